@@ -122,9 +122,9 @@ THistoryAnswer THistoryClient::WriteRows(const std::string& host, int port, cons
     if (called == TOutgoingCallResult::Failed) batches_.Close();
     if (called == TOutgoingCallResult::Fault && fault.empty()) fault = FaultText(result);
     // Stored, with a line the service has for the log (it set a damaged
-    // file aside); the engine's texts are Windows-1252.
+    // file aside); the client reads answers into Windows-1252 already.
     if (called == TOutgoingCallResult::Ok && result.type() == XmlRpcValueType::String)
-        news_ = Utf8ToCp1252(result.getString());
+        news_ = result.getString();
     return AnswerOf(called, result);
 }
 
