@@ -96,8 +96,8 @@ THistWalk WalkReadableRows(sqlite3* db, const std::function<bool(sqlite3_stmt*)>
         ++walk.SkippedRanges;
         walk.Skipped += (walk.Skipped.empty() ? "" : "; ") + std::string("rowids ") +
                         std::to_string(range.FirstId) + "-" +
-                        (range.LastId == INT64_MAX ? std::string("end") : std::to_string(range.LastId)) + " (" +
-                        range.Reason + ")";
+                        (range.LastId == INT64_MAX ? std::string("end") : std::to_string(range.LastId)) +
+                        " (" + range.Reason + ")";
         if (skipped) skipped(range);
         if (reach <= 0) break;
         last = next - 1;
@@ -130,7 +130,8 @@ THistWalk SalvageHistRows(const std::string& fromPath, sqlite3* db) {
     int inTransaction = 0;
     bool failed = false;
     walk = WalkReadableRows(from, [&](sqlite3_stmt* row) {
-        if (inTransaction == 0 && ExecHistSql(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) return !(failed = true);
+        if (inTransaction == 0 && ExecHistSql(db, "BEGIN IMMEDIATE", error) != SQLITE_OK)
+            return !(failed = true);
         for (int column = 1; column < HistWalkColumns; ++column)
             sqlite3_bind_value(insert, column, sqlite3_column_value(row, column));
         const int rc = sqlite3_step(insert);

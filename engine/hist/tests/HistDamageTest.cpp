@@ -65,11 +65,10 @@ protected:
         ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
-        const std::string page =
-            Query(data, "SELECT pageno FROM dbstat WHERE name = '" + tree +
-                            "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET"
-                            " (SELECT count(*) / 2 FROM dbstat WHERE name = '" +
-                            tree + "' AND pagetype = 'leaf')");
+        const std::string page = Query(data, "SELECT pageno FROM dbstat WHERE name = '" + tree +
+                                                 "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET"
+                                                 " (SELECT count(*) / 2 FROM dbstat WHERE name = '" +
+                                                 tree + "' AND pagetype = 'leaf')");
         ASSERT_FALSE(page.empty());
         const long number = std::stol(page);
         std::FILE* file = std::fopen((data / "history.sqlite").c_str(), "r+b");
@@ -165,7 +164,8 @@ TEST_F(HistDamage, APageTheExportCannotReadIsNamedAndTheServiceKeepsEveryOtherRo
     EXPECT_NE(err.find("skipped " + std::to_string(skipped) + " rows that cannot be read (utc "),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("partial: " + std::to_string(lines.size()) + " rows written"), std::string::npos) << err;
+    EXPECT_NE(err.find("partial: " + std::to_string(lines.size()) + " rows written"), std::string::npos)
+        << err;
     EXPECT_NE(lines.back().find(",Objekt0,,N,10000,10000,Wert 10000,1"), std::string::npos) << lines.back();
 
     // The next batch: the file is kept aside, the new one holds every row
@@ -177,7 +177,8 @@ TEST_F(HistDamage, APageTheExportCannotReadIsNamedAndTheServiceKeepsEveryOtherRo
     EXPECT_NE(answer.getString().find("history.sqlite is damaged (the export met a page it cannot read"),
               std::string::npos)
         << answer.getString();
-    EXPECT_NE(answer.getString().find("with the " + std::to_string(lines.size()) + " rows that could still be read"),
+    EXPECT_NE(answer.getString().find("with the " + std::to_string(lines.size()) +
+                                      " rows that could still be read"),
               std::string::npos)
         << answer.getString();
     EXPECT_EQ(Count(data), static_cast<long long>(lines.size()) + 10);
@@ -206,7 +207,8 @@ TEST_F(HistDamage, TheChecksFindADamagedIndexPageAndTheExportReadsItsRowsFromThe
     // The check that follows opening finds it without a batch.
     Start();
     ASSERT_TRUE(hist.open(data.string()));
-    for (int waited = 0; waited < 60000 && hist.output().find("is damaged") == std::string::npos; waited += 20)
+    for (int waited = 0; waited < 60000 && hist.output().find("is damaged") == std::string::npos;
+         waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(Aside().size(), 1u) << hist.output() << testing::PrintToString(Aside());
     bool fault = true;
