@@ -257,12 +257,12 @@ bool XmlRpcServerConnection::takeHttpRequest() {
                                     number(static_cast<long long>(header.length)) + ").");
             keepAlive_ = false;
             answerCharset_ = XmlRpcCharset::Windows1252;
-            appendAnswer(true, XmlRpcConnectionHost::faultValue(
-                                   oversizedFault_,
-                                   "the request of " + number(static_cast<long long>(header.length)) +
-                                       " bytes is larger than this service reads (at most " +
-                                       number(static_cast<long long>(server_.maxRequestSize())) +
-                                       " bytes); nothing written"));
+            appendAnswer(
+                true, XmlRpcConnectionHost::faultValue(
+                          oversizedFault_, "the request of " + number(static_cast<long long>(header.length)) +
+                                               " bytes is larger than this service reads (at most " +
+                                               number(static_cast<long long>(server_.maxRequestSize())) +
+                                               " bytes); nothing written"));
             discard_ = static_cast<std::size_t>(header.length);
             consumeRequest(end);
             return true;

@@ -158,8 +158,8 @@ private:
     XmlRpcCharset receivedCharset_ = XmlRpcCharset::Windows1252;
     bool convertBody_ = true;
     bool valuesUtf8_ = false;
-    int oversizedFault_ = 0;    // 0: a 413 for a request too large
-    std::size_t discard_ = 0;   // bytes of a refused body still to drop
+    int oversizedFault_ = 0;  // 0: a 413 for a request too large
+    std::size_t discard_ = 0; // bytes of a refused body still to drop
     std::string converted_;  // a UTF-8 request body in Windows-1252
     std::string answerBody_; // scratch for the XML answer body
     XmlRpcCharset answerCharset_ = XmlRpcCharset::Windows1252;

@@ -262,8 +262,9 @@ bool THistDatabase::HeaderIntact(std::string& problem) const {
     sqlite3_int64 size = 0;
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size == 0) return true; // nothing written yet
     const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
-    const bool intact = rc == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 &&
-                        header[19] == 2 && header[21] == 64 && header[22] == 32 && header[23] == 32;
+    const bool intact = rc == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+                        header[18] == 2 && header[19] == 2 && header[21] == 64 && header[22] == 32 &&
+                        header[23] == 32;
     if (!intact) problem = "its header is no SQLite database header";
     return intact;
 }

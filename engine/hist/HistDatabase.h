@@ -27,10 +27,10 @@ inline constexpr const char* HistCheckMarkName = "history.sqlite.check";
 // What the look at a database's files before a batch found.
 enum class THistFiles {
     Intact,
-    Moved,          // the main file is gone from its path or another file is there
-    CompanionGone,  // its -wal or -shm was deleted or replaced
-    Damaged,        // the header of the main file was overwritten
-    CheckAsked,     // a reader left HistCheckMarkName: it met damage
+    Moved,         // the main file is gone from its path or another file is there
+    CompanionGone, // its -wal or -shm was deleted or replaced
+    Damaged,       // the header of the main file was overwritten
+    CheckAsked,    // a reader left HistCheckMarkName: it met damage
 };
 
 class THistDatabase {

@@ -109,8 +109,9 @@ struct TSkipped {
 // nothing could be read.
 int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::int64_t high,
                 const std::optional<std::string>& name, std::ostream& out, std::ostream& err) {
-    const std::string columns = "SELECT local_seconds, utc, name, variable, kind, value, number, text, source,"
-                                " rowid FROM history ";
+    const std::string columns =
+        "SELECT local_seconds, utc, name, variable, kind, value, number, text, source,"
+        " rowid FROM history ";
     std::string fast = columns + "WHERE utc >= ?1 AND utc <= ?2 AND (utc, rowid) > (?3, ?4)";
     if (name) fast += " AND name = ?5";
     fast += " ORDER BY utc, rowid";
@@ -127,8 +128,8 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
         partial = true;
         skippedRows += skipped.Rows;
         err << "DravixHist export: skipped " << skipped.Rows << " rows that cannot be read (utc "
-            << UtcText(skipped.FirstUtc) << " to " << UtcText(skipped.LastUtc) << ", rowids " << skipped.FirstId
-            << "-" << skipped.LastId << "): " << skipped.Reason << "\n";
+            << UtcText(skipped.FirstUtc) << " to " << UtcText(skipped.LastUtc) << ", rowids "
+            << skipped.FirstId << "-" << skipped.LastId << "): " << skipped.Reason << "\n";
     };
     const auto prepared = [&](const std::string& sql) {
         sqlite3_stmt* statement = nullptr;
@@ -146,7 +147,8 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
         sqlite3_bind_int64(statement, 2, high);
         sqlite3_bind_int64(statement, 3, lastUtc);
         sqlite3_bind_int64(statement, 4, lastId);
-        if (name) sqlite3_bind_text(statement, 5, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
+        if (name)
+            sqlite3_bind_text(statement, 5, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
     };
     sqlite3_stmt* fastStatement = prepared(fast);
     sqlite3_stmt* indexStatement = prepared(index);
@@ -202,7 +204,8 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
         const std::int64_t from = lastUtc == INT64_MIN ? low : lastUtc;
         std::int64_t bad = from, good = INT64_MAX;
         bool end = true;
-        for (std::int64_t step = 1; step > 0 && from + step <= high && step < (std::int64_t(1) << 62); step *= 2) {
+        for (std::int64_t step = 1; step > 0 && from + step <= high && step < (std::int64_t(1) << 62);
+             step *= 2) {
             sqlite3_reset(probeStatement);
             sqlite3_bind_int64(probeStatement, 1, from + step);
             const int at = sqlite3_step(probeStatement);
@@ -245,7 +248,8 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
         written += static_cast<long long>(rows.size());
         if (walk.SkippedRanges > 0 || !walk.Error.empty()) partial = true;
         err << "DravixHist export: the index on utc cannot be read from " << UtcText(from) << " to "
-            << UtcText(until) << " (" << reason << "); " << rows.size() << " rows of that time read from the table"
+            << UtcText(until) << " (" << reason << "); " << rows.size()
+            << " rows of that time read from the table"
             << (walk.Skipped.empty() ? std::string() : "; table rows that cannot be read: " + walk.Skipped)
             << "\n";
         if (end || good == INT64_MAX) break;

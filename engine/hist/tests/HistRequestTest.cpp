@@ -141,12 +141,10 @@ TEST_F(HistRequest, ATextHasNoNumberOnEveryPathAndExponentsAreRead) {
         const char* value;
         const char* number;
     } cases[] = {
-        {"TEXT", "T", "0", "NULL"},     // a text object's value, as old engines send it
-        {"TEXTVAR", "5", "0", "NULL"},  // a text variable's
-        {"THOUSAND", "N", "1e3", "1000.0"},
-        {"SMALL", "N", "2.5e-3", "0.0025"},
-        {"LARGE", "N", "1e308", "1.0e+308"},
-        {"PLAIN", "N", "21,5", "21.5"},
+        {"TEXT", "T", "0", "NULL"},    // a text object's value, as old engines send it
+        {"TEXTVAR", "5", "0", "NULL"}, // a text variable's
+        {"THOUSAND", "N", "1e3", "1000.0"},  {"SMALL", "N", "2.5e-3", "0.0025"},
+        {"LARGE", "N", "1e308", "1.0e+308"}, {"PLAIN", "N", "21,5", "21.5"},
         {"WORD", "N", "e3", "NULL"},
     };
     std::string expected;
@@ -160,11 +158,10 @@ TEST_F(HistRequest, ATextHasNoNumberOnEveryPathAndExponentsAreRead) {
 TEST_F(HistRequest, AFaultQuotesACallersTextOnceAndAnOversizedBodyNamesTheLimit) {
     // "nicht-da-Ω-Tür", in UTF-8 and as a character reference: the answer
     // declares UTF-8 and holds the text's bytes once.
-    for (const std::string& folder : {std::string("nicht-da-\xCE\xA9-T\xC3\xBCr"), std::string("nicht-da-&#937;-T&#252;r")}) {
-        const std::string answer =
-            Post(httpPost(Declared(methodCall("opendb", "<params><param><value>" + folder +
-                                                            "</value></param></params>"),
-                                   "UTF-8")));
+    for (const std::string& folder :
+         {std::string("nicht-da-\xCE\xA9-T\xC3\xBCr"), std::string("nicht-da-&#937;-T&#252;r")}) {
+        const std::string answer = Post(httpPost(Declared(
+            methodCall("opendb", "<params><param><value>" + folder + "</value></param></params>"), "UTF-8")));
         EXPECT_NE(answer.find("no such folder: nicht-da-\xCE\xA9-T\xC3\xBCr"), std::string::npos) << answer;
         EXPECT_NE(answer.find("encoding=\"UTF-8\""), std::string::npos) << answer;
     }

@@ -13,9 +13,9 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
-#include <set>
 #include <random>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -104,8 +104,8 @@ std::string Difference(const std::vector<std::string>& expected, const std::vect
     if (!beyond.empty()) text += "beyond (copies or strangers):" + beyond + "\n";
     for (size_t i = 0; i < std::min(expected.size(), rows.size()); ++i)
         if (expected[i] != rows[i]) {
-            text += "order differs first at row " + std::to_string(i + 1) + ": " + rows[i] + " for " + expected[i] +
-                    "\n";
+            text += "order differs first at row " + std::to_string(i + 1) + ": " + rows[i] + " for " +
+                    expected[i] + "\n";
             break;
         }
     if (text.empty() && expected.size() != rows.size()) text = "counts differ\n";
@@ -134,7 +134,8 @@ int ClosedByPeer(int port) {
         std::string slot, local, remote, state;
         fields >> slot >> local >> remote >> state;
         const size_t colon = local.find(':');
-        if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port && state == "08")
+        if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port &&
+            state == "08")
             ++count;
     }
     return count;
@@ -213,7 +214,8 @@ TEST_F(HistoryFaults, AJournalDeletedWhileTheEngineWritesCostsNoAnsweredSetWhenT
     for (int waited = 0; waited < 300000 && engine.Rows().size() < 500; waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(fs::remove(wal));
-    for (int waited = 0; waited < 300000 && hist.output().find("was deleted; every row it held") == std::string::npos;
+    for (int waited = 0;
+         waited < 300000 && hist.output().find("was deleted; every row it held") == std::string::npos;
          waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     hist.signal(SIGKILL);

@@ -343,9 +343,10 @@ int main(int argc, char** argv) {
         }
         const double ratio = service > 0 ? floor / service : -1;
         within += ratio > 0 && ratio <= 1.5;
-        std::printf("Run %d: rows/s in batches of %d, committed (WAL, synchronous=FULL): DravixHist %.0f | plain "
-                    "sqlite3 loop %.0f | ratio %.2f\n",
-                    run, options.batch, service, floor, ratio);
+        std::printf(
+            "Run %d: rows/s in batches of %d, committed (WAL, synchronous=FULL): DravixHist %.0f | plain "
+            "sqlite3 loop %.0f | ratio %.2f\n",
+            run, options.batch, service, floor, ratio);
         std::printf("       per batch: the caller builds its request %.0f us, the service reads it %.0f us; "
                     "the plain loop inserts %.0f us, commits %.0f us\n",
                     shares.build, shares.read, shares.insert, shares.commit);
