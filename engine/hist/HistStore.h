@@ -35,7 +35,7 @@ public:
     // Rows one upkeep step removes or fills in at most (a few milliseconds).
     static constexpr int kUpkeepRows = 2000;
     // Entries one step of the day's check reads at most (a few milliseconds).
-    static constexpr int kCheckEntries = 20000;
+    static constexpr int kCheckEntries = 5000;
     static constexpr std::chrono::hours kPruneInterval{24};
 
     // root: the folder every database lies in (or below). keepDays: rows
