@@ -164,6 +164,14 @@ bool XmlRpcServerConnection::readInput() {
 
 bool XmlRpcServerConnection::processInput() {
     while (!closing_ && !awaiting_ && outPending() == 0 && pending() > 0) {
+        if (discard_ > 0) { // the body of a request refused for its size
+            const std::size_t n = std::min(discard_, pending());
+            inStart_ += n;
+            discard_ -= n;
+            if (discard_ > 0) break;
+            closing_ = true;
+            break;
+        }
         if (!binMode_) {
             const std::string_view input = pendingInput();
             const std::size_t n = std::min<std::size_t>(input.size(), 3);
@@ -243,6 +251,21 @@ bool XmlRpcServerConnection::takeHttpRequest() {
         if (const std::string refusal = server_.browserRefusal(header); !refusal.empty()) {
             fail("XmlRpcServerConnection::readHeader: refused " + refusal + " from " + peerAddress(), 403);
             return false;
+        }
+        if (header.length > server_.maxRequestSize() && oversizedFault_ != 0) {
+            server_.connectionError("XmlRpcServerConnection::readHeader: Content-length too large (" +
+                                    number(static_cast<long long>(header.length)) + ").");
+            keepAlive_ = false;
+            answerCharset_ = XmlRpcCharset::Windows1252;
+            appendAnswer(
+                true, XmlRpcConnectionHost::faultValue(
+                          oversizedFault_, "the request of " + number(static_cast<long long>(header.length)) +
+                                               " bytes is larger than this service reads (at most " +
+                                               number(static_cast<long long>(server_.maxRequestSize())) +
+                                               " bytes); nothing written"));
+            discard_ = static_cast<std::size_t>(header.length);
+            consumeRequest(end);
+            return true;
         }
         if (header.length > server_.maxRequestSize()) {
             fail("XmlRpcServerConnection::readHeader: Content-length too large (" +
@@ -438,6 +461,7 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
     }
     std::string& body = answerBody_;
     body.clear();
+    if (valuesUtf8_) answerCharset_ = XmlRpcCharset::Utf8;
     body += "<?xml version=\"1.0\" encoding=\"";
     body += charsetName(answerCharset_);
     body += fault ? "\"?>\r\n<methodResponse><fault>\r\n\t" : "\"?>\r\n<methodResponse><params><param>";
@@ -449,7 +473,7 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
                                                                     " bytes)"));
         return;
     }
-    if (answerCharset_ == XmlRpcCharset::Utf8 && !isAscii(body)) body = Cp1252ToUtf8(body);
+    if (answerCharset_ == XmlRpcCharset::Utf8 && !valuesUtf8_ && !isAscii(body)) body = Cp1252ToUtf8(body);
     Http::appendResponseHead(out_, body.size(), charsetName(answerCharset_));
     out_ += body;
     XmlRpcTools::trace(5, [&] { return "XmlRpcServerConnection::generateResponse:\n" + out_.substr(start); });

@@ -109,6 +109,13 @@ protected:
     // For a connection whose parseRequest reads receivedBody() only: body() then stays
     // as received, not read into Windows-1252.
     void readReceivedBodyOnly() { convertBody_ = false; }
+    // For a connection whose values are UTF-8 (it reads receivedBody()): its
+    // answers are written in UTF-8 as they are, never converted again.
+    void answerInUtf8() { valuesUtf8_ = true; }
+    // A request larger than the server takes is answered with a fault of
+    // this code naming the limit, and its body read and dropped before the
+    // connection closes (instead of a 413 and a reset while the peer sends).
+    void faultOversizedRequests(int code) { oversizedFault_ = code; }
 
 private:
     bool readInput();
@@ -150,6 +157,9 @@ private:
     std::string_view received_;
     XmlRpcCharset receivedCharset_ = XmlRpcCharset::Windows1252;
     bool convertBody_ = true;
+    bool valuesUtf8_ = false;
+    int oversizedFault_ = 0;  // 0: a 413 for a request too large
+    std::size_t discard_ = 0; // bytes of a refused body still to drop
     std::string converted_;  // a UTF-8 request body in Windows-1252
     std::string answerBody_; // scratch for the XML answer body
     XmlRpcCharset answerCharset_ = XmlRpcCharset::Windows1252;

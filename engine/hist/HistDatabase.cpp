@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -102,6 +104,11 @@ THistDatabase::~THistDatabase() {
 void THistDatabase::Close() {
     sqlite3_finalize(insert_);
     insert_ = nullptr;
+    for (sqlite3_value*& key : checkKey_) {
+        sqlite3_value_free(key);
+        key = nullptr;
+    }
+    checkPart_ = -1;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     folder_.clear();
@@ -145,6 +152,7 @@ bool THistDatabase::Prepare(std::string& error) {
 bool THistDatabase::Open(const std::string& folder, std::string& error, std::string& notice, bool check) {
     Close();
     notice.clear();
+    asideAtOpen_.clear();
     damaged_ = false;
     fillDone_ = false;
     const std::string prefix = HistFolderPrefix(folder);
@@ -184,6 +192,12 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
             }
             device_ = st.st_dev;
             inode_ = st.st_ino;
+            for (TCompanion& companion : companions_) {
+                struct stat cst {};
+                const bool there = ::stat((path + companion.Suffix).c_str(), &cst) == 0;
+                companion.Device = there ? cst.st_dev : 0;
+                companion.Inode = there ? cst.st_ino : 0;
+            }
             ::chmod(path.c_str(), 0600);
             folder_ = folder;
             path_ = path;
@@ -194,7 +208,8 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
             error = "cannot use " + path + ": " + problem;
             return false;
         }
-        // Damaged: keep it (and its journal) aside and start a new one.
+        // Damaged: keep it (and its journal) aside and start a new one; the
+        // store copies what can still be read into it.
         const std::string aside = AsidePath(path);
         if (::rename(path.c_str(), aside.c_str()) != 0) {
             error = path + " is damaged (" + problem + ") and cannot be moved aside: " + std::strerror(errno);
@@ -203,6 +218,7 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
         for (const char* suffix : {"-wal", "-shm"})
             if (Exists(path + suffix)) ::rename((path + suffix).c_str(), (aside + suffix).c_str());
         notice = path + " is damaged (" + problem + "); kept as " + aside + ", a new one is started";
+        asideAtOpen_ = aside;
         checkFirst = false;
     }
     return false;
@@ -235,17 +251,158 @@ bool THistDatabase::StillAtPath() const {
 bool THistDatabase::HeaderIntact(std::string& problem) const {
     // The database header: its text, the WAL format bytes and the fixed
     // payload fractions (SQLite's file format).
+    // Read through SQLite's own handle: closing a descriptor of our own
+    // would drop every lock this process holds on the file (POSIX), and a
+    // second program closing it would then take the journal for its own.
     unsigned char header[24] = {};
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true; // gone: StillAtPath's to notice
-    const ssize_t got = ::pread(fd, header, sizeof header, 0);
-    ::close(fd);
-    if (got == 0) return true; // nothing written into it yet
-    const bool intact = got == static_cast<ssize_t>(sizeof header) &&
-                        std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 &&
-                        header[19] == 2 && header[21] == 64 && header[22] == 32 && header[23] == 32;
+    sqlite3_file* file = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return true;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size == 0) return true; // nothing written yet
+    const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
+    const bool intact = rc == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+                        header[18] == 2 && header[19] == 2 && header[21] == 64 && header[22] == 32 &&
+                        header[23] == 32;
     if (!intact) problem = "its header is no SQLite database header";
     return intact;
+}
+
+THistFiles THistDatabase::LookAtFiles(std::string& what) const {
+    if (!db_) return THistFiles::Intact;
+    if (!StillAtPath()) {
+        what = path_ + " was deleted or replaced; it is opened anew";
+        return THistFiles::Moved;
+    }
+    std::string problem;
+    if (!HeaderIntact(problem)) {
+        what = path_ + " is damaged (" + problem + ")";
+        return THistFiles::Damaged;
+    }
+    for (const TCompanion& companion : companions_) {
+        struct stat st {};
+        const std::string name = path_ + companion.Suffix;
+        const bool there = ::stat(name.c_str(), &st) == 0;
+        if (there && st.st_dev == companion.Device && st.st_ino == companion.Inode) continue;
+        what = name + (there ? " was replaced" : " was deleted");
+        return THistFiles::CompanionGone;
+    }
+    const std::string mark = HistFolderPrefix(folder_) + HistCheckMarkName;
+    if (Exists(mark)) {
+        std::string reason;
+        if (std::FILE* file = std::fopen(mark.c_str(), "r")) {
+            char line[512];
+            if (std::fgets(line, sizeof line, file)) reason = line;
+            std::fclose(file);
+        }
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+            reason.pop_back();
+        what = path_ + " is damaged (" + (reason.empty() ? "a reader met a page it could not read" : reason) +
+               ")";
+        return THistFiles::CheckAsked;
+    }
+    return THistFiles::Intact;
+}
+
+bool THistDatabase::WriteBackAndClose(std::string& error) {
+    if (!db_) return true;
+    int log = -1, written = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &written);
+    if (rc != SQLITE_OK || log != written) {
+        error = SqlError(db_, "cannot write the journal into " + path_);
+        return false;
+    }
+    Close();
+    return true;
+}
+
+std::string THistDatabase::SetAside(std::string& error) {
+    const std::string path = path_;
+    CloseMoved();
+    const std::string aside = AsidePath(path);
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        error = "cannot move " + path + " aside: " + std::strerror(errno);
+        return {};
+    }
+    for (const char* suffix : {"-wal", "-shm"})
+        if (Exists(path + suffix)) ::rename((path + suffix).c_str(), (aside + suffix).c_str());
+    return aside;
+}
+
+void THistDatabase::StartCheck() {
+    for (sqlite3_value*& key : checkKey_) {
+        sqlite3_value_free(key);
+        key = nullptr;
+    }
+    checkPart_ = 0;
+}
+
+bool THistDatabase::CheckStep(int limit, std::string& error) {
+    // The table by rowid, then each index by its columns: every page read in
+    // turn, each step from where the last one ended.
+    static const struct {
+        const char* Sql;
+        int Keys;
+    } parts[] = {
+        {"SELECT rowid, local_seconds, utc, name, variable, kind, value, number, text, source, run, seq"
+         " FROM history WHERE rowid > ?1 ORDER BY rowid LIMIT ?4",
+         1},
+        {"SELECT utc, rowid FROM history INDEXED BY history_utc WHERE utc IS NOT NULL AND"
+         " (utc, rowid) > (?1, ?2) ORDER BY utc, rowid LIMIT ?4",
+         2},
+        {"SELECT name, local_seconds, rowid FROM history INDEXED BY history_name_time WHERE"
+         " (name, local_seconds, rowid) > (?1, ?2, ?3) ORDER BY name, local_seconds, rowid LIMIT ?4",
+         3},
+        {"SELECT run, seq FROM history INDEXED BY history_identity WHERE run IS NOT NULL AND"
+         " (run, seq) > (?1, ?2) ORDER BY run, seq LIMIT ?4",
+         2},
+    };
+    if (!db_ || checkPart_ < 0) return false;
+    const auto& part = parts[checkPart_];
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, part.Sql, -1, &statement, nullptr);
+    int read = 0;
+    if (rc == SQLITE_OK) {
+        for (int i = 0; i < part.Keys; ++i) {
+            if (checkKey_[i])
+                sqlite3_bind_value(statement, i + 1, checkKey_[i]);
+            else if (checkPart_ == 2 && i == 0)
+                sqlite3_bind_text(statement, 1, "", 0, SQLITE_STATIC);
+            else
+                sqlite3_bind_int64(statement, i + 1, INT64_MIN);
+        }
+        sqlite3_bind_int(statement, 4, limit);
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            ++read;
+            if (checkPart_ == 0)
+                for (int column = 1; column < 12; ++column)
+                    sqlite3_column_bytes(statement, column); // reads the record whole
+            for (int i = 0; i < part.Keys; ++i) {
+                sqlite3_value_free(checkKey_[i]);
+                checkKey_[i] = sqlite3_value_dup(sqlite3_column_value(statement, i));
+            }
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        error = SqlError(db_, "check");
+        damaged_ = Damaged(sqlite3_extended_errcode(db_)) || Damaged(rc);
+        sqlite3_finalize(statement);
+        checkPart_ = -1;
+        return false;
+    }
+    sqlite3_finalize(statement);
+    if (read < limit) {
+        for (sqlite3_value*& key : checkKey_) {
+            sqlite3_value_free(key);
+            key = nullptr;
+        }
+        if (++checkPart_ >= static_cast<int>(std::size(parts))) {
+            checkPart_ = -1;
+            return false;
+        }
+    }
+    return true;
 }
 
 void THistDatabase::CloseMoved() {
@@ -278,7 +435,7 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         sqlite3_bind_text(insert_, 5, row.Kind.data(), static_cast<int>(row.Kind.size()), SQLITE_STATIC);
         sqlite3_bind_text(insert_, 6, row.Value.data(), static_cast<int>(row.Value.size()), SQLITE_STATIC);
         double number = 0;
-        if (!row.NoNumber && HistNumber(row.Value, number))
+        if (!row.NoNumber && !HistTextKind(row.Kind) && HistNumber(row.Value, number))
             sqlite3_bind_double(insert_, 7, number);
         else
             sqlite3_bind_null(insert_, 7);

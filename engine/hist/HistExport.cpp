@@ -1,13 +1,18 @@
 #include "engine/hist/HistExport.h"
 
 #include "engine/hist/HistDatabase.h"
+#include "engine/hist/HistSalvage.h"
 #include "engine/hist/HistSchema.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <tuple>
 
 namespace {
 
@@ -35,8 +40,239 @@ std::string ReadFailure(sqlite3* db, const std::string& folder) {
     return HistFolderPrefix(folder) + HistDatabaseName + " is damaged (" + sqlite3_errmsg(db) + ")";
 }
 
+// One CSV line of a row whose local_seconds is column base, followed by utc,
+// name, variable, kind, value, number, text, source.
+std::string CsvLine(sqlite3_stmt* statement, int base) {
+    std::string line = IsoLocalTime(sqlite3_column_int64(statement, base)) + ',';
+    if (sqlite3_column_type(statement, base + 1) != SQLITE_NULL)
+        line += IsoLocalTime(sqlite3_column_int64(statement, base + 1)) + 'Z';
+    for (int column = base + 2; column < base + 9; ++column) {
+        line += ',';
+        if (column == base + 6) { // the number, as short as it reads back
+            if (sqlite3_column_type(statement, column) != SQLITE_NULL) {
+                char number[32];
+                std::snprintf(number, sizeof number, "%.15g", sqlite3_column_double(statement, column));
+                line += number;
+            }
+            continue;
+        }
+        const unsigned char* text = sqlite3_column_text(statement, column);
+        const int bytes = sqlite3_column_bytes(statement, column);
+        line += CsvField(
+            std::string_view(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), bytes));
+    }
+    return line + '\n';
+}
+
+// A file with a page that cannot be read: the service is asked to set it
+// aside (HistCheckMarkName, read at its next batch).
+void AskForCheck(sqlite3* db, const std::string& folder, std::ostream& err) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) return;
+    const std::string mark = HistFolderPrefix(folder) + HistCheckMarkName;
+    std::FILE* file = std::fopen(mark.c_str(), "wx");
+    if (!file) {
+        if (errno != EEXIST)
+            err << "DravixHist export: cannot leave " << mark << " for the service: " << std::strerror(errno)
+                << "\n";
+        return;
+    }
+    std::fprintf(file, "the export met a page it cannot read: %s\n", sqlite3_errmsg(db));
+    std::fclose(file);
+    ::chmod(mark.c_str(), 0600);
+}
+
+std::string UtcText(std::int64_t utc) {
+    return IsoLocalTime(utc) + 'Z';
+}
+
+// Rows of one stretch that could not be read, named once it ends.
+struct TSkipped {
+    long long Rows = 0;
+    std::int64_t FirstUtc = 0, LastUtc = 0, FirstId = 0, LastId = 0;
+    std::string Reason;
+    void Add(std::int64_t utc, std::int64_t id, const std::string& reason) {
+        if (Rows++ == 0) {
+            FirstUtc = utc;
+            FirstId = id;
+            Reason = reason;
+        }
+        LastUtc = utc;
+        LastId = id;
+    }
+};
+
+// The rows by utc through its index; a page that cannot be read is stepped
+// past: rows of a table page it cannot read are named and left out, a
+// stretch of the index it cannot read is read from the table instead. 0
+// every row written, 3 partial (some could not be read, named on err), 1
+// nothing could be read.
+int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::int64_t high,
+                const std::optional<std::string>& name, std::ostream& out, std::ostream& err) {
+    const std::string columns =
+        "SELECT local_seconds, utc, name, variable, kind, value, number, text, source,"
+        " rowid FROM history ";
+    std::string fast = columns + "WHERE utc >= ?1 AND utc <= ?2 AND (utc, rowid) > (?3, ?4)";
+    if (name) fast += " AND name = ?5";
+    fast += " ORDER BY utc, rowid";
+    const std::string index = "SELECT utc, rowid FROM history INDEXED BY history_utc WHERE utc IS NOT NULL"
+                              " AND utc >= ?1 AND utc <= ?2 AND (utc, rowid) > (?3, ?4) ORDER BY utc, rowid";
+    const std::string fetch = columns + "WHERE rowid = ?1";
+    const std::string probe = "SELECT utc FROM history INDEXED BY history_utc WHERE utc IS NOT NULL"
+                              " AND utc >= ?1 ORDER BY utc, rowid LIMIT 1";
+    std::int64_t lastUtc = INT64_MIN, lastId = INT64_MIN;
+    long long written = 0, skippedRows = 0;
+    bool partial = false;
+    const auto named = [&](const TSkipped& skipped) {
+        if (skipped.Rows == 0) return;
+        partial = true;
+        skippedRows += skipped.Rows;
+        err << "DravixHist export: skipped " << skipped.Rows << " rows that cannot be read (utc "
+            << UtcText(skipped.FirstUtc) << " to " << UtcText(skipped.LastUtc) << ", rowids "
+            << skipped.FirstId << "-" << skipped.LastId << "): " << skipped.Reason << "\n";
+    };
+    const auto prepared = [&](const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return static_cast<sqlite3_stmt*>(nullptr);
+        }
+        return statement;
+    };
+    // The seek starts at the last utc written (the row value alone would not
+    // be used to seek, and each restart would read from the first row).
+    const auto bindRange = [&](sqlite3_stmt* statement) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, std::max(low, lastUtc));
+        sqlite3_bind_int64(statement, 2, high);
+        sqlite3_bind_int64(statement, 3, lastUtc);
+        sqlite3_bind_int64(statement, 4, lastId);
+        if (name)
+            sqlite3_bind_text(statement, 5, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
+    };
+    sqlite3_stmt* fastStatement = prepared(fast);
+    sqlite3_stmt* indexStatement = prepared(index);
+    sqlite3_stmt* fetchStatement = prepared(fetch);
+    sqlite3_stmt* probeStatement = prepared(probe);
+    int status = 0;
+    if (!fastStatement || !indexStatement || !fetchStatement || !probeStatement) {
+        err << "DravixHist export: " << ReadFailure(db, folder) << "\n";
+        AskForCheck(db, folder, err);
+        status = 1;
+    }
+    for (bool finished = status != 0; !finished;) {
+        bindRange(fastStatement);
+        int rc;
+        while ((rc = sqlite3_step(fastStatement)) == SQLITE_ROW) {
+            out << CsvLine(fastStatement, 0);
+            ++written;
+            lastUtc = sqlite3_column_int64(fastStatement, 1);
+            lastId = sqlite3_column_int64(fastStatement, 9);
+        }
+        if (rc == SQLITE_DONE) break;
+        AskForCheck(db, folder, err);
+        // Row by row through the index until the rows can be read again.
+        TSkipped skipped;
+        bool again = false;
+        bindRange(indexStatement);
+        while (!again && (rc = sqlite3_step(indexStatement)) == SQLITE_ROW) {
+            const std::int64_t utc = sqlite3_column_int64(indexStatement, 0);
+            const std::int64_t id = sqlite3_column_int64(indexStatement, 1);
+            sqlite3_reset(fetchStatement);
+            sqlite3_bind_int64(fetchStatement, 1, id);
+            const int got = sqlite3_step(fetchStatement);
+            if (got == SQLITE_ROW) {
+                const unsigned char* rowName = sqlite3_column_text(fetchStatement, 2);
+                if (!name || (rowName && *name == reinterpret_cast<const char*>(rowName))) {
+                    out << CsvLine(fetchStatement, 0);
+                    ++written;
+                }
+                again = skipped.Rows > 0;
+            } else if (got != SQLITE_DONE) {
+                skipped.Add(utc, id, sqlite3_errmsg(db));
+            }
+            lastUtc = utc;
+            lastId = id;
+        }
+        named(skipped);
+        if (again) continue;
+        if (rc == SQLITE_DONE) break;
+        // A stretch of the index that cannot be read: the first utc after
+        // it a seek can reach (steps that double, then halving back); the
+        // rows before it come from the table, sorted.
+        const std::string reason = sqlite3_errmsg(db);
+        const std::int64_t from = lastUtc == INT64_MIN ? low : lastUtc;
+        std::int64_t bad = from, good = INT64_MAX;
+        bool end = true;
+        for (std::int64_t step = 1; step > 0 && from + step <= high && step < (std::int64_t(1) << 62);
+             step *= 2) {
+            sqlite3_reset(probeStatement);
+            sqlite3_bind_int64(probeStatement, 1, from + step);
+            const int at = sqlite3_step(probeStatement);
+            if (at == SQLITE_ROW || at == SQLITE_DONE) {
+                good = from + step;
+                end = at == SQLITE_DONE;
+                break;
+            }
+            bad = from + step;
+        }
+        while (good != INT64_MAX && good - bad > 1) {
+            const std::int64_t middle = bad + (good - bad) / 2;
+            sqlite3_reset(probeStatement);
+            sqlite3_bind_int64(probeStatement, 1, middle);
+            const int at = sqlite3_step(probeStatement);
+            if (at == SQLITE_ROW || at == SQLITE_DONE) {
+                good = middle;
+                end = at == SQLITE_DONE;
+            } else {
+                bad = middle;
+            }
+        }
+        const std::int64_t until = good == INT64_MAX ? high : good - 1;
+        std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> rows;
+        const THistWalk walk = WalkReadableRows(
+            db,
+            [&](sqlite3_stmt* row) {
+                const std::int64_t utc = sqlite3_column_int64(row, 2);
+                const std::int64_t id = sqlite3_column_int64(row, 0);
+                const unsigned char* rowName = sqlite3_column_text(row, 3);
+                if (utc >= low && utc <= until && std::make_pair(utc, id) > std::make_pair(lastUtc, lastId) &&
+                    (!name || (rowName && *name == reinterpret_cast<const char*>(rowName))))
+                    rows.emplace_back(utc, id, CsvLine(row, 1));
+                return true;
+            },
+            {});
+        std::sort(rows.begin(), rows.end());
+        for (const auto& row : rows)
+            out << std::get<2>(row);
+        written += static_cast<long long>(rows.size());
+        if (walk.SkippedRanges > 0 || !walk.Error.empty()) partial = true;
+        err << "DravixHist export: the index on utc cannot be read from " << UtcText(from) << " to "
+            << UtcText(until) << " (" << reason << "); " << rows.size()
+            << " rows of that time read from the table"
+            << (walk.Skipped.empty() ? std::string() : "; table rows that cannot be read: " + walk.Skipped)
+            << "\n";
+        if (end || good == INT64_MAX) break;
+        // On from the first utc a seek reached (a seek to the second before
+        // it could land in the page it cannot read).
+        lastUtc = good;
+        lastId = INT64_MIN;
+    }
+    for (sqlite3_stmt* statement : {fastStatement, indexStatement, fetchStatement, probeStatement})
+        sqlite3_finalize(statement);
+    if (status == 0 && partial) {
+        err << "DravixHist export: partial: " << written << " rows written, " << skippedRows
+            << " rows that cannot be read left out (" << HistFolderPrefix(folder) << HistDatabaseName
+            << " is damaged; the service keeps it aside and starts a new file at its next batch)\n";
+        status = HistExportPartial;
+    }
+    return status;
+}
+
 constexpr const char* kUsage = "usage: DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER\n"
-                               "       DATE: yyyy-mm-dd or yyyy-mm-ddThh:mm[:ss] (local time)\n";
+                               "       DATE: yyyy-mm-dd or yyyy-mm-ddThh:mm[:ss], local time in this\n"
+                               "       program's time zone (TZ): set it to the engine's zone\n"
+                               "       exit status: 0 done, 1 not readable, 2 bad arguments, 3 partial\n";
 
 } // namespace
 
@@ -163,6 +399,13 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
     // theirs is derived from local_seconds in this zone, at the cost of a sort.
     const bool unfilled =
         !firstSchema && HistIntOf(db.Handle(), "SELECT count(*) FROM history_fill WHERE next <= last") > 0;
+    out << HistCsvHeader << "\n";
+    if (!firstSchema && !unfilled) {
+        const int status = ExportByUtc(db.Handle(), folder, from ? UtcOfLocalBound(*from, false) : INT64_MIN,
+                                       to ? UtcOfLocalBound(*to, true) : INT64_MAX, name, out, err);
+        out.flush();
+        return status;
+    }
     std::string sql;
     if (firstSchema) {
         sql = "SELECT time, NULL, name, NULL, kind, value, NULL, text, source FROM history"
@@ -170,9 +413,7 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
         if (name) sql += " AND name = ?5";
         sql += " ORDER BY time, rowid";
     } else {
-        const char* key =
-            unfilled ? "coalesce(utc, CAST(strftime('%s', local_seconds, 'unixepoch', 'utc') AS INTEGER))"
-                     : "utc";
+        const char* key = "coalesce(utc, CAST(strftime('%s', local_seconds, 'unixepoch', 'utc') AS INTEGER))";
         sql = std::string(
                   "SELECT local_seconds, utc, name, variable, kind, value, number, text, source FROM history"
                   " WHERE ") +
@@ -190,32 +431,14 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
     sqlite3_bind_int64(statement, 3, from ? UtcOfLocalBound(*from, false) : INT64_MIN);
     sqlite3_bind_int64(statement, 4, to ? UtcOfLocalBound(*to, true) : INT64_MAX);
     if (name) sqlite3_bind_text(statement, 5, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
-    out << HistCsvHeader << "\n";
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        out << IsoLocalTime(sqlite3_column_int64(statement, 0)) << ',';
-        if (sqlite3_column_type(statement, 1) != SQLITE_NULL)
-            out << IsoLocalTime(sqlite3_column_int64(statement, 1)) << 'Z';
-        for (int column = 2; column < 9; ++column) {
-            if (column == 6) { // the number, as short as it reads back
-                out << ',';
-                if (sqlite3_column_type(statement, column) != SQLITE_NULL) {
-                    char number[32];
-                    std::snprintf(number, sizeof number, "%.15g", sqlite3_column_double(statement, column));
-                    out << number;
-                }
-                continue;
-            }
-            const unsigned char* text = sqlite3_column_text(statement, column);
-            const int bytes = sqlite3_column_bytes(statement, column);
-            out << ','
-                << CsvField(std::string_view(
-                       reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), bytes));
-        }
-        out << '\n';
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        out << CsvLine(statement, 0);
     const bool done = rc == SQLITE_DONE;
-    if (!done) err << "DravixHist export: " << ReadFailure(db.Handle(), folder) << "\n";
+    if (!done) {
+        err << "DravixHist export: " << ReadFailure(db.Handle(), folder) << "\n";
+        AskForCheck(db.Handle(), folder, err);
+    }
     sqlite3_finalize(statement);
     out.flush();
     return done ? 0 : 1;

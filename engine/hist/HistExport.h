@@ -5,7 +5,8 @@
 // then per row the local time and the UTC time (ISO 8601, the latter with a
 // 'Z'; empty for an old row not yet filled in), name, variable, kind, value,
 // number, text, source as HistSchema.h describes them. DATE is
-// "yyyy-mm-dd" or "yyyy-mm-ddThh:mm[:ss]" in local time; --to with a date
+// "yyyy-mm-dd" or "yyyy-mm-ddThh:mm[:ss]" in local time of the export's own
+// time zone (TZ; the engine's local_seconds are not read); --to with a date
 // alone takes in that whole day. A local time the autumn change repeats
 // starts --from at its first and ends --to at its second occurrence.
 
@@ -19,7 +20,11 @@
 inline constexpr const char* HistCsvHeader =
     "local_time,utc_time,name,variable,kind,value,number,text,source";
 
-// Exit status: 0 done, 2 bad arguments, 1 the database could not be read.
+// Exit status: 0 done, 2 bad arguments, 1 the database could not be read, 3
+// partial: a page that cannot be read was stepped past, the rows on it are
+// named on err and every other row is written (the file is damaged; a mark
+// beside it asks the service to set it aside).
+inline constexpr int HistExportPartial = 3;
 int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // One CSV field: quoted when it holds a comma, a quote, a line break or

@@ -369,6 +369,8 @@ public:
     THistConnection(int fd, XmlRpc::XmlRpcConnectionHost& server, const std::string& peerAddress)
         : XmlRpcServerConnection(fd, server, peerAddress) {
         readReceivedBodyOnly();
+        answerInUtf8();
+        faultOversizedRequests(HistFaultRefused);
     }
 
 protected:
@@ -421,9 +423,12 @@ THistMethods::THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store, THis
             if (!HistRowsFromParams(params, folder, rows, error))
                 throw XmlRpc::XmlRpcException("writehistrows refused, nothing written: " + error,
                                               HistFaultRefused);
-            const bool done = rows.empty() ? store.Open(folder, error) : store.Write(folder, rows, error);
+            std::string news;
+            const bool done =
+                rows.empty() ? store.Open(folder, error) : store.Write(folder, rows, error, nullptr, &news);
             if (!done) throw XmlRpc::XmlRpcException(error, HistFaultRetry);
-            result = XmlRpcValue(1);
+            // Stored; what the service did to the folder's file comes along once.
+            result = news.empty() ? XmlRpcValue(1) : XmlRpcValue(news);
         }));
     XmlRpc::XmlRpcServer* host = &server;
     methods_.push_back(std::make_unique<TMethod>(

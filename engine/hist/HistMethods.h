@@ -9,7 +9,9 @@
 //       strings, and numeric (boolean: false when the value is no number,
 //       so that its number is NULL; missing: read from the value).
 //       A row whose run and seq are stored already is not stored again. No
-//       rows: opens (creates) the folder's database only.
+//       rows: opens (creates) the folder's database only. The answer is 1,
+//       or, once after the service set the folder's file aside (damaged)
+//       and started a new one, the line that says so (a string).
 //   "opendb" [String folder]  opens (creates) folder/history.sqlite; from
 //       then on it takes the rows of callers that name no folder
 //   "writehist" [[Int time, String name, String kind, String value, String text, String source]]

@@ -57,8 +57,10 @@ bool QueryInt(sqlite3* db, const char* sql, std::int64_t& value, std::string& er
 
 void SqlNumber(sqlite3_context* context, int, sqlite3_value** arguments) {
     const unsigned char* text = sqlite3_value_text(arguments[0]);
+    const unsigned char* kind = sqlite3_value_text(arguments[1]);
     double number = 0;
-    if (text && HistNumber(reinterpret_cast<const char*>(text), number))
+    if (text && !(kind && HistTextKind(reinterpret_cast<const char*>(kind))) &&
+        HistNumber(reinterpret_cast<const char*>(text), number))
         sqlite3_result_double(context, number);
     else
         sqlite3_result_null(context);
@@ -82,10 +84,19 @@ std::int64_t HistIntOf(sqlite3* db, const char* sql) {
 }
 
 bool HistNumber(const std::string& value, double& number) {
-    const std::optional<double> parsed = ParseDecimal(value, DecimalMark::DotOrComma);
+    const std::optional<double> parsed = ParseDecimal(value, DecimalMark::DotOrComma, true);
     if (!parsed || !std::isfinite(*parsed)) return false;
     number = *parsed;
     return true;
+}
+
+bool HistTextKind(const std::string& kind) {
+    return kind == "T" || kind == "5";
+}
+
+void RegisterHistNumber(sqlite3* db) {
+    sqlite3_create_function(db, "hist_number", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlNumber,
+                            nullptr, nullptr);
 }
 
 bool EnsureHistSchema(sqlite3* db, std::string& error) {
@@ -132,12 +143,11 @@ bool FillOldRows(sqlite3* db, int limit, std::string& error) {
         !QueryInt(db, "SELECT last FROM history_fill", last, error))
         return false;
     if (next > last) return false;
-    sqlite3_create_function(db, "hist_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlNumber,
-                            nullptr, nullptr);
+    RegisterHistNumber(db);
     sqlite3_stmt* statement = nullptr;
     const char* sql =
         "UPDATE history SET utc = CAST(strftime('%s', local_seconds, 'unixepoch', 'utc') AS INTEGER),"
-        " number = hist_number(value) WHERE rowid BETWEEN ?1 AND ?2 AND utc IS NULL";
+        " number = hist_number(value, kind) WHERE rowid BETWEEN ?1 AND ?2 AND utc IS NULL";
     const std::int64_t to = std::min(last, next + limit - 1);
     if (ExecHistSql(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
     int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);

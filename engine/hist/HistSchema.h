@@ -4,8 +4,9 @@
 //
 // history (user_version 2):
 //   local_seconds INTEGER  the engine's wall clock as seconds since 1970 (the
-//                          "time" the engine sends; read as UTC it gives the
-//                          local date and time)
+//                          "time" the engine sends): no Unix time (1-2 hours
+//                          off one in Central Europe); read as UTC it gives
+//                          the engine's local date and time
 //   utc           INTEGER  Unix time (UTC) of the change; NULL for old rows
 //                          until they are filled in
 //   name          TEXT     the object's name
@@ -14,7 +15,8 @@
 //   kind          TEXT     the object's kind letter, or the variable's value
 //                          type code for other variables
 //   value         TEXT     the number as the engine sent it
-//   number        REAL     that number as a number (NULL when it is none)
+//   number        REAL     that number as a number (NULL when it is none,
+//                          and for a text's row: HistTextKind)
 //   text          TEXT     the value's text form
 //   source        TEXT     the change source
 //   run, seq      INTEGER  the engine run and its sequence number: one row
@@ -42,5 +44,12 @@ bool EnsureHistSchema(sqlite3* db, std::string& error);
 // (or on failure, with the reason).
 bool FillOldRows(sqlite3* db, int limit, std::string& error);
 
-// The number in a value text ("21.5", "21,5", "-3"); false when it is none.
+// The number in a value text ("21.5", "21,5", "-3", "2.5e-3"); false when it
+// is none.
 bool HistNumber(const std::string& value, double& number);
+// The kind of a text's row: a text object's letter "T", or the value type
+// code 5 of a text variable; its value (the engine sends 0) is no number.
+bool HistTextKind(const std::string& kind);
+// Makes hist_number(value, kind) known to a connection: the number of a row
+// as HistNumber and HistTextKind give it, or NULL.
+void RegisterHistNumber(sqlite3* db);

@@ -1,6 +1,9 @@
 #include "engine/hist/HistStore.h"
 
+#include "engine/hist/HistSalvage.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -63,27 +66,11 @@ bool THistStore::Resolve(const std::string& folder, std::string& resolved, std::
 
 THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) {
     const TClock::time_point now = TClock::now();
-    auto found = databases_.find(resolved);
-    std::string damage;
-    if (found != databases_.end() && found->second.Db->StillAtPath() &&
-        !found->second.Db->HeaderIntact(damage)) {
-        // Damaged while open: checked, kept aside and a new file started, as
-        // at opening; the batch in hand is a fault naming it (its sender
-        // keeps the rows and sends them again).
-        databases_.erase(found);
-        const std::string path = HistFolderPrefix(resolved) + HistDatabaseName;
-        notice_(path + " is damaged (" + damage + ")");
-        error = path + " was damaged (" + damage + "); " + ReopenChecked(resolved);
+    if (databases_.count(resolved) > 0 && !Follow(resolved, error)) {
         failing_ = true;
         return nullptr;
     }
-    if (found != databases_.end() && !found->second.Db->StillAtPath()) {
-        notice_(HistFolderPrefix(resolved) + HistDatabaseName +
-                " was deleted or replaced; it is opened anew");
-        found->second.Db->CloseMoved();
-        databases_.erase(found);
-        found = databases_.end();
-    }
+    auto found = databases_.find(resolved);
     if (found == databases_.end()) {
         if (databases_.size() >= kMaxOpen) {
             auto oldest = databases_.begin();
@@ -93,25 +80,81 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
         }
         auto db = std::make_unique<THistDatabase>();
         std::string notice;
-        const bool check = checkNext_.erase(resolved) > 0;
-        if (!db->Open(resolved, error, notice, check)) {
+        if (!db->Open(resolved, error, notice)) {
             Notice("cannot open the history: " + error);
             return nullptr;
         }
-        if (!notice.empty()) notice_(notice);
-        lastOpenNotice_ = notice;
+        const std::string aside = db->AsideAtOpen();
         found = databases_.emplace(resolved, TOpen{std::move(db), now, now, true}).first;
+        if (!aside.empty())
+            Salvaged(resolved, notice, aside);
+        else if (!notice.empty())
+            notice_(notice);
     }
     found->second.Used = now;
     return found->second.Db.get();
 }
 
-std::string THistStore::ReopenChecked(const std::string& resolved) {
-    checkNext_[resolved] = true;
-    lastOpenNotice_.clear();
-    std::string error;
-    if (!Get(resolved, error)) return "it cannot be opened again: " + error;
-    return lastOpenNotice_.empty() ? "checked, it is sound" : lastOpenNotice_;
+bool THistStore::Follow(const std::string& resolved, std::string& error) {
+    auto found = databases_.find(resolved);
+    if (found == databases_.end()) return true;
+    THistDatabase& db = *found->second.Db;
+    std::string what;
+    switch (db.LookAtFiles(what)) {
+    case THistFiles::Intact:
+        return true;
+    case THistFiles::Moved:
+        notice_(what);
+        db.CloseMoved();
+        databases_.erase(found);
+        return true;
+    case THistFiles::CompanionGone: {
+        // The open handle still reads the deleted journal: its rows go into
+        // the main file before anything else is stored or answered.
+        const std::string path = db.Path();
+        if (!db.WriteBackAndClose(error)) {
+            error = what + "; " + error;
+            Notice(error);
+            return false;
+        }
+        notice_(what + "; every row it held is written into " + path + ", which is opened anew");
+        databases_.erase(found);
+        return true;
+    }
+    case THistFiles::Damaged:
+    case THistFiles::CheckAsked:
+        Replace(resolved, what);
+        return true;
+    }
+    return true;
+}
+
+void THistStore::Replace(const std::string& resolved, const std::string& what) {
+    auto found = databases_.find(resolved);
+    std::string error, aside;
+    if (found != databases_.end()) {
+        aside = found->second.Db->SetAside(error);
+        databases_.erase(found);
+    }
+    ::unlink((HistFolderPrefix(resolved) + HistCheckMarkName).c_str());
+    if (aside.empty()) {
+        const std::string line = what + "; " + error;
+        notice_(line);
+        news_[resolved] = line;
+        return;
+    }
+    std::string ignored;
+    if (!Get(resolved, ignored)) return; // named by Get
+    Salvaged(resolved, what + "; kept as " + aside + ", a new file is started", aside);
+}
+
+void THistStore::Salvaged(const std::string& resolved, const std::string& what, const std::string& aside) {
+    const THistWalk walk = SalvageHistRows(aside, databases_.at(resolved).Db->Handle());
+    std::string line = what + " with the " + std::to_string(walk.Read) + " rows that could still be read";
+    if (!walk.Skipped.empty()) line += "; not readable: " + walk.Skipped;
+    if (!walk.Error.empty()) line += "; " + walk.Error;
+    notice_(line);
+    news_[resolved] = line;
 }
 
 bool THistStore::ResolveAndGet(const std::string& folder, std::string& resolved, std::string& error) {
@@ -131,7 +174,7 @@ bool THistStore::OpenDb(const std::string& folder, std::string& error) {
 }
 
 bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& rows, std::string& error,
-                       int* stored) {
+                       int* stored, std::string* news) {
     if (stored) *stored = 0;
     std::string resolved = default_;
     if (!folder.empty() && !Resolve(folder, resolved, error)) return false;
@@ -146,14 +189,26 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     }
     int added = 0;
     if (stored == nullptr) stored = &added;
-    if (!db->Insert(rows, error, stored)) {
+    bool inserted = db->Insert(rows, error, stored);
+    if (!inserted && db->FoundDamaged()) {
+        // Kept aside, a new file with what could be read, and the batch in it.
+        Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " is damaged (" + error + ")");
+        db = Get(resolved, error);
+        inserted = db && db->Insert(rows, error, stored);
+    }
+    if (!inserted) {
         error = "cannot write " + HistFolderPrefix(resolved) + HistDatabaseName + ": " + error;
         failing_ = true;
-        const bool damaged = db->FoundDamaged();
         databases_.erase(resolved);
-        if (damaged) error += "; " + ReopenChecked(resolved);
         Notice(error);
         return false;
+    }
+    if (news) {
+        auto found = news_.find(resolved);
+        if (found != news_.end()) {
+            *news = found->second;
+            news_.erase(found);
+        }
     }
     if (*stored < static_cast<int>(rows.size()))
         notice_(std::to_string(rows.size() - *stored) +
@@ -167,6 +222,15 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
 }
 
 bool THistStore::Upkeep(TClock::time_point now) {
+    // Every file of every open database, once a turn: a journal deleted
+    // between batches is written back at once.
+    std::vector<std::string> folders;
+    for (const auto& entry : databases_)
+        folders.push_back(entry.first);
+    for (const std::string& folder : folders) {
+        std::string error;
+        Follow(folder, error);
+    }
     for (auto& [folder, open] : databases_) {
         if (now >= open.NextPrune) {
             open.UpkeepDue = true;
@@ -176,18 +240,28 @@ bool THistStore::Upkeep(TClock::time_point now) {
         const std::int64_t keepFrom =
             keepDays_ > 0 ? UtcNow() - static_cast<std::int64_t>(keepDays_) * 86400 : 0;
         std::string error;
-        if (open.Db->Upkeep(keepFrom, kUpkeepRows, error)) return true;
+        bool more = false;
+        if (!open.Checking) {
+            more = open.Db->Upkeep(keepFrom, kUpkeepRows, error);
+            if (!more && error.empty()) {
+                // The day's check, after the pruning: every page read in steps.
+                open.Checking = true;
+                open.Db->StartCheck();
+            }
+        }
+        if (open.Checking && error.empty()) more = open.Db->CheckStep(kCheckEntries, error);
+        if (more) return true;
         if (!error.empty()) {
-            std::string line = "upkeep of " + HistFolderPrefix(folder) + HistDatabaseName + ": " + error;
+            const std::string line = HistFolderPrefix(folder) + HistDatabaseName;
             if (open.Db->FoundDamaged()) {
                 const std::string resolved = folder;
-                databases_.erase(resolved);
-                Notice(line + "; " + ReopenChecked(resolved));
+                Replace(resolved, line + " is damaged (upkeep: " + error + ")");
                 return true;
             }
-            Notice(line);
+            Notice("upkeep of " + line + ": " + error);
         }
         open.UpkeepDue = false;
+        open.Checking = false;
     }
     return false;
 }

@@ -3,12 +3,18 @@
 // into its folder's history.sqlite in one transaction, and is answered only
 // once that committed (nothing waits in memory). Folders lie under one root;
 // the folder "opendb" named last takes the rows of callers that name none.
-// Before each batch the file is checked to be still the one at its path (a
-// deleted or replaced file is opened anew) and to begin with a database
-// header (a damaged one is checked, kept aside and a new one started; the
-// batch is a fault naming the damage, so its sender sends it again). Upkeep (pruning, filling in old
-// rows, giving back free pages) runs in bounded steps between batches. Runs
-// on the server thread only.
+// Before each batch, and once a turn between them, every file of the
+// database is looked at (THistDatabase::LookAtFiles): a deleted or replaced
+// main file is followed by a new one; a deleted or replaced -wal or -shm has
+// its rows written from the open handle into the main file before the file
+// is opened anew; a damaged file (its header overwritten, a page a write,
+// the upkeep, the day's check or the export could not read) is kept aside
+// and a new one started with every row that can still be read, and the next
+// batch into it is stored there. What was done goes to the service's output
+// and, once, to the engine whose folder it is (the answer of its next batch).
+// Upkeep (pruning, filling in old rows, giving back free pages, the day's
+// check of every page) runs in bounded steps between batches. Runs on the
+// server thread only.
 
 #include "engine/hist/HistDatabase.h"
 
@@ -28,6 +34,8 @@ public:
     static constexpr std::size_t kMaxOpen = 16;
     // Rows one upkeep step removes or fills in at most (a few milliseconds).
     static constexpr int kUpkeepRows = 2000;
+    // Entries one step of the day's check reads at most (a few milliseconds).
+    static constexpr int kCheckEntries = 5000;
     static constexpr std::chrono::hours kPruneInterval{24};
 
     // root: the folder every database lies in (or below). keepDays: rows
@@ -47,9 +55,10 @@ public:
     bool OpenDb(const std::string& folder, std::string& error);
     // Stores the rows in the folder's database (empty: the one "opendb" chose
     // last) in one transaction; true once committed. stored: rows new in the
-    // table (a resent row is left out).
+    // table (a resent row is left out). news: what was done to the folder's
+    // file since its last batch (set aside, a new one started), once.
     bool Write(const std::string& folder, const std::vector<THistRow>& rows, std::string& error,
-               int* stored = nullptr);
+               int* stored = nullptr, std::string* news = nullptr);
     // One bounded step of upkeep on some database; true while more waits.
     bool Upkeep(TClock::time_point now);
 
@@ -63,6 +72,7 @@ private:
         TClock::time_point Used;
         TClock::time_point NextPrune;
         bool UpkeepDue = true;
+        bool Checking = false;
     };
 
     // The real path of a folder under the root; false with the reason.
@@ -73,19 +83,23 @@ private:
     // the reason.
     THistDatabase* Get(const std::string& resolved, std::string& error);
     void Notice(const std::string& line);
-    // Opens a folder's file anew (it was closed) after damage was found:
-    // checked, and when damaged kept aside and a new one started; what was
-    // done.
-    std::string ReopenChecked(const std::string& resolved);
+    // Looks at the files of the folder's open database and follows what it
+    // finds; false with the reason when the batch cannot be stored now.
+    bool Follow(const std::string& resolved, std::string& error);
+    // The folder's file is damaged (what): kept aside, a new one started
+    // with every row that can still be read.
+    void Replace(const std::string& resolved, const std::string& what);
+    // Copies what can be read of aside into the folder's open (new) file and
+    // tells what was done.
+    void Salvaged(const std::string& resolved, const std::string& what, const std::string& aside);
 
     std::string root_;
     int keepDays_;
     std::function<void(const std::string&)> notice_;
     std::map<std::string, TOpen> databases_;
-    std::map<std::string, bool> checkNext_; // folders whose file a write found damaged
+    std::map<std::string, std::string> news_; // per folder: for its next batch's answer
     std::string default_;
     std::string lastNotice_;
-    std::string lastOpenNotice_; // what the last opening did to a damaged file
     bool failing_ = false;
 };
 

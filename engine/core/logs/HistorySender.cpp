@@ -196,6 +196,8 @@ private:
         if (givenUp > 0) Backlog().CountDropped(givenUp);
         if (faulted) ServiceFault(fault.empty() ? "the service answered with a fault" : fault);
         if (!failed) ServiceStored();
+        if (const std::string news = service->TakeNews(); !news.empty() && EngineSteps().HistorySysLog)
+            EngineSteps().HistorySysLog("Historiedienst: ", news);
         // A service that refused or lost a record is opened again first (it
         // may have been started anew without its database).
         if (failed) HistoryServiceOpen.store(false);

@@ -6,7 +6,8 @@
 // record's number in it (so a batch sent again is not stored twice), and
 // puts back what the service did not store: a record leaves the engine only
 // once the service answered that it is committed. A fault of the service
-// (it cannot write) goes into the system log once. While
+// (it cannot write) goes into the system log once, and so does what the
+// service says with a stored batch (it set a damaged file aside). While
 // the service does not answer, the records wait (at most 100,000 of them and
 // for at most 60 minutes) and "opendb" is tried again at most every 2 s (at
 // the next change, or when the wait is up); once it succeeds they go out in

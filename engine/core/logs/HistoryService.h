@@ -62,4 +62,8 @@ public:
                                                        const std::string& folder, std::int64_t run,
                                                        const std::vector<THistoryRecord>& records,
                                                        std::string& fault);
+    // What the service said about this engine's file with its last stored
+    // batch (it set a damaged file aside and started a new one), once; empty
+    // without news.
+    virtual std::string TakeNews() { return {}; }
 };

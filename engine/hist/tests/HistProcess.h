@@ -199,4 +199,12 @@ inline std::string Query(const fs::path& folder, const std::string& sql) {
     return answer;
 }
 
+// How often what occurs in text.
+inline size_t CountOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace histtest

@@ -134,6 +134,51 @@ TEST_F(HistRequest, APlainCallersValuesAreStoredAsSentOrRefusedByName) {
     }
 }
 
+TEST_F(HistRequest, ATextHasNoNumberOnEveryPathAndExponentsAreRead) {
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* value;
+        const char* number;
+    } cases[] = {
+        {"TEXT", "T", "0", "NULL"},    // a text object's value, as old engines send it
+        {"TEXTVAR", "5", "0", "NULL"}, // a text variable's
+        {"THOUSAND", "N", "1e3", "1000.0"},  {"SMALL", "N", "2.5e-3", "0.0025"},
+        {"LARGE", "N", "1e308", "1.0e+308"}, {"PLAIN", "N", "21,5", "21.5"},
+        {"WORD", "N", "e3", "NULL"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(hist.write({1700000000, c.name, c.kind, c.value, "", "1"})) << c.name;
+        expected += std::string(c.name) + ";" + c.number + ";";
+    }
+    EXPECT_EQ(Query(folder.path(), "SELECT name, number FROM history ORDER BY rowid"), expected);
+}
+
+TEST_F(HistRequest, AFaultQuotesACallersTextOnceAndAnOversizedBodyNamesTheLimit) {
+    // "nicht-da-Ω-Tür", in UTF-8 and as a character reference: the answer
+    // declares UTF-8 and holds the text's bytes once.
+    for (const std::string& folder :
+         {std::string("nicht-da-\xCE\xA9-T\xC3\xBCr"), std::string("nicht-da-&#937;-T&#252;r")}) {
+        const std::string answer = Post(httpPost(Declared(
+            methodCall("opendb", "<params><param><value>" + folder + "</value></param></params>"), "UTF-8")));
+        EXPECT_NE(answer.find("no such folder: nicht-da-\xCE\xA9-T\xC3\xBCr"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("encoding=\"UTF-8\""), std::string::npos) << answer;
+    }
+    // More than the 16 MB the service reads: a fault that says so, and the
+    // connection stays until the body is read.
+    const std::string body(17u << 20, 'x');
+    RpcTest::Socket socket = RpcTest::Socket::connectTo(hist.port());
+    ASSERT_TRUE(socket.sendAll(httpPost(body)));
+    const std::string answer = socket.receiveMessage(30000);
+    EXPECT_NE(answer.find(">-2</"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("the request of 17825792 bytes is larger than this service reads (at most 16777216 "
+                          "bytes); nothing written"),
+              std::string::npos)
+        << answer;
+    EXPECT_EQ(Rows(), "");
+}
+
 TEST(HistRequestReader, WideIntegersAndNestingStayBounded) {
     std::string method;
     XmlRpc::XmlRpcValue params;

@@ -275,7 +275,7 @@ TEST_F(HistSafety, TheTableSaysWhatItHolds) {
         "21.5;real;");
     EXPECT_EQ(
         Query(data, "SELECT local_time, utc_time, name, variable, number FROM history_local WHERE id = 4"),
-        "2023-11-14 22:13:23;2023-11-14 21:13:23;Temp;Notiz;0.0;");
+        "2023-11-14 22:13:23;2023-11-14 21:13:23;Temp;Notiz;NULL;");
     // A plain caller's row gets its UTC time from the service's zone.
     ASSERT_TRUE(hist.open(data.string()));
     ASSERT_TRUE(hist.write(THistRow(1700000000, "Plain", "N", "1", "", "1")));

@@ -11,8 +11,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 #include <random>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -69,16 +72,74 @@ struct TEngineUnderTest {
             rows.push_back(row.Name + "=" + row.Value);
         return rows;
     }
-    // Waits until the table holds count rows (at most 60 s) and a moment
-    // longer, so a copy would show.
+    // Waits until the table holds count rows (a bound for a stuck run only:
+    // 5 minutes) and a moment longer, so a copy would show.
     std::vector<std::string> RowsOnceThere(size_t count) const {
-        for (int waited = 0; waited < 60000 && Rows().size() < count; waited += 100)
+        for (int waited = 0; waited < 300000 && Rows().size() < count; waited += 100)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         return Rows();
     }
     std::string SysLog() const { return EngineTest::ReadFile(dir / "hist" / "syslog.txt"); }
 };
+
+// What rows lacks of expected and holds beyond it, and where their order
+// first differs: empty when they are the same.
+std::string Difference(const std::vector<std::string>& expected, const std::vector<std::string>& rows) {
+    std::multiset<std::string> missing(expected.begin(), expected.end()), extra;
+    for (const std::string& row : rows) {
+        auto found = missing.find(row);
+        if (found != missing.end())
+            missing.erase(found);
+        else
+            extra.insert(row);
+    }
+    std::string text;
+    for (const std::string& row : missing)
+        text += " " + row;
+    if (!text.empty()) text = "missing:" + text + "\n";
+    std::string beyond;
+    for (const std::string& row : extra)
+        beyond += " " + row;
+    if (!beyond.empty()) text += "beyond (copies or strangers):" + beyond + "\n";
+    for (size_t i = 0; i < std::min(expected.size(), rows.size()); ++i)
+        if (expected[i] != rows[i]) {
+            text += "order differs first at row " + std::to_string(i + 1) + ": " + rows[i] + " for " +
+                    expected[i] + "\n";
+            break;
+        }
+    if (text.empty() && expected.size() != rows.size()) text = "counts differ\n";
+    return text;
+}
+
+// The engine's and the service's logs of a failed run, kept in a folder of
+// their own (the test's folder is removed); that folder.
+std::string KeepLogs(const std::string& test, const std::vector<std::pair<std::string, std::string>>& logs) {
+    std::string kept = (fs::temp_directory_path() / ("dravix-hist-kept-" + test + "-XXXXXX")).string();
+    if (!mkdtemp(kept.data())) return "(logs not kept)";
+    for (const auto& [name, text] : logs)
+        EngineTest::WriteFile(fs::path(kept) / name, text);
+    return kept;
+}
+
+// Connections to the local port that their peer has closed while this end
+// has not (CLOSE_WAIT in /proc/net/tcp).
+int ClosedByPeer(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const size_t colon = local.find(':');
+        if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port &&
+            state == "08")
+            ++count;
+    }
+    return count;
+}
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
@@ -100,24 +161,72 @@ protected:
 };
 
 TEST_F(HistoryFaults, AServicePausedPastTheReplyLimitStoresEveryChangeOnceAndInOrder) {
-    // Paused for 11 s, past the engine's 8 s reply limit: the engine gives up
-    // on the batch it sent and sends it again 2 s later; the service, going
-    // on, finds both in its sockets and stores the batch once.
+    // Paused past the engine's 8 s reply limit: the engine gives up on the
+    // batch it sent and sends it again; the service, going on, finds both in
+    // its sockets and stores the batch once.
     ASSERT_NO_FATAL_FAILURE(StartAll());
     for (int i = 0; i < 40; ++i)
         engine.Change();
     ASSERT_EQ(engine.RowsOnceThere(40).size(), 40u);
     hist.signal(SIGSTOP);
+    // Changes go on until the engine gave up waiting for the batch it sent
+    // (it closed the connection, which the paused service has yet to see),
+    // however long a busy machine makes the engine take for it.
     const auto pausedAt = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - pausedAt < std::chrono::seconds(11)) {
+    int closed = 0;
+    while ((closed = ClosedByPeer(hist.port())) == 0 &&
+           std::chrono::steady_clock::now() - pausedAt < std::chrono::minutes(5)) {
         engine.Change();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     hist.signal(SIGCONT);
+    EXPECT_GT(closed, 0) << "the engine never gave up waiting";
     for (int i = 0; i < 100; ++i)
         engine.Change();
-    EXPECT_EQ(engine.RowsOnceThere(engine.expected.size()), engine.expected) << hist.output();
-    EXPECT_NE(hist.output().find("stored before (sent again)"), std::string::npos) << hist.output();
+    const std::vector<std::string> rows = engine.RowsOnceThere(engine.expected.size());
+    const std::string difference = Difference(engine.expected, rows);
+    EXPECT_EQ(difference, "");
+    EXPECT_NE(hist.output().find("stored before (sent again)"), std::string::npos);
+    if (HasFailure()) {
+        engine.process.stop();
+        ADD_FAILURE() << rows.size() << " rows of " << engine.expected.size() << " changes\n"
+                      << difference << "engine's and service's logs kept in "
+                      << KeepLogs("paused", {{"engine-output.txt", engine.process.output()},
+                                             {"engine-syslog.txt", engine.SysLog()},
+                                             {"service-output.txt", hist.output()}})
+                      << "\nservice:\n"
+                      << hist.output();
+    }
+}
+
+TEST_F(HistoryFaults, AJournalDeletedWhileTheEngineWritesCostsNoAnsweredSetWhenTheServiceIsKilled) {
+    // Deleting a "leftover" -wal while the service runs, then a kill: every
+    // change the service answered is a row after its restart.
+    ASSERT_NO_FATAL_FAILURE(StartAll());
+    std::atomic<bool> stop{false};
+    std::thread changes([&] {
+        while (!stop) {
+            engine.Change();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const fs::path wal = folder.path() / "hist" / "history.sqlite-wal";
+    for (int waited = 0; waited < 300000 && engine.Rows().size() < 500; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::remove(wal));
+    for (int waited = 0;
+         waited < 300000 && hist.output().find("was deleted; every row it held") == std::string::npos;
+         waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    hist.signal(SIGKILL);
+    hist.reap();
+    const size_t stored = engine.Rows().size();
+    ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"}, true)) << hist.output();
+    stop = true;
+    changes.join();
+    EXPECT_GE(stored, 500u);
+    EXPECT_EQ(Difference(engine.expected, engine.RowsOnceThere(engine.expected.size())), "");
+    EXPECT_EQ(Count(engine.SysLog(), "Historie"), 0u) << engine.SysLog();
 }
 
 TEST_F(HistoryFaults, AServiceKilledAtRandomMomentsLosesAndDoublesNothing) {
@@ -194,7 +303,7 @@ TEST_F(HistoryFaults, ADeletedFileIsFollowedByANewOneWithTheNextChanges) {
     EXPECT_EQ(engine.RowsOnceThere(100), after) << hist.output();
 }
 
-TEST_F(HistoryFaults, DamageInsideTheOpenFileIsNamedOnceAndANewFileTakesTheNextChanges) {
+TEST_F(HistoryFaults, DamageInsideTheOpenFileIsNamedOnceInTheEnginesLogAndANewFileTakesTheNextChanges) {
     ASSERT_NO_FATAL_FAILURE(StartAll());
     for (int i = 0; i < 100; ++i)
         engine.Change();
@@ -217,9 +326,11 @@ TEST_F(HistoryFaults, DamageInsideTheOpenFileIsNamedOnceAndANewFileTakesTheNextC
     }
     for (int i = 0; i < 100; ++i)
         engine.Change();
+    // A header that cannot be read leaves no row to copy: the new file holds
+    // the changes after the damage, stored at once, and the engine's log
+    // says so in one line (no fault, no retry).
     const std::vector<std::string> after(engine.expected.begin() + 100, engine.expected.end());
-    for (int waited = 0; waited < 60000 && Count(engine.SysLog(), "Historie wird wieder geschrieben") == 0;
-         waited += 100)
+    for (int waited = 0; waited < 300000 && Count(engine.SysLog(), "Historiedienst: ") == 0; waited += 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(engine.RowsOnceThere(100), after) << hist.output();
     size_t aside = 0;
@@ -228,14 +339,12 @@ TEST_F(HistoryFaults, DamageInsideTheOpenFileIsNamedOnceAndANewFileTakesTheNextC
                  !entry.path().filename().string().ends_with("-wal") &&
                  !entry.path().filename().string().ends_with("-shm");
     EXPECT_EQ(aside, 1u);
-    EXPECT_NE(hist.output().find("history.sqlite is damaged (its header is no SQLite database header)"),
-              std::string::npos)
+    EXPECT_EQ(Count(hist.output(), "history.sqlite is damaged (its header is no SQLite database header)"), 1u)
         << hist.output();
-    const std::string line = "Historie kann nicht geschrieben werden: ";
-    EXPECT_EQ(Count(engine.SysLog(), line), 1u) << engine.SysLog();
-    EXPECT_EQ(Count(engine.SysLog(), "was damaged (its header is no SQLite database header)"), 1u)
+    EXPECT_EQ(Count(engine.SysLog(), "Historiedienst: "), 1u) << engine.SysLog();
+    EXPECT_EQ(Count(engine.SysLog(), "is damaged (its header is no SQLite database header); kept as "), 1u)
         << engine.SysLog();
-    EXPECT_EQ(Count(engine.SysLog(), "Historie wird wieder geschrieben"), 1u) << engine.SysLog();
+    EXPECT_EQ(Count(engine.SysLog(), "Historie kann nicht geschrieben werden"), 0u) << engine.SysLog();
 }
 
 TEST_F(HistoryFaults, TwoEnginesAndAThirdCallerKeepTheirOwnFolders) {

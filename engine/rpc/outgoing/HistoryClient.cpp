@@ -2,6 +2,8 @@
 
 #include "common/Cp1252.h"
 
+#include <utility>
+
 using XmlRpc::XmlRpcValue;
 using XmlRpc::XmlRpcValueType;
 
@@ -119,6 +121,10 @@ THistoryAnswer THistoryClient::WriteRows(const std::string& host, int port, cons
                                                      RowsParams(folder, run, records, count), &result);
     if (called == TOutgoingCallResult::Failed) batches_.Close();
     if (called == TOutgoingCallResult::Fault && fault.empty()) fault = FaultText(result);
+    // Stored, with a line the service has for the log (it set a damaged
+    // file aside); the client reads answers into Windows-1252 already.
+    if (called == TOutgoingCallResult::Ok && result.type() == XmlRpcValueType::String)
+        news_ = result.getString();
     return AnswerOf(called, result);
 }
 
@@ -142,4 +148,8 @@ std::vector<THistoryAnswer> THistoryClient::WriteHistBatch(const std::string& ho
         if (answers.back() == THistoryAnswer::NoAnswer || answers.back() == THistoryAnswer::Fault) break;
     }
     return answers;
+}
+
+std::string THistoryClient::TakeNews() {
+    return std::exchange(news_, {});
 }

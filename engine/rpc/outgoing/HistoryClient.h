@@ -5,7 +5,8 @@
 // names its fields (seq, time, utc, name, variable, kind, value, numeric,
 // text, source), over a kept-alive connection that only the history sender
 // thread uses. The folder is opened by a "writehistrows" without rows, which
-// leaves where other callers' plain rows go. A service that serves no
+// leaves where other callers' plain rows go. A batch's answer is 1, or a text
+// the service has for this engine's log (TakeNews). A service that serves no
 // "writehistrows" gets the plain "opendb" and one "writehist" per record.
 
 #include "engine/core/logs/HistoryService.h"
@@ -18,6 +19,7 @@ public:
     std::vector<THistoryAnswer> WriteHistBatch(const std::string& host, int port, const std::string& folder,
                                                std::int64_t run, const std::vector<THistoryRecord>& records,
                                                std::string& fault) override;
+    std::string TakeNews() override;
 
 private:
     // One "writehistrows" of count records on the kept-alive connection;
@@ -26,4 +28,5 @@ private:
                              const THistoryRecord* records, std::size_t count, std::string& fault);
 
     TPeerConnection batches_; // the sender thread's
+    std::string news_;        // the sender thread's
 };

@@ -123,6 +123,39 @@ TEST(HistoryClientBatch, RowsGoWholeAndARefusedOneDoesNotTakeTheOthersAlong) {
               "4711;3;1700000002;1700003602;Temp;NULL;T;0;NULL;zu;8;");
 }
 
+TEST(HistoryClientBatch, WhatTheServiceDidToTheEnginesFileComesOnceInWindows1252) {
+    EngineTest::TempFolder folder;
+    const fs::path kitchen = folder.path() / "K\xC3\xBC"
+                                             "che";
+    fs::create_directory(kitchen);
+    histtest::HistProcess hist;
+    ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"})) << hist.output();
+    THistoryClient client;
+    std::string fault;
+    const std::string data = folder.path().string() + "/K\xFC"
+                                                      "che/"; // the engine's text
+    ASSERT_TRUE(client.OpenDb("127.0.0.1", hist.port(), data, fault)) << fault;
+    std::vector<THistoryRecord> records = Records({"a"});
+    ASSERT_EQ(client.WriteHistBatch("127.0.0.1", hist.port(), data, 4711, records, fault),
+              std::vector<THistoryAnswer>{THistoryAnswer::Ok});
+    EXPECT_EQ(client.TakeNews(), "");
+    // A reader met damage: the file is set aside, the batch stored in the
+    // new one, and the answer says so once.
+    EngineTest::WriteFile(kitchen / "history.sqlite.check", "database disk image is malformed\n");
+    records = Records({"a", "b"});
+    ASSERT_EQ(client.WriteHistBatch("127.0.0.1", hist.port(), data, 4711, records, fault),
+              (std::vector<THistoryAnswer>{THistoryAnswer::Ok, THistoryAnswer::Ok}));
+    const std::string news = client.TakeNews();
+    EXPECT_NE(news.find("/K\xFC"
+                        "che/history.sqlite is damaged (database disk image is malformed); kept as "),
+              std::string::npos)
+        << news;
+    EXPECT_NE(news.find("a new file is started with the 1 rows that could still be read"), std::string::npos)
+        << news;
+    EXPECT_EQ(client.TakeNews(), "");
+    EXPECT_EQ(histtest::Query(kitchen, "SELECT group_concat(text) FROM history"), "a,b;");
+}
+
 TEST(HistoryClientBatch, AServiceWithoutRowBatchesGetsOneWritehistEach) {
     EngineTest::TempFolder folder;
     RemoteCaller::RecordingPeer peer(folder.path(), "old", "127.0.0.1", {"--unknown", "writehistrows"});

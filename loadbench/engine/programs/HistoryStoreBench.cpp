@@ -11,10 +11,12 @@
 //     sqlite3 directly) and how long "opendb" on it takes, and the first
 //     batch after it.
 //
-// usage: HistoryStoreBench [--rows N] [--batch N] [--rate N] [--seconds N] [--big-rows N]
+// usage: HistoryStoreBench [--rows N] [--batch N] [--runs N] [--rate N] [--seconds N] [--big-rows N]
 #include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcClient.h"
+#include "engine/hist/HistMethods.h"
+#include "engine/hist/HistRequest.h"
 #include "engine/hist/HistSchema.h"
 #include "loadbench/engine/LoadProject.h"
 #include "loadbench/engine/LoadRun.h"
@@ -41,6 +43,7 @@ struct Options {
     int rate = 500;
     int seconds = 20;
     long long bigRows = 0;
+    int runs = 1;
 };
 
 // DravixHist in a folder (its root), ended with SIGTERM.
@@ -81,6 +84,30 @@ Row RowAt(int n) {
                                        "C"};
 }
 
+// The parameters of one "writehistrows" of count rows from the first, as
+// the engine sends them.
+XmlRpcValue BatchParams(const std::string& folder, int first, int count) {
+    XmlRpcValue rows;
+    for (int i = 0; i < count; ++i) {
+        const Row row = RowAt(first + i);
+        XmlRpcValue& fields = rows[i];
+        fields["seq"] = std::to_string(first + i + 1);
+        fields["time"] = static_cast<int>(row.time);
+        fields["utc"] = static_cast<int>(row.time - 3600);
+        fields["name"] = row.name;
+        fields["kind"] = "N";
+        fields["value"] = row.value;
+        fields["numeric"] = true;
+        fields["text"] = row.text;
+        fields["source"] = "1";
+    }
+    XmlRpcValue params;
+    params[0] = folder;
+    params[1] = "4242";
+    params[2] = rows;
+    return params;
+}
+
 // Rows per second through the service.
 double ServiceRate(const Options& options) {
     ScratchFolder folder;
@@ -92,28 +119,51 @@ double ServiceRate(const Options& options) {
     const Clock::time_point started = Clock::now();
     for (int sent = 0; sent < options.rows;) {
         const int count = std::min(options.batch, options.rows - sent);
-        XmlRpcValue rows;
-        for (int i = 0; i < count; ++i) {
-            const Row row = RowAt(sent + i);
-            XmlRpcValue& fields = rows[i];
-            fields["seq"] = std::to_string(sent + i + 1);
-            fields["time"] = static_cast<int>(row.time);
-            fields["utc"] = static_cast<int>(row.time - 3600);
-            fields["name"] = row.name;
-            fields["kind"] = "N";
-            fields["value"] = row.value;
-            fields["numeric"] = true;
-            fields["text"] = row.text;
-            fields["source"] = "1";
-        }
-        XmlRpcValue params, result;
-        params[0] = folder.path().string();
-        params[1] = "4242";
-        params[2] = rows;
-        if (!client.execute("writehistrows", params, result) || client.faultReceived()) return -1;
+        XmlRpcValue result;
+        if (!client.execute("writehistrows", BatchParams(folder.path().string(), sent, count), result) ||
+            client.faultReceived())
+            return -1;
         sent += count;
     }
     return options.rows / std::chrono::duration<double>(Clock::now() - started).count();
+}
+
+// Where a batch's time goes, in microseconds per batch: the caller building
+// and writing its request, the service reading it (ReadHistRequest and the
+// rows taken from it, in this process), and in the plain loop the inserts
+// and the commit (its fsync).
+struct Shares {
+    double build = 0, read = 0, insert = 0, commit = 0;
+};
+
+Shares RequestShares(const Options& options) {
+    Shares shares;
+    const int batches = std::max(1, std::min(200, options.rows / options.batch));
+    for (int b = 0; b < batches; ++b) {
+        const Clock::time_point start = Clock::now();
+        const XmlRpcValue params = BatchParams("/tmp/bench", b * options.batch, options.batch);
+        std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>writehistrows</methodName>\r\n"
+                           "<params>";
+        for (int i = 0; i < params.size(); ++i) {
+            body += "<param>";
+            params.checkedAt(i).writeXml(body);
+            body += "</param>";
+        }
+        body += "</params></methodCall>\r\n";
+        const Clock::time_point built = Clock::now();
+        std::string method, error, folder;
+        XmlRpcValue read;
+        std::vector<THistRow> rows;
+        if (!ReadHistRequest(body, XmlRpc::XmlRpcCharset::Utf8, method, read, error) ||
+            !HistRowsFromParams(read, folder, rows, error))
+            std::printf("the request could not be read: %s\n", error.c_str());
+        const Clock::time_point done = Clock::now();
+        shares.build += std::chrono::duration<double, std::micro>(built - start).count();
+        shares.read += std::chrono::duration<double, std::micro>(done - built).count();
+    }
+    shares.build /= batches;
+    shares.read /= batches;
+    return shares;
 }
 
 sqlite3* OpenLikeTheService(const fs::path& file) {
@@ -133,7 +183,8 @@ sqlite3* OpenLikeTheService(const fs::path& file) {
 
 // Rows per second of a plain sqlite3 loop into the same table, batch by batch;
 // rowsPerTransaction over batch only when a big file is made.
-double FloorRate(const fs::path& file, long long rows, int batch, bool synchronous = true) {
+double FloorRate(const fs::path& file, long long rows, int batch, bool synchronous = true,
+                 Shares* shares = nullptr) {
     sqlite3* db = OpenLikeTheService(file);
     if (!db) return -1;
     if (!synchronous) sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
@@ -144,7 +195,10 @@ double FloorRate(const fs::path& file, long long rows, int batch, bool synchrono
         " source, run, seq) VALUES (?, ?, ?, NULL, 'N', ?, ?, ?, '1', 4242, ?)",
         -1, &insert, nullptr);
     const Clock::time_point started = Clock::now();
-    for (long long done = 0; done < rows;) {
+    Clock::duration inserting{}, committing{};
+    long long batches = 0;
+    for (long long done = 0; done < rows; ++batches) {
+        const Clock::time_point begun = Clock::now();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (int i = 0; i < batch && done < rows; ++i, ++done) {
             const Row row = RowAt(static_cast<int>(done % 2000000000));
@@ -158,9 +212,16 @@ double FloorRate(const fs::path& file, long long rows, int batch, bool synchrono
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
+        const Clock::time_point inserted = Clock::now();
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        inserting += inserted - begun;
+        committing += Clock::now() - inserted;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (shares && batches > 0) {
+        shares->insert = std::chrono::duration<double, std::micro>(inserting).count() / batches;
+        shares->commit = std::chrono::duration<double, std::micro>(committing).count() / batches;
+    }
     sqlite3_finalize(insert);
     sqlite3_close(db);
     return rows / seconds;
@@ -256,7 +317,8 @@ int main(int argc, char** argv) {
         {{"rows", "N", "rows written into the service and the plain loop", TCommandOption::WholeNumber},
          {"batch", "N", "rows per batch", TCommandOption::WholeNumber},
          {"rate", "N", "sets a second while the engine's CPU is measured", TCommandOption::WholeNumber},
-         {"seconds", "N", "seconds of each CPU measurement", TCommandOption::WholeNumber},
+         {"seconds", "N", "seconds of each CPU measurement (0: none)", TCommandOption::WholeNumber},
+         {"runs", "N", "runs of the service beside the plain loop", TCommandOption::WholeNumber},
          {"big-rows", "N", "also make a file of N rows and time opening it", TCommandOption::WholeNumber}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
@@ -267,17 +329,30 @@ int main(int argc, char** argv) {
     options.rate = static_cast<int>(line.Number("rate", options.rate));
     options.seconds = static_cast<int>(line.Number("seconds", options.seconds));
     options.bigRows = line.Number("big-rows", options.bigRows);
-    if (options.rows < 1 || options.batch < 1 || options.rate < 1 || options.seconds < 1) return 2;
-    const double service = ServiceRate(options);
-    double floor;
-    {
-        ScratchFolder folder;
-        floor = FloorRate(folder.path() / "history.sqlite", options.rows, options.batch);
+    options.runs = static_cast<int>(line.Number("runs", options.runs));
+    if (options.rows < 1 || options.batch < 1 || options.rate < 1 || options.seconds < 0 || options.runs < 1)
+        return 2;
+    double service = 0, floor = 0;
+    int within = 0;
+    for (int run = 1; run <= options.runs; ++run) {
+        service = ServiceRate(options);
+        Shares shares = RequestShares(options);
+        {
+            ScratchFolder folder;
+            floor = FloorRate(folder.path() / "history.sqlite", options.rows, options.batch, true, &shares);
+        }
+        const double ratio = service > 0 ? floor / service : -1;
+        within += ratio > 0 && ratio <= 1.5;
+        std::printf(
+            "Run %d: rows/s in batches of %d, committed (WAL, synchronous=FULL): DravixHist %.0f | plain "
+            "sqlite3 loop %.0f | ratio %.2f\n",
+            run, options.batch, service, floor, ratio);
+        std::printf("       per batch: the caller builds its request %.0f us, the service reads it %.0f us; "
+                    "the plain loop inserts %.0f us, commits %.0f us\n",
+                    shares.build, shares.read, shares.insert, shares.commit);
     }
-    std::printf("Rows/s in batches of %d, committed (WAL, synchronous=FULL): DravixHist %.0f | plain sqlite3 "
-                "loop %.0f "
-                "| ratio %.2f\n",
-                options.batch, service, floor, service > 0 ? floor / service : -1);
+    std::printf("Within 1.5 times the plain loop in %d of %d runs\n", within, options.runs);
+    if (options.seconds == 0) return service > 0 && floor > 0 ? 0 : 1;
     const double off = EngineCpu(options, false);
     long long rows = 0;
     const double on = EngineCpu(options, true, &rows);

@@ -1,0 +1,223 @@
+// Every file of a database under DravixHist: a -wal or -shm deleted while it
+// runs costs no answered row, even when a kill follows; a page overwritten in
+// the middle of the file is found (by the export, or the day's check) and the
+// file is set aside with every row that can still be read copied into a new
+// one, while the export writes all the rest and names what it skipped.
+
+#include "engine/hist/HistExport.h"
+#include "engine/hist/tests/HistProcess.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+using histtest::HistProcess;
+using histtest::Query;
+using XmlRpc::XmlRpcValue;
+namespace fs = std::filesystem;
+
+class HistDamage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = folder.path() / "data";
+        fs::create_directory(data);
+        Start();
+    }
+    void Start() { ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"}, true)) << hist.output(); }
+    // One "writehistrows" of count rows numbered on from the last; its answer.
+    XmlRpcValue Write(int count, bool* fault = nullptr) {
+        XmlRpcValue rows, params;
+        rows.ensureArraySize(0);
+        for (int i = 0; i < count; ++i) {
+            const int seq = ++sent;
+            XmlRpcValue& row = rows[i];
+            row["seq"] = std::to_string(seq);
+            row["time"] = 1700000000 + seq;
+            row["utc"] = 1700000000 - 3600 + seq;
+            row["name"] = "Objekt" + std::to_string(seq % 8);
+            row["kind"] = "N";
+            row["value"] = std::to_string(seq);
+            row["text"] = "Wert " + std::to_string(seq);
+            row["source"] = "1";
+        }
+        params[0] = data.string();
+        params[1] = "4242";
+        params[2] = rows;
+        return hist.call("writehistrows", params, fault);
+    }
+    void WriteMany(int count) {
+        for (int done = 0; done < count; done += 250) {
+            bool fault = true;
+            const XmlRpcValue answer = Write(std::min(250, count - done), &fault);
+            ASSERT_FALSE(fault) << answer.writeXml();
+        }
+    }
+    // The journal written into the main file, as in a file that has run a
+    // while, then one page of the named table or index overwritten: one from
+    // the middle of its leaves.
+    void DamagePageOf(const std::string& tree) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::string page = Query(data, "SELECT pageno FROM dbstat WHERE name = '" + tree +
+                                                 "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET"
+                                                 " (SELECT count(*) / 2 FROM dbstat WHERE name = '" +
+                                                 tree + "' AND pagetype = 'leaf')");
+        ASSERT_FALSE(page.empty());
+        const long number = std::stol(page);
+        std::FILE* file = std::fopen((data / "history.sqlite").c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, (number - 1) * 4096, SEEK_SET);
+        std::mt19937 random(95);
+        for (int i = 0; i < 4096; ++i)
+            std::fputc(static_cast<int>(random() & 0xff), file);
+        std::fclose(file);
+    }
+    // The export of the folder: its status, the lines after the header, err.
+    int Export(std::vector<std::string>& lines, std::string& err, const fs::path& from) {
+        std::ostringstream out, errors;
+        const int status = RunHistExport({from.string()}, out, errors);
+        std::istringstream in(out.str());
+        std::string line;
+        std::getline(in, line);
+        lines.clear();
+        while (std::getline(in, line))
+            lines.push_back(line);
+        err = errors.str();
+        return status;
+    }
+    std::vector<std::string> Aside() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().filename().string().starts_with("history.sqlite.damaged-") &&
+                !entry.path().filename().string().ends_with("-wal") &&
+                !entry.path().filename().string().ends_with("-shm"))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+    long long Count(const fs::path& folder) {
+        return std::stoll(Query(folder, "SELECT count(*) FROM history"));
+    }
+
+    EngineTest::TempFolder folder;
+    fs::path data;
+    HistProcess hist;
+    int sent = 0;
+};
+
+TEST_F(HistDamage, ADeletedJournalOrSharedMemoryCostsNoAnsweredRowWhenAKillFollows) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        WriteMany(2048); // within one journal: nothing written into the main file yet
+        ASSERT_TRUE(fs::remove(data / (std::string("history.sqlite") + suffix)));
+        WriteMany(512);
+        hist.signal(SIGKILL);
+        hist.reap();
+        EXPECT_EQ(Count(data), sent) << hist.output();
+        EXPECT_NE(hist.output().find(std::string("history.sqlite") + suffix +
+                                     " was deleted; every row it held is written into"),
+                  std::string::npos)
+            << hist.output();
+        Start();
+    }
+    EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+}
+
+TEST_F(HistDamage, AnotherProgramThatReadsTheFileLeavesItsJournalAlone) {
+    // The service keeps SQLite's locks between batches: a reader that closes
+    // does not take itself for the last one and delete the journal.
+    WriteMany(500);
+    struct stat before {};
+    ASSERT_EQ(::stat((data / "history.sqlite-wal").c_str(), &before), 0);
+    { // as a user's query opens it: for reading and writing
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM history", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((data / "history.sqlite-wal").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    WriteMany(500);
+    hist.signal(SIGKILL);
+    hist.reap();
+    EXPECT_EQ(Count(data), 1000);
+    EXPECT_EQ(hist.output().find("was deleted"), std::string::npos) << hist.output();
+}
+
+TEST_F(HistDamage, APageTheExportCannotReadIsNamedAndTheServiceKeepsEveryOtherRowInANewFile) {
+    WriteMany(10000);
+    DamagePageOf("history");
+    std::vector<std::string> lines;
+    std::string err;
+    EXPECT_EQ(Export(lines, err, data), HistExportPartial) << err;
+    // Rows of one page are left out, every other row is written in order.
+    const size_t skipped = 10000 - lines.size();
+    EXPECT_GT(skipped, 0u);
+    EXPECT_LT(skipped, 200u);
+    EXPECT_NE(err.find("skipped " + std::to_string(skipped) + " rows that cannot be read (utc "),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("partial: " + std::to_string(lines.size()) + " rows written"), std::string::npos)
+        << err;
+    EXPECT_NE(lines.back().find(",Objekt0,,N,10000,10000,Wert 10000,1"), std::string::npos) << lines.back();
+
+    // The next batch: the file is kept aside, the new one holds every row
+    // the export could read and the batch; its answer says so once.
+    bool fault = true;
+    XmlRpcValue answer = Write(10, &fault);
+    ASSERT_FALSE(fault) << answer.writeXml();
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("history.sqlite is damaged (the export met a page it cannot read"),
+              std::string::npos)
+        << answer.getString();
+    EXPECT_NE(answer.getString().find("with the " + std::to_string(lines.size()) +
+                                      " rows that could still be read"),
+              std::string::npos)
+        << answer.getString();
+    EXPECT_EQ(Count(data), static_cast<long long>(lines.size()) + 10);
+    ASSERT_EQ(Aside().size(), 1u);
+    EXPECT_FALSE(fs::exists(data / "history.sqlite.check"));
+    answer = Write(10, &fault);
+    EXPECT_EQ(answer.type(), XmlRpc::XmlRpcValueType::Int) << answer.writeXml();
+    EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+    ASSERT_EQ(hist.stop(), 0);
+    EXPECT_EQ(histtest::CountOf(hist.output(), "is damaged"), 1u) << hist.output();
+}
+
+TEST_F(HistDamage, TheChecksFindADamagedIndexPageAndTheExportReadsItsRowsFromTheTable) {
+    WriteMany(10000);
+    ASSERT_EQ(hist.stop(), 0);
+    DamagePageOf("history_utc");
+    std::vector<std::string> lines;
+    std::string err;
+    EXPECT_EQ(Export(lines, err, data), 0) << err;
+    EXPECT_EQ(lines.size(), 10000u) << err;
+    EXPECT_NE(err.find("the index on utc cannot be read from "), std::string::npos) << err;
+    for (size_t i = 1; i < lines.size(); ++i)
+        ASSERT_LT(lines[i - 1], lines[i]) << i;
+    fs::remove(data / "history.sqlite.check");
+
+    // The check that follows opening finds it without a batch.
+    Start();
+    ASSERT_TRUE(hist.open(data.string()));
+    for (int waited = 0; waited < 60000 && hist.output().find("is damaged") == std::string::npos;
+         waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(Aside().size(), 1u) << hist.output() << testing::PrintToString(Aside());
+    bool fault = true;
+    const XmlRpcValue answer = Write(1, &fault);
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("with the 10000 rows that could still be read"), std::string::npos)
+        << answer.getString();
+    EXPECT_EQ(Count(data), 10001);
+    EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+}
+
+} // namespace
