@@ -17,6 +17,7 @@
 #include "engine/core/ListenFailure.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/file/EngineFileCheck.h"
 #include "engine/core/file/StateFile.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/logs/History.h"
@@ -113,6 +114,13 @@ int RunEngine(const std::vector<std::string>& args) {
     DataFolder = choice.DataFolder;
     if (choice.NoHardware) NoHardware = true;
 
+    // A file that is no engine file would run as an empty project.
+    if (const std::string line = NotEngineFileLine(EngineFilePath, ExamineEngineFile(EngineFilePath)); !line.empty()) {
+        std::fprintf(stderr, "Dravix: %s\n", line.c_str()); // the path as the system gave it
+        EngineFilePath.clear();
+        DataFolder.reset();
+        return NotEngineFileResult;
+    }
     InitQueues();
     const int loaded = steps.LoadEngineFile(EngineFilePath);
     if (loaded < 1) {
