@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <sys/stat.h>
 
+#include "common/Cp1252.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/Tables.h"
@@ -126,8 +127,9 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
 }
 
 void WriteStandardError(std::string_view message, std::string_view detail) {
-    std::fprintf(stderr, "Dravix: %.*s%.*s\n", static_cast<int>(message.size()), message.data(),
-                 static_cast<int>(detail.size()), detail.data());
+    // The log's lines are Windows-1252; a console reads UTF-8.
+    const std::string line = Cp1252ToUtf8(std::string(message) + std::string(detail));
+    std::fprintf(stderr, "Dravix: %s\n", line.c_str());
 }
 
 void CloseSysLog() {

@@ -36,7 +36,7 @@ std::string SysLogPath();
 // the next call tries the file again.
 void WriteSysLog(int level, std::string_view message, std::string_view detail = {}, bool force = false);
 
-// "Dravix: <message><detail>" on standard error.
+// "Dravix: <message><detail>" on standard error, in UTF-8.
 void WriteStandardError(std::string_view message, std::string_view detail);
 
 // The level messages are compared with: the syslog switch object's integer

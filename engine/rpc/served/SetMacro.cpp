@@ -35,7 +35,7 @@ constexpr auto kCompileWait = std::chrono::seconds(5);
 
 void Log(const std::string& line) {
     WriteSysLog(1, line, {}, true);
-    std::fprintf(stderr, "Dravix: %s\n", line.c_str());
+    WriteStandardError(line, {});
 }
 
 bool StaysInWorkingFolder(const std::string& name) {
