@@ -155,11 +155,13 @@ int RunEngine(const std::vector<std::string>& args) {
     // signal) stays set: the main loop takes it on its first pass.
     StartExecutionThread();
     // Behind the first reads, on the device-call thread: the main loop
-    // serves clients at once, however long a silent central takes.
+    // serves clients at once, however long a silent central takes; the reads
+    // a slow central left come after the registration.
     RunOnDeviceCallThread([] {
         ResolveCallbackPeerNames();
         SendUlmoActive(1);
         RegisterInterfaces();
+        if (const auto& readRest = EngineSteps().ReadDeferredDatapoints) readRest();
     });
     return RunMainLoop();
 }

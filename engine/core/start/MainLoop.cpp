@@ -78,6 +78,7 @@ bool Restart() {
     RunOnDeviceCallThread([] {
         ResolveCallbackPeerNames();
         RegisterInterfaces();
+        if (const auto& readRest = EngineSteps().ReadDeferredDatapoints) readRest();
     });
     RestartRequested = false;
     return true;
