@@ -59,11 +59,12 @@ void EndForUnusablePort(int port) {
     // A connection that ended a moment ago (TIME-WAIT) also blocks the bind,
     // however the socket is set; only a listener is another program's port.
     const bool taken = error == EADDRINUSE && SomethingListensOn(port);
-    const std::string reason = taken                ? std::string("in use by another program")
-                               : error == EADDRINUSE ? std::string("held by a connection that just ended, nothing "
-                                                                   "listens on it; free again within a minute")
-                               : error != 0          ? std::strerror(error)
-                                                     : "no reason given";
+    const std::string reason = taken ? std::string("in use by another program")
+                               : error == EADDRINUSE
+                                   ? std::string("held by a connection that just ended, nothing "
+                                                 "listens on it; free again within a minute")
+                               : error != 0 ? std::strerror(error)
+                                            : "no reason given";
     const std::string detail = std::to_string(port) + " (" + reason + "): the engine ends";
     std::fprintf(stderr, "Dravix: cannot listen on port %s\n", detail.c_str());
     WriteSysLog(1, "Error - the RPC server cannot listen on port ", detail, true);

@@ -39,7 +39,8 @@ TEngineFileKind ExamineEngineFile(const std::string& path) {
     if (lines.Scrambled() && !lines.Next(line)) return TEngineFileKind::Truncated;
     if (!IsVersionLine(line)) return lines.Scrambled() ? TEngineFileKind::Project : TEngineFileKind::Text;
     while (lines.Next(line))
-        if (line == "@INIT") return EndsWithLineFeed(path) ? TEngineFileKind::Engine : TEngineFileKind::Truncated;
+        if (line == "@INIT")
+            return EndsWithLineFeed(path) ? TEngineFileKind::Engine : TEngineFileKind::Truncated;
     return TEngineFileKind::Truncated;
 }
 

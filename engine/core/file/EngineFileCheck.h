@@ -6,12 +6,12 @@
 #include <string>
 
 enum class TEngineFileKind {
-    Engine,     // a version line ("V" and a digit) and an @INIT section, ending in a line feed
-    NotRead,    // it cannot be opened: the load says why
-    Empty,      // no line of two characters or more
-    Project,    // scrambled, and its second line is no version line
-    Text,       // its first line is no version line (nor the scrambled header)
-    Truncated,  // a version line, but no @INIT section or no line feed at its end
+    Engine,    // a version line ("V" and a digit) and an @INIT section, ending in a line feed
+    NotRead,   // it cannot be opened: the load says why
+    Empty,     // no line of two characters or more
+    Project,   // scrambled, and its second line is no version line
+    Text,      // its first line is no version line (nor the scrambled header)
+    Truncated, // a version line, but no @INIT section or no line feed at its end
 };
 
 // Looks at the file's framing: its first lines, its last byte and the lines

@@ -115,7 +115,8 @@ int RunEngine(const std::vector<std::string>& args) {
     if (choice.NoHardware) NoHardware = true;
 
     // A file that is no engine file would run as an empty project.
-    if (const std::string line = NotEngineFileLine(EngineFilePath, ExamineEngineFile(EngineFilePath)); !line.empty()) {
+    if (const std::string line = NotEngineFileLine(EngineFilePath, ExamineEngineFile(EngineFilePath));
+        !line.empty()) {
         std::fprintf(stderr, "Dravix: %s\n", line.c_str()); // the path as the system gave it
         EngineFilePath.clear();
         DataFolder.reset();

@@ -100,10 +100,14 @@ namespace {
 
 // A request from outside that sets a value: a set request (not one treated
 // as the device's own report), or a write as a program's from another thread
-// than the one that runs the cycle's programs (a script's "setvarbyname").
+// than the one that runs the cycle's programs (a script's "setvarbyname"),
+// once that thread is known.
 bool SetFromOutside(std::uint8_t source) {
-    if (source == ChangeSource::Program) return std::this_thread::get_id() != ChangedList.ProgramThread;
-    return source > ChangeSource::Device && source != ChangeSource::RpcSetDevice && source != ChangeSource::Climate;
+    if (source == ChangeSource::Program)
+        return ChangedList.ProgramThread != std::thread::id() &&
+               std::this_thread::get_id() != ChangedList.ProgramThread;
+    return source > ChangeSource::Device && source != ChangeSource::RpcSetDevice &&
+           source != ChangeSource::Climate;
 }
 
 TSetFrom* FindSetFrom(int object) {

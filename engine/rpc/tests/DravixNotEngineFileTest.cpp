@@ -72,7 +72,8 @@ TEST(DravixNotEngineFile, SurplusWordsAreNamedAndRefused) {
     const int port = EngineTest::FreePort();
     const std::filesystem::path file = folder.path() / "home.QVP";
     std::string error;
-    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), EngineTest::FixtureHome(port), {}, &error)) << error;
+    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), EngineTest::FixtureHome(port), {}, &error))
+        << error;
     const struct {
         std::vector<std::string> words;
         const char* named;

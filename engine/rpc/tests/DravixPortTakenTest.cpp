@@ -69,7 +69,8 @@ TEST(DravixPortTaken, APortInTimeWaitIsNotInUseByAnotherProgram) {
     EngineTest::TempFolder folder;
     const std::filesystem::path file = folder.path() / "waiting.QVP";
     std::string error;
-    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), EngineTest::FixtureHome(port), {}, &error)) << error;
+    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), EngineTest::FixtureHome(port), {}, &error))
+        << error;
     EngineTest::EngineProcess engine;
     if (engine.start(folder.path(), file, port)) GTEST_SKIP() << "the system let the engine bind the port";
     ASSERT_TRUE(engine.waitExit(10000)) << engine.output();

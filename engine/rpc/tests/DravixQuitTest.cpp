@@ -63,9 +63,9 @@ TEST(DravixQuit, RetriesOfHeldCallsDoNotPileUpForTheQuit) {
     ASSERT_TRUE(engine.exited()) << engine.output();
     afterQuit += central.takeConnections();
     std::printf("quit with a held call after %d calls: %lld ms, %d calls after the quit\n", calls,
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit)
-                        .count()),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - quit)
+                                           .count()),
                 afterQuit);
     EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
     // At most the retry under way when the quit came.

@@ -75,7 +75,8 @@ TEST(DravixStartReads, ASlowCentralIsRegisteredAtBeforeTheSecondRead) {
     ASSERT_GE(order.size(), 2u);
     EXPECT_EQ(order[0], "getValue");
     EXPECT_EQ(order[1], "init") << "the registration waited for more than the first slow read";
-    const auto init = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.method == "init"; });
+    const auto init =
+        std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.method == "init"; });
     std::printf("registration %lld ms after the start (reads take %lld ms each)\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(init->at - started).count()),
