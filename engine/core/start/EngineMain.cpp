@@ -19,6 +19,7 @@
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/EngineFileCheck.h"
 #include "engine/core/file/StateFile.h"
+#include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/MainLoopWake.h"
@@ -123,8 +124,10 @@ int RunEngine(const std::vector<std::string>& args) {
         return NotEngineFileResult;
     }
     InitQueues();
+    HoldTimeTableFileBack();
     const int loaded = steps.LoadEngineFile(EngineFilePath);
     if (loaded < 1) {
+        WriteHeldTimeTableFile();
         ReportLoadFailure(loaded, EngineFilePath);
         FreeEngineTables(); // whatever the failed load left
         FreeQueues();
@@ -137,7 +140,8 @@ int RunEngine(const std::vector<std::string>& args) {
     RemoveStateFileLeftovers();
 
     StartServerThread();
-    ReturnFreedMemory(); // while the server binds its port
+    WriteHeldTimeTableFile(); // while the server binds its port
+    ReturnFreedMemory();
     // The server settles before the initialisation; a quit cuts the wait short.
     WaitMainLoopWake(250);
     if (const int failure = ListenFailure.load(); failure != 0) {
