@@ -75,6 +75,8 @@ public:
     // entries ("NAME=value", each in place of an inherited entry of its name).
     bool noHardware = true;
     std::vector<std::string> extraEnvironment;
+    // Further words after the engine file (and "NOHDW").
+    std::vector<std::string> extraArguments;
     // The engine program; empty: Dravix of this build.
     std::string program;
     // How often start tries the engine's port.
@@ -89,6 +91,7 @@ public:
         const std::string program = this->program.empty() ? ProgramPath("Dravix") : this->program;
         std::vector<std::string> args = {program, engineFile.string()};
         if (noHardware && !hardware) args.push_back("NOHDW");
+        args.insert(args.end(), extraArguments.begin(), extraArguments.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

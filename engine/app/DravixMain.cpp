@@ -1,8 +1,10 @@
 // Dravix, the runtime engine: Dravix [engine file [NOHDW]]
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/CommandLine.h"
+#include "engine/core/EngineArgs.h"
 #include "engine/core/start/EngineMain.h"
 #include "engine/rpc/EngineRpc.h"
 
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
                       {});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
+    if (const std::string surplus = SurplusEngineArguments(line.Words()); !surplus.empty()) {
+        std::fprintf(stderr, "Dravix: arguments not understood: %s\n", surplus.c_str());
+        return line.UsageFault();
+    }
     InstallQuitSignals();
     // Engine steps of other libraries (RPC server, device calls, client
     // pushes, history service) are installed here, before RunEngine.

@@ -52,6 +52,16 @@ std::optional<std::string> ReadConfigFile(const char* name, std::string& errorTe
 
 } // namespace
 
+std::string SurplusEngineArguments(const std::vector<std::string>& args) {
+    std::string surplus;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (i == 1 && args[i] == "NOHDW") continue;
+        if (!surplus.empty()) surplus += ' ';
+        surplus += args[i];
+    }
+    return surplus;
+}
+
 TEngineFileChoice ChooseEngineFile(const std::vector<std::string>& args) {
     TEngineFileChoice choice;
     if (!args.empty()) {

@@ -30,5 +30,9 @@ struct TEngineFileChoice {
     std::string Note;
 };
 
+// The words after the engine file that the engine does not take (a second
+// one other than "NOHDW", and any beyond), space-separated; empty when none.
+std::string SurplusEngineArguments(const std::vector<std::string>& args);
+
 // args: the program's arguments without the program name.
 TEngineFileChoice ChooseEngineFile(const std::vector<std::string>& args);

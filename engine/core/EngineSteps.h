@@ -49,8 +49,12 @@ struct TEngineSteps {
     std::function<int()> RestoreStateFile;
     // Starts the datapoint polling thread (one pass of reads).
     std::function<void()> StartPollingThread;
-    // Reads every polled datapoint once, on the calling thread.
+    // Reads every polled datapoint once, on the calling thread (the
+    // device-call thread, before the registration): a slow central leaves
+    // the rest for ReadDeferredDatapoints.
     std::function<void()> ReadAllDatapoints;
+    // The reads ReadAllDatapoints left, after the registration.
+    std::function<void()> ReadDeferredDatapoints;
     // Ends a running polling pass and joins its thread (execution thread,
     // before it frees the tables; no lock held).
     std::function<void()> StopPollingThread;

@@ -19,6 +19,7 @@ void AllocChangedList(int objCount) {
     ChangedList.Entries.assign(static_cast<std::size_t>(objCount < 0 ? 0 : objCount), TChangedEntry{});
     ChangedList.Late.assign(ChangedList.Entries.size(), 0);
     ChangedList.HardwareSource.assign(ChangedList.Entries.size(), 0);
+    ChangedList.SetFrom.clear();
     ChangedList.Last = -1;
     ChangedList.ProgramsRunning = false;
     ChangedObjectCount = 0;
@@ -32,6 +33,7 @@ void FreeExecQueueAndChangedList() {
     ChangedList.Entries = {};
     ChangedList.Late = {};
     ChangedList.HardwareSource = {};
+    ChangedList.SetFrom = {};
     ChangedList.Last = -1;
     ChangedList.ProgramsRunning = false;
     ChangedObjectCount = 0;

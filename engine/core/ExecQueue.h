@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/RtValue.h"
+
 struct TExecQueue {
     std::vector<int> Entries; // object indices, capacity ObjCount + 1
     std::vector<int> RunList; // the drained entries of one scheduler step
@@ -40,11 +42,23 @@ struct TChangedEntry {
 // later change before the output building must reach it (a program that
 // switches back what the device reported), the entry is built with that
 // later change's source (HardwareSource), so the device gets the value.
+// The value a device last had, kept when a set from outside first changes
+// its object since the last output building: when a program sets it back in
+// the same cycle (it refused the set), the device gets nothing.
+struct TSetFrom {
+    int Object = -1;
+    TRtValue Before;
+    bool Forced = false; // a forced write came since: the device gets the value
+};
+// Sets kept at once; beyond, a set's output goes out as it always did.
+inline constexpr std::size_t kMaxSetFrom = 256;
+
 struct TChangedList {
     std::vector<TChangedEntry> Entries;       // capacity ObjCount
     int Last = -1;                            // last used index, -1 = empty
     std::vector<std::uint8_t> Late;           // per object index: changed late (1)
     std::vector<std::uint8_t> HardwareSource; // per object index: first change for the hardware (0 none)
+    std::vector<TSetFrom> SetFrom;            // at most kMaxSetFrom
     bool ProgramsRunning = false;             // from the start of a cycle's programs to its output building
     std::thread::id ProgramThread;            // the thread that runs them
 };

@@ -213,6 +213,7 @@ TEngineRpc::~TEngineRpc() {
     steps.ResolveCallbackPeers = previous_.ResolveCallbackPeers;
     steps.StartPollingThread = previous_.StartPollingThread;
     steps.ReadAllDatapoints = previous_.ReadAllDatapoints;
+    steps.ReadDeferredDatapoints = previous_.ReadDeferredDatapoints;
     steps.StopPollingThread = previous_.StopPollingThread;
 }
 

@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -30,13 +33,38 @@ int BindError(int port) {
     return error;
 }
 
+// A socket of the system listens on the port (any address, IPv4 or IPv6):
+// the kernel's tables, state 0A, local port in hex after the ':'.
+bool SomethingListensOn(int port) {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const auto colon = local.rfind(':');
+            if (state != "0A" || colon == std::string::npos) continue;
+            if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == port) return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void EndForUnusablePort(int port) {
     const int error = BindError(port);
-    const bool taken = error == EADDRINUSE;
-    const std::string reason =
-        taken ? std::string("in use by another program") : error != 0 ? std::strerror(error) : "no reason given";
+    // A connection that ended a moment ago (TIME-WAIT) also blocks the bind,
+    // however the socket is set; only a listener is another program's port.
+    const bool taken = error == EADDRINUSE && SomethingListensOn(port);
+    const std::string reason = taken ? std::string("in use by another program")
+                               : error == EADDRINUSE
+                                   ? std::string("held by a connection that just ended, nothing "
+                                                 "listens on it; free again within a minute")
+                               : error != 0 ? std::strerror(error)
+                                            : "no reason given";
     const std::string detail = std::to_string(port) + " (" + reason + "): the engine ends";
     std::fprintf(stderr, "Dravix: cannot listen on port %s\n", detail.c_str());
     WriteSysLog(1, "Error - the RPC server cannot listen on port ", detail, true);

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <sys/stat.h>
 
+#include "common/Cp1252.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/Tables.h"
@@ -146,9 +147,11 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
 }
 
 void WriteStandardError(std::string_view message, std::string_view detail) {
+    // The log's lines are Windows-1252; a console reads UTF-8.
     std::string line;
     AppendLineText(line, message, detail);
-    std::fprintf(stderr, "Dravix: %.*s\n", static_cast<int>(line.size()), line.data());
+    const std::string text = Cp1252ToUtf8(line);
+    std::fprintf(stderr, "Dravix: %s\n", text.c_str());
 }
 
 void CloseSysLog() {

@@ -39,8 +39,8 @@ std::string SysLogPath();
 // the next call tries the file again.
 void WriteSysLog(int level, std::string_view message, std::string_view detail = {}, bool force = false);
 
-// "Dravix: <message><detail>" on standard error, control characters replaced
-// as in the log.
+// "Dravix: <message><detail>" on standard error in UTF-8, control characters
+// replaced as in the log.
 void WriteStandardError(std::string_view message, std::string_view detail);
 
 // The level messages are compared with: the syslog switch object's integer

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/core/DateTime.h"
+#include "engine/core/RtValue.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/output/OutputEntries.h"
 #include "engine/core/output/OutputRows.h"
@@ -20,6 +21,25 @@ void BuildValueEntry(TRtObject& object, std::uint8_t source) {
     TRowResult row = FillPayloadRow(object, entry, source);
     ApplyFhzRows(object, row);
     FillHardwareFields(object, row);
+}
+
+bool SameValue(const TRtValue& a, const TRtValue& b) {
+    return a.Type == b.Type && a.Payload == b.Payload && a.Text == b.Text;
+}
+
+// A set from outside that the cycle's programs set back: the object holds
+// the value its device last had, nothing else of it changed and nothing
+// forced a write. The set's record is used up either way.
+bool SetBackBeforeOutput(const TRtObject& object) {
+    auto& kept = ChangedList.SetFrom;
+    for (auto s = kept.begin(); s != kept.end(); ++s) {
+        if (s->Object != object.Index) continue;
+        const bool back = !s->Forced && object.ChangeFlags == 1 && object.ValueVar != nullptr &&
+                          SameValue(object.ValueVar->Value, s->Before);
+        kept.erase(s);
+        return back;
+    }
+    return false;
 }
 
 } // namespace
@@ -64,18 +84,27 @@ void BuildOutputCommands() {
                 source = ChangedList.HardwareSource[at] != 0 ? ChangedList.HardwareSource[at] : source;
             ChangedList.HardwareSource[at] = 0;
         }
+        // The device keeps what it has: the clients alone get the value back.
+        if (!ChangedList.SetFrom.empty() && SetBackBeforeOutput(*object)) object->OutputPending = false;
         if (sendValue) BuildValueEntry(*object, source);
         AppendFollowUpEntries(*object);
         object->OutputPending = false;
         object->ChangeFlags = 0;
     }
     ChangedList.Last = kept - 1;
+    // A set's record lives as long as its object waits for the output.
+    if (!ChangedList.SetFrom.empty())
+        std::erase_if(ChangedList.SetFrom, [](const TSetFrom& s) {
+            const TRtObject* o = ObjectAt(s.Object);
+            return o == nullptr || !o->InList;
+        });
     OutputQueue.ReleaseBusy();
     LastOutputBuildTime.store(NowTimeOfDay());
     if (kept == 0 && ChangedObjectCount != 0) {
         for (const auto& object : ObjTable)
             if (object) object->InList = false;
         std::fill(ChangedList.HardwareSource.begin(), ChangedList.HardwareSource.end(), 0);
+        ChangedList.SetFrom.clear();
         ChangedObjectCount = 0;
     }
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -184,17 +185,37 @@ std::string ObjTimeTablesText() {
     return ObjTimeTablesText(CurrentObjTimeTables());
 }
 
+namespace {
+
+bool WriteObjTimeTablesFile(const std::string& path, const std::string& text) {
+    if (RewriteFile(path, text)) return true;
+    WriteSysLog(1, LogMsg::ErrorWritingFile, path);
+    return false;
+}
+
+// ObjTT.TCF as a load made it, while the engine's start holds its write back.
+std::mutex pendingFileMutex; // leaf: guards the three below
+bool holdFileBack = false;
+std::string pendingPath;
+std::string pendingText;
+
+} // namespace
+
 bool SaveObjTimeTables(char mode) {
     // A file that stays is not worth its text.
     const std::string path = TimeTableFilePath(ObjTimeTableFileName);
     if (mode != 'O' && PathExists(path)) return false;
-    const std::string text = ObjTimeTablesText();
+    std::string text = ObjTimeTablesText();
     if (text.empty()) return false;
-    if (!RewriteFile(path, text)) {
-        WriteSysLog(1, LogMsg::ErrorWritingFile, path);
-        return false;
+    if (mode != 'O') {
+        std::lock_guard lock(pendingFileMutex);
+        if (holdFileBack) {
+            pendingPath = path;
+            pendingText = std::move(text);
+            return true;
+        }
     }
-    return true;
+    return WriteObjTimeTablesFile(path, text);
 }
 
 void LoadTimeTableFiles() {
@@ -202,6 +223,22 @@ void LoadTimeTableFiles() {
     LoadPresenceTimeTable();
     LoadMacroTimeTable();
     SaveObjTimeTables(' ');
+}
+
+void HoldTimeTableFileBack() {
+    std::lock_guard lock(pendingFileMutex);
+    holdFileBack = true;
+}
+
+void WriteHeldTimeTableFile() {
+    std::string path, text;
+    {
+        std::lock_guard lock(pendingFileMutex);
+        holdFileBack = false;
+        path.swap(pendingPath);
+        text.swap(pendingText);
+    }
+    if (!path.empty() && !PathExists(path)) WriteObjTimeTablesFile(path, text);
 }
 
 void ReloadChangedTimeTableFiles() {

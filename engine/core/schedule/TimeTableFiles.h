@@ -81,6 +81,11 @@ bool SaveObjTimeTables(char mode);
 // After an engine or add-on file is read: the three files replace the
 // tables, then ObjTT.TCF is created from the tables when it is missing.
 void LoadTimeTableFiles();
+// From here to WriteHeldTimeTableFile, ObjTT.TCF made by a load is kept in
+// memory: the engine's start writes it (a write flushed to disk) while its
+// server binds the port, not before.
+void HoldTimeTableFileBack();
+void WriteHeldTimeTableFile();
 
 // The scheduler's reload: takes the bits of TimeTableFilesChanged (clearing
 // them at once, so a rewrite during the reload is not lost) and reloads those

@@ -17,7 +17,9 @@
 #include "engine/core/ListenFailure.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/file/EngineFileCheck.h"
 #include "engine/core/file/StateFile.h"
+#include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/MainLoopWake.h"
@@ -113,9 +115,19 @@ int RunEngine(const std::vector<std::string>& args) {
     DataFolder = choice.DataFolder;
     if (choice.NoHardware) NoHardware = true;
 
+    // A file that is no engine file would run as an empty project.
+    if (const std::string line = NotEngineFileLine(EngineFilePath, ExamineEngineFile(EngineFilePath));
+        !line.empty()) {
+        std::fprintf(stderr, "Dravix: %s\n", line.c_str()); // the path as the system gave it
+        EngineFilePath.clear();
+        DataFolder.reset();
+        return NotEngineFileResult;
+    }
     InitQueues();
+    HoldTimeTableFileBack();
     const int loaded = steps.LoadEngineFile(EngineFilePath);
     if (loaded < 1) {
+        WriteHeldTimeTableFile();
         ReportLoadFailure(loaded, EngineFilePath);
         FreeEngineTables(); // whatever the failed load left
         FreeQueues();
@@ -128,7 +140,8 @@ int RunEngine(const std::vector<std::string>& args) {
     RemoveStateFileLeftovers();
 
     StartServerThread();
-    ReturnFreedMemory(); // while the server binds its port
+    WriteHeldTimeTableFile(); // while the server binds its port
+    ReturnFreedMemory();
     // The server settles before the initialisation; a quit cuts the wait short.
     WaitMainLoopWake(250);
     if (const int failure = ListenFailure.load(); failure != 0) {
@@ -147,11 +160,13 @@ int RunEngine(const std::vector<std::string>& args) {
     // signal) stays set: the main loop takes it on its first pass.
     StartExecutionThread();
     // Behind the first reads, on the device-call thread: the main loop
-    // serves clients at once, however long a silent central takes.
+    // serves clients at once, however long a silent central takes; the reads
+    // a slow central left come after the registration.
     RunOnDeviceCallThread([] {
         ResolveCallbackPeerNames();
         SendUlmoActive(1);
         RegisterInterfaces();
+        if (const auto& readRest = EngineSteps().ReadDeferredDatapoints) readRest();
     });
     return RunMainLoop();
 }

@@ -9,6 +9,7 @@ inline constexpr int EngineQuitResult = 1;       // orderly quit
 inline constexpr int EngineNotLoadedResult = -2; // the engine file did not load, at start or at a restart
 inline constexpr int EnginePortTakenResult = 3;  // the RPC port is in use by another program
 inline constexpr int EngineCannotListenResult = 4; // the RPC server could not listen for another reason
+inline constexpr int NotEngineFileResult = 5;      // the file is a project file, a text, empty or cut short
 
 // Runs the engine: args are the program's arguments without its name (engine
 // file, optionally "NOHDW"). Returns when a quit was asked for or a load

@@ -33,6 +33,7 @@ TEngineSteps DefaultEngineSteps() {
     s.RestoreStateFile = ::RestoreStateFile;
     s.StartPollingThread = [] {};
     s.ReadAllDatapoints = [] {};
+    s.ReadDeferredDatapoints = [] {};
     s.StopPollingThread = [] {};
     s.ServerThread = IdleServerThread;
     s.RunObjectProgram = ::RunObjectProgram;

@@ -1,11 +1,15 @@
 #include "engine/core/start/EngineThreads.h"
 
+#include <mutex>
+#include <thread>
+
 #include "common/WorkerThread.h"
 
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/start/ExecutionLoop.h"
 #include "engine/core/MainLoopWake.h"
@@ -66,6 +70,12 @@ int ExecutionThread() {
     // Programs run here, holding ValueLock once per pass of a loop: the lock
     // favours this thread (common/BiasedMutex.h).
     const TBiasClaim valueLockBias(ValueLock);
+    {
+        // The programs' thread from the first "INIT_" program on: writes as a
+        // program's from other threads are sets from outside (ValueSetter.h).
+        std::lock_guard lock(ValueLock);
+        ChangedList.ProgramThread = std::this_thread::get_id();
+    }
     TEngineSteps& steps = EngineSteps();
     Executing = true;
     TakeAddOnMergesOnExecutionThread(true);

@@ -7,6 +7,8 @@
 // pushes and the output sender are allowed to lag. While the project runs and
 // no client is signed on, the loop waits longer and the execution thread
 // wakes it after a cycle that left it work.
+#include <cstdio>
+
 #include "engine/core/EngineArgs.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
@@ -14,6 +16,7 @@
 #include "engine/core/start/EngineMain.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/file/EngineFileCheck.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
@@ -56,6 +59,11 @@ bool Restart() {
     }
     WriteSysLog(2, LogMsg::StartExecution);
     StopExecution = false;
+    if (const std::string line = NotEngineFileLine(EngineFilePath, ExamineEngineFile(EngineFilePath));
+        !line.empty()) {
+        std::fprintf(stderr, "Dravix: %s\n", line.c_str());
+        return false;
+    }
     if (steps.LoadEngineFile(EngineFilePath) < 1) return false;
     ReturnFreedMemory();
     steps.InitializeEngine();
@@ -70,6 +78,7 @@ bool Restart() {
     RunOnDeviceCallThread([] {
         ResolveCallbackPeerNames();
         RegisterInterfaces();
+        if (const auto& readRest = EngineSteps().ReadDeferredDatapoints) readRest();
     });
     RestartRequested = false;
     return true;

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "engine/core/DateTime.h"
 #include "engine/core/ExecutionWake.h"
@@ -12,6 +13,7 @@
 #include "engine/core/logs/LogSwitches.h"
 #include "engine/core/values/SetterDeviceLinks.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/convert/StoreConversion.h"
 #include "engine/core/OutputDeferral.h"
 #include "engine/core/Tables.h"
@@ -96,6 +98,39 @@ void PassAppChangeEntry(const std::string& entry) {
 
 namespace {
 
+// A request from outside that sets a value: a set request (not one treated
+// as the device's own report), or a write as a program's from another thread
+// than the one that runs the cycle's programs (a script's "setvarbyname"),
+// once that thread is known.
+bool SetFromOutside(std::uint8_t source) {
+    if (source == ChangeSource::Program)
+        return ChangedList.ProgramThread != std::thread::id() &&
+               std::this_thread::get_id() != ChangedList.ProgramThread;
+    return source > ChangeSource::Device && source != ChangeSource::RpcSetDevice &&
+           source != ChangeSource::Climate;
+}
+
+TSetFrom* FindSetFrom(int object) {
+    for (TSetFrom& s : ChangedList.SetFrom)
+        if (s.Object == object) return &s;
+    return nullptr;
+}
+
+// Before a write of an object's value: keeps the value its device last had
+// when a set from outside changes it first since the output building (not
+// in the list: nothing else changed it meanwhile).
+void NoteSetFrom(const TRtVariable& var, const TRtObject& owner) {
+    if (owner.Device == nullptr || owner.InList || ChangedList.SetFrom.size() >= kMaxSetFrom) return;
+    ChangedList.SetFrom.push_back({owner.Index, var.Value, false});
+}
+
+// A forced write of the value, a report of the device or a change of a
+// further variable since the set: the device gets the object's output as before.
+void SpendSetFrom(const TRtObject& owner) {
+    if (ChangedList.SetFrom.empty()) return;
+    if (TSetFrom* s = FindSetFrom(owner.Index)) s->Forced = true;
+}
+
 struct TWriteResult {
     bool Changed = false;
     bool SendOutput = false; // the variable's own value goes to its device
@@ -128,6 +163,16 @@ TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t 
         MarkObjectChanged(source, owner, 1, 1);
 
     const bool changed = next.Changed || force != 0;
+    if (owner != nullptr) {
+        // A program's write leaves a set's record as it is; a report of the
+        // device (changing or not) tells what it has now.
+        const bool report = source == ChangeSource::Device || source == ChangeSource::RpcSetDevice;
+        if (!valueVar || force != 0 || report || source == ChangeSource::Silent) {
+            if (next.Changed || force != 0 || report) SpendSetFrom(*owner);
+        } else if (next.Changed && noMark == 0 && SetFromOutside(source)) {
+            NoteSetFrom(*var, *owner);
+        }
+    }
     if (changed) {
         var->Value = std::move(next.Value);
         if (valueVar && noMark == 0) MarkObjectChanged(source, owner, 0, 1);

@@ -236,21 +236,70 @@ void StopPollThread() {
     pollWorker.Stop();
 }
 
-void readAllDatapointsOnce() {
-    if (NoHardware.load()) return;
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// The start-up reads that a slow central left for after the registration:
+// from device index From on, of the tables of Generation.
+struct TDeferredReads {
+    unsigned Generation = 0;
+    int From = 0;
+};
+std::mutex deferredMutex; // leaf: guards deferred
+std::optional<TDeferredReads> deferred;
+
+// Reads the polled datapoints from device index first on. With a budget,
+// once the reads have taken that long the rest is deferred (and false
+// returned); true when every device was read.
+bool ReadDatapointsFrom(int first, unsigned generation, std::optional<TClock::duration> budget) {
     const TPollSettings s = CurrentSettings();
-    unsigned generation = 0;
-    {
-        std::shared_lock lock(EngineLock);
-        generation = TablesGeneration.load();
-    }
+    const TClock::time_point started = TClock::now();
     TPolledDevice d;
-    for (int i = 0;; ++i) {
+    for (int i = first;; ++i) {
         const TCopy copied = CopyDevice(i, generation, d);
         if (copied == TCopy::End) break;
-        if (copied == TCopy::Device && IsPolledCentralDevice(d) && d.Datapoint != "PRESS")
-            ReadDevice(s, d, generation, true);
+        if (copied != TCopy::Device || !IsPolledCentralDevice(d) || d.Datapoint == "PRESS") continue;
+        ReadDevice(s, d, generation, true);
+        if (budget && TClock::now() - started >= *budget) {
+            std::lock_guard lock(deferredMutex);
+            deferred = TDeferredReads{generation, i + 1};
+            return false;
+        }
     }
+    return true;
+}
+
+unsigned CurrentGeneration() {
+    std::shared_lock lock(EngineLock);
+    return TablesGeneration.load();
+}
+
+} // namespace
+
+void readAllDatapointsOnce() {
+    if (NoHardware.load()) return;
+    ReadDatapointsFrom(0, CurrentGeneration(), std::nullopt);
+    SendFhtReportRequests();
+}
+
+void readFirstDatapoints() {
+    {
+        std::lock_guard lock(deferredMutex);
+        deferred.reset();
+    }
+    if (NoHardware.load()) return;
+    if (ReadDatapointsFrom(0, CurrentGeneration(), kFirstReadsBudget)) SendFhtReportRequests();
+}
+
+void readDeferredDatapoints() {
+    std::optional<TDeferredReads> rest;
+    {
+        std::lock_guard lock(deferredMutex);
+        rest.swap(deferred);
+    }
+    if (!rest || NoHardware.load()) return;
+    ReadDatapointsFrom(rest->From, rest->Generation, std::nullopt);
     SendFhtReportRequests();
 }
 
@@ -260,6 +309,7 @@ void InstallDatapointPolling(TEngineSteps& steps, TPollSettings s) {
         settings = std::move(s);
     }
     steps.StartPollingThread = [] { startPollThread(); };
-    steps.ReadAllDatapoints = readAllDatapointsOnce;
+    steps.ReadAllDatapoints = readFirstDatapoints;
+    steps.ReadDeferredDatapoints = readDeferredDatapoints;
     steps.StopPollingThread = StopPollThread;
 }

@@ -14,6 +14,7 @@
 #include "engine/core/EngineSteps.h"
 #include "engine/core/RtValue.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,15 @@ int startPollThread();
 // Reads the polled datapoints once on the calling thread; sends the FHT
 // report requests.
 void readAllDatapointsOnce();
+// The start-up reads, before the registration at the central: as
+// readAllDatapointsOnce, but once the reads have taken kFirstReadsBudget (a
+// slow or silent central) the rest waits for readDeferredDatapoints, so the
+// registration waits at most for that and one read's limit.
+inline constexpr std::chrono::milliseconds kFirstReadsBudget{1000};
+void readFirstDatapoints();
+// The start-up reads readFirstDatapoints left (after the registration), with
+// the FHT report requests; nothing when none were left.
+void readDeferredDatapoints();
 // Sets PollStop and joins a polling thread; returns at once when none runs.
 void StopPollThread();
 // A pass is running.

@@ -60,6 +60,10 @@ int PeerReplyTimeout() {
     return replyTimeoutMs.load();
 }
 
+bool PeerCallsGivenUp() {
+    return GivingUp();
+}
+
 int MappedPeerPort(int standardPort) {
     std::lock_guard lock(mapMutex);
     return MapPeerPort(portMap, standardPort);

@@ -42,6 +42,8 @@ int MappedPeerPort(int standardPort);
 // given up as failed: a quitting engine does not wait for a silent peer. An
 // earlier limit set before stays. AllowPeerCalls lifts it again.
 void GiveUpPeerCallsAfter(int ms);
+// The limit GiveUpPeerCallsAfter set has passed: calls give up at once.
+bool PeerCallsGivenUp();
 void AllowPeerCalls();
 
 // target: "host:port" or "host" (port 80), either with a request path

@@ -10,6 +10,7 @@
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/DeviceHttp.h"
 #include "engine/rpc/outgoing/HeldDeviceCalls.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/RpcErrorLog.h"
 
 #include <atomic>
@@ -27,8 +28,6 @@ namespace {
 constexpr size_t kMaxWaitingEntries = 4 * QueueCapacity;
 // Seconds between the lines that count merged, dropped and given-up calls.
 constexpr std::int64_t kCountLineSeconds = 60;
-// Seconds between retries of held calls while nothing else goes out.
-constexpr std::int64_t kHeldRetrySeconds = 2;
 // How long the thread may go on sending what waits once it is asked to end.
 constexpr auto kStopDrainLimit = std::chrono::seconds(5);
 
@@ -59,7 +58,19 @@ THeldDeviceCalls& HeldCalls() {
     return held;
 }
 std::atomic<std::size_t> heldCount{0};
-std::atomic<std::int64_t> lastHeldRetry{0};
+// Between retries of held calls while nothing else goes out.
+constexpr std::int64_t kHeldRetryMs = 2000;
+std::atomic<std::int64_t> lastHeldRetryMs{0};
+// A retry waits for the device-call thread: the next one is posted only
+// once it ran, so a central that holds each call up to the reply limit does
+// not pile retries up behind it, for the quit to work through.
+std::atomic<bool> retryPosted{false};
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::int64_t SteadySeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -94,6 +105,8 @@ void SendCentralValue(TQueueEntry entry) {
 }
 
 void RetryHeldCalls() {
+    retryPosted.store(false);
+    if (PeerCallsGivenUp()) return; // the engine quits: no new try at an unanswering central
     HeldCalls().SendAll(std::chrono::steady_clock::now(), SendValueCall);
     NoteHeld();
 }
@@ -183,9 +196,9 @@ void WriteDeviceCallCounts() {
 
 void RetryHeldDeviceCalls() {
     if (heldCount.load() == 0) return;
-    const std::int64_t now = SteadySeconds();
-    if (now - lastHeldRetry.load() < kHeldRetrySeconds) return;
-    lastHeldRetry.store(now);
+    const std::int64_t now = SteadyMs();
+    if (now - lastHeldRetryMs.load() < kHeldRetryMs || retryPosted.exchange(true)) return;
+    lastHeldRetryMs.store(now);
     DeviceCallThread().PostBeyondCapacity(std::function<void()>(RetryHeldCalls));
 }
 
@@ -195,6 +208,7 @@ void PostDeviceCallWork(std::function<void()> work) {
 
 void StopDeviceCallThread() {
     DeviceCallThread().Stop();
+    retryPosted.store(false); // a retry the stop dropped
 }
 
 void sendOutputQueue() {

@@ -3,6 +3,7 @@
 #include "common/TextUtils.h"
 #include "common/WorkerThread.h"
 #include "engine/core/EngineArgs.h"
+#include "engine/core/EngineFlags.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/SysLog.h"
 
@@ -32,10 +33,12 @@ using XmlRpc::XmlRpcValue;
 namespace {
 
 constexpr auto kCompileWait = std::chrono::seconds(5);
+// How often the wait for the compiler looks whether the engine quits.
+constexpr auto kQuitLookSlice = std::chrono::milliseconds(20);
 
 void Log(const std::string& line) {
     WriteSysLog(1, line, {}, true);
-    std::fprintf(stderr, "Dravix: %s\n", line.c_str());
+    WriteStandardError(line, {});
 }
 
 bool StaysInWorkingFolder(const std::string& name) {
@@ -76,7 +79,8 @@ pid_t StartCompiler(const std::string& compiler, const std::string& sourceFile) 
 
 // The compiler's exit status when it ended within the wait; none otherwise
 // (it is then stopped, so it writes no add-on file later). Waits in the
-// kernel on the process's descriptor, which becomes readable when it ends.
+// kernel on the process's descriptor, which becomes readable when it ends,
+// looking at a quit between slices of the wait.
 std::optional<int> WaitForCompiler(pid_t pid) {
     const int processFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (processFd >= 0) {
@@ -84,9 +88,9 @@ std::optional<int> WaitForCompiler(pid_t pid) {
         for (;;) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
+            if (left.count() <= 0 || QuitRequested.load()) break;
             pollfd ended{processFd, POLLIN, 0};
-            const int ready = poll(&ended, 1, static_cast<int>(left.count()));
+            const int ready = poll(&ended, 1, static_cast<int>(std::min(left, kQuitLookSlice).count()));
             if (ready > 0 || (ready < 0 && errno != EINTR)) break;
         }
         close(processFd);

@@ -137,8 +137,9 @@ protected:
 };
 
 // Sets at random points of the cycle (between cycles and in them), by both
-// set methods: the interlocked objects end at 0 and the central never hears
-// them switched on, while LAMPE, set after each, is switched on and off.
+// set methods: the interlocked objects end at 0 and the central hears
+// nothing of them (a refused set leaves the device as it is), while LAMPE,
+// set after each, is switched on and off.
 // Without programs of every cycle HEIZUNG is not refused.
 TEST_P(DravixInterlock, TheCentralNeverSeesAValueThatAProgramRefuses) {
     const bool everyCycle = GetParam() == Kind::EveryCyclePrograms;
@@ -163,10 +164,13 @@ TEST_P(DravixInterlock, TheCentralNeverSeesAValueThatAProgramRefuses) {
     EXPECT_EQ(Value(kLicht), 0);
     EXPECT_EQ(Value(kLichtRefused), 12);
     EXPECT_EQ(SetValues("KEQ0000001:1", true), 0);
+    // The refused sets left the devices as they were: nothing went to them.
+    EXPECT_EQ(SetValues("KEQ0000001:1", false), 0);
     if (everyCycle) {
         EXPECT_EQ(Value(kHeizung), 0);
         EXPECT_EQ(Value(kHeizungRefused), 12);
         EXPECT_EQ(SetValues("KEQ0000002:1", true), 0);
+        EXPECT_EQ(SetValues("KEQ0000002:1", false), 0);
     } else {
         EXPECT_EQ(Value(kHeizung), 1);
         EXPECT_EQ(Value(kTakt), 0);

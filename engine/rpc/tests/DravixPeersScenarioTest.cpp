@@ -23,9 +23,9 @@ using XmlRpc::XmlRpcValue;
 const std::string kVersion = "1;Peerhaus;03.04.2021;x;4.2-1";
 
 // One recording_peer.py process; its port once it listens.
-class Peer {
+class PeerProcess {
 public:
-    Peer(const fs::path& folder, const std::string& name, std::vector<std::string> options = {})
+    PeerProcess(const fs::path& folder, const std::string& name, std::vector<std::string> options = {})
         : log_(folder / (name + ".log")), portFile_(folder / (name + ".port")) {
         std::vector<std::string> args = {
             "/usr/bin/python3", std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
@@ -58,7 +58,7 @@ private:
     int port_ = 0;
 };
 
-enum PeerIndex : int { kLamp = 0, kButton, kStopper, kDisplay, kPeerVars };
+enum PeerIndex : int { kPeerLamp = 0, kButton, kStopper, kDisplay, kPeerVars };
 
 enginefile::Project PeerHome(int port, const std::vector<std::string>& users) {
     using namespace enginefile;
@@ -164,7 +164,7 @@ protected:
 };
 
 TEST_F(DravixPeers, CentralGetsInitAtStartExactSetValuesAndTheEmptyIdAtQuit) {
-    Peer central(folder.path(), "central");
+    PeerProcess central(folder.path(), "central");
     Start(central.port());
     const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
     for (const char* id : {"70", "71", "80"})
@@ -201,8 +201,8 @@ TEST_F(DravixPeers, CentralGetsInitAtStartExactSetValuesAndTheEmptyIdAtQuit) {
 }
 
 TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
-    Peer central(folder.path(), "central");
-    Peer client(folder.path(), "client");
+    PeerProcess central(folder.path(), "central");
+    PeerProcess client(folder.path(), "client");
     Start(central.port(), {"Anna;Xpass;Erdgeschoss:1&Keller:0", "Ben;;Erdgeschoss:0"});
     const std::string reply = SignOn(client.port());
     const std::string head =
@@ -230,9 +230,9 @@ TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
 }
 
 TEST_F(DravixPeers, ADeadClientLosesItsSlotAndTheOtherGetsEveryEntry) {
-    Peer central(folder.path(), "central");
-    Peer dead(folder.path(), "dead");
-    Peer alive(folder.path(), "alive");
+    PeerProcess central(folder.path(), "central");
+    PeerProcess dead(folder.path(), "dead");
+    PeerProcess alive(folder.path(), "alive");
     Start(central.port());
     EXPECT_EQ(SignOn(dead.port()), "0;" + kVersion);
     EXPECT_EQ(SignOn(alive.port()), "1;" + kVersion);
@@ -251,9 +251,9 @@ TEST_F(DravixPeers, ADeadClientLosesItsSlotAndTheOtherGetsEveryEntry) {
 TEST_F(DravixPeers, ACentralThatNeverAnswersStallsNoPush) {
     // Registration goes to an answering central; the device port (BT= 2002)
     // to one that accepts and never answers.
-    Peer central(folder.path(), "central");
-    Peer stalled(folder.path(), "stalled", {"--stall"});
-    Peer client(folder.path(), "client");
+    PeerProcess central(folder.path(), "central");
+    PeerProcess stalled(folder.path(), "stalled", {"--stall"});
+    PeerProcess client(folder.path(), "client");
     Start(central.port(), {}, ",2002=" + std::to_string(stalled.port()), [](enginefile::Project& p) {
         for (auto& o : p.objects)
             o.devices[0].bt = 2002;
@@ -277,12 +277,12 @@ TEST_F(DravixPeers, ACentralThatNeverAnswersStallsNoPush) {
 // quit gives up the waiting call (withdrawing the registration the central
 // may have taken, which waits up to the unregistration's limit).
 TEST_F(DravixPeers, ASilentCentralHoldsUpNeitherTheStartNorThePushes) {
-    Peer stalled(folder.path(), "stalled", {"--stall"});
-    Peer client(folder.path(), "client");
+    PeerProcess stalled(folder.path(), "stalled", {"--stall"});
+    PeerProcess client(folder.path(), "client");
     const auto started = std::chrono::steady_clock::now();
     Start(stalled.port());
     EXPECT_EQ(SignOn(client.port()), "0;" + kVersion);
-    EXPECT_EQ(engine.call("getvarvali", Params({kLamp})), Params({"0"}));
+    EXPECT_EQ(engine.call("getvarvali", Params({kPeerLamp})), Params({"0"}));
     ASSERT_TRUE(Set("LAMP=1"));
     EXPECT_TRUE(client.waitFor(R"({"method": "setvisuval", "params": [0, "D1"]})")) << client.log();
     // Generous bounds, far below the 8 s one unanswered "init" used to take.
@@ -348,8 +348,8 @@ constexpr int kSlowdown = 1;
 // once, and SIGTERM ends the engine at once (both far below the reply limit
 // a silent peer would hold them for; generous on a busy machine).
 TEST_F(DravixPeers, AClientThatNeverAnswersHoldsUpNoOtherClientNorTheQuit) {
-    Peer stalledCentral(folder.path(), "stalled-central", {"--stall"});
-    Peer stalledClient(folder.path(), "stalled-client", {"--stall"});
+    PeerProcess stalledCentral(folder.path(), "stalled-central", {"--stall"});
+    PeerProcess stalledClient(folder.path(), "stalled-client", {"--stall"});
     TimedClient client;
     ASSERT_TRUE(client.started());
     Start(stalledCentral.port());
@@ -358,7 +358,7 @@ TEST_F(DravixPeers, AClientThatNeverAnswersHoldsUpNoOtherClientNorTheQuit) {
     for (int value = 1; value <= 5; ++value) {
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_TRUE(Set("LAMP=" + std::to_string(value)));
-        const auto at = client.Arrival(kLamp, "D" + std::to_string(value));
+        const auto at = client.Arrival(kPeerLamp, "D" + std::to_string(value));
         ASSERT_TRUE(at.has_value()) << value;
         EXPECT_LT(*at - sent, std::chrono::milliseconds(2000 * kSlowdown)) << value;
         std::this_thread::sleep_for(std::chrono::milliseconds(13 * value)); // other points of the cycle
@@ -387,7 +387,7 @@ void LogToHist(enginefile::Project& p) {
 // once, and gives them up after their limit of a second, so the stop and a
 // following start wait for no reply limit.
 TEST_F(DravixPeers, AStopAndRestartWaitNotForACentralGoneSilent) {
-    Peer central(folder.path(), "central", {"--silent-unregister"});
+    PeerProcess central(folder.path(), "central", {"--silent-unregister"});
     fs::create_directories(folder.path() / "hist");
     Start(central.port(), {}, {}, LogToHist);
     const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
@@ -425,7 +425,7 @@ protected:
     // Quits the engine; the time from SIGTERM to its end.
     std::chrono::milliseconds QuitWithCentral(const std::vector<std::string>& centralOptions,
                                               int& unregistered, int& notAnswered) {
-        Peer central(folder.path(), "central", centralOptions);
+        PeerProcess central(folder.path(), "central", centralOptions);
         fs::create_directories(folder.path() / "hist");
         Start(central.port(), {}, {}, LogToHist);
         const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
@@ -477,7 +477,7 @@ TEST_F(DravixPeersQuit, ASilentCentralHoldsTheQuitUpOnlyByTheUnregistrationsLimi
 // A registration the central took but has not answered when the engine quits
 // is withdrawn like the others; the registrations not yet sent stay unsent.
 TEST_F(DravixPeersQuit, ARegistrationSentButNotAnsweredIsWithdrawnAtQuit) {
-    Peer central(folder.path(), "central", {"--silent-register"});
+    PeerProcess central(folder.path(), "central", {"--silent-register"});
     Start(central.port());
     const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
     const std::string init = R"({"method": "init", "params": [")" + callback + R"(", ")";
@@ -489,8 +489,8 @@ TEST_F(DravixPeersQuit, ARegistrationSentButNotAnsweredIsWithdrawnAtQuit) {
 }
 
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
-    Peer central(folder.path(), "central");
-    Peer history(folder.path(), "history");
+    PeerProcess central(folder.path(), "central");
+    PeerProcess history(folder.path(), "history");
     StartWithHistoryService(central.port(), history.port());
     ASSERT_TRUE(Set("LAMP=1"));
     // The relative folder joined to the engine's working folder, opened by a
@@ -516,7 +516,7 @@ TEST_F(DravixPeers, PeersFloodingInterimAnswersEndOnlyTheirOwnCalls) {
     RpcTest::ScriptedPeer central(RpcTest::interimFlood(30000));
     RpcTest::ScriptedPeer history(RpcTest::interimFlood(30000));
     RpcTest::ScriptedPeer flooding(RpcTest::interimFlood(30000));
-    Peer client(folder.path(), "client");
+    PeerProcess client(folder.path(), "client");
     StartWithHistoryService(central.port(), history.port());
     EXPECT_EQ(SignOn(flooding.port()), "0;" + kVersion);
     EXPECT_EQ(SignOn(client.port()), "1;" + kVersion);

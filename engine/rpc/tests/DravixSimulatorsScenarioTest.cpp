@@ -221,8 +221,9 @@ TEST_F(DravixSimulators, EachFamilyIsDrivenAndReportsBack) {
 // A value the device reports and a program refuses goes back to the device:
 // the central holds LICHT on at the start and reports it on three times (a
 // wall switch), and each time the program switches it off the central gets
-// "setValue false". A client's set of on, refused the same way, never
-// reaches the central.
+// "setValue false". A script's set of on, refused the same way in its cycle,
+// leaves the lamp as the device has it: nothing goes to the central, however
+// often it comes.
 TEST_F(DravixSimulators, ADeviceValueAProgramRefusesGoesBackToTheDevice) {
     const std::string fixture = std::string(HA_SOURCE_DIR) + "/testsupport/sims/fixtures/central-example.txt";
     Simulator centralSim(folder.path(), "SimCentral",
@@ -245,12 +246,17 @@ TEST_F(DravixSimulators, ADeviceValueAProgramRefusesGoesBackToTheDevice) {
         EXPECT_EQ(SimCall(central, "sim.event", Params({"KEQ0000001:1", "STATE", true})), XmlRpcValue(true));
         ASSERT_TRUE(waitForOffs(1 + report)) << "report " << report << "\n" << centralSim.log();
     }
-    for (int set = 1; set <= 12; ++set) {
-        const int before = offs();
-        ASSERT_TRUE(Set("LICHT=1"));
-        ASSERT_TRUE(waitForOffs(before + 1)) << "set " << set << "\n" << centralSim.log();
-    }
+    const int beforeSets = offs();
+    constexpr int kRefusedSets = 100;
+    for (int set = 1; set <= kRefusedSets; ++set)
+        ASSERT_TRUE(Set("LICHT=1")) << "set " << set;
     WaitForValue("LICHT", "0");
+    // One more report of on: its "setValue false" comes after whatever the sets sent.
+    EXPECT_EQ(SimCall(central, "sim.event", Params({"KEQ0000001:1", "STATE", true})), XmlRpcValue(true));
+    ASSERT_TRUE(waitForOffs(beforeSets + 1)) << centralSim.log();
+    std::printf("%d refused sets of a lamp that is off: %d calls to the central\n", kRefusedSets,
+                offs() - beforeSets - 1);
+    EXPECT_EQ(offs(), beforeSets + 1) << centralSim.log();
     EXPECT_EQ(centralSim.count(on), 0) << centralSim.log();
 }
 

@@ -86,4 +86,24 @@ TEST_F(DravixSysLogFolder, TheLogFollowsItsFolderWhileTheEngineRuns) {
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
 }
 
+// Lines on standard error are UTF-8 for the console; the log keeps Windows-1252.
+TEST(DravixStandardError, LinesOfTheLogOnStandardErrorAreUtf8) {
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    enginefile::Project project = EngineTest::FixtureHome(port);
+    project.config.historyFolder = (folder.path() / "missing").string() + "/";
+    project.init.sysLog = true;
+    const fs::path file = folder.path() / "haus.QVP";
+    std::string error;
+    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), project, {}, &error)) << error;
+    EngineTest::EngineProcess engine;
+    ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+    const std::string start = "Dravix: SLS - Start Ausf\xC3\xBChrung";
+    for (int waited = 0; waited < 20000 && engine.output().find(start) == std::string::npos; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(engine.output().find(start), std::string::npos) << engine.output();
+    EXPECT_EQ(engine.output().find('\xFC'), std::string::npos) << engine.output();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
 } // namespace

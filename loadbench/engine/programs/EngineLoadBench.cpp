@@ -247,19 +247,23 @@ Figures Measure(int objects, ProjectKind kind, const Options& options) {
     f.idleCorePercent = 100.0 * cpu / wall;
 
     // A client signed on in slot 0 (its sets come with source 11, as a
-    // client's do); an app signed on.
+    // client's do).
     RecordingClient client;
     if (!client.start() || !SignOnClient(engine, client.port())) {
         std::fprintf(stderr, "the recording client did not sign on\n");
         return f;
     }
-    const int appId = SignOnApp(engine);
     const std::vector<int> devices = DeviceObjects(objects);
     std::size_t seen = 0;
     int value = 0;
-    for (const char* method : {"setvarbyname", "setobjvalname", "setobjvalidx", "appreq 64"})
+    int appId = 0;
+    for (const std::string method : {"setvarbyname", "setobjvalname", "setobjvalidx", "appreq 64"}) {
+        // The app signs on right before its row: the engine signs off an
+        // app silent for 31 s, and the rows before may take longer.
+        if (method == "appreq 64") appId = SignOnApp(engine);
         f.methods.push_back(
             MeasureMethod(engine, central, client, method, appId, devices, options.requests, seen, value));
+    }
     f.latencyMedianMs = f.methods[0].deviceMedianMs;
     f.latencyP99Ms = f.methods[0].deviceP99Ms;
     f.answered = f.methods[0].toDevice;
