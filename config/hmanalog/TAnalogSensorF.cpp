@@ -180,7 +180,7 @@ void TAnalogSensorF::ShowChannel() {
     rows.append(RangeRow{}); // the table always ends with an empty row
     showRanges(rows);
 
-    const QString unit = analogrules::UnitOfValueType(dev->ValueType);
+    const QString unit = analogrules::ChannelUnit(*dev);
     EinheitLb->setText(unit);
     ValNameLb->setText(analogrules::ValueLabel(unit));
     applyRangeRights(ChannelCB);
