@@ -262,6 +262,11 @@ void TAnalogSensorF::WorkAnwBtnClick() {
 }
 
 void TAnalogSensorF::NewRangeBtnClick() {
+    // Bounds that are no numbers never reach the table: they stay typed.
+    if (const int column = analogrules::BadBoundColumn({FloatInpFrom->text(), FloatInpTo->text()})) {
+        model_.prompts().showMessage(MessageKind::Error, analogrules::BadBoundText(column));
+        return;
+    }
     int last = SteGrid->rowCount();
     // A new range never takes the place of a listed one.
     if (last < 1 || !rangeCell(last, 0).isEmpty() || !rangeCell(last, 1).isEmpty())
