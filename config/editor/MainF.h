@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QPointer>
 
+#include "config/model/ProjectLock.h"
 #include "config/settings/EditorHooks.h"
 
 #include <functional>
@@ -249,6 +250,12 @@ private:
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
     bool runCommandsEnabled_ = true; // false while a run command runs
+    ProjectLock projectLock_; // beside the project open here
+    // Whether the project file may be opened here: true unless another running
+    // program has it open and the user does not want it opened a second time.
+    bool mayOpenLocked(const QString& projectFile);
+    // The lock follows the project file now open (none for a new project).
+    void followProjectLock();
     bool askUnsaved_ = true;         // false when the program ends on a signal
     EditorHooks hooks_;
     QThread* probe_ = nullptr;

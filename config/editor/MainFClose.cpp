@@ -117,6 +117,7 @@ bool TMainF::FormClose() {
         debugLog_.close();
         DebugLogOpen = false;
     }
+    projectLock_.release();
     return true;
 }
 
