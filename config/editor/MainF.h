@@ -265,7 +265,14 @@ private:
     bool destroyed_ = false;
     // Where the close sequence is: the unregistration runs between the closing
     // steps and the window's close.
-    enum class Closing { None, Unregistering, Unregistered };
+    // None, then (after the closing steps) EndingClient while the client started
+    // here ends, ClientEnded, Unregistering at the gateways, Unregistered.
+    enum class Closing { None, EndingClient, ClientEnded, Unregistering, Unregistered };
+    // Ends the client started here; true while it is ending (the close goes on once
+    // it has ended), false when none ran.
+    bool endVisualisation();
+    // The status line says what the close waits for; no command starts meanwhile.
+    void showClosing(const QString& what);
     Closing closing_ = Closing::None;
     // How long each unregistration call may take when the program closes (ms),
     // the engine's own bound at its end, and how long the whole unregistration

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -603,9 +604,16 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
 
     // Closing the program closes the client it started; the client keeps the places of
     // the views it showed, and is collected once it has ended.
+    // Meanwhile the status line says so and the window stays; it goes once the
+    // client has ended.
     const pid_t clientPid = run->client().pid();
-    EXPECT_TRUE(main()->close());
+    EXPECT_FALSE(main()->close());
+    EXPECT_EQ(main()->findChild<QLabel*>("StatusPanel1")->text(),
+              QString::fromUtf8("Das Programm wird beendet: die Visualisierung wird geschlossen …"));
+    EXPECT_FALSE(main()->menuBar()->isEnabled());
+    WritePicture(*main(), QStringLiteral("shots/settings"), "main-window-closing-the-client");
     EXPECT_TRUE(WaitEnded(run->client(), 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main()->isVisible(); }, 5000));
     EXPECT_NE(::kill(clientPid, 0), 0); // no zombie left behind
     QStringList views;
     for (const QString& folder : {xdg.data(), xdg.user(), programDir, settings.BitmapDir}) {
