@@ -7,13 +7,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyle>
 
+#include <algorithm>
 #include <set>
 
 bool InputText(TEingabeF& dialog, const QString& caption, const QString& label, QString& text, int dialogKind,
                int length) {
     const QPoint mouse = QCursor::pos();
-    dialog.move(mouse.x() - dialog.width() / 3, mouse.y() - dialog.height() / 3);
     TEingabeF::Request request;
     request.InpStr = text;
     request.InpArt = dialogKind;
@@ -21,6 +22,17 @@ bool InputText(TEingabeF& dialog, const QString& caption, const QString& label, 
     request.ACaption = caption;
     request.InpBez = label;
     dialog.Init(request);
+    // At the mouse, but wholly on the screen the mouse is on.
+    const QScreen* screen = QGuiApplication::screenAt(mouse);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    // Before its first showing the window's frame is not known yet: room for the
+    // usual one at least.
+    const int border = std::max(dialog.style()->pixelMetric(QStyle::PM_DefaultFrameWidth), 4);
+    const QSize usual = dialog.size() +
+                        QSize(2 * border, dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+    const QSize size = dialog.frameGeometry().size().expandedTo(usual);
+    const QPoint wanted(mouse.x() - size.width() / 3, mouse.y() - size.height() / 3);
+    dialog.move(screen ? PlacedOnScreen(size, wanted, screen->availableGeometry()) : wanted);
     if (ExecModal(dialog) == QDialog::Accepted) {
         QString entry = dialog.inputResult().InpStr;
         while (!entry.isEmpty() && entry.back().unicode() <= 32)
@@ -30,6 +42,12 @@ bool InputText(TEingabeF& dialog, const QString& caption, const QString& label, 
     }
     text.clear();
     return false;
+}
+
+QPoint PlacedOnScreen(const QSize& size, QPoint wanted, const QRect& available) {
+    wanted.setX(std::max(available.left(), std::min(wanted.x(), available.right() + 1 - size.width())));
+    wanted.setY(std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - size.height())));
+    return wanted;
 }
 
 int TaskbarHeight() {

@@ -128,14 +128,14 @@ void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
                     connected(r);
                 });
             },
-            [self, next](int r) {
+            [self, next, interface, address](int r) {
                 if (r == 0) {
                     if (self->status_) self->status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
                     next(true);
                     return;
                 }
                 self->error(r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
-                                   : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+                                   : u"Fehler beim Verbindungsaufbau mit dem %1 (%2)"_s.arg(interface, address));
                 next(false);
             });
     };
@@ -174,8 +174,8 @@ void AddressLearning::ConnectEno(const QString& gateway, std::function<void(bool
                 connected(r);
             });
         },
-        [self, done](int r) {
-            if (r != 0) self->error(u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+        [self, done, gateway, address = entry->IPAdr](int r) {
+            if (r != 0) self->error(u"Fehler beim Verbindungsaufbau mit dem Gateway %1 (%2)"_s.arg(gateway, address));
             done(r == 0);
         });
 }

@@ -36,7 +36,6 @@ namespace quintor {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kConnectError = u"Fehler beim Verbindungsaufbau mit dem Gateway"_s;
 
 // The number behind "B" of the state's V entry; -1 when it cannot be read.
 int runningTime(const QString& typInfo, int state) {
@@ -343,7 +342,7 @@ void TBinAktorFS20F::SendAddrBtClick() {
     // the cancel window says what the send waits for, and its "Abbruch" gives it up.
     SendAddrBt->setEnabled(false);
     if (!call || !hardware) {
-        sentAddress(sent, SKERVIL_FAILED);
+        sentAddress(sent, SKERVIL_FAILED, via);
         return;
     }
     sending_ = true;
@@ -355,17 +354,18 @@ void TBinAktorFS20F::SendAddrBtClick() {
             hardware->callAside(call,
                                 [done](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); });
         },
-        [this](int result) {
+        [this, via](int result) {
             sending_ = false;
-            sentAddress(result != AddressLearning::kCancelled, result);
+            sentAddress(result != AddressLearning::kCancelled, result, via);
         });
 }
 
-void TBinAktorFS20F::sentAddress(bool sent, int result) {
+void TBinAktorFS20F::sentAddress(bool sent, int result, const QString& via) {
     unsetCursor();
     if (sent) {
         if (result < 0)
-            model_.prompts().showMessage(MessageKind::Error, kConnectError);
+            model_.prompts().showMessage(MessageKind::Error,
+                                         u"Die Adresse wurde nicht über %1 gesendet: Fehler beim Verbindungsaufbau"_s.arg(via));
         else
             Beep(BeepKind::Plain);
     }

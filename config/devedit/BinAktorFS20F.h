@@ -54,7 +54,8 @@ private:
     void receiveAddress();
     // The address send's answer (result of the library's SetValue; sent false when
     // nothing went out), then the send pause before the button is back.
-    void sentAddress(bool sent, int result);
+    // via: whom the send went through, for the failure message.
+    void sentAddress(bool sent, int result, const QString& via);
 
     std::unique_ptr<AddressLearning> learning_;
     // An address send runs (its late answer is dropped when the editor goes).

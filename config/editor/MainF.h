@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QPointer>
 
+#include "config/model/ProjectLock.h"
 #include "config/settings/EditorHooks.h"
 
 #include <functional>
@@ -249,6 +250,12 @@ private:
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
     bool runCommandsEnabled_ = true; // false while a run command runs
+    ProjectLock projectLock_; // beside the project open here
+    // Whether the project file may be opened here: true unless another running
+    // program has it open and the user does not want it opened a second time.
+    bool mayOpenLocked(const QString& projectFile);
+    // The lock follows the project file now open (none for a new project).
+    void followProjectLock();
     bool askUnsaved_ = true;         // false when the program ends on a signal
     EditorHooks hooks_;
     QThread* probe_ = nullptr;
@@ -258,7 +265,14 @@ private:
     bool destroyed_ = false;
     // Where the close sequence is: the unregistration runs between the closing
     // steps and the window's close.
-    enum class Closing { None, Unregistering, Unregistered };
+    // None, then (after the closing steps) EndingClient while the client started
+    // here ends, ClientEnded, Unregistering at the gateways, Unregistered.
+    enum class Closing { None, EndingClient, ClientEnded, Unregistering, Unregistered };
+    // Ends the client started here; true while it is ending (the close goes on once
+    // it has ended), false when none ran.
+    bool endVisualisation();
+    // The status line says what the close waits for; no command starts meanwhile.
+    void showClosing(const QString& what);
     Closing closing_ = Closing::None;
     // How long each unregistration call may take when the program closes (ms),
     // the engine's own bound at its end, and how long the whole unregistration

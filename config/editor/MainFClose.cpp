@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <memory>
+
 namespace quintor {
 
 QString TMainF::UnsavedQuestion() {
@@ -33,7 +35,7 @@ QString TMainF::UnsavedQuestion() {
 // then is given up), then the window closes, also when a peer stays silent. The
 // status line says what it waits for meanwhile, and no command starts.
 void TMainF::closeEvent(QCloseEvent* event) {
-    if (closing_ == Closing::Unregistering) {
+    if (closing_ == Closing::Unregistering || closing_ == Closing::EndingClient) {
         event->ignore();
         return;
     }
@@ -42,25 +44,49 @@ void TMainF::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        if (win_.Registration && win_.Registration->registered()) {
-            closing_ = Closing::Unregistering;
+        // The client started from here ends first; the close goes on once it has.
+        if (endVisualisation()) {
+            closing_ = Closing::EndingClient;
             event->ignore();
-            StatusPanel1->setText(
-                QStringLiteral("Das Programm wird beendet: Abmeldung bei Zentrale und Gateways …"));
-            menuBar()->setEnabled(false);
-            ToolBar1->setEnabled(false);
-            setCursor(Qt::WaitCursor);
-            const auto finish = [self = QPointer<TMainF>(this)] {
-                if (self) self->closeAfterUnregistering();
-            };
-            QTimer::singleShot(closeLimitMs_, this, finish);
-            win_.Registration->unregisterAllWithin(unregisterGraceMs_, finish);
             return;
         }
+        closing_ = Closing::ClientEnded;
+    }
+    if (closing_ == Closing::ClientEnded && win_.Registration && win_.Registration->registered()) {
+        closing_ = Closing::Unregistering;
+        event->ignore();
+        showClosing(QStringLiteral("Das Programm wird beendet: Abmeldung bei Zentrale und Gateways …"));
+        const auto finish = [self = QPointer<TMainF>(this)] {
+            if (self) self->closeAfterUnregistering();
+        };
+        QTimer::singleShot(closeLimitMs_, this, finish);
+        win_.Registration->unregisterAllWithin(unregisterGraceMs_, finish);
+        return;
     }
     closing_ = Closing::None;
     event->accept();
     emit closed();
+}
+
+void TMainF::showClosing(const QString& what) {
+    StatusPanel1->setText(what);
+    menuBar()->setEnabled(false);
+    ToolBar1->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+}
+
+bool TMainF::endVisualisation() {
+    if (!LumaraWasCalledByMain || !hooks_.closeVisualisation) return false;
+    auto ended = std::make_shared<bool>(false);
+    hooks_.closeVisualisation([self = QPointer<TMainF>(this), ended] {
+        *ended = true;
+        if (!self || self->closing_ != Closing::EndingClient) return;
+        self->closing_ = Closing::ClientEnded;
+        self->close();
+    });
+    if (*ended) return false;
+    showClosing(QStringLiteral("Das Programm wird beendet: die Visualisierung wird geschlossen …"));
+    return true;
 }
 
 void TMainF::closeAfterUnregistering() {
@@ -110,13 +136,13 @@ bool TMainF::FormClose() {
     if (!PCUlmoActive() && bidCos && bidCos->state() == 4 && !bidCos->stop())
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
-    if (LumaraWasCalledByMain && hooks_.closeVisualisation) hooks_.closeVisualisation();
     if (!e.DravxInCent && !PCUlmoActive() && win_.InterfacePrograms)
         win_.InterfacePrograms->closeStartedPrograms();
     if (DebugLogOpen) {
         debugLog_.close();
         DebugLogOpen = false;
     }
+    projectLock_.release();
     return true;
 }
 

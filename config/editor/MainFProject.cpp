@@ -51,9 +51,33 @@ void TMainF::projectLoaded() {
     }
 }
 
+bool TMainF::mayOpenLocked(const QString& projectFile) {
+    const std::optional<qint64> holder = ProjectLockHolder(projectFile);
+    if (!holder) return true;
+    const QString who = *holder > 0 ? QStringLiteral("(Prozess %1)").arg(*holder)
+                                    : QStringLiteral("(auf einem anderen Rechner)");
+    return model_.prompts().showMessage(
+               MessageKind::Warning,
+               QStringLiteral("Das Projekt %1 ist bereits in einem anderen Quintordesk geöffnet %2.")
+                       .arg(QFileInfo(projectFile).fileName(), who) +
+                   u'\n' +
+                   QStringLiteral("Wird es in beiden gespeichert, überschreibt das eine die Änderungen des "
+                                  "anderen.") +
+                   u'\n' + QStringLiteral("Trotzdem öffnen?"),
+               MessageButtons::YesNoDefaultNo) == MessageAnswer::Yes;
+}
+
+void TMainF::followProjectLock() {
+    if (model_.ProjectFileName.isEmpty() || model_.ProjectName == QLatin1String("NEU"))
+        projectLock_.release();
+    else if (model_.ProjectFileName != projectLock_.projectFile())
+        projectLock_.take(model_.ProjectFileName);
+}
+
 void TMainF::Neu1Click() {
     if (!savePrompt()) return;
     if (!model_.NewProject()) return;
+    followProjectLock();
     if (model_.ObjList.isEmpty()) CreateClockObj(model_);
     RunMode = 1;
     EnableMenus();
@@ -72,7 +96,15 @@ void TMainF::ffnen1Click() {
 
 void TMainF::OpenProject() {
     if (!savePrompt()) return;
-    if (OpenProjectDialog(model_, settings_, dialogs_)) {
+    const QString before = model_.ProjectFileName;
+    const bool changedBefore = model_.ProjectChanged;
+    const bool chosen = OpenProjectDialog(model_, settings_, dialogs_);
+    if (chosen && model_.ProjectFileName != projectLock_.projectFile() && !mayOpenLocked(model_.ProjectFileName)) {
+        model_.ProjectFileName = before;
+        model_.ProjectChanged = changedBefore;
+        return;
+    }
+    if (chosen) {
         const QString file = model_.ProjectFileName;
         model_.ClearProject();
         model_.ProjectFileName = file;
@@ -82,6 +114,7 @@ void TMainF::OpenProject() {
         projectLoaded();
         model_.ProjectChanged = opened.fromBackup;
         model_.CodeCompiled = false;
+        followProjectLock();
     }
     CheckProjectPassword();
     EnableMenus();
@@ -96,6 +129,7 @@ void TMainF::SaveCurFile() {
         SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
     else
         SaveProjectAs(model_, settings_, dialogs_);
+    followProjectLock();
     ProjNamLb->setText(model_.ProjectName);
     SaveDefaultsFile(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
@@ -104,6 +138,7 @@ void TMainF::SaveCurFile() {
 void TMainF::Speichernunter1Click() {
     if (RunMode != 1) return;
     SaveProjectAs(model_, settings_, dialogs_);
+    followProjectLock();
     ProjNamLb->setText(model_.ProjectName);
     model_.CodeCompiled = false;
 }

@@ -193,6 +193,8 @@ void TMainF::finishStart() {
     p.SysLogSwitch.clear();
 
     bool fromBackup = false; // the automatic backup's content is not saved yet
+    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad && !mayOpenLocked(model_.ProjectFileName))
+        model_.ProjectFileName.clear(); // another program has it open: this one starts without it
     if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad) {
         model_.ClearProject();
         if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
@@ -200,6 +202,7 @@ void TMainF::finishStart() {
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         ProjNamLb->setText(model_.ProjectName);
         if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
+        followProjectLock();
         CheckProjectPassword();
     }
     if (model_.ObjList.isEmpty()) CreateClockObj(model_);

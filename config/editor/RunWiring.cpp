@@ -62,7 +62,7 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     editorHooks.stopExecution = [run] { run->EndUlmoBtClick(); };
     editorHooks.compileProject = [run](int) { run->RunTBtnClick(); };
     editorHooks.startVisualisation = [run] { run->Visualisierung1Click(); };
-    editorHooks.closeVisualisation = [run] { run->CloseVisualisation(); };
+    editorHooks.closeVisualisation = [run](std::function<void()> ended) { run->CloseVisualisation(std::move(ended)); };
     main->refreshCommands();
 
     QObject::connect(run, &TRunController::engineActiveChanged, main, &TMainF::showEngineActive);

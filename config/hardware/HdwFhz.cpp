@@ -42,8 +42,6 @@ void setPanel(QLabel* panel, const QString& text, const char* colour) {
     panel->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(colour)));
 }
 
-const QString kStartError = QStringLiteral("Fehler beim Starten der FHZ-Interface-Software");
-
 } // namespace
 
 void THdwInterfacesF::buildFhzPage(QWidget* page) {
@@ -230,11 +228,13 @@ QString THdwInterfacesF::engineTargetShown() const {
 }
 
 void THdwInterfacesF::StartFHZ2000BtClick() {
-    if (!programs_.start(TFhzProgram::Fhz2000)) model_.prompts().showMessage(MessageKind::Error, kStartError);
+    if (!programs_.start(TFhzProgram::Fhz2000))
+        model_.prompts().showMessage(MessageKind::Error, programs_.startError(TFhzProgram::Fhz2000));
 }
 
 void THdwInterfacesF::StartFHZ1xxxBtClick() {
-    if (!programs_.start(TFhzProgram::Fhz1xxx)) model_.prompts().showMessage(MessageKind::Error, kStartError);
+    if (!programs_.start(TFhzProgram::Fhz1xxx))
+        model_.prompts().showMessage(MessageKind::Error, programs_.startError(TFhzProgram::Fhz1xxx));
 }
 
 // The panel follows the answers: ours, or one started elsewhere that answers

@@ -364,18 +364,33 @@ void THdwInterfacesF::storeHueKey(const QString& key) {
     }
 }
 
-// Tells every EnOcean gateway where to send its telegrams.
+// Tells every EnOcean gateway where to send its telegrams; each gateway's answer
+// (or its silence until the deadline) ends in a message naming it.
 void THdwInterfacesF::btEnoConfigClick() {
     const auto config = peers_.library().EnoGatewayConfig;
-    if (!peers_.startServer() || !config) return;
+    if (!peers_.startServer()) return;
     for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
         const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (!gateway || gateway->SysID != 14000) continue;
+        const QString who = QStringLiteral("%1 (%2)").arg(model_.HdwInterfList.text(i), gateway->IPAdr);
+        const QString failed = QStringLiteral("Fehler beim Einschalten des Anlernmodus am EnOcean-Gateway ") + who;
+        if (!config) {
+            model_.prompts().showMessage(MessageKind::Error, failed);
+            continue;
+        }
         const std::string own = toCp1252(peers_.ownAddressFor(gateway->IPAdr));
         const std::string target = toCp1252(gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort)));
         callAside(
             btEnoConfig, [config, target, own] { return config(target.c_str(), own.c_str(), 1); },
-            [](std::optional<int>) {});
+            [this, who, failed](std::optional<int> result) {
+                const bool done = result && *result == 0;
+                model_.prompts().showMessage(
+                    done ? MessageKind::Information : MessageKind::Error,
+                    done ? QStringLiteral("Das EnOcean-Gateway ") + who + QStringLiteral(" ist im Anlernmodus.")
+                         : failed);
+            },
+            false,
+            QStringLiteral("Anlernmodus: warte auf Antwort vom EnOcean-Gateway %1 …").arg(who));
     }
 }
 

@@ -180,7 +180,7 @@ void TAnalogSensorF::ShowChannel() {
     rows.append(RangeRow{}); // the table always ends with an empty row
     showRanges(rows);
 
-    const QString unit = analogrules::UnitOfValueType(dev->ValueType);
+    const QString unit = analogrules::ChannelUnit(*dev);
     EinheitLb->setText(unit);
     ValNameLb->setText(analogrules::ValueLabel(unit));
     applyRangeRights(ChannelCB);
@@ -263,6 +263,11 @@ void TAnalogSensorF::WorkAnwBtnClick() {
 }
 
 void TAnalogSensorF::NewRangeBtnClick() {
+    // Bounds that are no numbers never reach the table: they stay typed.
+    if (const int column = analogrules::BadBoundColumn({FloatInpFrom->text(), FloatInpTo->text()})) {
+        model_.prompts().showMessage(MessageKind::Error, analogrules::BadBoundText(column));
+        return;
+    }
     int last = SteGrid->rowCount();
     // A new range never takes the place of a listed one.
     if (last < 1 || !rangeCell(last, 0).isEmpty() || !rangeCell(last, 1).isEmpty())

@@ -46,24 +46,27 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
         status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
         status_->repaint();
     };
+    // The peer the failure names: the gateway, then the central's BidCoS service.
+    auto peer = std::make_shared<QString>();
     // The end: r 0 connected, 1 no callback server, kCancelled cancelled, other refused.
-    const auto finish = [this, done](int r) {
+    const auto finish = [this, done, peer](int r) {
         status_->clear();
         if (r != 0 && r != AddressLearning::kCancelled)
             model_.prompts().showMessage(MessageKind::Error,
                                          r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
-                                                : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+                                                : u"Fehler beim Verbindungsaufbau mit "_s + *peer);
         done(r == 0);
     };
     // Then the PC's BidCoS service (unless switched off); r is the gateway's result.
     const bool bidCos = !e.DeactivateBidCos;
     const QString central = e.IPCentr;
-    const auto service = [this, hardware, bidCos, central, busy, finish](int r) {
+    const auto service = [this, hardware, bidCos, central, busy, finish, peer](int r) {
         status_->clear();
-        if (!bidCos || r == AddressLearning::kCancelled) {
+        if (!bidCos || r != 0) {
             finish(r);
             return;
         }
+        *peer = u"der Zentrale "_s + central;
         busy();
         if (!hardware) {
             finish(2);
@@ -75,13 +78,22 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
                 if (!hardware) return connected(2);
                 hardware->registerAtPcBidCos(2001, [connected](bool ok) { connected(ok ? 0 : 2); });
             },
-            [r, finish](int result) { finish(result == 0 ? r : result); });
+            finish);
     };
     if (model_.HdwInterfList.count() > 0) {
         const QString name = InterfCB->currentText();
-        const THdwInterface* gateway = model_.HdwInterfList.find(name);
-        if (!gateway || !hardware) {
-            service(2);
+        const THdwInterface* gateway = name.isEmpty() ? nullptr : model_.HdwInterfList.find(name);
+        if (!gateway) {
+            status_->clear();
+            model_.prompts().showMessage(MessageKind::Error,
+                                         name.isEmpty() ? u"Kein Gateway gewählt"_s
+                                                        : u"Das Gateway %1 ist nicht im Projekt"_s.arg(name));
+            done(false);
+            return;
+        }
+        *peer = u"dem Gateway %1 (%2)"_s.arg(name, gateway->IPAdr);
+        if (!hardware) {
+            finish(2);
         } else if (!gateway->Connected) {
             busy();
             learning_->Connect(

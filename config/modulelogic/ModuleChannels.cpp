@@ -45,6 +45,27 @@ QString unquote(QString s) {
     return s;
 }
 
+// Whether the type takes a single channel of its list (or none), so that its further
+// special channels are on that channel.
+bool takesOneChannel(const TModuleRec& rec) {
+    switch (rec.ModID) {
+    case 6701:
+    case 6702:
+    case 6706:
+    case 6115:
+    case 6116:
+    case 6117:
+    case 6316:
+    case 6215:
+    case 6606:
+    case 6521:
+    case 6660:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The single channel some module types take from their list.
 QStringList selectChannels(const TModuleRec& rec, QStringList list, QString& currentAddress) {
     auto pick = [&list](int n) { return n <= list.size() ? QStringList{list[n - 1]} : QStringList{}; };
@@ -138,7 +159,17 @@ bool CreateModuleChannels(ProjectModel& m, const ChannelSource& run, const PPSMo
         } else {
             address = listPos < list.size() ? unquote(list[listPos]) : QString();
             ++listPos;
-            if (address.isEmpty() && sp < special.size()) address = current;
+            if (address.isEmpty() && sp < special.size()) {
+                // A device that lacks a channel of its type: no object on another channel.
+                if (!takesOneChannel(rec)) {
+                    if (run.missing)
+                        for (std::size_t k = sp; k < special.size(); ++k)
+                            *run.missing << module->AdrS + QStringLiteral(": Kanal für „") +
+                                                special[k].suffix + QStringLiteral("“ fehlt in der Geräteliste");
+                    break;
+                }
+                address = current;
+            }
         }
         first = false;
         lastName = address;

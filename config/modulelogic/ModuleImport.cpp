@@ -179,7 +179,7 @@ int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex,
     mod.SyncInfo = 0;
     mod.HdwInterf = gatewayName;
     m_.ProjectChanged = true;
-    const ChannelSource source{DeviceDataFromCent, peer_.paramSet};
+    const ChannelSource source{DeviceDataFromCent, peer_.paramSet, &NotImported};
     return CreateModuleChannels(m_, source, module, *rec, record, ip, port) ? 1 : 0;
 }
 

@@ -124,12 +124,28 @@ bool TInterfacePrograms::start(TFhzProgram which) {
     return startProgram(which, {});
 }
 
+QString TInterfacePrograms::startError(TFhzProgram which) const {
+    const QString name = programName(which);
+    const QString path = programPath(name);
+    QString why;
+    if (which == TFhzProgram::Fhz2000 && model_.EinstData.DravxInCent)
+        why = QStringLiteral("im Zentralenbetrieb wird %1 nicht auf diesem PC gestartet").arg(name);
+    else if (!QFileInfo::exists(path))
+        why = QStringLiteral("das Programm %1 fehlt im Programmordner %2").arg(name, settings_.ProgramDir);
+    else if (!QFileInfo(path).isExecutable())
+        why = QStringLiteral("das Programm %1 ist nicht ausführbar").arg(path);
+    else
+        why = QStringLiteral("das Programm %1 ließ sich nicht starten").arg(path);
+    return kStartError + QStringLiteral(": ") + why;
+}
+
 void TInterfacePrograms::startForProject() {
     if (model_.EinstData.DravxInCent) return;
-    bool started = true;
-    if (model_.FHZ2000Count > 0) started = start(TFhzProgram::Fhz2000) && started;
-    if (model_.FHZ1xxxCount > 0) started = start(TFhzProgram::Fhz1xxx) && started;
-    if (!started) say(kStartError);
+    QStringList errors;
+    for (const auto& [which, count] :
+         {std::pair{TFhzProgram::Fhz2000, model_.FHZ2000Count}, std::pair{TFhzProgram::Fhz1xxx, model_.FHZ1xxxCount}})
+        if (count > 0 && !start(which)) errors << startError(which);
+    if (!errors.isEmpty()) say(errors.join(u'\n'));
 }
 
 // One answering on its port is looked for first (asked aside), then ours started.
@@ -153,7 +169,7 @@ bool TInterfacePrograms::startProgram(TFhzProgram which, std::function<void()> r
         if (alive && ready) ready();
         if (!alive && !asked.child->running()) {
             if (!startChild(which, arguments)) {
-                say(kStartError);
+                say(startError(which));
                 return;
             }
             asked.startedHere = true;
@@ -179,7 +195,7 @@ void TInterfacePrograms::whenFhz1xxxReady(std::function<void()> ready) {
         })) {
         // Not installed: no one answers for it.
         once->deleteLater();
-        say(kStartError);
+        say(startError(TFhzProgram::Fhz1xxx));
         return;
     }
     connect(fhz1xxx_.child, &TChildProgram::listening, once, [once, ready] {

@@ -46,6 +46,9 @@ public:
     // for FHZ2000, or the program is not installed): the caller tells the person.
     // A start that fails later comes as message.
     [[nodiscard]] bool start(TFhzProgram which);
+    // Why start(which) started nothing, for the person: "Fehler beim Starten der
+    // FHZ-Interface-Software: " and the reason (the program missing names it).
+    QString startError(TFhzProgram which) const;
     // start for each kind the project's FHZ interfaces need, in PC mode; one that
     // cannot be started is told as message.
     void startForProject();

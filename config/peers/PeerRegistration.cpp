@@ -234,9 +234,10 @@ void TPeerRegistration::reportValueUsageAtGateway(const QString& address, const 
         later();
         return;
     }
-    registerAtGateway(name, [this, later, done](int result) {
+    registerAtGateway(name, [this, later, done, name, ip = gateway->IPAdr](int result) {
         if (result != 0) {
-            say(MessageKind::Error, QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway"));
+            say(MessageKind::Error,
+                QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway %1 (%2)").arg(name, ip));
             done(false);
             return;
         }

@@ -36,6 +36,7 @@ struct ProgramSettings;
 struct RunPauses {
     int afterStopRequest = 1500;  // before the engine's end is checked
     int stopLimit = 5000;         // SIGTERM, then this long until SIGKILL
+    int clientStopLimit = 2500;   // the client: SIGTERM (it signs off in a second), then SIGKILL
     int engineAnswerLimit = 10000; // the version request is repeated this long after a start
     int engineAnswerRetry = 200;
     int engineCallLimit = 12000;   // one engine call (the library's connect and answer times)
@@ -61,8 +62,10 @@ public:
     bool TransferToCentral();
     bool StartTransfer();
     void StartVisualisation();
-    // Asks the client this program started to close (at the program's end).
-    void CloseVisualisation();
+    // Ends the client this program started (at the program's end): SIGTERM, then
+    // SIGKILL after clientStopLimit; ended follows once it has ended (at once when
+    // none runs). A client found running elsewhere is not ours to end.
+    void CloseVisualisation(std::function<void()> ended = {});
     // The program ends on a signal: a running command is given up, the compiler is
     // stopped, and the engine, control program and client this controller started
     // are ended with their stop sequence (the engine's own stop request first);

@@ -67,9 +67,9 @@ void TRunController::StartVisualisation() {
     client_.watchEnd(this);
 }
 
-void TRunController::CloseVisualisation() {
-    // The close request of the client we started; one found running is not ours to end.
-    client_.terminate();
+void TRunController::CloseVisualisation(std::function<void()> ended) {
+    client_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.clientStopLimit),
+                 std::move(ended));
 }
 
 void TRunController::EndPrograms(std::function<void()> done) {

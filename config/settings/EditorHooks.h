@@ -36,8 +36,10 @@ struct EditorHooks {
     std::function<void()> startExecution;
     std::function<void()> stopExecution;
     std::function<void()> startVisualisation;
-    // Closes the client when this program started it (at the program's end).
-    std::function<void()> closeVisualisation;
+    // Ends the client this program started (at the program's end): SIGTERM, SIGKILL
+    // when it has not ended within a bound; ended follows once it has ended, at
+    // once when none runs.
+    std::function<void(std::function<void()> ended)> closeVisualisation;
 
     // True when the named dialog can be opened.
     bool hasDialog(const QString& name) const { return openDialog && dialogNames.contains(name); }

@@ -1,6 +1,8 @@
 // The view editor: window, opening a view, building and removing the controls,
 // placing objects, mouse handling and closing. The commands are in LayoutCommands.cpp.
 #include "config/viewedit/LayoutF.h"
+
+#include <algorithm>
 #include "controls/ModalRun.h"
 
 #include "config/model/ObjectOperations.h"
@@ -26,6 +28,8 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quintor {
 
@@ -72,7 +76,7 @@ TLayoutF::TLayoutF(ProjectModel& m, ProgramSettings& s, QWidget* parent, LayoutH
     buildMenus();
     selectPicture_ = MarkerPicture();
     picker_ = new SelectObjF(m_, this);
-    connect(picker_, &SelectObjF::placeObject, this, [this](int idx) { placeObject(idx); });
+    connect(picker_, &SelectObjF::placeObject, this, [this](int idx) { placeObjectAtFreeSpot(idx); });
     canvas_->setPressHandler([this](QMouseEvent* e) { paintBoxDown(e); });
     canvas_->setMoveHandler([this](QMouseEvent* e) { paintBoxMove(e); });
     canvas_->setReleaseHandler([this](QMouseEvent* e) { paintBoxUp(e); });
@@ -215,6 +219,50 @@ bool TLayoutF::placeObject(int objIdx, const QPoint& at) {
     picker_->RefreshView();
     changed();
     return true;
+}
+
+bool TLayoutF::placeObjectAtFreeSpot(int objIdx) {
+    if (!placeObject(objIdx)) return false;
+    TPSObj& obj = *objAt(objIdx);
+    const int p = PlanIndexOf(obj, ANam);
+    if (p < 0) return true;
+    TPlan& plan = obj.Plan[static_cast<size_t>(p)];
+    QWidget* control = controlOf(obj);
+    const QSize size = control ? control->size() : QSize(plan.Width, plan.Height);
+    const QPoint spot = freeSpot(size, obj);
+    plan.Left = spot.x();
+    plan.Top = spot.y();
+    if (control) control->move(spot);
+    return true;
+}
+
+QPoint TLayoutF::freeSpot(const QSize& size, const TPSObj& placed) const {
+    std::vector<QRect> taken;
+    for (const TPSObj* o : viewObjects_) {
+        if (!o || o == &placed) continue;
+        if (const QWidget* c = controlOf(*o)) {
+            taken.push_back(c->geometry());
+        } else if (const int p = PlanIndexOf(*o, ANam); p >= 0) {
+            const TPlan& plan = o->Plan[static_cast<size_t>(p)];
+            taken.emplace_back(plan.Left, plan.Top, plan.Width, plan.Height);
+        }
+    }
+    const int right = std::max(m_.EinstData.VisuScreenX > 0 ? m_.EinstData.VisuScreenX : canvas_->width(),
+                               size.width() + 10);
+    const int bottom = std::max(m_.EinstData.VisuScreenY > 0 ? m_.EinstData.VisuScreenY : canvas_->height(),
+                                size.height() + 10);
+    constexpr int kGap = 5;
+    for (int y = kGap; y + size.height() <= bottom; y += kGap) {
+        for (int x = kGap; x + size.width() <= right;) {
+            const QRect box(QPoint(x, y), size);
+            const auto hit = std::find_if(taken.begin(), taken.end(), [&](const QRect& t) {
+                return t.adjusted(-kGap, -kGap, kGap, kGap).intersects(box);
+            });
+            if (hit == taken.end()) return box.topLeft();
+            x = hit->right() + 1 + kGap; // past the object in the way
+        }
+    }
+    return {kGap, kGap};
 }
 
 int TLayoutF::AddToView(TPSObj& obj, int x, int y) {

@@ -76,6 +76,9 @@ public:
     // Places ObjList entry objIdx at the point (the picker's place message uses 5, 5);
     // an index outside ObjList is refused (false).
     bool placeObject(int objIdx, const QPoint& at = QPoint(5, 5));
+    // "Übertragen": places the object at the first free spot of the view (left to
+    // right, top to bottom), so that no two transferred objects lie on each other.
+    bool placeObjectAtFreeSpot(int objIdx);
     void SaveObjPos(TPSObj& obj);
     void RestoreObjPos(TPSObj& obj);
     void RemoveObjFromView(TPSObj& obj);
@@ -165,6 +168,9 @@ private:
     LayoutHooks hooks_;
     int aktViewIndex_ = -1;
     std::vector<TPSObj*> viewObjects_;
+    // The first point from (5, 5) on where a box of that size covers no other
+    // object of the view; (5, 5) when there is none.
+    QPoint freeSpot(const QSize& size, const TPSObj& placed) const;
     std::unique_ptr<ResizeFrame> frame_;
     Action aktAct_ = Action::None;
     QPoint mrk_;

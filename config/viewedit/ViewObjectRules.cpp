@@ -21,13 +21,27 @@ int VisuIndexOf(const TPSObj& obj, const QString& view) {
 }
 
 QChar ControlLetterOf(const TPSObj& obj, const TVisuForm& r) {
+    using Value = ControlKindInput::Value;
     ControlKindInput in;
-    in.objArt = obj.ObjArt;
-    in.objTyp = obj.ObjTyp;
+    switch (obj.ObjArt.unicode()) {
+    case u'N':
+    case u'F':
+    case u'I':
+        in.value = Value::Number;
+        break;
+    case u'S':
+        in.value = Value::Text;
+        break;
+    default:
+        in.value = Value::State;
+        break;
+    }
+    in.button = obj.ObjArt == u'B';
     in.devCode = obj.DevCode;
+    in.hasLayout = true;
     in.outKindNumIdx = r.OutKindNumIdx;
     in.outForm = r.OutForm;
-    in.typInfoBEmpty = obj.TypInfoB.isEmpty();
+    in.picturesEmpty = r.TypInfoB.isEmpty() && obj.TypInfoB.isEmpty();
     return ControlLetter(in);
 }
 

@@ -9,9 +9,12 @@
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/ScriptedDialogs.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -244,6 +247,26 @@ TEST_F(InputDialogTest, ANumberOutsideTheRangeIsRefusedWithTheRangeNamed) {
     okButton(dialog)->click();
     EXPECT_EQ(dialog.inputResult().InpStr, "1000");
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The name box opens at the mouse, wholly on the screen also at its edges.
+TEST_F(InputDialogTest, InputTextOpensWhollyOnTheScreen) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint at : {available.bottomRight(), available.topLeft(), available.center()}) {
+        QCursor::setPos(at);
+        ScriptedDialogs script;
+        script.expect([&](QDialog& d) {
+            EXPECT_TRUE(available.contains(d.frameGeometry())) << at.x() << "," << at.y();
+            cancelButton(d)->click();
+        });
+        QString text;
+        InputText(dialog, "Neues Projekt", "Name:", text, 0, 32);
+    }
+    const QRect screen(0, 0, 800, 600);
+    EXPECT_EQ(PlacedOnScreen({300, 200}, {700, 550}, screen), QPoint(500, 400));
+    EXPECT_EQ(PlacedOnScreen({300, 200}, {-50, -20}, screen), QPoint(0, 0));
+    EXPECT_EQ(PlacedOnScreen({300, 200}, {100, 100}, screen), QPoint(100, 100));
+    EXPECT_EQ(PlacedOnScreen({900, 700}, {100, 100}, screen), QPoint(0, 0));
 }
 
 TEST(ExtListBox, DropMovesTheSelectedEntry) {

@@ -4,22 +4,43 @@
 
 namespace {
 
-// Numeric objects: the kind number of the representation, overridden by type and device.
-QChar NumericLetter(const ControlKindInput& in) {
-    int k;
-    if (in.objTyp == u"Jalousie" || in.objTyp == u"JaloLam")
-        k = 99;
-    else if (in.objTyp == u"Dimmer" || DevCode::isDimmer(in.devCode))
-        k = 3;
-    else
-        k = in.outKindNumIdx;
-    if (k == 3) {
-        if (DevCode::isRoomThermostat(in.devCode))
-            k = 4;
-        else if (in.devCode == DevCode::Fht)
-            k = 11;
+// The kind number of a number object: 1 gauge, 2 slider, 3 dimmer, 4 room
+// thermostat, 11 radiator thermostat, 99 shutter panel, any other a text frame.
+int NumericKind(const ControlKindInput& in) {
+    const int dc = in.devCode;
+    if (!in.hasLayout || in.allObjects) {
+        if (dc == DevCode::LevelDimmer || dc == DevCode::RgbwColour || DevCode::isDimmer(dc)) return 3;
+        if (DevCode::isTwoPartBlind(dc)) return 99;
+        if (dc == DevCode::SignedLevel) return 2;
+        if (DevCode::isRoomController(dc)) return 4;
+        if (dc == DevCode::Fht) return 11;
+        return 1;
     }
-    switch (k) {
+    int k = DevCode::isDimmer(dc) ? 3 : in.outKindNumIdx;
+    if (DevCode::isRoomController(dc) && k == 3) k = 4;
+    if (DevCode::isTwoPartBlind(dc)) k = 99;
+    if (dc == DevCode::Fht && k == 3) k = 11;
+    return k;
+}
+
+} // namespace
+
+QChar ControlLetter(const ControlKindInput& in) {
+    using Value = ControlKindInput::Value;
+    const bool numeric =
+        (in.value == Value::Number || DevCode::isDimmer(in.devCode)) && in.devCode != DevCode::TwoPartColourLamp;
+    if (!numeric) {
+        if (in.value == Value::Text) return u'P';
+        if (in.button) return u'B';
+        if (DevCode::isColourLamp(in.devCode)) return u'C';
+        if (in.value == Value::None) return u' ';
+        int form = in.hasLayout && !in.allObjects ? in.outForm : 0;
+        if ((form == 0 && in.picturesEmpty) || in.allObjects) form = 2;
+        if (form == 1) return u'P';
+        if (form == 2) return u'Q';
+        return u'I';
+    }
+    switch (NumericKind(in)) {
     case 1: return u'G';
     case 2: return u'R';
     case 3: return u'D';
@@ -28,19 +49,6 @@ QChar NumericLetter(const ControlKindInput& in) {
     case 99: return u'J';
     default: return u'P';
     }
-}
-
-} // namespace
-
-QChar ControlLetter(const ControlKindInput& in) {
-    if (in.objArt == u'N' || (in.objArt == u'U' && DevCode::isDimmer(in.devCode))) return NumericLetter(in);
-    if (in.objArt == u'S') return u'P';
-    if (in.objArt == u'B') return u'B';
-    int f = in.outForm;
-    if (f == 0 && in.typInfoBEmpty) f = 2;
-    if (f == 1) return u'P';
-    if (f == 2) return DevCode::isColourLamp(in.devCode) ? u'C' : u'Q';
-    return u'I';
 }
 
 std::optional<NewKind> NewRepresentationKind(const NewKindInput& in) {

@@ -7,18 +7,25 @@
 
 #include <optional>
 
+// What the view editor and the client both know of an object and of the
+// representation a view shows it with.
 struct ControlKindInput {
-    QChar objArt = u' ';     // 'U' on/off, 'N' numeric, 'S' text, 'B' button, 'M' macro
-    QString objTyp;          // the object's type name
+    enum class Value { None, Number, Text, State };
+    Value value = Value::None; // the kind of the object's (first) value
+    bool button = false;
     int devCode = 0;
-    int outKindNumIdx = 0;   // numeric output kind of the representation
+    bool hasLayout = false;  // the view names a representation
+    bool allObjects = false; // the all-objects arrangement (no representation counts)
+    int outKindNumIdx = 1;   // numeric output kind of the representation
     int outForm = 0;         // on/off output form of the representation
-    bool typInfoBEmpty = true; // the object has no picture text
+    bool picturesEmpty = true; // no state pictures (the representation's, else the object's)
 };
 
-// The control's letter: 'P' text frame, 'Q' object state panel, 'C' colour lamp
-// panel, 'G' gauge, 'R' slider, 'D' dimmer, 'X' room thermostat, 'Y' radiator
-// thermostat, 'J' shutter panel, 'B' button, 'I' picture.
+// The control's letter, one rule for the view editor and the client: 'P' text
+// frame, 'Q' object state panel, 'C' colour lamp panel, 'G' gauge, 'R' slider,
+// 'D' dimmer, 'X' room thermostat, 'Y' radiator thermostat, 'J' shutter panel,
+// 'B' button, 'I' picture; ' ' no control. A representation's output kind decides
+// for a number, except where the device makes it a dimmer, shutter or thermostat.
 QChar ControlLetter(const ControlKindInput& in);
 
 // The object a new representation is made for (the project model's).

@@ -348,7 +348,7 @@ TEST(ViewRules, KindChoice) {
     } cases[] = {
         {obj(1350, TValueType::TypeInt), nullptr, u'R'},
         {obj(1350, TValueType::TypeInt), &gaugeForm, u'G'},
-        {obj(10020, TValueType::TypeDouble), &dimmerForm, u'X'},
+        {obj(10020, TValueType::TypeDouble), &dimmerForm, u'Y'},
         {obj(10020, TValueType::TypeDouble), &gaugeForm, u'G'},
         {obj(1301, TValueType::TypeInt), nullptr, u'J'},
         {obj(1301, TValueType::TypeInt), &gaugeForm, u'J'},

@@ -9,7 +9,11 @@
 #include "client/LumaraShowF.h"
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/model/ProjectFileWriter.h"
+#include "config/viewedit/LayoutF.h"
 #include "controls/ExtInpEdt.h"
+#include "controls/ImageWidget.h"
 #include "controls/InputDialog.h"
 #include "testsupport/ChildProcess.h"
 
@@ -19,6 +23,8 @@
 #include <QTest>
 
 #include <fstream>
+#include <map>
+#include <typeinfo>
 
 namespace lumara {
 
@@ -54,6 +60,12 @@ std::string PlainEngineFile(const std::string& bytes, int port) {
     return out;
 }
 
+// The shared control class a view control is (the view editor's picture is one).
+std::string ControlKind(QWidget& control) {
+    if (dynamic_cast<ImageWidget*>(&control)) return "ImageWidget";
+    return typeid(control).name();
+}
+
 class ExampleHomeRoad : public ClientE2eTest {
 protected:
     void SetUp() override {
@@ -78,10 +90,11 @@ protected:
         ASSERT_TRUE(central->Spawned());
         ASSERT_TRUE(waitFor([&] { return LoopbackPortAnswers(centralPort); }));
     }
-    // The shipped home compiled as the configuration program compiles it and run here.
-    void startHome() {
+    // The shipped home (or that project) compiled as the configuration program compiles
+    // it and run here.
+    void startHome(const std::filesystem::path& project = kSource / "examples/home/Haus.SPG") {
         const std::filesystem::path work = folder.path() / "Act_File.$$$";
-        std::filesystem::copy_file(kSource / "examples/home/Haus.SPG", work);
+        std::filesystem::copy_file(project, work, std::filesystem::copy_options::overwrite_existing);
         ASSERT_EQ(RunProgramToEnd({EngineTest::ProgramPath("ZephCompile"), "C", work.string(),
                                    std::string(HA_BIN_DIR) + "/"},
                                   (folder.path() / "compile.out").string()),
@@ -97,6 +110,12 @@ protected:
         ASSERT_TRUE(engine->start(folder.path(), engineFile, port)) << engine->output();
         ASSERT_TRUE(waitFor([&] { return call("comdravix", Params({200})) == Params({1}); }, 20000))
             << engine->output();
+    }
+    // Closes the client and stops the engine.
+    void stopHome() {
+        closeClient();
+        EXPECT_EQ(engine->stop(), EngineTest::EngineProcess::kQuitStatus) << engine->output();
+        engine.reset();
     }
     // The client signed on as the home's user.
     void signOn() {
@@ -196,6 +215,66 @@ TEST_F(ExampleHomeRoad, TheSetPointSetInTheBathroomReachesTheCentral) {
     EXPECT_EQ(log.substr(first + set.size(), 4), "21.5") << log;
     EXPECT_EQ(log.find(set, first + 1), std::string::npos) << log;
     EXPECT_TRUE(Shoot(*bad, QStringLiteral("example-home-bad")));
+}
+
+// For every object of the example home's views, the view editor draws the control
+// the client draws: as shipped, and with the numbers' representations set to other
+// output kinds (the dimmer's to a gauge).
+TEST_F(ExampleHomeRoad, TheViewEditorDrawsWhatTheClientDraws) {
+    using Drawn = std::map<std::string, std::string>; // "view object" -> control class
+    ASSERT_NO_FATAL_FAILURE(startCentral());
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "other output kinds" : "as shipped");
+        quintor::ProjectModel m;
+        m.InitGlobalDefs();
+        quintor::ProgramSettings settings;
+        const QString home = QString::fromStdString((kSource / "examples/home/Haus.SPG").string());
+        ASSERT_EQ(quintor::LoadProjectFile(m, settings, home), quintor::LoadResult::Loaded);
+        const std::filesystem::path project = folder.path() / (changed ? "Changed.SPG" : "Haus.SPG");
+        if (changed) {
+            const std::map<QString, int> kinds{
+                {"Dimmer_Esstisch", 1}, {"Temperatur_Bad", 3}, {"Ventil_Bad", 2}, {"Sollwert_Bad", 0}};
+            for (const auto& [name, kind] : kinds) {
+                quintor::TPSObj* o = m.ObjList.find(name);
+                ASSERT_TRUE(o && !o->VisuForm.empty()) << name.toStdString();
+                o->VisuForm[0].OutKindNumIdx = kind;
+            }
+            ASSERT_TRUE(quintor::SaveProjectFile(m, settings, QString::fromStdString(project.string()),
+                                                 quintor::SaveMode::Normal));
+        } else {
+            std::filesystem::copy_file(kSource / "examples/home/Haus.SPG", project);
+        }
+        Drawn editor;
+        for (int v = 0; v < m.ViewList.count(); ++v) {
+            const QString view = m.ViewList.text(v);
+            quintor::TLayoutF ed(m, settings);
+            ed.Init(view, v);
+            for (int i = 0; i < m.ObjList.count(); ++i) {
+                const quintor::TPSObj* o = m.ObjList.object(i);
+                if (QWidget* c = o ? ed.controlOf(*o) : nullptr)
+                    editor[(view + u' ' + o->ObjNam.toUpper()).toStdString()] = ControlKind(*c);
+            }
+            if (changed) WritePicture(ed, QStringLiteral("e2e-shots"), QStringLiteral("same-kinds-editor-") + view);
+        }
+        ASSERT_EQ(editor.size(), 7u);
+
+        ASSERT_NO_FATAL_FAILURE(startHome(project));
+        ASSERT_NO_FATAL_FAILURE(signOn());
+        Drawn drawn;
+        for (const auto& [key, _] : editor) {
+            const QString view = QString::fromStdString(key.substr(0, key.find(' ')));
+            TLumaraShowF* window = open(view);
+            ASSERT_NE(window, nullptr) << key;
+            for (const auto& op : client->objects())
+                for (const TObjView& place : op->Views)
+                    if (place.Name == view)
+                        if (QWidget* c = window->control(op->ObjIdx))
+                            drawn[(view + u' ' + op->ObjNam.toUpper()).toStdString()] = ControlKind(*c);
+            if (changed) Shoot(*window, QStringLiteral("same-kinds-client-") + view);
+        }
+        EXPECT_EQ(drawn, editor);
+        stopHome();
+    }
 }
 
 } // namespace

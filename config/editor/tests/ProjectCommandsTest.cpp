@@ -18,6 +18,7 @@
 #include "config/objedit/NewObjF.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/model/ProjectLock.h"
 #include "config/settings/EinstellF.h"
 #include "testsupport/windows/EinstellFControls.h"
 #include "controls/ExtInpEdt.h"
@@ -33,15 +34,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSysInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace quintor {
 
@@ -278,6 +282,55 @@ TEST_F(ProjectCommandsTest, ReturnOnTheDamagedFileQuestionKeepsTheFile) {
     ASSERT_EQ(script.messages.size(), 3) << script.messages.join(u'|').toStdString();
     EXPECT_TRUE(
         script.messages.last().startsWith(QString::fromUtf8("Das Projekt wurde aus der beschädigten Datei")));
+}
+
+// A project another running program has open (its lock file beside the project)
+// is opened only after a warning, whose default "Nein" leaves the project shown
+// as it was; a stale lock (its process gone) is taken over without a word, and
+// the lock goes with the project.
+TEST_F(ProjectCommandsTest, ASecondProgramOpeningTheSameProjectIsWarned) {
+    script.expectMessage();
+    start();
+    QDir().mkpath(dataDir());
+    const QString file = dataDir() + "/Haus.SPG";
+    ASSERT_TRUE(QFile::copy(HA_SOURCE_DIR "/examples/home/Haus.SPG", file));
+    const QString lock = ProjectLockFileName(file);
+    const auto writeLock = [&](qint64 pid) {
+        QFile out(lock);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray::number(pid) + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+    };
+    writeLock(::getppid()); // a running process that is not this one
+    const QString shownBefore = model.ProjectFileName;
+    chooseFile(file);
+    script.expect([](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr) << d.windowTitle().toStdString();
+        EXPECT_TRUE(box->text().contains(QString::fromUtf8("bereits in einem anderen Quintordesk geöffnet")))
+            << box->text().toStdString();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        WritePicture(*box, QStringLiteral("shots/settings"), "project-open-elsewhere");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    ui().ffnen1->trigger();
+    EXPECT_EQ(model.ProjectFileName, shownBefore);
+    EXPECT_FALSE(model.ObjList.contains("Licht_Wohnzimmer"));
+
+    // A lock whose process has ended is stale: the project opens and the lock is ours.
+    // (pid_max itself is never a process id)
+    const qint64 noProcess = bytesOf("/proc/sys/kernel/pid_max").trimmed().toLongLong();
+    ASSERT_GT(noProcess, 0);
+    writeLock(noProcess);
+    chooseFile(file);
+    ui().ffnen1->trigger();
+    EXPECT_TRUE(model.ObjList.contains("Licht_Wohnzimmer"));
+    EXPECT_EQ(bytesOf(lock).split('\n').value(0), QByteArray::number(qint64(::getpid())));
+    EXPECT_FALSE(ProjectLockHolder(file)); // our own lock holds nobody back here
+
+    // A new project gives the lock up.
+    type("Neu");
+    ui().Neu1->trigger();
+    EXPECT_FALSE(QFile::exists(lock));
 }
 
 TEST_F(ProjectCommandsTest, ProjectNameKeepsTheCaseTheUserChose) {
@@ -551,9 +604,16 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
 
     // Closing the program closes the client it started; the client keeps the places of
     // the views it showed, and is collected once it has ended.
+    // Meanwhile the status line says so and the window stays; it goes once the
+    // client has ended.
     const pid_t clientPid = run->client().pid();
-    EXPECT_TRUE(main()->close());
+    EXPECT_FALSE(main()->close());
+    EXPECT_EQ(main()->findChild<QLabel*>("StatusPanel1")->text(),
+              QString::fromUtf8("Das Programm wird beendet: die Visualisierung wird geschlossen …"));
+    EXPECT_FALSE(main()->menuBar()->isEnabled());
+    WritePicture(*main(), QStringLiteral("shots/settings"), "main-window-closing-the-client");
     EXPECT_TRUE(WaitEnded(run->client(), 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main()->isVisible(); }, 5000));
     EXPECT_NE(::kill(clientPid, 0), 0); // no zombie left behind
     QStringList views;
     for (const QString& folder : {xdg.data(), xdg.user(), programDir, settings.BitmapDir}) {

@@ -132,15 +132,35 @@ TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
     EXPECT_FALSE(windowPeers.programs.start(TFhzProgram::Fhz1xxx));
     EXPECT_TRUE(prompts.messages.isEmpty());
     // The start for the project (the program's start, the FHZ list, the switch to
-    // PC mode) says it once, for an FHZ2000 alone too.
-    const QStringList startError{"Fehler beim Starten der FHZ-Interface-Software"};
+    // PC mode) says it once, for an FHZ2000 alone too, naming each missing program.
+    const QString missing = QString::fromUtf8(
+                                "Fehler beim Starten der FHZ-Interface-Software: das Programm %1 fehlt im "
+                                "Programmordner ") +
+                            settings.ProgramDir;
     for (const auto& [count2000, count1xxx] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
         model.FHZ2000Count = count2000;
         model.FHZ1xxxCount = count1xxx;
         windowPeers.programs.startForProject();
-        EXPECT_EQ(prompts.messages, startError) << count2000 << ' ' << count1xxx;
+        QStringList reasons;
+        if (count2000) reasons << missing.arg("Ambrel2");
+        if (count1xxx) reasons << missing.arg("Ambrel1");
+        EXPECT_EQ(prompts.messages, QStringList{reasons.join(u'\n')}) << count2000 << ' ' << count1xxx;
         prompts.messages.clear();
     }
+    model.FHZ2000Count = 0;
+    model.FHZ1xxxCount = 0;
+    // "Starten" on the window says the same for its program.
+    window.show();
+    window.showPage("FHZ");
+    QTest::mouseClick(window.findChild<QPushButton*>("StartFHZ1xxxBt"), Qt::LeftButton);
+    EXPECT_EQ(prompts.messages, QStringList{missing.arg("Ambrel1")});
+    prompts.messages.clear();
+    e.DravxInCent = true;
+    EXPECT_EQ(windowPeers.programs.startError(TFhzProgram::Fhz2000),
+              QString::fromUtf8("Fehler beim Starten der FHZ-Interface-Software: im Zentralenbetrieb wird "
+                                "Ambrel2 nicht auf diesem PC gestartet"));
+    e.DravxInCent = false;
+    window.hide();
     model.FHZ2000Count = 0;
     model.FHZ1xxxCount = 0;
 

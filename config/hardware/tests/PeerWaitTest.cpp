@@ -146,6 +146,43 @@ TEST_F(PeerWaitTest, GatewayTestAtASilentGatewayShowsTheWaitAndCanBeCancelled) {
     hardware->hide();
 }
 
+// "EnOcean Anlernmodus" ends with a message naming the gateway: a failure at a
+// gateway that accepts and never answers (at the deadline), a success at one that
+// answers.
+TEST_F(PeerWaitTest, EnOceanLearningSaysWhichGatewayAnsweredAndWhichDidNot) {
+    PeerServiceTestAccess::setPeerDeadline(*peers, 1500);
+    auto silent = std::make_unique<SilentListener>(TestPort(14000));
+    ASSERT_TRUE(silent->port());
+    addGateway("EnoStumm", 100, 14000, "127.0.0.1", 14000);
+    hardware->show();
+    hardware->showPage("Gateways");
+    QListWidget* list = child<QListWidget>("InterfLB");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QPushButton* learn = child<QPushButton>("btEnoConfig");
+    ASSERT_TRUE(learn->isVisible());
+    learn->click();
+    ASSERT_TRUE(hardware->waitingForPeer());
+    EXPECT_EQ(child<QLabel>("WaitLb")->text(),
+              QString::fromUtf8("Anlernmodus: warte auf Antwort vom EnOcean-Gateway EnoStumm (127.0.0.1) …"));
+    picture("enocean-learning-waiting");
+    ASSERT_TRUE(callsDone(20000));
+    EXPECT_EQ(prompts.messages,
+              QStringList{QString::fromUtf8(
+                  "Fehler beim Einschalten des Anlernmodus am EnOcean-Gateway EnoStumm (127.0.0.1)")});
+    EXPECT_TRUE(learn->isEnabled());
+    silent.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return TPeerCall::givenUpPending() == 0; }, 30000));
+
+    prompts.clear();
+    SimProcess enocean(QStringLiteral("SimEnocean"), {"--port", QString::number(TestPort(14000))});
+    ASSERT_TRUE(WaitForListener(TestPort(14000)));
+    learn->click();
+    ASSERT_TRUE(callsDone(20000));
+    EXPECT_EQ(prompts.messages,
+              QStringList{QString::fromUtf8("Das EnOcean-Gateway EnoStumm (127.0.0.1) ist im Anlernmodus.")});
+    hardware->hide();
+}
+
 // The interface programs are the children of their part of the peer floor: the
 // window's end leaves them, the part's end (the program's) ends them.
 TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheirPart) {

@@ -18,6 +18,15 @@ QList<ChannelEntry> ChannelEntries(const TPSModul& module, int minChannel, int m
         const bool byValue = !dev->ValueName.isEmpty() && (!whole || number);
         entries.append({byValue ? dev->ValueName : obj.ObjNam, i, !byValue});
     }
+    // Channels listed alike (a thermostat's temperature and set point, both "°C")
+    // are told apart by their object names.
+    QStringList texts;
+    for (const ChannelEntry& e : entries) texts << e.text;
+    for (ChannelEntry& e : entries) {
+        if (e.byObjectName || texts.count(e.text) < 2) continue;
+        const TPSObj& obj = *module.DeviceList.at(e.deviceIndex)->ObjP;
+        e.text = obj.ObjNam + QStringLiteral(" (") + e.text + u')';
+    }
     return entries;
 }
 

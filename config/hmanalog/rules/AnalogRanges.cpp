@@ -23,6 +23,19 @@ QString UnitOfValueType(const QString& valueType) {
     return {};
 }
 
+QString ChannelUnit(const TDevice& channel) {
+    if (QString unit = UnitOfValueType(channel.ValueType); !unit.isEmpty()) return unit;
+    const TPSObj* obj = channel.ObjP.get();
+    if (!obj) return {};
+    if (!obj->VUnit.isEmpty()) return obj->VUnit;
+    // A number's value name from the device data's "unit@type" is its unit ("°C",
+    // "%", "Lux"); an upper-case one names the datapoint ("BRIGHTNESS").
+    const bool number = obj->ObjArt == u'N' || obj->ObjArt == u'F';
+    const QString& name = channel.ValueName;
+    const bool unitLike = name != name.toUpper() || name.contains(u'%') || name.contains(u'\u00B0');
+    return number && unitLike ? name : QString();
+}
+
 QString ValueLabel(const QString& unit) {
     return unit.isEmpty() ? QString() : u"Werte in "_s;
 }

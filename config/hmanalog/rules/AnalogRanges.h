@@ -4,6 +4,7 @@
 // bounds before the macro editor opens on a range.
 #pragma once
 
+#include "config/model/ModelObjects.h"
 #include "config/model/StringList.h"
 
 #include <QList>
@@ -28,6 +29,9 @@ inline void PrintTo(const RangeRow& row, std::ostream* out) {
 
 // The unit shown for a channel's ValueType ("TEMPERATURE" "°C" ...); empty for any other.
 QString UnitOfValueType(const QString& valueType);
+// The unit a channel's values are in: by its value type, else its object's unit,
+// else, for a number, the unit the device data gave as its value name.
+QString ChannelUnit(const TDevice& channel);
 // "Werte in " above the table when a unit is shown, else empty.
 QString ValueLabel(const QString& unit);
 

@@ -89,8 +89,11 @@ TEST_F(AnalogSensorEditorTest, ANonNumericBoundIsRefusedBeforeTheMacroEditor) {
         ClickChild(*editor, "NewRangeBtn");
         ASSERT_FALSE(prompts.messages.isEmpty());
         EXPECT_EQ(prompts.messages.last(), QString::fromUtf8(c.message)) << c.from << " " << c.to;
-        // The typed row stays, without a macro, and a new empty row follows.
-        EXPECT_EQ(editor->ranges().at(editor->ranges().size() - 2).to, QString::fromLatin1(c.to));
+        // The table stays as it was (its one empty row); the typed bounds stay in
+        // their fields to be corrected.
+        EXPECT_EQ(editor->ranges(), QList<RangeRow>{RangeRow{}}) << c.from << " " << c.to;
+        EXPECT_EQ(child<TFloatInp>(*editor, "FloatInpFrom")->text(), QString::fromLatin1(c.from));
+        EXPECT_EQ(child<TFloatInp>(*editor, "FloatInpTo")->text(), QString::fromLatin1(c.to));
     }
     EXPECT_EQ(rangesEdited, 0);
     EXPECT_TRUE(module->DeviceList[0]->ObjP->AnwList.isEmpty());

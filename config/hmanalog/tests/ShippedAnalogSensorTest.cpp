@@ -6,6 +6,8 @@
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/windows/ShippedModules.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -40,6 +42,30 @@ TEST_F(ShippedAnalogSensorTest, EveryShippedAnalogSensorOpensAndIsSaved) {
         prompts.messages.clear();
     }
     EXPECT_EQ(n, 1); // the radiator thermostat
+}
+
+// The thermostat's channels are told apart in the list (temperature and set point
+// are both in °C) and each shows its own unit: °C, %, °C.
+TEST_F(ShippedAnalogSensorTest, TheThermostatsChannelsAreToldApartAndShowTheirUnits) {
+    ReadShippedCatalogue(model);
+    const PPSModul module = AddShippedModule(model, u"HM-ZX-HT1"_s, u"Heizung"_s);
+    ASSERT_TRUE(module);
+    ASSERT_EQ(module->DeviceList.size(), 3u);
+    auto editor = open(module);
+    auto* channels = child<QComboBox>(*editor, "ChannelCB");
+    ASSERT_EQ(channels->count(), 3);
+    QStringList texts;
+    for (int i = 0; i < channels->count(); ++i) texts << channels->itemText(i);
+    EXPECT_EQ(texts.removeDuplicates(), 0) << texts.join(u", ").toStdString();
+    const char* units[] = {"°C", "%", "°C"};
+    const char* datapoints[] = {"ACTUAL_TEMPERATURE", "VALVE_STATE", "SET_TEMPERATURE"};
+    for (int i = 0; i < 3; ++i) {
+        channels->setCurrentIndex(i);
+        EXPECT_EQ(editor->shownChannel(), i);
+        EXPECT_EQ(module->DeviceList[i]->ValueType, QLatin1String(datapoints[i]));
+        EXPECT_EQ(child<QLabel>(*editor, "EinheitLb")->text(), QString::fromUtf8(units[i])) << datapoints[i];
+    }
+    picture(*editor, u"thermostat-channels"_s);
 }
 
 } // namespace

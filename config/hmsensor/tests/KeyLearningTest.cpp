@@ -142,9 +142,29 @@ TEST_F(KeyLearningTest, WithoutReachableGatewayNothingWaits) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"));
     auto editor = open(module);
     press(*editor, "RecAdrBt");
-    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway")});
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway CCU (127.0.0.1)")});
     EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     EXPECT_FALSE(gateway->Connected);
+}
+
+// A module with no gateway chosen (two in the project, none picked) says so
+// instead of a connection failure, and asks no peer.
+TEST_F(KeyLearningTest, WithoutAGatewayChosenItSaysSo) {
+    for (const char* name : {"CCU", "CCU2"}) {
+        auto* gateway = new THdwInterface;
+        gateway->Name = QString::fromLatin1(name);
+        gateway->IType = 10;
+        gateway->IPAdr = QStringLiteral("127.0.0.1");
+        model.HdwInterfList.add(gateway->Name, gateway);
+    }
+    PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"));
+    auto editor = open(module);
+    child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(-1);
+    press(*editor, "RecAdrBt");
+    EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8("Kein Gateway gewählt")});
+    EXPECT_FALSE(cancelWindow(*editor)->isVisible());
+    EXPECT_TRUE(child<QPushButton>(*editor, "RecAdrBt")->isEnabled());
 }
 
 // Learning at a gateway that accepts and never answers: the cancel window says

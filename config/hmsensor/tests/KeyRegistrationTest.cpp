@@ -164,7 +164,8 @@ TEST_F(KeyRegistrationTest, SilentGatewayEndsWithTheErrorNotAHang) {
         bool connected; // registered at the gateway before: only the value usage is asked
         QString message;
     } cases[] = {
-        {"registration at the gateway", false, QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway")},
+        {"registration at the gateway", false,
+         QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway CCU (127.0.0.1)")},
         {"value usage", true, hmkeys::RegistrationRefused(QStringLiteral("127.0.0.1"), 2001)},
     };
     QTcpServer silent[3]; // the gateway's ports: they accept, never read or answer

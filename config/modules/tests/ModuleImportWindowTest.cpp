@@ -276,6 +276,54 @@ TEST_F(ModuleImportWindowTest, ReimportingTheExampleHomeKeepsEveryObjectsSystemV
     }
 }
 
+// A radiator thermostat of the shipped catalogue (temperature, valve, set point on
+// :1, :2 and :3) whose device lists no set-point channel: the import makes the
+// temperature and valve objects on their channels and no object for the set point,
+// which the report after the import names.
+TEST_F(ModuleImportWindowTest, AThermostatWithoutItsSetPointChannelGetsNoObjectOnTheValve) {
+    for (const char* name : {"MOD6000.QVX", "DEV6000.QVX"}) {
+        const QString shipped = folder.path() + u'/' + QLatin1String(name);
+        ASSERT_TRUE(QFile::remove(shipped));
+        ASSERT_TRUE(QFile::link(QStringLiteral(HA_BIN_DIR "/") + QLatin1String(name), shipped));
+    }
+    central.reset();
+    const char* const kThermostat =
+        "device ADDRESS=KEQ0000003;TYPE=HM-ZX-HT1;CHILDREN=KEQ0000003:0|KEQ0000003:1|KEQ0000003:2\n"
+        "device ADDRESS=KEQ0000003:0;DIRECTION=0;PARENT=KEQ0000003;PARENT_TYPE=HM-ZX-HT1;TYPE=MAINTENANCE\n"
+        "device ADDRESS=KEQ0000003:1;DIRECTION=1;PARENT=KEQ0000003;PARENT_TYPE=HM-ZX-HT1;TYPE=WEATHER\n"
+        "device "
+        "ADDRESS=KEQ0000003:2;DIRECTION=1;PARENT=KEQ0000003;PARENT_TYPE=HM-ZX-HT1;TYPE=CLIMATECONTROL_VENT_DRIVE\n"
+        "description KEQ0000003:1 VALUES ACTUAL_TEMPERATURE ID=ACTUAL_TEMPERATURE;TYPE=FLOAT\n"
+        "description KEQ0000003:2 VALUES VALVE_STATE ID=VALVE_STATE;TYPE=INTEGER\n";
+    central = std::make_unique<SimProcess>(
+        QStringLiteral("SimCentral"), QStringList{"--xmlrpc", QString::number(TestPort(2001)), "--devices",
+                                                  fixture("thermostat.txt", kThermostat)});
+    ASSERT_TRUE(central->started());
+    ASSERT_TRUE(WaitForListener(TestPort(2001)));
+    window->InitAll(); // the shipped catalogue
+    addGateway("CCU-A", 10, "127.0.0.1");
+    selectGateway(0);
+    child<QCheckBox>("CBNoNames")->setChecked(true);
+    import("GetCentDevBt");
+    ASSERT_TRUE(model.ModulList.contains("_KEQ0000003"));
+    std::map<std::string, std::string> bound; // object -> channel address
+    for (int i = 0; i < model.DevList.count(); ++i)
+        if (const TDevice* d = model.DevList.object(i); d && d->ObjP)
+            bound[d->ObjP->ObjNam.toStdString()] = d->AdrS.toStdString();
+    const std::map<std::string, std::string> expected{{"KEQ0000003_1_Temp", "KEQ0000003:1"},
+                                              {"KEQ0000003_2_Ventil", "KEQ0000003:2"}};
+    EXPECT_EQ(bound, expected);
+    EXPECT_FALSE(model.ObjList.contains("KEQ0000003_2_Soll"));
+    EXPECT_EQ(model.ModulList.find("_KEQ0000003")->DeviceList.size(), 2);
+    EXPECT_TRUE(prompts.all().contains(QString::fromUtf8("KEQ0000003: Kanal für „_Soll“ fehlt")))
+        << prompts.all().toStdString();
+    const QString project = savedProjectText();
+    EXPECT_EQ(project.count("\nDAS=KEQ0000003:2\n"), 1) << project.toStdString();
+    // A second import leaves it so.
+    import("GetCentDevBt");
+    EXPECT_FALSE(model.ObjList.contains("KEQ0000003_2_Soll"));
+}
+
 } // namespace
 
 } // namespace quintor

@@ -110,6 +110,29 @@ TEST_F(Transfer, TheClientStartedHereIsClosedAndCollected) {
     EXPECT_EQ(run->client().exitStatus(), 128 + SIGTERM);
 }
 
+// A client that ignores SIGTERM is killed after the bound, so the program's end
+// never waits for it longer; the end is reported once it has ended.
+TEST_F(Transfer, AClientThatIgnoresTheCloseIsKilledAfterTheBound) {
+    const fs::path p = programs_.path() / "Lumara";
+    WriteFile(p, "#!/bin/sh\ntrap '' TERM\nexec sleep 30\n");
+    ::chmod(p.c_str(), 0755);
+    auto run = h_.controller();
+    RunControllerTestAccess::pauses(*run).clientStopLimit = 300;
+    run->StartVisualisation();
+    ASSERT_TRUE(run->client().running());
+    PauseWithEvents(200); // the script has set its trap
+    bool ended = false;
+    run->CloseVisualisation([&ended] { ended = true; });
+    for (int i = 0; i < 1000 && !ended; ++i)
+        PauseWithEvents(10);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run->client().exitStatus(), 128 + SIGKILL);
+    // None running: the end is reported at once.
+    bool again = false;
+    run->CloseVisualisation([&again] { again = true; });
+    EXPECT_TRUE(again);
+}
+
 TEST_F(Transfer, TheClientStartsWithoutArgumentsOtherwise) {
     RecordingProgram("Lumara");
     h_.model.EinstData.DravxInCent = true;

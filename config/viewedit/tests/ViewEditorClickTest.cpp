@@ -52,6 +52,8 @@ std::vector<KindCase> KindCases() {
          [](TPSObj& o) {
              o.ObjArt = u'N';
              o.ObjTyp = u"Dimmer"_s;
+             o.DevCode = 1200;
+             o.VisuForm[0].OutKindNumIdx = 3;
          }},
         {'D', "on/off dimmer device",
          [](TPSObj& o) {
@@ -67,13 +69,14 @@ std::vector<KindCase> KindCases() {
         {'Y', "radiator thermostat",
          [](TPSObj& o) {
              o.ObjArt = u'N';
-             o.ObjTyp = u"Dimmer"_s;
              o.DevCode = 10020;
+             o.VisuForm[0].OutKindNumIdx = 3;
          }},
         {'J', "shutter",
          [](TPSObj& o) {
              o.ObjArt = u'N';
              o.ObjTyp = u"Jalousie"_s;
+             o.DevCode = 1302;
          }},
         {'B', "button", [](TPSObj& o) { o.ObjArt = u'B'; }},
         {'I', "picture",

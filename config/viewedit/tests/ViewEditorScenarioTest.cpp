@@ -80,7 +80,7 @@ TEST(ViewEditorScenario, DropMoveAlignResizeSaveAndReopenToTheSamePicture) {
         EXPECT_EQ(entries, (QStringList{u"Hinweis"_s, u"Klingel"_s}));
         grabImage(*ed.picker()).save(ShotPath(u"picker.png"_s));
 
-        // First object dragged onto the view, the second by "Übertragen" (placed at 5, 5).
+        // First object dragged onto the view, the second by "Übertragen".
         DropFromPicker(ed, u"Hinweis"_s, QPoint(60, 200));
         EXPECT_FALSE(ed.picker()->selectButton()->isEnabled());
         QListWidget* list = ed.picker()->list();
@@ -95,7 +95,12 @@ TEST(ViewEditorScenario, DropMoveAlignResizeSaveAndReopenToTheSamePicture) {
         QWidget* button = ed.controlOf(*klingel);
         ASSERT_TRUE(text && button);
         EXPECT_EQ(text->pos(), QPoint(60, 200));
-        EXPECT_EQ(button->pos(), QPoint(5, 5));
+        // "Übertragen" puts it where it covers no other object of the view.
+        for (QWidget* other : {text, ed.controlOf(*f.byName(u"Lampe"_s)), ed.controlOf(*f.byName(u"Temperatur"_s))})
+            EXPECT_FALSE(button->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+        const QPoint transferred = button->pos();
+        EXPECT_EQ(klingel->Plan.back().Left, transferred.x());
+        EXPECT_EQ(klingel->Plan.back().Top, transferred.y());
         EXPECT_EQ(hinweis->VisuForm.at(0).VisuType, QChar(u'P'));
         EXPECT_EQ(klingel->VisuForm.at(0).VisuType, QChar(u'B'));
 
@@ -104,7 +109,7 @@ TEST(ViewEditorScenario, DropMoveAlignResizeSaveAndReopenToTheSamePicture) {
         ASSERT_TRUE(ed.frame());
         QTest::mouseMove(button, QPoint(10 + 300, 10 + 100));
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, 10));
-        EXPECT_EQ(button->pos(), QPoint(305, 105));
+        EXPECT_EQ(button->pos(), transferred + QPoint(300, 100));
 
         // Mark both with Shift and align their left edges at x = 40.
         QTest::mouseClick(ed.canvas(), Qt::LeftButton, {}, QPoint(600, 400)); // drops the frame

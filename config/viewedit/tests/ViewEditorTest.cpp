@@ -413,6 +413,31 @@ TEST(ObjectPicker, ListsOnlyPlaceableObjectsAndKeepsThePosition) {
     EXPECT_EQ(p->statusText(), u"Kein Eintrag ausgewählt"_s);
 }
 
+// Objects transferred one after the other ("Übertragen") each get a spot of their
+// own, none on another or on an object already placed.
+TEST(ObjectPicker, TransferredObjectsLieSideBySide) {
+    ViewFixture f;
+    f.m.EinstData.VisuScreenX = 640;
+    f.m.EinstData.VisuScreenY = 480;
+    f.object(u"Schon"_s, u'S', u"Haus"_s, QRect(0, 0, 200, 60));
+    for (const char16_t* n : {u"A", u"B", u"C", u"D", u"E"}) f.object(QString::fromUtf16(n), u'S');
+    Editor e(f);
+    e.ed.showPicker();
+    SelectObjF* p = e.ed.picker();
+    for (int left = p->list()->count(); left > 0; --left) {
+        p->list()->setCurrentRow(0);
+        p->transfer();
+    }
+    ASSERT_EQ(e.ed.viewObjects().size(), 6u);
+    std::vector<QRect> boxes;
+    for (const TPSObj* o : e.ed.viewObjects()) boxes.push_back(e.ed.controlOf(*o)->geometry());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j])) << i << " " << j;
+    for (const QRect& b : boxes) EXPECT_TRUE(QRect(0, 0, 640, 480).contains(b));
+    grabImage(e.ed).save(ShotPath(u"transferred-side-by-side.png"_s));
+}
+
 TEST(ScreenSize, SelectsTheEntryOfTheSizeAndSetsTheSettings) {
     ViewFixture f;
     const struct {

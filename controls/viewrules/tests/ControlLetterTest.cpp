@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct KindCase {
@@ -10,53 +12,72 @@ struct KindCase {
     char letter;
 };
 
-ControlKindInput Numeric(const char16_t* typ, int devCode, int outKind = 0) {
+using Value = ControlKindInput::Value;
+
+// A number shown with a representation of that output kind (none: no representation).
+ControlKindInput Number(int devCode, std::optional<int> outKind) {
     ControlKindInput in;
-    in.objArt = u'N';
-    in.objTyp = QString::fromUtf16(typ);
+    in.value = Value::Number;
     in.devCode = devCode;
-    in.outKindNumIdx = outKind;
+    in.hasLayout = outKind.has_value();
+    in.outKindNumIdx = outKind.value_or(1);
     return in;
 }
 
-ControlKindInput OnOff(int devCode, int outForm, bool hasPicture, int outKind = 0) {
+ControlKindInput OnOff(int devCode, int outForm, bool hasPicture, int outKind = 1) {
     ControlKindInput in;
-    in.objArt = u'U';
+    in.value = Value::State;
     in.devCode = devCode;
+    in.hasLayout = true;
     in.outForm = outForm;
-    in.typInfoBEmpty = !hasPicture;
+    in.picturesEmpty = !hasPicture;
     in.outKindNumIdx = outKind;
     return in;
 }
 
 } // namespace
 
+// One rule for the view editor and the client: the representation's output kind
+// decides for a number, the device where it makes a dimmer, shutter or thermostat.
 TEST(ControlLetter, ByObjectAndRepresentation) {
     ControlKindInput text;
-    text.objArt = u'S';
+    text.value = Value::Text;
     ControlKindInput button;
-    button.objArt = u'B';
+    button.value = Value::State;
+    button.button = true;
+    ControlKindInput noValue;
+    ControlKindInput allObjects = OnOff(0, 3, true);
+    allObjects.allObjects = true;
     const KindCase cases[] = {
-        {"dimmer type on a room thermostat device", Numeric(u"Dimmer", 10005), 'X'},
-        {"dimmer type on a radiator thermostat device", Numeric(u"Dimmer", 10020), 'Y'},
-        {"dimmer type on device 10000", Numeric(u"Dimmer", 10000), 'D'},
-        {"dimmer type on device 10021", Numeric(u"Dimmer", 10021), 'D'},
+        {"level dimmer with a dimmer representation", Number(1200, 3), 'D'},
+        {"level dimmer with a gauge representation", Number(1200, 1), 'G'},
+        {"level dimmer without representation", Number(1200, std::nullopt), 'D'},
+        {"dimmer device whatever its kind", Number(1250, 1), 'D'},
         {"on/off dimmer device whatever its kind", OnOff(1250, 1, false, 1), 'D'},
         {"on/off device 1260 whatever its kind", OnOff(1260, 0, false, 2), 'D'},
-        {"shutter type", Numeric(u"Jalousie", 10005, 1), 'J'},
-        {"lamella shutter type", Numeric(u"JaloLam", 0), 'J'},
-        {"kind 1 gauge", Numeric(u"Temp", 0, 1), 'G'},
-        {"kind 2 slider", Numeric(u"Temp", 0, 2), 'R'},
-        {"kind 3 room thermostat device", Numeric(u"Temp", 10019, 3), 'X'},
-        {"kind 0 text frame", Numeric(u"Temp", 0, 0), 'P'},
-        {"kind 7 text frame", Numeric(u"Temp", 0, 7), 'P'},
+        {"room thermostat device, kind 3", Number(10005, 3), 'X'},
+        {"room controller 10060, kind 3", Number(10060, 3), 'X'},
+        {"radiator thermostat device, kind 3", Number(10020, 3), 'Y'},
+        {"radiator thermostat device, kind 1", Number(10020, 1), 'G'},
+        {"radiator thermostat without representation", Number(10020, std::nullopt), 'Y'},
+        {"device 10000, kind 3", Number(10000, 3), 'D'},
+        {"shutter device with a gauge representation", Number(1301, 1), 'J'},
+        {"shutter device without representation", Number(1302, std::nullopt), 'J'},
+        {"signed level without representation", Number(1350, std::nullopt), 'R'},
+        {"signed level, kind 1", Number(1350, 1), 'G'},
+        {"kind 1 gauge", Number(0, 1), 'G'},
+        {"kind 2 slider", Number(0, 2), 'R'},
+        {"kind 0 text frame", Number(0, 0), 'P'},
+        {"kind 7 text frame", Number(0, 7), 'P'},
+        {"two-part colour lamp number", Number(1410, 3), 'C'},
         {"text object", text, 'P'},
         {"button object", button, 'B'},
+        {"no value", noValue, ' '},
+        {"all-objects view", allObjects, 'Q'},
         {"form 0 without picture", OnOff(0, 0, false), 'Q'},
         {"form 0 with picture", OnOff(0, 0, true), 'I'},
         {"form 1", OnOff(0, 1, true), 'P'},
-        {"form 2 colour lamp 1400", OnOff(1400, 2, true), 'C'},
-        {"form 2 colour lamp 1410", OnOff(1410, 2, true), 'C'},
+        {"colour lamp 1400 in any form", OnOff(1400, 1, true), 'C'},
         {"form 2 other device", OnOff(1401, 2, true), 'Q'},
         {"form 3", OnOff(0, 3, false), 'I'},
     };

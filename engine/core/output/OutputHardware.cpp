@@ -12,6 +12,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/convert/ValueConvert.h"
 #include "engine/core/convert/ValueLists.h"
+#include "engine/core/logs/CallerLines.h"
 
 namespace {
 
@@ -19,6 +20,25 @@ constexpr int kCentralKind = 6000;
 constexpr int kDoorLockType = 6350;
 constexpr int kFs20TimerCommand = 0x3900;
 constexpr int kFs20LongestTimer = 15360; // seconds
+
+// Whether a device call of this entry names its datapoint: every call but a web
+// device's request (BT= 10000 at a gateway of kind 10000) does.
+bool CallNeedsDatapoint(const TQueueEntry& entry) {
+    return !(entry.InterfaceKind == IfKind::Gateway && entry.Port == 10000);
+}
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// A channel without a datapoint (a project bound to a channel its device lacks)
+// gets no device call: its value goes to the clients only, and the log says so.
+void KeepFromDevice(const TRtObject& object, TQueueEntry& entry) {
+    if (!CallNeedsDatapoint(entry) || !IsBlank(entry.Datapoint)) return;
+    static TCallerLines lines("Output", TCallerLines::TWhenOff::StandardError);
+    lines.Write(1, "Device call without datapoint not sent: ", object.Name + " " + entry.Address);
+    entry.ClientsOnly = 1;
+}
 
 bool PayloadIsZero(const TRtValue& value) {
     for (std::uint8_t b : value.Payload)
@@ -162,6 +182,7 @@ void FillHardwareFields(TRtObject& object, TRowResult& row) {
     const TRtValue& value = object.ValueVar->Value;
     if (!converted) entry.Value.Payload = value.Payload;
     if (entry.Value.Type == TRtValueType::None) entry.Value.Type = value.Type;
+    KeepFromDevice(object, entry);
 }
 
 void AppendFollowUpEntries(TRtObject& object) {
@@ -176,6 +197,7 @@ void AppendFollowUpEntries(TRtObject& object) {
         return &entry;
     };
     auto readBack = [&](std::string_view datapoint) {
+        if (IsBlank(datapoint)) return;
         if (TQueueEntry* entry = follow(datapoint)) {
             entry->SendMode = smReadRequest;
             entry->OwnerDC = object.DevCode;

@@ -276,4 +276,55 @@ TEST_F(DravixSimulators, AnUnansweredDeviceCallIsInTheSystemLog) {
     EXPECT_TRUE(found) << engine.output() << ReadFile(folder.path() / "syslog.txt");
 }
 
+// A channel the project binds without a datapoint (an object made for a channel its
+// device lacks): setting any object of the project sends no value call without a
+// datapoint; the object keeps its value and the log names it.
+TEST_F(DravixSimulators, NoValueCallWithoutADatapoint) {
+    Simulator centralSim(folder.path(), "SimCentral", {"--xmlrpc", std::to_string(central)}, central);
+    enginefile::Project home = SimulatedHome(port);
+    for (const char* datapoint : {"", " "}) {
+        enginefile::Device d;
+        d.address = "KEQ0000003:2";
+        d.datapoint = datapoint;
+        d.interfaceKind = 6000;
+        d.bt = 1;
+        d.interfaceIndex = -1;
+        d.ip = 2001;
+        const int index = static_cast<int>(home.objects.size());
+        const std::string name = *datapoint ? "SOLL_BLANK" : "SOLL";
+        enginefile::Variable v = home.variables.front();
+        v.name = name + "." + name;
+        v.owner = index;
+        home.variables.push_back(v);
+        enginefile::Object o = home.objects.front();
+        o.name = name;
+        o.valueVar = index;
+        o.devices = {d};
+        home.objects.push_back(o);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(home));
+    for (const enginefile::Object& o : home.objects) {
+        if (o.name != "LAMP") {
+            ASSERT_TRUE(Set(o.name + "=22")) << o.name;
+        }
+    }
+    ASSERT_TRUE(WaitForValue("SOLL", "22"));
+    ASSERT_TRUE(WaitForValue("SOLL_BLANK", "22"));
+    // The lamp's call comes after the others' in the one queue of device calls.
+    ASSERT_TRUE(Set("LAMP=1"));
+    ASSERT_TRUE(centralSim.waitFor(std::to_string(central) + " setValue [KEQ0000001:1,STATE,true]"))
+        << centralSim.log();
+    EXPECT_EQ(centralSim.count("setValue [KEQ0000003:2"), 0) << centralSim.log();
+    EXPECT_EQ(centralSim.count(", ,"), 0) << centralSim.log();
+    EXPECT_EQ(centralSim.count(",,"), 0) << centralSim.log();
+    const std::string expected = "Device call without datapoint not sent: SOLL KEQ0000003:2";
+    bool found = false;
+    for (int waited = 0; waited < 10000 && !found; waited += 50) {
+        found = engine.output().find(expected) != std::string::npos ||
+                ReadFile(folder.path() / "syslog.txt").find(expected) != std::string::npos;
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(found) << engine.output() << ReadFile(folder.path() / "syslog.txt");
+}
+
 } // namespace
