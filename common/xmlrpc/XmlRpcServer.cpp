@@ -213,9 +213,11 @@ void XmlRpcServer::submitCall(XmlRpcServerConnection& connection, std::string na
 }
 
 bool XmlRpcServer::SpinForCalls() {
+    if (!spinBackoff_.ShouldSpin()) return false;
     spinning_.store(true, std::memory_order_seq_cst);
     const bool seen = SpinUntilSet(callsWaiting_, kHandOffSpin);
     spinning_.store(false, std::memory_order_seq_cst);
+    spinBackoff_.Spun(seen);
     if (seen) return true;
     // A call handed over while spinning_ was still seen set gave no wake.
     std::lock_guard lock(callMutex_);

@@ -9,6 +9,7 @@
 // writing run on the I/O thread it was given; the connection limits, deadlines and the
 // order of pipelined answers hold as without them.
 
+#include "common/SpinWait.h"
 #include "common/xmlrpc/XmlRpcBrowserGuard.h"
 #include "common/xmlrpc/XmlRpcConnectionHost.h"
 #include "common/xmlrpc/XmlRpcDispatch.h"
@@ -173,7 +174,8 @@ private:
     void applyDeadlines();
     void startIoThreads();
     void runSubmittedCalls();
-    // Spins a moment for the next call; true when one is waiting.
+    // Spins a moment for the next call, while such spins pay (spinBackoff_); true when
+    // one is waiting.
     bool SpinForCalls();
     // Takes the new connection into the table of the server or of the least busy I/O thread.
     void addConnection(std::unique_ptr<XmlRpcServerConnection> connection);
@@ -236,6 +238,7 @@ private:
     std::atomic<bool> callsWaiting_{false};
     std::atomic<bool> spinning_{false};
     bool ranCalls_ = false; // server thread's
+    TSpinBackoff spinBackoff_; // server thread's
     // The next deadline of the server thread's own connections (max: none); server thread's.
     Clock::time_point nextDue_ = Clock::time_point::max();
     std::mutex errorMutex_; // guards the error-line counts below
