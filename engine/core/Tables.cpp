@@ -15,6 +15,7 @@ std::vector<TTypeEntry> TypeTable;
 std::vector<TValueKey> ValueKeyTable;
 std::vector<TEventBits> EventBitList;
 std::vector<std::string> UserLines;
+std::vector<std::string> LoadedUserLines;
 
 int DevCapacity = 0;
 int ActiveObjectCount = 0;
@@ -36,6 +37,20 @@ template <typename T> void Release(std::vector<T>& table) {
 }
 
 } // namespace
+
+const std::vector<std::string>& ProjectUserLines() {
+    return UserLines.empty() ? LoadedUserLines : UserLines;
+}
+
+std::vector<std::string> CopyProjectUserLines() {
+    std::shared_lock lock(EngineLock);
+    return ProjectUserLines();
+}
+
+bool ProjectHasUsers() {
+    std::shared_lock lock(EngineLock);
+    return !ProjectUserLines().empty();
+}
 
 TRtObject* ObjectAt(int index) {
     return SlotAt(ObjTable, index);

@@ -85,6 +85,17 @@ inline int UserCount() {
     return static_cast<int>(UserLines.size());
 }
 
+// The user lines of the last project loaded in full: set after every load and
+// kept when the tables are freed (a stop, a failed load, a restart on its way),
+// so a project with users keeps its rules in every state. Guarded by EngineLock.
+extern std::vector<std::string> LoadedUserLines;
+// The users whose rules are in force: the live table while it holds any, else
+// the last loaded project's. The caller holds EngineLock (shared).
+const std::vector<std::string>& ProjectUserLines();
+// ProjectUserLines, read under EngineLock.
+std::vector<std::string> CopyProjectUserLines();
+bool ProjectHasUsers();
+
 // The entry at index, or null for an index out of range or an empty slot.
 TRtObject* ObjectAt(int index);
 TRtVariable* VariableAt(int index);

@@ -139,7 +139,7 @@ void InstallDeviceCalls(TEngineSteps& steps) {
 
 } // namespace
 
-TEngineRpc::TEngineRpc() : methods_(server_) {
+TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     LoadPeerPortMap();
     server_.setPrivilegedPeer(IsPrivilegedPeer);
     // A large request's buffers go back to the system when it is answered:

@@ -28,10 +28,12 @@ public:
     void ServeUntilStopped();
 
     XmlRpc::XmlRpcServer& Server() { return server_; }
+    const TDoorHost& Doors() const { return doors_; }
 
 private:
     TRpcErrorLog errorLog_; // first in, last out: covers the server's whole life
     XmlRpc::XmlRpcServer server_;
+    TDoorHost doors_; // before the methods: they unregister with it
     TServedMethods methods_;
     TEngineSteps previous_;
 };

@@ -15,6 +15,7 @@
 #include "engine/core/convert/ValueConvert.h"
 #include "engine/core/logs/AppendFile.h"
 #include "engine/core/logs/History.h"
+#include "engine/core/logs/SysLogMessages.h"
 
 std::atomic<bool> SysLogOn{false};
 
@@ -33,6 +34,26 @@ bool openFailureReported = false;
 // Last level read from the switch object, used while the tables are being
 // built or freed by another thread.
 std::atomic<int> lastSwitchLevel{1};
+
+// A control character (a caller's line break, tab, escape ...) as one
+// printable mark, so no text begins a line of its own.
+void AppendPrintable(std::string& line, std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        line += u < 0x20 || u == 0x7F ? '?' : c;
+    }
+}
+
+// The message and detail as one line. The one break an engine text carries
+// on purpose (the unreadable command's, its code on the next line) stays.
+void AppendLineText(std::string& line, std::string_view message, std::string_view detail) {
+    if (message == LogMsg::ErrorReceivingCommand) {
+        line += message;
+    } else {
+        AppendPrintable(line, message);
+    }
+    AppendPrintable(line, detail);
+}
 
 // Opens the log (logMutex held); false when it cannot be opened.
 bool OpenLogLocked() {
@@ -101,8 +122,7 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
     if (!SysLogOn.load() && !force) return;
     std::string line = FormatLocalDateTime(NowLocal(), '/');
     line += ": ";
-    line += message;
-    line += detail;
+    AppendLineText(line, message, detail);
     if (line.size() > kSysLogLineLimit) line.resize(kSysLogLineLimit);
     line += '\n';
 
@@ -126,8 +146,9 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
 }
 
 void WriteStandardError(std::string_view message, std::string_view detail) {
-    std::fprintf(stderr, "Dravix: %.*s%.*s\n", static_cast<int>(message.size()), message.data(),
-                 static_cast<int>(detail.size()), detail.data());
+    std::string line;
+    AppendLineText(line, message, detail);
+    std::fprintf(stderr, "Dravix: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 void CloseSysLog() {

@@ -29,14 +29,18 @@ void ReleaseLogPaths();
 std::string SysLogPath();
 
 // Appends one line when the filter lets it through. The message and detail
-// are printed literally, the line cut to kSysLogLineLimit characters (so the
+// are printed as they are, but for control characters (a caller's line
+// break, carriage return, tab ...): each becomes '?', so whatever a caller
+// sends stays in its one line. The only exception is the line break that ends
+// LogMsg::ErrorReceivingCommand. The line is cut to kSysLogLineLimit characters (so the
 // cap below holds whatever a line holds). A log whose file was deleted (or its
 // folder) is opened anew, created where its folder exists. A line the log cannot
 // take goes to standard error (after one line naming the file and the cause);
 // the next call tries the file again.
 void WriteSysLog(int level, std::string_view message, std::string_view detail = {}, bool force = false);
 
-// "Dravix: <message><detail>" on standard error.
+// "Dravix: <message><detail>" on standard error, control characters replaced
+// as in the log.
 void WriteStandardError(std::string_view message, std::string_view detail);
 
 // The level messages are compared with: the syslog switch object's integer

@@ -48,6 +48,9 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          SpecialObjects.Set(SpecialObject::SysLogSwitch, -1);
                      }});
     hooks.push_back({.Name = "sun", .Reset = ResetSunSettings});
+    // The users of a project loaded in full rule until the next one is: a stop
+    // or a failed load frees the live table, not the rules.
+    hooks.push_back({.Name = "users", .Loaded = [] { LoadedUserLines = UserLines; }});
     // The program and client queues are sized when the tables are in place,
     // before the RPC server can queue into them, and kept by the
     // initialisation that follows; tables set up without the loader (tests,

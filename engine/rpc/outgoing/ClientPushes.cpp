@@ -270,6 +270,8 @@ void pushEngineEnd() {
     for (const TClientTarget& target : targets)
         PostVisuVal("IE", -2, target, true);
     std::lock_guard lock(VisuClientLock);
+    KeepRightsOfProvedSlots(); // the users keep their rights while stopped
+    PendingSignOns.clear();    // a sign-on proves within the run it was answered in
     for (const TClientTarget& target : targets) {
         TVisuClientSlot& slot = VisuClientSlots[target.Slot];
         if (slot.Address != target.Address || slot.Port != target.Port) continue; // signed on anew meanwhile

@@ -54,7 +54,7 @@ bool SignOnTextAccepted(const std::string& data, const std::string& caller) {
     {
         std::shared_lock tables(EngineLock);
         expected = AppSignOn;
-        withUsers = UserCount() > 0;
+        withUsers = !ProjectUserLines().empty();
     }
     if (expected.size() <= 1) {
         if (withUsers && !IsLocalAddress(caller) && !InTrustedNetwork(caller)) {

@@ -16,11 +16,6 @@ namespace {
 
 thread_local const TCallerAccess* scopedCaller = nullptr;
 
-bool ProjectHasUsers() {
-    std::shared_lock lock(EngineLock);
-    return UserCount() > 0;
-}
-
 } // namespace
 
 TCallerAccess CallerAccessAt(const std::string& address) {
@@ -44,8 +39,7 @@ TCallerAccess CallerAccessAt(const std::string& address) {
     if (client != TClientTrust::UserLimited) return access;
     const std::optional<std::string> rights = CheckedRightsAt(address);
     if (!rights) return access; // signed off meanwhile
-    std::shared_lock lock(EngineLock);
-    access.Kind = InputInEveryView(*rights) ? TCallerAccess::TKind::All : TCallerAccess::TKind::Views;
+    access.Kind = TCallerAccess::TKind::Views;
     access.Rights = *rights;
     return access;
 }

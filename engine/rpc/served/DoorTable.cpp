@@ -166,6 +166,12 @@ void TDoorHost::unregisterMethod(XmlRpc::XmlRpcServerMethod* method) {
     doors_.erase(method);
 }
 
+bool TDoorHost::IsDoor(const XmlRpc::XmlRpcServerMethod* method) const {
+    for (const auto& [served, door] : doors_)
+        if (door.get() == method) return true;
+    return false;
+}
+
 XmlRpc::XmlRpcServerMethod* TDoorHost::findMethodByName(const std::string& name) const {
     return server_.findMethodByName(name);
 }

@@ -65,7 +65,8 @@ const TDoorRow& DoorRowOf(std::string_view method, const XmlRpc::XmlRpcValue& pa
 
 // Stands between the served methods and the server: each method that
 // registers with it gets a door registered under its name with the server.
-// Outlives the methods registered with it.
+// Outlives the methods registered with it. The served methods get only this
+// host (ServedMethods.h), never the server.
 class TDoorHost : public XmlRpc::XmlRpcMethodHost {
 public:
     explicit TDoorHost(XmlRpc::XmlRpcMethodHost& server) : server_(server) {}
@@ -78,6 +79,9 @@ public:
     XmlRpc::XmlRpcServerMethod* findMethodByName(const std::string& name) const override;
     void listMethodNames(XmlRpc::XmlRpcValue& result) const override;
     const std::string& currentPeerAddress() const override { return server_.currentPeerAddress(); }
+    // The method is one of the doors this host registered (what the server
+    // lists under a name must be, but for its own introspection).
+    bool IsDoor(const XmlRpc::XmlRpcServerMethod* method) const;
 
 private:
     XmlRpc::XmlRpcMethodHost& server_;

@@ -24,8 +24,7 @@ std::unique_ptr<XmlRpc::XmlRpcServerMethod> Make(XmlRpc::XmlRpcMethodHost& serve
 
 } // namespace
 
-TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& rpcServer) : doors_(rpcServer) {
-    XmlRpc::XmlRpcMethodHost& server = doors_;
+TServedMethods::TServedMethods(TDoorHost& server) {
     methods_.push_back(Make<xmlComGetVarValueI>(server));
     methods_.push_back(Make<xmlComSetVarValueI>(server));
     methods_.push_back(Make<xmlComSetObjValName>(server));

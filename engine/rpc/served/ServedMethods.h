@@ -1,9 +1,9 @@
 #pragma once
 // The engine's served methods: created explicitly, in table order, each
-// behind its door (DoorTable.h) registered with the server; destroyed in
-// reverse order, each unregistering its name.
+// registered with the door host (DoorTable.h), which registers its door with
+// the server; destroyed in reverse order, each unregistering its name. The
+// methods never see the server itself, so none can be served without its door.
 
-#include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "engine/rpc/served/DoorTable.h"
 
@@ -12,12 +12,11 @@
 
 class TServedMethods {
 public:
-    explicit TServedMethods(XmlRpc::XmlRpcServer& server);
+    explicit TServedMethods(TDoorHost& doors);
     ~TServedMethods();
     TServedMethods(const TServedMethods&) = delete;
     TServedMethods& operator=(const TServedMethods&) = delete;
 
 private:
-    TDoorHost doors_; // before the methods: they unregister with it
     std::vector<std::unique_ptr<XmlRpc::XmlRpcServerMethod>> methods_;
 };

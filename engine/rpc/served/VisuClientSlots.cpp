@@ -5,7 +5,8 @@
 std::mutex VisuClientLock;
 std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 int VisuClientCount = 0;
-std::map<std::string, TSignOnActivity> VisuSignOnActivity;
+std::vector<TPendingSignOn> PendingSignOns;
+std::vector<TKeptRights> RightsWhileStopped;
 
 bool WakeVisuClientSlot(int slot, const std::string& caller) {
     if (slot < 0 || slot >= VisuClientSlotCount) return false;
@@ -37,9 +38,16 @@ int ActiveVisuClientCount() {
     return active;
 }
 
+void KeepRightsOfProvedSlots() {
+    for (const TVisuClientSlot& slot : VisuClientSlots)
+        if (slot.Port != 0 && slot.UserChecked)
+            RightsWhileStopped.push_back({slot.Source, slot.Rights, slot.EveryInput});
+}
+
 void ResetVisuClientSlots() {
     std::lock_guard lock(VisuClientLock);
     VisuClientSlots = {};
-    VisuSignOnActivity.clear();
+    PendingSignOns.clear();
+    RightsWhileStopped.clear();
     VisuClientCount = 0;
 }

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,18 +21,15 @@ struct TVisuClientSlot {
     // The caller's real source address at sign-on: only a caller from it may
     // renew, sign off, check or prove the slot.
     std::string Source;
-    bool TrustedSource = false; // the source is a local program or on a trusted network
-    // Users of the project: the challenge of the last sign-on (empty once
-    // used) and whether a user proved its password against it.
+    // Users of the project: a slot is taken only when a user proved its
+    // password (check 1003), and keeps the user's view rights.
     bool NeedsUser = false; // signed on in a project with users
-    std::string Challenge;
-    std::int64_t ChallengeMs = 0; // steady milliseconds when the challenge was given
     bool UserChecked = false;
-    std::string Rights; // the checked user's view rights
+    std::string Rights;      // the checked user's view rights
+    bool EveryInput = false; // the rights give input in every view (read at the proof)
     // The objects whose changes the checked user may be told (by index); null
     // for every object.
     std::shared_ptr<const std::vector<bool>> PushObjects;
-    std::int64_t SignOnMs = 0; // steady milliseconds of the sign-on that left the slot without a user
     // "/" and the token the client gave at sign-on: the request path of every
     // push to it, so its callback server can tell the engine's pushes from a
     // local process's. Empty when it gave none.
@@ -42,16 +38,33 @@ struct TVisuClientSlot {
 
 inline constexpr int VisuClientSlotCount = 8;
 
-// How often a real address signed on lately (a count that decays), for the
-// choice of a slot to displace; guarded by VisuClientLock.
-struct TSignOnActivity {
-    double Count = 0;
-    std::int64_t Ms = 0; // steady milliseconds of the count
+// A sign-on in a project with users that waits for its proof: it holds no
+// slot. The slot it was told is given at a right proof when it is still free
+// (or dormant, or the client's own). Guarded by VisuClientLock.
+struct TPendingSignOn {
+    std::string Source; // the caller's real source address
+    std::string Address;
+    int Port = 0;
+    char Kind = 'V';
+    std::string PushPath;
+    std::string Challenge;
+    std::int64_t Ms = 0; // steady milliseconds of the sign-on
+    int Slot = 0;        // the slot number the sign-on answered
+};
+
+// The rights of a proved user whose slot the end of execution freed: kept for
+// its address until the engine starts again, so the user who stopped the
+// engine may start it. Guarded by VisuClientLock.
+struct TKeptRights {
+    std::string Source;
+    std::string Rights;
+    bool EveryInput = false;
 };
 
 extern std::mutex VisuClientLock;
 extern std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
-extern std::map<std::string, TSignOnActivity> VisuSignOnActivity;
+extern std::vector<TPendingSignOn> PendingSignOns;
+extern std::vector<TKeptRights> RightsWhileStopped;
 // Counts sign-ons as the clients' protocol does; what the engine sends to
 // clients goes by the active slots instead (ActiveVisuClientCount).
 extern int VisuClientCount;
@@ -74,6 +87,10 @@ int CurrentVisuClientCount();
 // The number of active slots: the engine pushes to clients while it is above 0.
 int ActiveVisuClientCount();
 
-// Every slot free with an empty address, the count 0, no sign-on counted:
-// at every engine start.
+// The end of execution: keeps the rights of the proved users' slots for
+// their addresses (RightsWhileStopped). The caller holds VisuClientLock.
+void KeepRightsOfProvedSlots();
+
+// Every slot free with an empty address, the count 0, no sign-on waiting and
+// no rights kept: at every engine start.
 void ResetVisuClientSlots();

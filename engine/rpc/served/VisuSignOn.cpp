@@ -15,9 +15,9 @@
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,17 +30,17 @@ constexpr size_t kMaxAddressLength = 23;
 constexpr int kChallengeBytes = 32;
 constexpr const char* kFailed = "*F";
 constexpr const char* kRefused = "*A";
-// A challenge serves one attempt within this time; a slot without a proved
-// user is given back after it (at the next sign-on).
+// A proof the engine did not check (no challenge waiting, the throttle, the
+// slot taken meanwhile): the client signs on again at once. Older clients
+// read it as any failed check.
+constexpr const char* kNotChecked = "*R";
+// A challenge serves one checked proof within this time.
 constexpr std::int64_t kChallengeLifeMs = 120000;
-constexpr std::int64_t kUnprovedSlotMs = kChallengeLifeMs;
-constexpr int kUnprovedPerAddress = 2;
-// A new unproved slot is kept this long for its proof, against callers that
-// sign on about as often as its own.
-constexpr std::int64_t kProofTimeMs = 5000;
-// How often an address got a slot lately: a count that halves every 10 s.
-constexpr double kActivityHalfLifeMs = 10000;
-constexpr std::size_t kMaxActiveAddresses = 4096;
+// Sign-ons waiting for their proof: per real address (a computer runs at
+// most as many clients as there are slots) and in all. A full table drops the
+// oldest of the address that waits with the most.
+constexpr std::size_t kPendingPerSource = VisuClientSlotCount;
+constexpr std::size_t kPendingMax = 1024;
 
 // 64 random hex digits and the parameters of the proof's key derivation.
 std::string NewChallenge() {
@@ -56,11 +56,6 @@ int ReadInt(std::string_view text) {
     bool ok = false;
     const int value = CStrToIntOk(text, ok);
     return ok ? value : 0;
-}
-
-std::vector<std::string> CopyUserLines() {
-    std::shared_lock lock(EngineLock);
-    return UserLines;
 }
 
 // The text after "User=".
@@ -85,9 +80,9 @@ std::string PushToken(std::string_view text) {
 }
 
 void ForgetUser(TVisuClientSlot& s) {
-    s.Challenge.clear();
     s.UserChecked = false;
     s.Rights.clear();
+    s.EveryInput = false;
     s.PushObjects.reset();
 }
 
@@ -98,123 +93,125 @@ void FreeSlot(TVisuClientSlot& s) {
     ForgetUser(s);
 }
 
-// A slot held without a proved user: every slot in a project without users.
-bool Unproved(const TVisuClientSlot& s) {
-    return s.Port != 0 && !s.UserChecked;
-}
-
-// Sign-ons by real address (VisuSignOnActivity): at most
-// kMaxActiveAddresses, the quietest go first.
-std::map<std::string, TSignOnActivity>& activity = VisuSignOnActivity;
-
-double Decayed(const TSignOnActivity& a, std::int64_t nowMs) {
-    return a.Count * std::exp2(-static_cast<double>(nowMs - a.Ms) / kActivityHalfLifeMs);
-}
-
-double ActivityOf(const std::string& address, std::int64_t nowMs) {
-    const auto it = activity.find(address);
-    return it == activity.end() ? 0 : Decayed(it->second, nowMs);
-}
-
-void CountSignOn(const std::string& address, std::int64_t nowMs) {
-    if (activity.size() >= kMaxActiveAddresses && activity.find(address) == activity.end()) {
-        for (auto it = activity.begin(); it != activity.end();)
-            it = Decayed(it->second, nowMs) < 1 ? activity.erase(it) : std::next(it);
-        if (activity.size() >= kMaxActiveAddresses) {
-            auto quietest = activity.begin();
-            for (auto it = activity.begin(); it != activity.end(); ++it)
-                if (Decayed(it->second, nowMs) < Decayed(quietest->second, nowMs)) quietest = it;
-            activity.erase(quietest);
-        }
-    }
-    TSignOnActivity& a = activity[address];
-    a.Count = Decayed(a, nowMs) + 1;
-    a.Ms = nowMs;
-}
-
-// Slots without a proved user in a project with users: slots unproved for
-// kUnprovedSlotMs are given back, and the caller's real address keeps at
-// most kUnprovedPerAddress of them besides the one it signs on with again
-// (its oldest go). The caller holds VisuClientLock.
-void GiveBackUnprovedSlots(const std::string& caller, int renewed, std::int64_t nowMs) {
-    // the slot renewed goes at another caller's sign-on, so renewing cannot hold it
-    for (int i = 0; i < VisuClientSlotCount; ++i) {
-        TVisuClientSlot& s = VisuClientSlots[i];
-        if (i != renewed && Unproved(s) && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
-    }
-    for (;;) {
-        int count = 0;
-        TVisuClientSlot* oldest = nullptr;
-        for (int i = 0; i < VisuClientSlotCount; ++i) {
-            TVisuClientSlot& s = VisuClientSlots[i];
-            if (i == renewed || !Unproved(s) || s.Source != caller) continue;
-            ++count;
-            if (!oldest || s.SignOnMs < oldest->SignOnMs) oldest = &s;
-        }
-        if (count < kUnprovedPerAddress || !oldest) return;
-        FreeSlot(*oldest);
-    }
-}
-
-// With every slot taken: the oldest slot without a proved user whose
-// challenge was spent (a proof was tried on it and failed or was refused) is
-// of no use to its holder until it signs on again; it is given to the new
-// caller. -1 when there is none. The caller holds VisuClientLock.
-int TakeSpentSlot() {
-    int oldest = -1;
-    for (int i = 0; i < VisuClientSlotCount; ++i) {
-        const TVisuClientSlot& s = VisuClientSlots[i];
-        if (!Unproved(s) || !s.Challenge.empty()) continue;
-        if (oldest < 0 || s.ChallengeMs < VisuClientSlots[oldest].ChallengeMs) oldest = i;
-    }
-    if (oldest >= 0) FreeSlot(VisuClientSlots[oldest]);
-    return oldest;
+// Drops the sign-on whose challenge a proof used. Takes VisuClientLock.
+void ForgetSignOn(const TPendingSignOn& used) {
+    std::lock_guard lock(VisuClientLock);
+    std::erase_if(PendingSignOns, [&](const TPendingSignOn& p) {
+        return p.Source == used.Source && p.Challenge == used.Challenge;
+    });
 }
 
 bool TrustedCaller(const std::string& caller) {
     return IsLocalAddress(caller) || InTrustedNetwork(caller);
 }
 
-int HeldBy(const std::string& source) {
-    int held = 0;
-    for (const TVisuClientSlot& s : VisuClientSlots)
-        if (s.Port != 0 && s.Source == source) ++held;
-    return held;
+bool FreeAt(const TVisuClientSlot& s) {
+    return !s.Active && s.Port == 0;
 }
 
-// With every slot taken: the slot a new sign-on displaces, or -1. Never a
-// slot whose user proved a password, nor (without users) one of a local or
-// trusted caller, nor one of the caller's own. A slot is taken from an
-// address that holds two more slots than the caller, or that got slots more
-// than twice as often as the caller and more than once (sign-ons answered
-// "-1" do not count); with users also one kept past its proof time; a local
-// or trusted caller takes any. Of those, the address that holds the most
-// slots loses one first, then the one that got slots most often, its oldest
-// slot. The caller holds VisuClientLock.
-int DisplacedSlot(const std::string& caller, bool trusted, bool withUsers, std::int64_t nowMs) {
-    const int callerHeld = HeldBy(caller);
-    const double callerActivity = ActivityOf(caller, nowMs);
-    int best = -1;
-    int bestHeld = 0;
-    double bestActivity = 0;
+bool Dormant(const TVisuClientSlot& s) {
+    return !s.Active && s.Port != 0;
+}
+
+bool Holds(const TVisuClientSlot& s, const std::string& source, const std::string& address, int port) {
+    return s.Port != 0 && s.Port == port && s.Source == source && s.Address == address;
+}
+
+// Drops the sign-ons whose challenge has lapsed. The caller holds VisuClientLock.
+void DropLapsedSignOns(std::int64_t nowMs) {
+    std::erase_if(PendingSignOns,
+                  [nowMs](const TPendingSignOn& p) { return nowMs - p.Ms > kChallengeLifeMs; });
+}
+
+// Keeps a new sign-on waiting for its proof: it replaces one of the same
+// client; the address's oldest goes beyond its share, and a full table drops
+// the oldest of the address that waits with the most, so callers from other
+// addresses never push a quiet client's sign-on out. The caller holds
+// VisuClientLock.
+void KeepSignOn(TPendingSignOn entry) {
+    DropLapsedSignOns(entry.Ms);
+    std::erase_if(PendingSignOns, [&](const TPendingSignOn& p) {
+        return p.Source == entry.Source && p.Address == entry.Address && p.Port == entry.Port;
+    });
+    std::map<std::string_view, std::size_t> perSource;
+    for (const TPendingSignOn& p : PendingSignOns)
+        ++perSource[p.Source];
+    auto dropOldestOf = [](std::string_view source) {
+        auto oldest = PendingSignOns.end();
+        for (auto it = PendingSignOns.begin(); it != PendingSignOns.end(); ++it)
+            if (it->Source == source && (oldest == PendingSignOns.end() || it->Ms < oldest->Ms)) oldest = it;
+        if (oldest != PendingSignOns.end()) PendingSignOns.erase(oldest);
+    };
+    if (perSource[entry.Source] >= kPendingPerSource) {
+        dropOldestOf(entry.Source);
+    } else if (PendingSignOns.size() >= kPendingMax) {
+        std::string_view busiest;
+        std::size_t most = 0;
+        for (const auto& [source, count] : perSource)
+            if (count > most) {
+                most = count;
+                busiest = source;
+            }
+        const std::string busiestSource(busiest); // the map's views point into the table
+        dropOldestOf(busiestSource);
+    }
+    PendingSignOns.push_back(std::move(entry));
+}
+
+// The slot a sign-on with users is told: the client's own, else a free one,
+// else a dormant one; of those the one fewest waiting sign-ons were told, the
+// address's own waiting clients getting another one each while there are
+// enough. -1 when every slot is active. The caller holds VisuClientLock.
+int SlotToTell(const std::string& caller, const std::string& address, int port) {
+    for (int i = 0; i < VisuClientSlotCount; ++i)
+        if (Holds(VisuClientSlots[i], caller, address, port)) return i;
+    std::array<int, VisuClientSlotCount> told{};
+    std::array<int, VisuClientSlotCount> toldHere{};
+    for (const TPendingSignOn& p : PendingSignOns) {
+        if (p.Source == caller && p.Address == address && p.Port == port) continue; // renewed now
+        ++told[p.Slot];
+        if (p.Source == caller) ++toldHere[p.Slot];
+    }
+    for (const auto usable : {FreeAt, Dormant}) {
+        int best = -1;
+        for (int i = 0; i < VisuClientSlotCount; ++i) {
+            if (!usable(VisuClientSlots[i])) continue;
+            if (best < 0 || toldHere[i] < toldHere[best] ||
+                (toldHere[i] == toldHere[best] && told[i] < told[best]))
+                best = i;
+        }
+        if (best >= 0) return best;
+    }
+    return -1;
+}
+
+// Part of the sign-on without users: the client's own slot, else a free
+// one, else (every dormant slot released) the first. -1 when all are active.
+// The caller holds VisuClientLock.
+int SlotWithoutUsers(const std::string& caller, const std::string& address, int port) {
     for (int i = 0; i < VisuClientSlotCount; ++i) {
         const TVisuClientSlot& s = VisuClientSlots[i];
-        if (!Unproved(s) || s.Source == caller || (!withUsers && s.TrustedSource)) continue;
-        const int held = HeldBy(s.Source);
-        const double often = ActivityOf(s.Source, nowMs);
-        const bool taken = trusted || held >= callerHeld + 2 || often > 2 * callerActivity + 1 ||
-                           (withUsers && nowMs - s.SignOnMs >= kProofTimeMs);
-        if (!taken) continue;
-        const TVisuClientSlot* b = best < 0 ? nullptr : &VisuClientSlots[best];
-        if (!b || held > bestHeld || (held == bestHeld && often > bestActivity) ||
-            (held == bestHeld && often == bestActivity && s.SignOnMs < b->SignOnMs)) {
-            best = i;
-            bestHeld = held;
-            bestActivity = often;
-        }
+        if (s.Address == address && s.Port == port && (s.Port == 0 || s.Source == caller)) return i;
     }
-    if (best >= 0) FreeSlot(VisuClientSlots[best]);
-    return best;
+    // A free slot; one that another client of this address had last only
+    // when no other is free, so that client's check (1300) cannot take the
+    // new client's slot for its own.
+    auto findFree = [&] {
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < VisuClientSlotCount; ++i) {
+                const TVisuClientSlot& s = VisuClientSlots[i];
+                if (FreeAt(s) && (pass == 1 || s.Address != address)) return i;
+            }
+        return -1;
+    };
+    int slot = findFree();
+    if (slot >= 0) return slot;
+    for (TVisuClientSlot& s : VisuClientSlots)
+        if (!s.Active) {
+            s.Port = 0;
+            ForgetUser(s);
+        }
+    return findFree();
 }
 
 } // namespace
@@ -259,61 +256,36 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
                          caller); // pushes go only to the caller's own
         return kRefused;
     }
-    const std::vector<std::string> users = CopyUserLines();
+    const std::vector<std::string> users = CopyProjectUserLines();
     const bool withUsers = !users.empty();
     const std::string challenge = withUsers ? NewChallenge() : std::string();
+    const std::string pushPath = token.empty() ? std::string() : "/" + token;
+    const char kindLetter = kind.empty() ? 'V' : kind[0];
     int slot = -1;
-    const std::int64_t nowMs = SteadyMs();
     {
         std::lock_guard lock(VisuClientLock);
-        for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i) {
-            const TVisuClientSlot& s = VisuClientSlots[i];
-            if (s.Address == address && s.Port == port && (s.Port == 0 || s.Source == caller)) slot = i;
-        }
-        if (withUsers) GiveBackUnprovedSlots(caller, slot, nowMs);
-        // A free slot; one that another client of this address had last only
-        // when no other is free, so that client's check (1300) cannot take
-        // the new client's slot for its own.
-        auto findFree = [&] {
-            for (int pass = 0; pass < 2 && slot < 0; ++pass)
-                for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i) {
-                    const TVisuClientSlot& s = VisuClientSlots[i];
-                    if (!s.Active && s.Port == 0 && (pass == 1 || s.Address != address)) slot = i;
-                }
-        };
-        findFree();
-        if (slot < 0) {
-            for (TVisuClientSlot& s : VisuClientSlots)
-                if (!s.Active) {
-                    s.Port = 0;
-                    ForgetUser(s);
-                }
-            findFree();
-        }
-        if (slot < 0 && withUsers) slot = TakeSpentSlot();
-        if (slot < 0) slot = DisplacedSlot(caller, trusted, withUsers, nowMs);
+        slot = withUsers ? SlotToTell(caller, address, port) : SlotWithoutUsers(caller, address, port);
         if (slot < 0) return "-1";
-        CountSignOn(caller, nowMs); // a caller told "-1" is not counted for trying again
         if (address.size() > kMaxAddressLength) return std::string();
-        TVisuClientSlot& s = VisuClientSlots[slot];
-        // a renewal without a proved user keeps its age: renewing holds no slot for longer
-        const bool renewal = s.Port != 0 && s.Source == caller && !s.UserChecked;
-        if (!s.Active) ++VisuClientCount;
-        s.Active = true;
-        s.Address = address;
-        s.Port = port;
-        s.Source = caller;
-        s.TrustedSource = trusted;
-        s.LastFailureTime = 0;
-        s.Kind = kind.empty() ? 'V' : kind[0];
-        ForgetUser(s);
-        s.NeedsUser = withUsers;
-        s.Challenge = challenge;
-        s.ChallengeMs = nowMs;
-        if (!renewal) s.SignOnMs = nowMs;
-        s.PushPath = token.empty() ? std::string() : "/" + token;
+        if (withUsers) {
+            // no slot until a user proves: the sign-on only waits for its proof
+            if (challenge.empty()) return std::string();
+            KeepSignOn({caller, address, port, kindLetter, pushPath, challenge, SteadyMs(), slot});
+        } else {
+            TVisuClientSlot& s = VisuClientSlots[slot];
+            if (!s.Active) ++VisuClientCount;
+            s.Active = true;
+            s.Address = address;
+            s.Port = port;
+            s.Source = caller;
+            s.LastFailureTime = 0;
+            s.Kind = kindLetter;
+            ForgetUser(s);
+            s.NeedsUser = false;
+            s.PushPath = pushPath;
+        }
     }
-    WakeMainLoop(); // its pushes now run every pass
+    if (!withUsers) WakeMainLoop(); // its pushes now run every pass
     std::string reply = IntToCStr(slot) + ";" + projectVersion;
     if (!token.empty()) reply += "@PTH:" + token; // the client may now refuse pushes without it
     if (withUsers) {
@@ -333,6 +305,9 @@ std::string VisuSignOff(const std::string& argument, const std::string& caller) 
     std::string address;
     {
         std::lock_guard lock(VisuClientLock);
+        // a client that gives back the slot it was told stops waiting for its proof
+        std::erase_if(PendingSignOns,
+                      [&](const TPendingSignOn& p) { return p.Source == caller && p.Slot == slot; });
         TVisuClientSlot& s = VisuClientSlots[slot];
         if (s.Source != caller) return "1"; // another's slot: left as it is, and the answer tells nothing
         s.Active = false;
@@ -365,88 +340,134 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     for (char& c : proof)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
-    const std::vector<std::string> users = CopyUserLines();
-    bool known = false;
+    const std::vector<std::string> users = CopyProjectUserLines();
     std::size_t longest = 0;
+    const std::string* userLine = nullptr;
     for (const std::string& line : users) {
         const std::string user = StrField(UserText(line), 1, ';');
         longest = std::max(longest, user.size());
-        known = known || user == name;
+        if (user == name && !userLine) userLine = &line;
     }
-    std::string challenge;
-    TProofPace pace = TProofPace::Quick;
+    TPendingSignOn signOn;
+    {
+        std::lock_guard lock(VisuClientLock);
+        DropLapsedSignOns(SteadyMs());
+        // the caller's latest sign-on told this slot
+        const TPendingSignOn* latest = nullptr;
+        for (const TPendingSignOn& p : PendingSignOns)
+            if (p.Source == caller && p.Slot == slot && (!latest || p.Ms >= latest->Ms)) latest = &p;
+        // None (lapsed, given back, or another's slot): nothing was checked;
+        // the client signs on again for a fresh challenge.
+        if (!latest) return kNotChecked;
+        signOn = *latest;
+    }
+    if (name.size() > longest) { // no user's name: neither counted nor kept
+        ForgetSignOn(signOn);
+        return kFailed;
+    }
+    const TProofPace pace =
+        SteadyMs() - signOn.Ms >= PersonsPaceAfter.count() ? TProofPace::PersonsPace : TProofPace::Quick;
+    const std::string countedName = userLine ? name : std::string(); // the name table keeps users only
+    if (!AdmitProof(caller, countedName, pace)) return kNotChecked;  // the challenge stays for a later try
+    ForgetSignOn(signOn); // one checked proof per challenge
+    const std::string_view user = userLine ? UserText(*userLine) : std::string_view();
+    const std::string expected =
+        userLine ? UserProofHex(name, UserPassword(*userLine), signOn.Challenge) : std::string();
+    if (expected.empty() || proof.size() != expected.size() ||
+        net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0) {
+        ProofFailed(caller, countedName);
+        {
+            // the client's slot loses the user it had: someone else typed there
+            std::lock_guard lock(VisuClientLock);
+            for (TVisuClientSlot& s : VisuClientSlots)
+                if (Holds(s, caller, signOn.Address, signOn.Port)) FreeSlot(s);
+        }
+        static TCallerLines wrongProofs("Wrong user proofs");
+        wrongProofs.Write(3, "Wrong user proof for " + CallerText(name) + " from ",
+                          caller); // only checked proofs
+        return kFailed;
+    }
+    ProofPassed(caller, pace);
+    const std::string rights = StrField(user, 3, ';');
+    std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
+    bool everyInput = false;
+    {
+        std::shared_lock tables(EngineLock);
+        everyInput = InputInEveryView(rights);
+    }
     {
         std::lock_guard lock(VisuClientLock);
         TVisuClientSlot& s = VisuClientSlots[slot];
-        // signed on (a failed push may have made it dormant) by this caller, with a live challenge
-        const bool ours = s.Port != 0 && s.Source == caller;
-        const std::int64_t age = SteadyMs() - s.ChallengeMs;
-        if (ours && (s.Challenge.empty() || age > kChallengeLifeMs)) return kFailed;
-        if (ours) {
-            if (age >= PersonsPaceAfter.count()) pace = TProofPace::PersonsPace;
-            challenge = std::move(s.Challenge); // one attempt per challenge
-            s.Challenge.clear();
-        }
+        const bool own = Holds(s, caller, signOn.Address, signOn.Port);
+        bool otherFree = false;
+        for (int i = 0; i < VisuClientSlotCount; ++i)
+            otherFree = otherFree || (i != slot && FreeAt(VisuClientSlots[i]));
+        // The slot it was told went to another proved client meanwhile: the
+        // password was right, the client signs on again.
+        if (!own && !FreeAt(s) && !(Dormant(s) && !otherFree)) return kNotChecked;
+        for (int i = 0; i < VisuClientSlotCount; ++i) // one slot per client
+            if (i != slot && Holds(VisuClientSlots[i], caller, signOn.Address, signOn.Port))
+                FreeSlot(VisuClientSlots[i]);
+        if (!s.Active) ++VisuClientCount;
+        s.Active = true;
+        s.Address = signOn.Address;
+        s.Port = signOn.Port;
+        s.Source = caller;
+        s.LastFailureTime = 0;
+        s.Kind = signOn.Kind;
+        s.NeedsUser = true;
+        s.UserChecked = true;
+        s.Rights = rights;
+        s.EveryInput = everyInput;
+        s.PushObjects = std::move(objects);
+        s.PushPath = signOn.PushPath;
     }
-    // Another's slot (or one taken over since): no challenge of the caller's
-    // was checked, so it tells the caller nothing and counts for nothing.
-    if (challenge.empty()) return kFailed;
-    if (name.size() > longest) return kFailed;                    // no user's name: neither counted nor kept
-    const std::string countedName = known ? name : std::string(); // the name table keeps users only
-    if (!AdmitProof(caller, countedName, pace)) return kFailed;   // not even checked
-    for (const std::string& line : users) {
-        const std::string_view user = UserText(line);
-        if (StrField(user, 1, ';') != name) continue;
-        const std::string expected = UserProofHex(name, UserPassword(line), challenge);
-        if (expected.empty() || proof.size() != expected.size() ||
-            net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
-            break;
-        ProofPassed(caller, pace);
-        const std::string rights = StrField(user, 3, ';');
-        std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
-        {
-            std::lock_guard lock(VisuClientLock);
-            TVisuClientSlot& s = VisuClientSlots[slot];
-            if (s.Port == 0 || s.Source != caller) return kFailed; // signed off meanwhile
-            if (!s.Active) ++VisuClientCount;                      // it answered: no longer dormant
-            s.Active = true;
-            s.UserChecked = true;
-            s.Rights = rights;
-            s.PushObjects = std::move(objects);
-        }
-        WakeMainLoop();
-        return rights;
-    }
-    ProofFailed(caller, countedName);
-    static TCallerLines wrongProofs("Wrong user proofs");
-    wrongProofs.Write(3, "Wrong user proof for " + CallerText(name) + " from ",
-                      caller); // only checked proofs
-    return kFailed;
+    WakeMainLoop(); // its pushes now run every pass
+    return rights;
 }
 
 std::optional<std::string> CheckedRightsAt(const std::string& address) {
     std::optional<std::string> rights;
+    auto add = [&rights](const std::string& more) {
+        rights = rights ? *rights + "&" + more : more;
+    };
     std::lock_guard lock(VisuClientLock);
     for (const TVisuClientSlot& s : VisuClientSlots) {
         // a dormant slot (a push failed) keeps its user's rights for its address
         if (s.Port == 0 || s.Source != address || !s.UserChecked) continue;
         if (s.Rights.find_first_not_of("& ") == std::string::npos) return std::string(); // every view
-        rights = rights ? *rights + "&" + s.Rights : s.Rights;
+        add(s.Rights);
+    }
+    for (const TKeptRights& k : RightsWhileStopped) {
+        if (k.Source != address) continue;
+        if (k.Rights.find_first_not_of("& ") == std::string::npos) return std::string();
+        add(k.Rights);
     }
     return rights;
 }
 
 TClientTrust ClientTrustAt(const std::string& address) {
-    if (CopyUserLines().empty()) {
-        std::lock_guard lock(VisuClientLock);
+    const bool withUsers = ProjectHasUsers();
+    std::lock_guard lock(VisuClientLock);
+    if (!withUsers) {
         for (const TVisuClientSlot& s : VisuClientSlots)
             if (s.Port != 0 && s.Source == address) return TClientTrust::SignedOnWithoutUsers;
         return TClientTrust::None;
     }
-    const std::optional<std::string> rights = CheckedRightsAt(address);
-    if (!rights) return TClientTrust::None;
-    std::shared_lock lock(EngineLock);
-    return InputInEveryView(*rights) ? TClientTrust::UserChecked : TClientTrust::UserLimited;
+    // What the user proved, read at the proof: a stopped engine has no views
+    // to read it from again.
+    TClientTrust trust = TClientTrust::None;
+    for (const TVisuClientSlot& s : VisuClientSlots) {
+        if (s.Port == 0 || s.Source != address || !s.UserChecked) continue;
+        if (s.EveryInput) return TClientTrust::UserChecked;
+        trust = TClientTrust::UserLimited;
+    }
+    for (const TKeptRights& k : RightsWhileStopped) {
+        if (k.Source != address) continue;
+        if (k.EveryInput) return TClientTrust::UserChecked;
+        trust = TClientTrust::UserLimited;
+    }
+    return trust;
 }
 
 bool SignedOnClientAt(const std::string& address) {

@@ -8,7 +8,12 @@
 // has users. The client proves a user with CmdVisuUserCheck:
 // "slot;name;proof", proof being HMAC-SHA256 of the challenge text keyed with
 // the PBKDF2-derived key of the password, in hex. Each challenge serves one
-// attempt.
+// checked proof.
+//
+// With users a sign-on holds no slot: it waits for its proof in a bounded
+// table beside the slots (VisuClientSlots.h), and the slot it was told is
+// given at a right proof. A caller that never proves therefore keeps nobody
+// out; "-1" means every slot is active with a proved user.
 
 #include "engine/rpc/served/CallerTrust.h"
 
@@ -37,31 +42,40 @@ std::string DescramblePassword(std::string_view scrambled);
 // slot ("/token") and the reply carries "@PTH:token" after the version,
 // telling the client it may refuse pushes on any other path.
 //
-// Slots without a proved user (every slot in a project without users, there
-// only for callers that are neither local nor trusted): one address keeps at
-// most two besides the one it renews, its oldest go. With users such a slot
-// is given back two minutes after its sign-on (a renewal keeps its age), and
-// with every slot taken a new caller gets the oldest one whose challenge was
-// spent on a proof that did not pass.
+// Without users the slot is taken as the engine's clients always had it: the
+// client's own (same address and port), else a free one, else one after every
+// dormant slot was released; "-1" with all 8 active. Nobody's slot is taken
+// over: a project without users trusts its whole network.
+//
+// With users the reply tells a slot (the client's own, else a free or a
+// dormant one, each waiting sign-on of the address another while there are
+// enough) and the sign-on waits for its proof. Per address at most 8 wait
+// (a sign-on of the same address and port replaces its own), at most 1024 in
+// all: a full table drops the oldest of the address that waits with the most.
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion, const std::string& caller);
-// Code 1002: "1" for another's slot, which stays as it is.
+// Code 1002: "1" for another's slot, which stays as it is. Also ends the
+// caller's wait for a proof on the slot.
 std::string VisuSignOff(const std::string& argument, const std::string& caller);
 // Code 1300: another's slot answers 3, as a slot not signed on.
 int CheckVisuSignOn(const std::string& argument, const std::string& caller);
-// The user check: the user's view rights (field 3 of its line), or "*F" for
-// a slot not signed on by the caller, no challenge or one older than two
-// minutes, an unknown user or a wrong proof. Wrong proofs and proofs on
-// another's slot count in the throttle (ProofThrottle.h), which may refuse a
-// proof unchecked. A right proof wakes a dormant slot.
+// The user check: the user's view rights (field 3 of its line) and the slot
+// the sign-on told, or
+// - "*F" for a proof the engine checked and found wrong, or a name no user
+//   has (wrong proofs count in the throttle, ProofThrottle.h);
+// - "*R" for a proof the engine did not check: no sign-on of the caller
+//   waits on that slot (none, lapsed after two minutes, given back), the
+//   throttle refused it unchecked, or the slot went to another proved client
+//   meanwhile. The client signs on again at once; it is no wrong password.
 std::string VisuUserCheck(const std::string& argument, const std::string& caller);
 
-// The joined view rights of the active slots at this address whose user
-// passed the check ("" when one of them may see every view); nothing when
-// there is none.
+// The joined view rights of the slots at this address whose user passed the
+// check, and of those kept over a stop (RightsWhileStopped); "" when one of
+// them may see every view; nothing when there is none.
 std::optional<std::string> CheckedRightsAt(const std::string& address);
 
-// True for an active slot at this address whose user passed the check, or
-// any active slot there when the project has no users.
+// True for a slot at this address whose user passed the check (or kept
+// rights over a stop), or any slot there when the loaded project (also a
+// stopped one, Tables.h ProjectUserLines) has no users.
 bool SignedOnClientAt(const std::string& address);
 // The same as a trust level for the trusted methods (SetSignedOnCheck).
 TClientTrust ClientTrustAt(const std::string& address);

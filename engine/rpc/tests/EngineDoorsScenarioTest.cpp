@@ -98,7 +98,6 @@ protected:
         return Count(peer.log(), "\"params\": [" + std::to_string(object) + ", \"D");
     }
 
-    void RightClientGetsIn(bool withUsers);
     // The engine's resident size in kB.
     long ResidentKb() const {
         std::ifstream status("/proc/" + std::to_string(engine.pid()) + "/status");
@@ -112,23 +111,25 @@ protected:
     EngineTest::EngineProcess engine;
 };
 
-// Strangers on 127.0.2.1 ... 127.0.2.<count>: each signs on with two ports
-// twice every 0.2 s and never proves, until the object goes.
+// Strangers on 127.0.2.1 ... 127.0.2.<count>, signing on in turn (each with
+// two ports) perSecond times a second in all and never proving, until the
+// object goes.
 class SlotChurn {
 public:
-    SlotChurn(int enginePort, int count) {
-        for (int t = 0; t < 8; ++t)
-            threads_.emplace_back([this, enginePort, count, t] {
-                while (!stop_) {
-                    const auto round = std::chrono::steady_clock::now();
-                    for (int a = 1 + t; a <= count && !stop_; a += 8) {
-                        const std::string source = "127.0.2." + std::to_string(a);
-                        for (int p = 0; p < 2; ++p)
-                            CommandFrom(source, enginePort, 1001,
-                                        source + ";" + std::to_string(30000 + 2 * a + p) + ";V");
-                        signOns_ += 2;
-                    }
-                    std::this_thread::sleep_until(round + std::chrono::milliseconds(200));
+    SlotChurn(int enginePort, int count, int perSecond) {
+        static constexpr int kThreads = 8;
+        const auto every = std::chrono::microseconds(1000000 * kThreads / perSecond);
+        for (int t = 0; t < kThreads; ++t)
+            threads_.emplace_back([this, enginePort, count, t, every] {
+                auto next = std::chrono::steady_clock::now() + every * t / kThreads;
+                for (int n = t; !stop_; n += kThreads) {
+                    std::this_thread::sleep_until(next);
+                    next += every;
+                    const int a = 1 + n % count;
+                    const std::string source = "127.0.2." + std::to_string(a);
+                    CommandFrom(source, enginePort, 1001,
+                                source + ";" + std::to_string(30000 + 2 * a + n / count % 2) + ";V");
+                    ++signOns_;
                 }
             });
     }
@@ -159,7 +160,8 @@ TEST_F(EngineDoors, AnUnprovedSlotGetsNoPushesAndItsChallengeWaits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     EXPECT_EQ(anna.log().find("setvisuval"), std::string::npos) << anna.log();
-    EXPECT_EQ(Command("127.0.0.2", 1300, std::to_string(std::atoi(reply.c_str())) + ";127.0.0.2"), "1");
+    EXPECT_EQ(Command("127.0.0.2", 1300, std::to_string(std::atoi(reply.c_str())) + ";127.0.0.2"), "3")
+        << "no slot before the proof";
     ASSERT_EQ(Prove("127.0.0.2", reply, "anna", DoorsHome::kAnnaPassword), "Wohnen:1&Keller:0");
     Set(DoorsHome::kLicht, "an");
     EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kLicht) > 0; }, 10000))
@@ -218,7 +220,7 @@ TEST_F(EngineDoors, ASlotBelongsToTheAddressThatSignedOn) {
     EXPECT_NE(std::atoi(own.c_str()), std::atoi(slot.c_str())) << own;
     EXPECT_EQ(Command(stranger, 1002, slot), "1") << "a neutral answer";
     EXPECT_EQ(Command(stranger, 1300, slot + ";127.0.0.2"), "3") << "tells nothing";
-    EXPECT_EQ(Command(stranger, 1003, slot + ";anna;" + std::string(64, '0')), "*F");
+    EXPECT_EQ(Command(stranger, 1003, slot + ";anna;" + std::string(64, '0')), "*R") << "nothing checked";
 
     // Her slot is still hers, proved, and pushed to.
     EXPECT_EQ(Command("127.0.0.2", 1300, slot + ";127.0.0.2"), "1");
@@ -232,15 +234,15 @@ TEST_F(EngineDoors, ASlotBelongsToTheAddressThatSignedOn) {
     const std::string local = Command("127.0.0.1", 1001, "127.0.0.5;4001;V");
     EXPECT_FALSE(ChallengeOf(local).empty()) << local;
 
-    // Sign-ons without a proved user count the caller's real address: one
-    // host's eight leave it two slots and room for everybody else.
+    // Sign-ons without a proved user hold no slot: one host's eight leave
+    // room for everybody else.
     for (int n = 0; n < 8; ++n)
         EXPECT_FALSE(
             ChallengeOf(Command(stranger, 1001, stranger + ";" + std::to_string(40000 + n) + ";V")).empty());
     int held = 0;
     for (int s = 0; s < 8; ++s)
         held += Command(stranger, 1300, std::to_string(s) + ";" + stranger) == "1" ? 1 : 0;
-    EXPECT_EQ(held, 2);
+    EXPECT_EQ(held, 0);
     RecordingPeer ben(folder.path(), "ben", "127.0.0.4");
     EXPECT_EQ(Prove("127.0.0.4", SignOn("127.0.0.4", ben.port()), "ben", kBenKey), "Keller:0");
     // Her own sign-off still works.
@@ -248,17 +250,32 @@ TEST_F(EngineDoors, ASlotBelongsToTheAddressThatSignedOn) {
     EXPECT_EQ(Command("127.0.0.2", 1300, slot + ";127.0.0.2"), "3");
 }
 
-// Without users one host still keeps at most two slots, so another host's
-// client gets one.
-TEST_F(EngineDoors, WithoutUsersOneHostCannotTakeEverySlot) {
+// Without users the slots go as the clients' protocol has them: eight
+// clients (three of one host) fill the table, a ninth sign-on, even a local
+// program's, answers "-1", and nobody's slot is taken: every one of the
+// eight still gets its pushes and is told it is signed on.
+TEST_F(EngineDoors, WithoutUsersEightClientsInAndTheNinthIsTold) {
     ASSERT_NO_FATAL_FAILURE(Start(false));
-    for (int n = 0; n < 8; ++n)
-        EXPECT_NE(Command("127.0.0.3", 1001, "127.0.0.3;" + std::to_string(40000 + n) + ";V"), "-1") << n;
-    const std::string reply = Command("127.0.0.4", 1001, "127.0.0.4;3100;V");
-    ASSERT_NE(reply, "-1");
-    const std::string slot = std::to_string(std::atoi(reply.c_str()));
-    EXPECT_EQ(Command("127.0.0.3", 1002, slot), "1");
-    EXPECT_EQ(Command("127.0.0.4", 1300, slot + ";127.0.0.4"), "1") << "not signed off by another host";
+    std::vector<std::unique_ptr<RecordingPeer>> clients;
+    std::vector<std::string> hosts, slots;
+    for (int n = 0; n < 8; ++n) {
+        const std::string host = "127.0.0." + std::to_string(n < 3 ? 3 : n + 1);
+        clients.push_back(std::make_unique<RecordingPeer>(folder.path(), "client" + std::to_string(n), host));
+        ASSERT_GT(clients.back()->port(), 0);
+        const std::string reply = SignOn(host, clients.back()->port());
+        ASSERT_NE(reply, "-1") << n;
+        hosts.push_back(host);
+        slots.push_back(std::to_string(std::atoi(reply.c_str())));
+    }
+    EXPECT_EQ(Command("127.0.0.1", 1001, "127.0.0.1;3100;V"), "-1") << "a local ninth";
+    EXPECT_EQ(SignOn("127.0.0.20", 3100), "-1") << "a ninth host";
+    EXPECT_EQ(Command("127.0.0.3", 1001, "127.0.0.3;3199;V"), "-1") << "the busiest host's fourth";
+    Set(DoorsHome::kLicht, "an");
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(*clients[n], DoorsHome::kLicht) > 0; }, 10000))
+            << n << ": " << clients[n]->log();
+        EXPECT_EQ(Command(hosts[n], 1300, slots[n] + ";" + hosts[n]), "1") << n;
+    }
 }
 
 // The app door in a project with users and no app sign-on text: only a local
@@ -377,85 +394,59 @@ TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
                 sent.load(), seconds, checked, signOns, rights.c_str());
 }
 
-// Strangers that hold every slot and sign on again and again from 4, 40 or
-// 150 addresses, never proving, keep no right client out: a user from a fifth
-// address (signing on and proving at once) gets in, and so does a local
-// client in a project without users; then they keep their slots.
-void EngineDoors::RightClientGetsIn(bool withUsers) {
-    for (const int addresses : {4, 40, 150}) {
-        SCOPED_TRACE(std::to_string(addresses) + " addresses");
+// Strangers that sign on again and again from 150 addresses at 2, 5, 20 and
+// 200 sign-ons a second, or from 4 addresses twice every 0.2 s, never
+// proving, keep no right user out: signing on as the client does (once for
+// the user table, once more for the challenge, the proof at a person's pace)
+// she gets in at the first try and keeps her slot; five clients of one host
+// signing on at once all prove at their first try.
+TEST_F(EngineDoors, AUserGetsInAtTheFirstTryWhileStrangersSignOn) {
+    const struct {
+        int addresses;
+        int perSecond;
+    } attacks[] = {{150, 2}, {150, 5}, {150, 20}, {150, 200}, {4, 40}};
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(std::to_string(attack.addresses) + " addresses at " + std::to_string(attack.perSecond) +
+                     " a second");
         port = EngineTest::FreePort();
-        ASSERT_NO_FATAL_FAILURE(Start(withUsers));
-        const std::string source = withUsers ? "127.0.0.250" : "127.0.0.1";
-        RecordingPeer client(folder.path(), "client" + std::to_string(addresses), source);
-        std::string slot;
-        int tries = 0;
+        ASSERT_NO_FATAL_FAILURE(Start(true));
+        const std::string source = "127.0.0.250";
+        RecordingPeer client(folder.path(), "client" + std::to_string(attack.perSecond), source);
+        ASSERT_GT(client.port(), 0);
+        const std::string signOn = source + ";" + std::to_string(client.port()) + ";V";
         {
-            SlotChurn strangers(port, addresses);
-            std::this_thread::sleep_for(std::chrono::seconds(1)); // every slot taken
-            const auto began = std::chrono::steady_clock::now();
-            while (slot.empty() && std::chrono::steady_clock::now() - began < std::chrono::seconds(30)) {
-                ++tries;
-                const std::string reply =
-                    Command(source, 1001, source + ";" + std::to_string(client.port()) + ";V");
-                if (reply != "-1" && (!withUsers || Prove(source, reply, "anna", DoorsHome::kAnnaPassword) ==
-                                                        "Wohnen:1&Keller:0"))
-                    slot = std::to_string(std::atoi(reply.c_str()));
-                else
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-            ASSERT_FALSE(slot.empty()) << "not in after " << tries << " tries\n" << SysLog();
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            SlotChurn strangers(port, attack.addresses, attack.perSecond);
+            RpcTest::waitFor([&] { return strangers.signOns() >= 2 * attack.addresses; }, 5000);
+            // the user table, then the challenge; she types for two seconds
+            ASSERT_FALSE(ChallengeOf(Command(source, 1001, signOn)).empty());
+            const std::string reply = Command(source, 1001, signOn);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+            EXPECT_EQ(Prove(source, reply, "anna", DoorsHome::kAnnaPassword), "Wohnen:1&Keller:0")
+                << reply << "\n"
+                << SysLog();
+            const std::string slot = std::to_string(std::atoi(reply.c_str()));
+            // five clients of one host at once
+            std::vector<std::thread> five;
+            std::atomic<int> inAtFirst{0};
+            for (int n = 0; n < 5; ++n)
+                five.emplace_back([&, n] {
+                    const std::string host = "127.0.0.251";
+                    const std::string own = host + ";" + std::to_string(33000 + n) + ";V";
+                    const std::string answer = Command(host, 1001, own);
+                    if (Prove(host, answer, "ben", kBenKey) == "Keller:0") ++inAtFirst;
+                });
+            for (std::thread& t : five)
+                t.join();
+            EXPECT_EQ(inAtFirst.load(), 5);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
             EXPECT_EQ(Command(source, 1300, slot + ";" + source), "1") << "kept its place";
-            std::printf(
-                "[ figures  ] %d churning addresses (%d sign-ons so far), %s: in at try %d after %.2f s\n",
-                addresses, strangers.signOns(), withUsers ? "a user" : "a local client", tries, seconds);
+            std::printf("[ figures  ] %d addresses at %d sign-ons a second (%d so far): the user in at the "
+                        "first try: %s; five clients of one host in at their first: %d\n",
+                        attack.addresses, attack.perSecond, strangers.signOns(),
+                        HasFailure() ? "no" : "yes", inAtFirst.load());
         }
         EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
     }
-}
-
-TEST_F(EngineDoors, AUserGetsInWhileStrangersChurnTheSlots) {
-    RightClientGetsIn(true);
-}
-
-TEST_F(EngineDoors, WithoutUsersALocalClientGetsInWhileStrangersChurnTheSlots) {
-    RightClientGetsIn(false);
-}
-
-// Without users a host's clients each get a free slot while there is one;
-// when a stranger's sign-on takes one of them, that client's alive check
-// (1300) says it is not signed on. After a set, each client got the push or
-// is told.
-TEST_F(EngineDoors, NoClientIsDroppedWithoutBeingTold) {
-    ASSERT_NO_FATAL_FAILURE(Start(false));
-    const std::string host = "127.0.0.3";
-    std::vector<std::unique_ptr<RecordingPeer>> clients;
-    std::vector<std::string> slots;
-    for (int n = 0; n < 3; ++n) {
-        clients.push_back(std::make_unique<RecordingPeer>(folder.path(), "client" + std::to_string(n), host));
-        const std::string reply =
-            Command(host, 1001, host + ";" + std::to_string(clients.back()->port()) + ";V");
-        ASSERT_NE(reply, "-1") << n;
-        slots.push_back(std::to_string(std::atoi(reply.c_str())));
-    }
-    for (int other = 4; other <= 8; ++other) // the rest of the table
-        ASSERT_NE(SignOn("127.0.0." + std::to_string(other), 3100), "-1") << other;
-    ASSERT_NE(SignOn("127.0.0.9", 3100), "-1")
-        << "a ninth client takes a slot of the host that holds the most";
-    Set(DoorsHome::kLicht, "an");
-    int told = 0;
-    for (int n = 0; n < 3; ++n) {
-        const auto toldOrPushed = [&] {
-            return ValuePushes(*clients[n], DoorsHome::kLicht) > 0 ||
-                   Command(host, 1300, slots[n] + ";" + host) == "3";
-        };
-        EXPECT_TRUE(RpcTest::waitFor(toldOrPushed, 10000)) << n << ": " << clients[n]->log();
-        told += Command(host, 1300, slots[n] + ";" + host) == "3" ? 1 : 0;
-    }
-    EXPECT_EQ(told, 1);
 }
 
 // Caller texts are bounded before they are kept or logged: 20 wrong proofs

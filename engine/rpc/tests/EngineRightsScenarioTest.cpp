@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -218,9 +219,15 @@ TEST_F(EngineRights, WrongProofsSlowTheAddress) {
     const std::string waiting = RemoteText(1003, std::to_string(std::stoi(reply)) + ";ben;" + rightProof);
     // The wait began after the third guess was sent: within its 1 s the right
     // proof is refused unchecked (a slower machine proves nothing here).
-    if (std::chrono::steady_clock::now() - third < std::chrono::seconds(1)) EXPECT_EQ(waiting, "*F");
-    for (int i = 3; i < 20; ++i)
-        EXPECT_EQ(guess(), "*F") << i;
+    // It is answered as not checked, never as a wrong password.
+    if (std::chrono::steady_clock::now() - third < std::chrono::seconds(1)) EXPECT_EQ(waiting, "*R");
+    int unchecked = 0;
+    for (int i = 3; i < 20; ++i) {
+        const std::string answer = guess();
+        EXPECT_TRUE(answer == "*F" || answer == "*R") << i << ": " << answer;
+        unchecked += answer == "*R" ? 1 : 0;
+    }
+    EXPECT_GT(unchecked, 0) << "the wait refuses guesses unchecked";
     // Once the wait is over the right password gets in. On a slow machine a late
     // guess may have come after the wait and made the next one longer.
     std::string in;
@@ -263,8 +270,8 @@ TEST_F(EngineRights, TheProofIsKeyedWithTheDerivedKey) {
     EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "Keller:0");
 }
 
-// Slots without a proved user: one address keeps at most two of them, so
-// nine sign-ons from one host leave room for a user who proves.
+// A sign-on without a proved user holds no slot, so nine sign-ons from one
+// host leave room for a user who proves.
 TEST_F(EngineRights, UnprovedSignOnsCannotHoldEverySlot) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     for (int n = 0; n < 9; ++n) {
@@ -274,13 +281,57 @@ TEST_F(EngineRights, UnprovedSignOnsCannotHoldEverySlot) {
     int held = 0;
     for (int slot = 0; slot < 8; ++slot)
         if (Remote(1300, std::to_string(slot) + ";" + kOtherHost) == Params({1})) ++held;
-    EXPECT_EQ(held, 2);
+    EXPECT_EQ(held, 0);
     Peer client(folder.path(), "client", "127.0.0.3");
     const std::string reply = engine.call("comdravix", Code(1001, "127.0.0.3;" + std::to_string(client.port()) + ";V"))[0].getString();
     ASSERT_NE(reply.find("@CHL:"), std::string::npos) << reply;
     const int slot = std::stoi(reply);
     const std::string proof = UserProofFromChallenge("ben", kBenPassword, reply.substr(reply.find("@CHL:") + 5));
     EXPECT_EQ(Local(1003, std::to_string(slot) + ";ben;" + proof), Params({"Keller:0"}));
+}
+
+// A project with users keeps its doors while execution is stopped: a
+// stranger that never signed on gets there exactly what it got while the
+// engine ran (no value, no app id, no time table read or written), and the
+// user with input in every view who stopped the engine starts it again.
+TEST_F(EngineRights, AStoppedProjectKeepsItsDoorsAndItsUserStartsItAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const std::string stranger = "127.0.0.3";
+    const std::string presence = ReadFile(folder.path() / "PSiTT.TCF");
+    struct Probe {
+        const char* method;
+        XmlRpcValue params;
+    };
+    const Probe probes[] = {
+        {"getvarvali", Params({Home::kLicht})},
+        {"getvarbyname", Params({1, "Licht"})},
+        {"setobjvalidx", Params({5, Home::kLicht, "an"})},
+        {"appreq", Params({0, 1, ""})},
+        {"comdravix", Code(1120, "0")},
+        {"comdravix", Code(1121, "1;127&64800&72000&Licht&1&600&1200;")},
+        {"comdravix", Code(1000)},
+        {"comdravix", Code(100)},
+    };
+    auto answers = [&] {
+        std::vector<std::string> out;
+        for (const Probe& p : probes)
+            out.push_back(CallFrom(stranger, port, p.method, p.params).writeXml());
+        return out;
+    };
+    const std::vector<std::string> running = answers();
+    Peer client(folder.path(), "client", kOtherHost);
+    ASSERT_GT(client.port(), 0);
+    int slot = -1;
+    ASSERT_EQ(SignOnAs(client.port(), "bert", Home::kBertPassword, slot), "");
+    EXPECT_EQ(RemoteText(110), "OK");
+    ASSERT_TRUE(RpcTest::waitFor([&] { return Local(200) == Params({2}); }, 10000));
+    EXPECT_EQ(answers(), running) << "while stopped";
+    EXPECT_EQ(ReadFile(folder.path() / "PSiTT.TCF"), presence);
+    EXPECT_EQ(RemoteText(100), "OK") << "the user who stopped it";
+    ASSERT_TRUE(RpcTest::waitFor([&] { return Local(200) == Params({1}); }, 10000));
+    EXPECT_EQ(answers(), running) << "started again";
+    EXPECT_EQ(ReadFile(folder.path() / "PSiTT.TCF"), presence);
+    EXPECT_EQ(RemoteText(110), "*A") << "her rights ended with the stop's start; she signs on again";
 }
 
 // A web page in a browser on the engine's machine is no local program: its

@@ -32,6 +32,7 @@ protected:
     }
 
     XmlRpc::XmlRpcServer server;
-    TServedMethods methods{server};
+    TDoorHost doors{server};
+    TServedMethods methods{doors};
     RpcTest::ServerThread thread{server};
 };

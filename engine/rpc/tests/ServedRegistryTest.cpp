@@ -2,6 +2,7 @@
 // introspection, and that every method has its body.
 
 #include "engine/core/EngineArgs.h"
+#include "engine/rpc/EngineRpc.h"
 #include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/DoorTable.h"
@@ -88,6 +89,28 @@ TEST(DoorTable, EveryMethodAndCodeHasItsDoor) {
     XmlRpcValue notAnInt;
     notAnInt[0] = "300";
     EXPECT_EQ(DoorRowOf("comdravix", notAnInt).Door, TDoor::Open) << "answered as a bad command";
+}
+
+// What the engine's server lists is served behind its door: every name but
+// the server's own introspection is one of the door host's doors, so a
+// method registered with the server itself fails here.
+TEST(DoorTable, EveryListedMethodOfTheEngineIsADoor) {
+    TEngineRpc rpc;
+    XmlRpcValue names;
+    rpc.Server().listMethodNames(names);
+    ASSERT_GE(names.size(), static_cast<int>(kServedMethodNames.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        const std::string name = names[i].asString();
+        if (name == "system.listMethods" || name == "system.methodHelp" || name == "system.multicall")
+            continue; // the server's own: names and help only
+        EXPECT_TRUE(rpc.Doors().IsDoor(rpc.Server().findMethodByName(name))) << name;
+    }
+    // A method registered with the server itself is listed without a door.
+    struct TRaw : XmlRpc::XmlRpcServerMethod {
+        using XmlRpcServerMethod::XmlRpcServerMethod;
+        void execute(XmlRpcValue&, XmlRpcValue&) override {}
+    } raw("planted", &rpc.Server());
+    EXPECT_FALSE(rpc.Doors().IsDoor(rpc.Server().findMethodByName("planted")));
 }
 
 // Local programs are 127.0.0.1 and the machine's own addresses; another

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -141,14 +142,12 @@ TEST_F(VisuSignOnTest, UsersProveTheirPasswordAgainstTheChallenge) {
     const std::string scheme = "$pbkdf2-sha256$" + std::to_string(UserProofRounds()) + "$";
     EXPECT_EQ(UserProofParameters().rfind(scheme, 0), 0u) << UserProofParameters();
     EXPECT_EQ(UserProofParameters().size(), scheme.size() + 32u);
-    EXPECT_NE(On("10.0.0.1", 3100).substr(0, head.size() + 64),
-              reply.substr(0, head.size() + 64)); // a fresh one
+    std::string latest = On("10.0.0.1", 3100);
+    EXPECT_NE(latest.substr(0, head.size() + 64), reply.substr(0, head.size() + 64)); // a fresh one
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
+    EXPECT_EQ(ActiveVisuClientCount(), 0) << "no slot before a user proved";
 
-    auto sentChallenge = [] {
-        std::lock_guard lock(VisuClientLock);
-        return VisuClientSlots[0].Challenge;
-    };
+    auto sentChallenge = [&latest] { return latest.substr(latest.find("@CHL:") + 5); };
     using ProofOf =
         std::string (*)(const std::string& user, const std::string& secret, const std::string& challenge);
     const ProofOf derived = [](const std::string& user, const std::string& secret,
@@ -179,17 +178,19 @@ TEST_F(VisuSignOnTest, UsersProveTheirPasswordAgainstTheChallenge) {
         {"empty password", "Ben", "", derived, "EG:0"}, // last: its slot stays proved
     };
     for (const auto& c : cases) {
-        On("10.0.0.1", 3100); // a new challenge for every attempt
+        latest = On("10.0.0.1", 3100); // a new challenge for every attempt
+        ASSERT_EQ(latest.rfind("0;", 0), 0u) << c.what << ": its own slot again";
         const std::string proof = c.proofOf(c.user, c.secret, sentChallenge());
         ASSERT_EQ(proof.size(), 64u) << c.what;
         EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof, "10.0.0.1"), c.answer) << c.what;
-        EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof, "10.0.0.1"), "*F")
-            << c.what << ": the challenge is used up";
+        EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof, "10.0.0.1"), "*R")
+            << c.what << ": the challenge is used up, nothing is checked";
         ResetProofThrottle(); // the wrong proofs' waits have their own tests
     }
     EXPECT_TRUE(SignedOnClientAt("10.0.0.1"));
     EXPECT_FALSE(SignedOnClientAt("10.0.0.2"));
-    EXPECT_EQ(VisuUserCheck("5;Anna;00", "10.0.0.1"), "*F"); // slot not signed on
+    EXPECT_EQ(ActiveVisuClientCount(), 1);
+    EXPECT_EQ(VisuUserCheck("5;Anna;00", "10.0.0.1"), "*R"); // no sign-on waits on slot 5
     EXPECT_EQ(HmacSha256Hex("key", "The quick brown fox jumps over the lazy dog"),
               "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8");
 }
@@ -202,86 +203,74 @@ TEST_F(VisuSignOnTest, WithoutUsersEveryActiveSlotIsSignedOn) {
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
 }
 
-// A challenge waits two minutes for its proof, also in a dormant slot (a
-// failed push), and the slot waits as long for a proved user: a renewal from
-// its address keeps the slot's age; after two minutes the next sign-on gives
-// it back. With every slot taken, a new caller gets the oldest slot whose
-// challenge a wrong proof spent.
-TEST_F(VisuSignOnTest, ChallengesAndUnprovedSlotsLiveTwoMinutes) {
+// With users a sign-on holds no slot: any number of callers that never prove
+// leave every slot to the users who do, each waiting sign-on is told a slot
+// and gets it at its right proof; "-1" only with eight proved users in. A
+// challenge waits two minutes; a proof after that, or on a slot another
+// proved client took meanwhile, is not checked ("*R") and counts for nothing.
+TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     UserLines = {"User=Anna;;"};
-    auto back = [](int slot, std::int64_t ms) {
+    auto challengeOf = [](const std::string& reply) { return reply.substr(reply.find("@CHL:") + 5); };
+    auto proofFor = [&](const std::string& reply) {
+        return reply.substr(0, reply.find(';')) + ";Anna;" + UserProofFromChallenge("Anna", "", challengeOf(reply));
+    };
+    auto back = [](const std::string& source, std::int64_t ms) {
         std::lock_guard lock(VisuClientLock);
-        VisuClientSlots[slot].ChallengeMs -= ms;
-        VisuClientSlots[slot].SignOnMs -= ms;
+        for (TPendingSignOn& p : PendingSignOns)
+            if (p.Source == source) p.Ms -= ms;
     };
-    auto proof = [](const std::string& reply) {
-        return "0;Anna;" + UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
-    };
-    std::string reply = On("10.0.0.1", 3100);
+    // 150 strangers, each signing on twice (the second replaces the first)
+    for (int round = 0; round < 2; ++round)
+        for (int n = 0; n < 150; ++n)
+            EXPECT_NE(On("127.0.1." + std::to_string(n), 3100), "-1");
+    EXPECT_EQ(ActiveVisuClientCount(), 0);
+    // Five clients of one host sign on at once: each is told its own slot and
+    // proves at its first try.
+    std::vector<std::string> replies;
+    for (int port = 3100; port < 3105; ++port)
+        replies.push_back(On("10.0.0.1", port));
+    std::set<std::string> told;
+    for (const std::string& reply : replies)
+        told.insert(reply.substr(0, reply.find(';')));
+    EXPECT_EQ(told.size(), 5u);
     // The proof is derived before the clock moves back, and 10 s are left: a
     // busy machine may hold the test up.
-    const std::string inTime = proof(reply);
-    back(0, 110000);
+    const std::string inTime = proofFor(replies[0]);
+    back("10.0.0.1", 110000);
+    for (const std::string& reply : replies)
+        EXPECT_EQ(VisuUserCheck(reply == replies[0] ? inTime : proofFor(reply), "10.0.0.1"), "") << reply;
+    EXPECT_EQ(ActiveVisuClientCount(), 5);
+
+    std::string reply = On("10.0.0.2", 3100);
+    const std::string late = proofFor(reply);
+    back("10.0.0.2", 121000);
+    EXPECT_EQ(VisuUserCheck(late, "10.0.0.2"), "*R") << "too late";
+    EXPECT_TRUE(ProofAllowed("10.0.0.2")) << "an old challenge is no wrong proof";
+
+    // Two clients told the same slot (more waiting than free slots): the
+    // second proof finds it taken and is told to sign on again, never that
+    // its password was wrong.
+    const std::string first = On("10.0.0.3", 3100);
+    const std::string second = On("10.0.0.4", 3100);
+    const int firstSlot = std::atoi(first.c_str());
     {
         std::lock_guard lock(VisuClientLock);
-        VisuClientSlots[0].Active = false; // a push failed meanwhile
+        for (TPendingSignOn& p : PendingSignOns)
+            if (p.Source == "10.0.0.4") p.Slot = firstSlot;
     }
-    EXPECT_EQ(VisuUserCheck(inTime, "10.0.0.1"), "") << "within two minutes, dormant or not";
-    EXPECT_EQ(ActiveVisuClientCount(), 1) << "the proof woke it";
+    const std::string secondProof =
+        std::to_string(firstSlot) + ";Anna;" + UserProofFromChallenge("Anna", "", challengeOf(second));
+    EXPECT_EQ(VisuUserCheck(proofFor(first), "10.0.0.3"), "");
+    EXPECT_EQ(VisuUserCheck(secondProof, "10.0.0.4"), "*R");
+    EXPECT_FALSE(ProofSuspect("10.0.0.4"));
+    reply = On("10.0.0.4", 3100);
+    EXPECT_EQ(VisuUserCheck(proofFor(reply), "10.0.0.4"), "");
+    EXPECT_EQ(ActiveVisuClientCount(), 7);
 
-    reply = On("10.0.0.1", 3100);
-    back(0, 121000);
-    EXPECT_EQ(VisuUserCheck(proof(reply), "10.0.0.1"), "*F") << "too late";
-    EXPECT_TRUE(ProofAllowed("10.0.0.1")) << "an old challenge is no wrong proof";
-
-    // The slot is 121 s without a user: renewing keeps that age, and the next
-    // sign-on of anyone gives it back.
-    reply = On("10.0.0.1", 3100);
-    EXPECT_EQ(reply.rfind("0;", 0), 0u);
-    EXPECT_EQ(On("10.0.0.2", 3100).rfind("0;", 0), 0u) << "slot 0 was given back and taken";
-    EXPECT_EQ(CheckVisuSignOn("0;10.0.0.1", "10.0.0.1"), 3);
-
-    // Every slot taken by fresh sign-ons: none is free for a ninth caller ...
-    for (int n = 3; n <= 9; ++n)
-        On("10.0.0." + std::to_string(n), 3100);
-    EXPECT_EQ(On("10.0.0.10", 3100), "-1");
-    // ... until a wrong proof spends one challenge.
-    EXPECT_EQ(VisuUserCheck("4;Anna;" + std::string(64, '0'), "10.0.0.6"), "*F");
-    EXPECT_EQ(On("10.0.0.10", 3100).rfind("4;", 0), 0u);
-}
-
-// A proof counts as a wrong one only when a challenge of the caller's was
-// checked against it: an expired or spent challenge, another's slot (taken
-// over since) and a name longer than every user's answer "*F" and leave the
-// address clean; an unknown name counts for the address, not in the name
-// table.
-TEST_F(VisuSignOnTest, OnlyACheckedProofCountsAsAWrongOne) {
-    UserLines = {"User=Anna;;EG:1", "User=Benedikt;;EG:0"};
-    const std::string zeros(64, '0');
-    const struct {
-        const char* what;
-        std::string owner; // signs on to slot 0
-        std::string caller;
-        bool spent; // the owner's challenge was spent before
-        std::string argument;
-        bool counts;
-    } cases[] = {
-        {"another's slot", "10.0.0.1", "10.0.0.9", false, "0;Anna;" + zeros, false},
-        {"a name longer than every user's", "10.0.0.1", "10.0.0.1", false,
-         "0;" + std::string(14, 'x') + ";" + zeros, false},
-        {"the spent challenge", "10.0.0.1", "10.0.0.1", true, "0;Anna;" + zeros, false},
-        {"an unknown name of a user's length", "10.0.0.2", "10.0.0.2", false, "0;Carl;" + zeros, true},
-    };
-    for (const auto& c : cases) {
-        On(c.owner, 3100);
-        if (c.spent) {
-            EXPECT_EQ(VisuUserCheck("0;Anna;" + zeros, c.owner), "*F");
-        }
-        ResetProofThrottle();
-        EXPECT_EQ(VisuUserCheck(c.argument, c.caller), "*F") << c.what;
-        EXPECT_EQ(ProofSuspect(c.caller), c.counts) << c.what;
-        ResetVisuClientSlots();
-    }
+    reply = On("10.0.0.5", 3100);
+    EXPECT_EQ(VisuUserCheck(proofFor(reply), "10.0.0.5"), "");
+    EXPECT_EQ(On("10.0.0.6", 3100), "-1") << "eight proved users";
+    EXPECT_EQ(On("127.0.0.1", 3100), "-1") << "also for a local program";
 }
 
 // A dormant slot (a push to it failed) keeps its proved user's rights for
@@ -323,17 +312,17 @@ TEST_F(VisuSignOnTest, SignOnsAndProofsRunBesideThePushesReadingTheSlots) {
         const std::string reply = On(address, 3100);
         const std::string challenge = reply.substr(reply.find("@CHL:") + 5);
         const std::string slot = std::to_string(std::atoi(reply.c_str()));
-        if (i % 40 == 0) { // a right proof now and then (each derives the key here)
+        if (i % 40 == 0 || i == 150) { // a right proof now and then (each derives the key here)
             ResetProofThrottle();
             VisuUserCheck(slot + ";Anna;" + UserProofFromChallenge("Anna", "", challenge), address);
         } else if (i % 2 == 0) {
             VisuUserCheck(slot + ";Anna;" + std::string(64, '0'), address);
         }
-        if (i % 5 == 0) VisuSignOff(slot, address);
+        if (i % 5 == 1) VisuSignOff(slot, address);
+        if (i == 150) EXPECT_GT(ActiveVisuClientCount(), 0);
     }
     done = true;
     pushes.join();
-    EXPECT_GT(ActiveVisuClientCount(), 0);
 }
 
 TEST_F(VisuSignOnTest, CommandCodesAndBadArguments) {
