@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,11 @@
 #include "common/EngineFileBuilder.h"
 #include "common/NumberText.h"
 #include "testsupport/ServedEngineFixture.h"
+#include "engine/core/Tables.h"
+#include "engine/rpc/served/CallerAccess.h"
+#include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/served/VisuClientSlots.h"
+#include "engine/rpc/served/VisuSignOn.h"
 
 namespace {
 
@@ -229,6 +237,100 @@ TEST(ServedRace, ReadsOnSeveralIoThreadsBesideSetsAndSignOns) {
     EXPECT_GT(setsTaken.load(), 40);
     EXPECT_GT(signOns.load(), 5);
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
+// The doors' decision on a caller follows every change of what it reads at
+// once, on the thread that decided before and on any other, although a door
+// keeps its decisions to meet no shared lock on every call.
+constexpr const char* kCaller = "10.0.0.7";
+
+class CallerAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetVisuClientSlots();
+        SetSignedOnCheck(ClientTrustAt);
+        SetUsers(true);
+    }
+    void TearDown() override {
+        SetTrustedNetworks("");
+        SetSignedOnCheck(nullptr);
+        ResetVisuClientSlots();
+        SetUsers(false);
+    }
+    static void SetUsers(bool withUsers) {
+        std::unique_lock lock(EngineLock);
+        UserLines.clear();
+        LoadedUserLines.clear();
+        if (withUsers) UserLines = {"User=Anna;;"};
+    }
+    // The caller's slot: a proved user with input in every view, or none.
+    static void SetProvedSlot(bool proved) {
+        std::lock_guard lock(VisuClientLock);
+        TVisuClientSlot& slot = VisuClientSlots[0];
+        slot = {};
+        if (!proved) return;
+        slot.Active = true;
+        slot.Port = 3100;
+        slot.Address = kCaller;
+        slot.Source = kCaller;
+        slot.UserChecked = true;
+        slot.EveryInput = true;
+    }
+};
+
+TEST_F(CallerAccessTest, EachChangeTellsOnTheNextCall) {
+    using TKind = TCallerAccess::TKind;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        TKind kind;
+        bool control;
+    };
+    const Step steps[] = {
+        {"a stranger in a project with users", [] {}, TKind::None, false},
+        {"its user proved, with input everywhere", [] { SetProvedSlot(true); }, TKind::All, true},
+        {"signed off", [] { SetProvedSlot(false); }, TKind::None, false},
+        {"its network trusted", [] { SetTrustedNetworks("10.0.0.0/24"); }, TKind::All, false},
+        {"no longer", [] { SetTrustedNetworks(""); }, TKind::None, false},
+        {"a project without users loaded", [] { SetUsers(false); }, TKind::All, false},
+        {"one with users again", [] { SetUsers(true); }, TKind::None, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (int call = 0; call < 3; ++call) { // decided, then kept
+            const TCallerAccess access = CallerAccessAt(kCaller);
+            EXPECT_EQ(access.Kind, step.kind) << step.what << ", call " << call;
+            EXPECT_EQ(access.Control, step.control) << step.what << ", call " << call;
+        }
+    }
+}
+
+// Readers on several threads decide again and again while the slot comes and
+// goes; once the last change is made, each reader's next decision has it.
+TEST_F(CallerAccessTest, ReadersOnSeveralThreadsSeeTheLastChange) {
+    constexpr int kReaders = 4;
+    std::atomic<bool> settled{false};
+    std::atomic<int> seenSettled{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&] {
+            for (;;) {
+                const bool last = settled.load();
+                const TCallerAccess access = CallerAccessAt(kCaller);
+                if (last) {
+                    if (access.Control) ++seenSettled;
+                    return;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i)
+        SetProvedSlot(i % 2 == 0);
+    SetProvedSlot(true);
+    settled = true;
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(seenSettled.load(), kReaders);
 }
 
 } // namespace
