@@ -131,6 +131,7 @@ void BM_ValueLockUncontended(benchmark::State& state) {
         benchmark::DoNotOptimize(counter);
         ValueLock.unlock();
     }
+    ValueLock.ReleaseBias();
 }
 BENCHMARK(BM_ValueLockUncontended);
 
