@@ -23,6 +23,10 @@ QString TooManyClientsText() {
         "Es sind zuviele Visualisierungs-Geräte aktiv, eine neue Visualisierung kann nicht geöffnet werden.");
 }
 
+QString NotCheckedText() {
+    return QStringLiteral("Die Zentrale hat die Anmeldung nicht geprüft, bitte erneut versuchen.");
+}
+
 void ShowErrorMessage(QWidget* parent, const QString& text) {
     Show(parent, QMessageBox::Critical, QStringLiteral("Fehler"), text);
 }

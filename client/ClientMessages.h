@@ -13,5 +13,8 @@ void ShowInfoMessage(QWidget* parent, const QString& text);
 
 // The engine has no client slot left (or none the client accepts).
 QString TooManyClientsText();
+// The engine checked none of the tries made for one password (it is busy
+// refusing guesses): no wrong password, the person may try again.
+QString NotCheckedText();
 
 } // namespace lumara

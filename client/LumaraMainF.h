@@ -161,7 +161,8 @@ private:
     void giveBackSlotAndAskUser();
     void giveBackSlot();
     void askUser();
-    void checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer);
+    void checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer,
+                   int notCheckedLeft = kNotCheckedTries, std::shared_ptr<TProofKey> derived = {});
     // Sends the proof once the challenge is a person's pace old; done gets the
     // engine's answer.
     void sendProof(const QString& request, const QElapsedTimer& challengeAge,
@@ -250,6 +251,10 @@ private:
     std::vector<TUsers> userTable_;
     int curUsrIdx_ = -1;
     TProofKey proofKey_; // the signed-on user's derived key (memory only)
+    // Proofs the engine did not check ("*R") are tried again at once, with a
+    // fresh sign-on, this many times in a row.
+    static constexpr int kNotCheckedTries = 4;
+    int notCheckedLeft_ = kNotCheckedTries; // of the sign-on without asking (proveUser)
 
     bool firstShow_ = true; // until the start-up of the first show has run
     bool startUpScheduled_ = false;

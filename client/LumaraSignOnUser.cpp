@@ -50,8 +50,20 @@ void TLumaraMainF::proveUser(const QString& challenge) {
     const QString name = proofKey_.name();
     sendProof(proofKey_.checkRequest(myViewHandle_, challenge), age, [this, name](const EngineAnswer& a) {
         if (a.result == 1 && !a.text.startsWith(u'*')) {
+            notCheckedLeft_ = kNotCheckedTries;
             adoptUser(name, a.text);
             signOnSucceeded();
+            return;
+        }
+        if (a.result == SKERVIL_NOT_CHECKED) {
+            // not checked (its challenge lapsed, its slot went to another): no
+            // wrong password; a fresh sign-on proves again without asking
+            if (notCheckedLeft_-- > 0) {
+                signOn();
+                return;
+            }
+            notCheckedLeft_ = kNotCheckedTries;
+            signOnFailed();
             return;
         }
         if (a.result == 1) { // refused: the password changed, or the user's rights
@@ -113,17 +125,19 @@ void TLumaraMainF::askUser() {
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TLumaraMainF::checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer) {
+void TLumaraMainF::checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer,
+                             int notCheckedLeft, std::shared_ptr<TProofKey> derived) {
     // A fresh slot and challenge for this try (after a sign-off still on its way).
     if (signOffLane_->running()) {
         const quint64 id = flowId_;
-        QTimer::singleShot(50, this, [this, id, name, password, answer] {
-            if (flowCurrent(id)) checkUser(name, password, answer);
+        QTimer::singleShot(50, this, [this, id, name, password, answer, notCheckedLeft, derived] {
+            if (flowCurrent(id)) checkUser(name, password, answer, notCheckedLeft, derived);
         });
         return;
     }
     const quint64 id = flowId_;
-    const bool started = requestSlot([this, id, name, password, answer](const EngineAnswer& a) {
+    const bool started = requestSlot([this, id, name, password, answer, notCheckedLeft,
+                                      derived](const EngineAnswer& a) {
         const SignOnReply reply = a.result == 1 ? ParseSignOnReply(a.text) : SignOnReply{};
         if (reply.noFreeSlot) return answer(NotChecked(TooManyClientsText()));
         if (reply.slot < 0) return answer(NotChecked(kNoConnection));
@@ -137,35 +151,50 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
             giveBackSlot();
             return answer(NotChecked(TooManyClientsText()));
         }
+        const QString challenge = reply.challenge;
+        QElapsedTimer age;
+        age.start();
+        // The proof with the derived key; a proof the engine did not check is
+        // sent again at once with a fresh challenge, the person not asked.
+        auto prove = [this, id, name, password, answer, notCheckedLeft, challenge,
+                      age](std::shared_ptr<TProofKey> key) {
+            const QString request = key->checkRequest(myViewHandle_, challenge);
+            sendProof(request, age,
+                      [this, id, key, name, password, answer, notCheckedLeft](const EngineAnswer& proved) {
+                          if (proved.result == 1 && !proved.text.startsWith(u'*')) {
+                              proofKey_ = std::move(*key);
+                              answer({Checked::Outcome::Passed, proved.text});
+                              return;
+                          }
+                          if (proved.result == SKERVIL_NOT_CHECKED) {
+                              // nothing was checked and the engine holds nothing of this try
+                              visuTabIdxInUlmo_.clear();
+                              if (notCheckedLeft > 0)
+                                  return checkUser(name, password, answer, notCheckedLeft - 1, key);
+                              return answer(NotChecked(NotCheckedText()));
+                          }
+                          giveBackSlot(); // the slot of a failed try goes back
+                          answer(proved.result == 1 ? Checked{} : NotChecked(kNoConnection));
+                      });
+        };
+        if (derived && derived->fits(challenge)) return prove(derived); // this run's derivation: no new key
         // The key is derived on the lane's worker (it takes a while); the password
         // goes no further. A challenge that gets no proof (its rounds beyond the
         // bound) fails the try as a wrong password does; nothing is sent.
         auto key = std::make_shared<TProofKey>();
-        const QString challenge = reply.challenge;
-        QElapsedTimer age;
-        age.start();
         const bool deriving = connectionLane_->run(
             [key, name, password, challenge](SkervilLibrary&) {
                 *key = TProofKey::derive(name, password, challenge);
                 return EngineAnswer{false, 1, QString()};
             },
             kDerivationDeadline,
-            [this, id, key, challenge, age, answer](const EngineAnswer& derived) {
+            [this, id, key, answer, prove](const EngineAnswer& derivedAnswer) {
                 if (!flowCurrent(id)) return;
-                if (derived.timedOut || key->empty()) {
+                if (derivedAnswer.timedOut || key->empty()) {
                     giveBackSlot();
-                    return answer(derived.timedOut ? NotChecked(kNoConnection) : Checked{});
+                    return answer(derivedAnswer.timedOut ? NotChecked(kNoConnection) : Checked{});
                 }
-                const QString request = key->checkRequest(myViewHandle_, challenge);
-                sendProof(request, age, [this, key, answer](const EngineAnswer& proved) {
-                    if (proved.result == 1 && !proved.text.startsWith(u'*')) {
-                        proofKey_ = std::move(*key);
-                        answer({Checked::Outcome::Passed, proved.text});
-                        return;
-                    }
-                    giveBackSlot(); // the slot of a failed try goes back
-                    answer(proved.result == 1 ? Checked{} : NotChecked(kNoConnection));
-                });
+                prove(key);
             });
         if (!deriving) {
             giveBackSlot();

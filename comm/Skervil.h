@@ -23,6 +23,7 @@ extern "C" {
 #define SKERVIL_REFUSED (-2)
 #define SKERVIL_BAD_ARGUMENT (-3)
 #define SKERVIL_BUSY (-4) /* the engine's queue was busy; the value was not taken */
+#define SKERVIL_NOT_CHECKED (-5) /* the engine did not check a user proof (1003): sign on again */
 
 /* The message number the window programs register and its LParam values. */
 #define SKERVIL_WM_DLLEVENT 1134
@@ -100,7 +101,10 @@ int ReadSerialNumber(int mode, char* buffer, const char* address, int port);
 /* The engine's command method: buffer holds the request text (read up to size) and
  * receives a text reply, then 1; an integer reply is the result; a refused sign-off
  * (1002) and the engine's refusals "*A" (caller not trusted) and "*E" (execution
- * stopped) give SKERVIL_REFUSED, the text still copied. A sign-on (1001) whose own
+ * stopped) give SKERVIL_REFUSED, the text still copied. A user check (1003) the engine
+ * did not check ("*R": no challenge waiting, or the slot it told went to another client)
+ * gives SKERVIL_NOT_CHECKED: no wrong password, the client signs on again at once for a
+ * fresh challenge. A sign-on (1001) whose own
  * address is empty (";port") gets the local address of the connection to the engine,
  * and so does an alive check (1300) without one ("slot;", or "slot;;port" when it
  * names the client's port). */

@@ -340,6 +340,7 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
     CopyText(buffer, capacity, text);
     if (code == 1002 && text != "1") return SKERVIL_REFUSED;
     if (text == "*A" || text == "*E") return SKERVIL_REFUSED;
+    if (code == 1003 && text == "*R") return SKERVIL_NOT_CHECKED;
     return 1;
 }
 

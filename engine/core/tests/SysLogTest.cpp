@@ -52,6 +52,20 @@ TEST_F(SysLogTest, LineHasTimeStampMessageAndDetail) {
     EXPECT_EQ(SysLogPath(), folder.Prefix() + "syslog.txt");
 }
 
+// Whatever a caller's text holds, it stays in its line: control characters
+// become '?' in message and detail; the unreadable command's own line break
+// stays, and so do Windows-1252 letters.
+TEST_F(SysLogTest, ControlCharactersNeverBeginALine) {
+    WriteSysLog(1, "Wrong user proof for a\nFAKE: from ", "127.0.0.21");
+    WriteSysLog(1, "Signon Visu10.0.0.9\r\nX\x7f\t -> ", "1\n2");
+    WriteSysLog(1, LogMsg::ErrorReceivingCommand, "1001");
+    WriteSysLog(1, "Gr\xFC\xDF", "e\x80");
+    EXPECT_EQ(Log(), "07.03.2020/14:05:09: Wrong user proof for a?FAKE: from 127.0.0.21\n"
+                     "07.03.2020/14:05:09: Signon Visu10.0.0.9??X?? -> 1?2\n"
+                     "07.03.2020/14:05:09: Error receiving command \n1001\n"
+                     "07.03.2020/14:05:09: Gr\xFC\xDF" "e\x80\n");
+}
+
 TEST_F(SysLogTest, MessagesAreWindows1252) {
     EXPECT_EQ(LogMsg::ExecQueueOverflow, "SE1 - \xDC"
                                          "berlauf der Ausf\xFC"

@@ -20,11 +20,10 @@
 //   proofs.
 //
 // A right user from a clean address therefore gets in during an attack: her
-// proof comes at a person's pace, and the slot table (8 slots, each challenge
-// one attempt) lets no attack bring more than 4 such proofs a second, so that
-// budget always has room; her address is clean, so neither the address's
-// wait nor her name's refusal of suspect addresses touches her. Quick
-// guesses from any number of addresses share the other budget.
+// address is clean, so neither the address's wait nor her name's refusal of
+// suspect addresses touches her, and a proof the budget refuses is answered
+// as not checked (VisuSignOn.h), so her client signs on and proves again at
+// once. Quick guesses from any number of addresses share the other budget.
 
 #include <chrono>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
-// The slots of the signed-on visualisation clients. Sign-on and sign-off fill
-// and release them; the set methods wake a slot whose client calls again; the
+// The slots of the signed-on visualisation clients. Sign-on (in a project with
+// users the right proof of a user) fills them and sign-off releases them;
+// sign-ons waiting for their proof are kept beside them. The set methods wake a slot whose client calls again; the
 // pushes to clients read them. Every access holds VisuClientLock, a leaf
 // lock (the lock order: engine/core/Tables.h); nobody holds it across a call
 // to a client.

@@ -425,7 +425,7 @@ TEST_F(EngineDoors, AUserGetsInAtTheFirstTryWhileStrangersSignOn) {
                 << reply << "\n"
                 << SysLog();
             const std::string slot = std::to_string(std::atoi(reply.c_str()));
-            // five clients of one host at once
+            // five clients of one host at once, each proving as the client does
             std::vector<std::thread> five;
             std::atomic<int> inAtFirst{0};
             for (int n = 0; n < 5; ++n)
@@ -433,6 +433,7 @@ TEST_F(EngineDoors, AUserGetsInAtTheFirstTryWhileStrangersSignOn) {
                     const std::string host = "127.0.0.251";
                     const std::string own = host + ";" + std::to_string(33000 + n) + ";V";
                     const std::string answer = Command(host, 1001, own);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
                     if (Prove(host, answer, "ben", kBenKey) == "Keller:0") ++inAtFirst;
                 });
             for (std::thread& t : five)
@@ -447,6 +448,28 @@ TEST_F(EngineDoors, AUserGetsInAtTheFirstTryWhileStrangersSignOn) {
         }
         EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
     }
+}
+
+// A caller's line breaks never begin a line of the system log: a user name
+// with a line feed in a proof and a sign-on address with CR/LF (a local
+// program may name any address) each write one line.
+TEST_F(EngineDoors, CallerLineBreaksStayInTheirLogLine) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const std::string reply = SignOn("127.0.0.21", 41021);
+    ASSERT_FALSE(ChallengeOf(reply).empty()) << reply;
+    EXPECT_EQ(Command("127.0.0.21", 1003,
+                      std::to_string(std::atoi(reply.c_str())) + ";a\nF:;" + std::string(64, '0')),
+              "*F");
+    EXPECT_FALSE(ChallengeOf(Command("127.0.0.1", 1001, "10.0.0.9\r\nX: y;4000;V")).empty());
+    const std::string log = SysLog();
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("F:", 0), std::string::npos) << log;
+        EXPECT_EQ(line.rfind("X: y", 0), std::string::npos) << log;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("Wrong user proof for a?F: from 127.0.0.21"), std::string::npos) << log;
+    EXPECT_NE(log.find("Signon Visu10.0.0.9??X: y -> "), std::string::npos) << log;
 }
 
 // Caller texts are bounded before they are kept or logged: 20 wrong proofs

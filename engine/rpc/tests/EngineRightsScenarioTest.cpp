@@ -290,9 +290,9 @@ TEST_F(EngineRights, UnprovedSignOnsCannotHoldEverySlot) {
     EXPECT_EQ(Local(1003, std::to_string(slot) + ";ben;" + proof), Params({"Keller:0"}));
 }
 
-// A project with users keeps its doors while execution is stopped: a
-// stranger that never signed on gets there exactly what it got while the
-// engine ran (no value, no app id, no time table read or written), and the
+// A project with users keeps its doors while execution is stopped and while
+// it starts again: a stranger that never signed on gets there exactly what it
+// got while the engine ran (no value, no app id, no time table read or written), and the
 // user with input in every view who stopped the engine starts it again.
 TEST_F(EngineRights, AStoppedProjectKeepsItsDoorsAndItsUserStartsItAgain) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
@@ -328,7 +328,11 @@ TEST_F(EngineRights, AStoppedProjectKeepsItsDoorsAndItsUserStartsItAgain) {
     EXPECT_EQ(answers(), running) << "while stopped";
     EXPECT_EQ(ReadFile(folder.path() / "PSiTT.TCF"), presence);
     EXPECT_EQ(RemoteText(100), "OK") << "the user who stopped it";
-    ASSERT_TRUE(RpcTest::waitFor([&] { return Local(200) == Params({1}); }, 10000));
+    // while it loads the project and starts: the same, however the calls fall
+    int rounds = 0;
+    for (; rounds < 1000 && Local(200) != Params({1}); ++rounds)
+        ASSERT_EQ(answers(), running) << "starting, round " << rounds;
+    ASSERT_EQ(Local(200), Params({1}));
     EXPECT_EQ(answers(), running) << "started again";
     EXPECT_EQ(ReadFile(folder.path() / "PSiTT.TCF"), presence);
     EXPECT_EQ(RemoteText(110), "*A") << "her rights ended with the stop's start; she signs on again";
