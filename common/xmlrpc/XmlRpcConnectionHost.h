@@ -49,6 +49,15 @@ public:
     // result; true for a fault.
     virtual bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
                          const std::string& peer, XmlRpcValue& result) = 0;
+    // On an I/O thread: runs a parsed call there when its method only reads
+    // (XmlRpcServerMethod::readsOnly), its answer or fault value into result and
+    // whether it is a fault into fault; false when the call must go to the server
+    // thread (submitCall).
+    virtual bool runCallHere(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
+                             const std::string& peer, XmlRpcValue& result, bool& fault) {
+        (void)name, (void)parameters, (void)tooDeep, (void)peer, (void)result, (void)fault;
+        return false;
+    }
     // Hands the parsed call of a connection of an I/O thread to the server thread; its
     // answer goes back to the connection's I/O thread.
     virtual void submitCall(XmlRpcServerConnection& connection, std::string name, XmlRpcValue parameters,

@@ -47,9 +47,11 @@ void XmlRpcIoThread::postAnswer(std::uint64_t id, bool fault, XmlRpcValue value)
 }
 
 bool XmlRpcIoThread::spinForAnswers() {
+    if (!answerSpin_.ShouldSpin()) return false;
     spinning_.store(true, std::memory_order_seq_cst);
     const bool seen = SpinUntilSet(answersWaiting_, XmlRpcConnectionHost::kHandOffSpin);
     spinning_.store(false, std::memory_order_seq_cst);
+    answerSpin_.Spun(seen);
     if (seen) return true;
     // An answer posted while spinning_ was still seen set gave no wake.
     std::lock_guard lock(inboxMutex_);
@@ -58,10 +60,16 @@ bool XmlRpcIoThread::spinForAnswers() {
 
 bool XmlRpcIoThread::pollAWhile(int waitMs) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + XmlRpcConnectionHost::kHandOffSpin;
-    do {
-        if (dispatcher_.workNow()) return true;
-    } while (Clock::now() < end && !answersWaiting_.load(std::memory_order_acquire));
+    if (lookAgain_.ShouldSpin()) {
+        const Clock::time_point end = Clock::now() + XmlRpcConnectionHost::kHandOffSpin;
+        do {
+            if (dispatcher_.workNow()) {
+                lookAgain_.Spun(true);
+                return true;
+            }
+        } while (Clock::now() < end && !answersWaiting_.load(std::memory_order_acquire));
+        lookAgain_.Spun(Clock::now() < end); // an answer ended it: not spun in vain
+    }
     return dispatcher_.work(waitMs) > 0;
 }
 

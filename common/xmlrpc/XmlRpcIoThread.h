@@ -5,6 +5,7 @@
 // elsewhere and owned here from adopt on; only adopt, postAnswer, closeLater, wake and
 // connectionCount may be used from other threads.
 
+#include "common/SpinWait.h"
 #include "common/WorkerThread.h"
 #include "common/xmlrpc/XmlRpcDispatch.h"
 #include "common/xmlrpc/XmlRpcValue.h"
@@ -59,12 +60,13 @@ private:
     void run(TWorkerRun& run);
     // Takes what other threads handed over; true when there was something.
     bool takeInbox();
-    // Spins a moment for an answer; true when one is waiting.
+    // Spins a moment for an answer, while such spins pay (answerSpin_); true when one
+    // is waiting.
     bool spinForAnswers();
     // After a busy pass on a thread with one connection: looks at it without
     // sleeping for a moment (kHandOffSpin), so a lone client's next call on its kept
-    // connection needs no wake-up; waits up to waitMs when none came. True when
-    // something was ready. A thread with more connections has their calls to keep
+    // connection needs no wake-up, while such looks pay (lookAgain_); waits up to
+    // waitMs when none came. True when something was ready. A thread with more connections has their calls to keep
     // it awake and does not spin: its spinning would take the cores from clients.
     bool pollAWhile(int waitMs);
     void closeAll();
@@ -73,6 +75,8 @@ private:
     TWorkerThread worker_;
     std::atomic<std::size_t> count_{0};
     // owned by the thread
+    TSpinBackoff answerSpin_;
+    TSpinBackoff lookAgain_;
     std::unordered_map<std::uint64_t, std::unique_ptr<XmlRpcServerConnection>> connections_;
     std::vector<std::unique_ptr<XmlRpcServerConnection>> adoptedNow_;
     std::vector<Answer> answersNow_;

@@ -19,6 +19,21 @@ namespace {
 const char* const kMethodName = "methodName";
 const char* const kParams = "params";
 
+// The peer of the call running on this thread (null: none).
+thread_local const std::string* callPeer = nullptr;
+
+// Sets callPeer for a call's run.
+class CallPeerScope {
+public:
+    explicit CallPeerScope(const std::string& peer) : outer_(callPeer) { callPeer = &peer; }
+    ~CallPeerScope() { callPeer = outer_; }
+    CallPeerScope(const CallPeerScope&) = delete;
+    CallPeerScope& operator=(const CallPeerScope&) = delete;
+
+private:
+    const std::string* outer_;
+};
+
 } // namespace
 
 XmlRpcServer::XmlRpcServer() = default;
@@ -126,15 +141,40 @@ void XmlRpcServer::serveUntilStopped(int ms) {
     stopRequested_ = false;
 }
 
+const std::string& XmlRpcServer::currentPeerAddress() const {
+    static const std::string none;
+    return callPeer ? *callPeer : none;
+}
+
 bool XmlRpcServer::runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
                            const std::string& peer, XmlRpcValue& result) {
-    currentPeerAddress_ = peer;
+    return runCallOf(nullptr, name, parameters, tooDeep, peer, result);
+}
+
+bool XmlRpcServer::runCallHere(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
+                               const std::string& peer, XmlRpcValue& result, bool& fault) {
+    if (tooDeep) return false;
+    thread_local TPublished<MethodTable>::TReader reader;
+    const MethodTable* table = reader.Get(publishedMethods_);
+    if (table == nullptr) return false;
+    const auto it = table->find(name);
+    if (it == table->end() || !it->second->readsOnly(parameters)) return false;
+    fault = runCallOf(it->second, name, parameters, tooDeep, peer, result);
+    return true;
+}
+
+bool XmlRpcServer::runCallOf(XmlRpcServerMethod* method, const std::string& name, XmlRpcValue& parameters,
+                             bool tooDeep, const std::string& peer, XmlRpcValue& result) {
+    const CallPeerScope scope(peer);
     bool fault = false;
     try {
         int calls = 0;
         if (tooDeep) {
             result = faultValue(-1, name + ": parameters nested too deeply");
             fault = true;
+        } else if (method) {
+            method->execute(parameters, result);
+            if (!result.valid()) result.asString(); // an empty String
         } else if (!runMethod(name, parameters, result) && !runMulticall(name, parameters, result, calls)) {
             result = faultValue(-1, name + ": unknown method name");
             fault = true;
@@ -147,7 +187,6 @@ bool XmlRpcServer::runCall(const std::string& name, XmlRpcValue& parameters, boo
         result = faultValue(-1, name + ": " + e.what());
         fault = true;
     }
-    currentPeerAddress_.clear();
     return fault;
 }
 
@@ -213,9 +252,11 @@ void XmlRpcServer::submitCall(XmlRpcServerConnection& connection, std::string na
 }
 
 bool XmlRpcServer::SpinForCalls() {
+    if (!spinBackoff_.ShouldSpin()) return false;
     spinning_.store(true, std::memory_order_seq_cst);
     const bool seen = SpinUntilSet(callsWaiting_, kHandOffSpin);
     spinning_.store(false, std::memory_order_seq_cst);
+    spinBackoff_.Spun(seen);
     if (seen) return true;
     // A call handed over while spinning_ was still seen set gave no wake.
     std::lock_guard lock(callMutex_);
@@ -429,15 +470,22 @@ void XmlRpcServer::setIntrospection(bool enabled) {
 
 void XmlRpcServer::registerMethod(XmlRpcServerMethod* method) {
     methods_[method->name()] = method;
+    publishMethods();
 }
 
 void XmlRpcServer::unregisterMethod(XmlRpcServerMethod* method) {
     const auto it = methods_.find(method->name());
     if (it != methods_.end() && it->second == method) methods_.erase(it);
+    publishMethods();
 }
 
 void XmlRpcServer::removeMethod(const std::string& name) {
     methods_.erase(name);
+    publishMethods();
+}
+
+void XmlRpcServer::publishMethods() {
+    publishedMethods_.Publish(std::make_shared<const MethodTable>(methods_));
 }
 
 XmlRpcServerMethod* XmlRpcServer::findMethodByName(const std::string& name) const {

@@ -7,8 +7,13 @@
 // With I/O threads (setIoThreads) the server thread accepts and runs the calls, still
 // one at a time, while each connection's reading, framing, parsing, answer encoding and
 // writing run on the I/O thread it was given; the connection limits, deadlines and the
-// order of pipelined answers hold as without them.
+// order of pipelined answers hold as without them. A call whose method only reads
+// (XmlRpcServerMethod::readsOnly) runs on the I/O thread that parsed it instead, beside
+// such calls on other I/O threads and beside the server thread's calls: such a method
+// is unregistered and destroyed only while the I/O threads are stopped.
 
+#include "common/Published.h"
+#include "common/SpinWait.h"
 #include "common/xmlrpc/XmlRpcBrowserGuard.h"
 #include "common/xmlrpc/XmlRpcConnectionHost.h"
 #include "common/xmlrpc/XmlRpcDispatch.h"
@@ -127,9 +132,9 @@ public:
     std::string browserRefusal(const Http::Header& header) const override;
     std::size_t browserRefusals() const { return browserRefusals_.load(); }
 
-    // The dotted IPv4 address of the peer whose request is being executed (empty outside
-    // a method's execute), for methods that accept only certain peers.
-    const std::string& currentPeerAddress() const override { return currentPeerAddress_; }
+    // The dotted IPv4 address of the peer whose request is being executed on the calling
+    // thread (empty outside a method's execute), for methods that accept only certain peers.
+    const std::string& currentPeerAddress() const override;
 
     // Open connections; may be read from any thread.
     std::size_t connectionCount() const { return connectionCount_.load(); }
@@ -146,6 +151,8 @@ public:
     void releaseMemory() override;
     bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep, const std::string& peer,
                  XmlRpcValue& result) override;
+    bool runCallHere(const std::string& name, XmlRpcValue& parameters, bool tooDeep, const std::string& peer,
+                     XmlRpcValue& result, bool& fault) override;
     void submitCall(XmlRpcServerConnection& connection, std::string name, XmlRpcValue parameters,
                     bool tooDeep) override;
     std::chrono::steady_clock::duration
@@ -173,13 +180,19 @@ private:
     void applyDeadlines();
     void startIoThreads();
     void runSubmittedCalls();
-    // Spins a moment for the next call; true when one is waiting.
+    // Spins a moment for the next call, while such spins pay (spinBackoff_); true when
+    // one is waiting.
     bool SpinForCalls();
     // Takes the new connection into the table of the server or of the least busy I/O thread.
     void addConnection(std::unique_ptr<XmlRpcServerConnection> connection);
     // Makes room for a newcomer from peerAddress; false when it must be refused.
     bool makeRoom(const std::string& peerAddress, bool privileged);
+    // runCall of the method given (null: the one of the name, or a multicall).
+    bool runCallOf(XmlRpcServerMethod* method, const std::string& name, XmlRpcValue& parameters, bool tooDeep,
+                   const std::string& peer, XmlRpcValue& result);
     bool runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result);
+    // methods_ published for the I/O threads after each change.
+    void publishMethods();
     bool runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result, int& calls);
     // The stalest connection that a newcomer from peer may push out (only those of
     // peer when sameAddress), or null.
@@ -199,12 +212,13 @@ private:
     void evict(const Candidate& victim);
     void flushErrorCount(bool force);
 
-    std::map<std::string, XmlRpcServerMethod*> methods_;
+    using MethodTable = std::map<std::string, XmlRpcServerMethod*>;
+    MethodTable methods_;
+    TPublished<MethodTable> publishedMethods_; // methods_, for runCallHere
     bool introspection_ = false;
     std::unique_ptr<XmlRpcServerMethod> listMethods_;
     std::unique_ptr<XmlRpcServerMethod> methodHelp_;
     std::string listenAddress_;
-    std::string currentPeerAddress_;
     std::atomic<std::size_t> maxRequestSize_{kDefaultMaxRequestSize};
     std::atomic<std::shared_ptr<const BrowserGuard>> browserGuard_; // null: no check
     mutable std::atomic<std::size_t> browserRefusals_{0};
@@ -236,6 +250,7 @@ private:
     std::atomic<bool> callsWaiting_{false};
     std::atomic<bool> spinning_{false};
     bool ranCalls_ = false; // server thread's
+    TSpinBackoff spinBackoff_; // server thread's
     // The next deadline of the server thread's own connections (max: none); server thread's.
     Clock::time_point nextDue_ = Clock::time_point::max();
     std::mutex errorMutex_; // guards the error-line counts below

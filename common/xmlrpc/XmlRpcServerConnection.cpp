@@ -429,6 +429,12 @@ void XmlRpcServerConnection::executeRequest() {
     XmlRpcTools::trace(
         2, [&] { return "XmlRpcServerConnection::executeRequest: server calling method '" + name + "'"; });
     if (owner_) {
+        XmlRpcValue result;
+        bool fault = false;
+        if (server_.runCallHere(name, parameters, tooDeep, peerAddress_, result, fault)) {
+            appendAnswer(fault, result);
+            return;
+        }
         // the answer comes back through takeAnswer
         awaiting_ = true;
         requestStart_ = Clock::now();

@@ -4,7 +4,7 @@
 
 #include "engine/core/ProjectStateHooks.h"
 
-std::shared_mutex EngineLock;
+TEngineLock EngineLock;
 
 std::vector<std::unique_ptr<TRtObject>> ObjTable;
 std::vector<std::unique_ptr<TRtVariable>> VarTable;

@@ -39,9 +39,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/CountedMutex.h"
 #include "engine/core/Records.h"
 
-extern std::shared_mutex EngineLock;
+// Counts its exclusive holds, so a reader can tell that the tables changed
+// (the served methods' doors keep their decisions while they did not).
+using TEngineLock = TCountedMutex<std::shared_mutex>;
+extern TEngineLock EngineLock;
 
 // Slots are filled at the indices the engine file names; unfilled slots stay null.
 extern std::vector<std::unique_ptr<TRtObject>> ObjTable;

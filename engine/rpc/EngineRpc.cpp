@@ -45,8 +45,8 @@ constexpr int kBacklog = 100;
 constexpr int kRoundMs = 1000;
 constexpr int kScriptInterfacePort = 8181;
 
-// Connections are read, parsed and answered on this many I/O threads (the calls still
-// run one at a time on the server thread): DRAVIX_RPC_IO_THREADS (1 to 16), else half
+// Connections are read, parsed and answered on this many I/O threads (the reads run
+// there too, the other calls one at a time on the server thread): DRAVIX_RPC_IO_THREADS (1 to 16), else half
 // the cores, at least 2 and at most 4.
 int RpcIoThreads() {
     if (const char* text = std::getenv("DRAVIX_RPC_IO_THREADS")) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -592,5 +593,86 @@ TEST(XmlRpcServerIoThreads, StopWithTheirConnectionsAndStartAgain) {
 
 INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerTest, ::testing::Values(0, 2));
 INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerLimits, ::testing::Values(0, 2));
+
+} // namespace
+
+namespace {
+
+// A method that only reads: the server runs it where it was parsed.
+class ReadingMethod : public XmlRpc::XmlRpcServerMethod {
+public:
+    using Body = std::function<void(XmlRpcValue&, XmlRpcValue&)>;
+    ReadingMethod(std::string name, XmlRpcServer* server, Body body)
+        : XmlRpcServerMethod(std::move(name), server), body_(std::move(body)) {}
+    void execute(XmlRpcValue& parameters, XmlRpcValue& result) override { body_(parameters, result); }
+    bool readsOnly(const XmlRpcValue& parameters) const override {
+        if (parameters.type() != XmlRpc::XmlRpcValueType::Array || parameters.size() < 1) return true;
+        const XmlRpcValue& first = parameters.checkedAt(0);
+        return first.type() != XmlRpc::XmlRpcValueType::String || first.getString() != "in order";
+    }
+
+private:
+    Body body_;
+};
+
+// While a call holds the server thread, a reading call on another connection is
+// answered on its I/O thread, with its own peer address; the same method asked to
+// keep its order waits for the server thread. Without I/O threads every call runs
+// on the server thread.
+TEST(XmlRpcServerReads, AReadingCallIsAnsweredWhileTheServerThreadIsBusy) {
+    for (const int ioThreads : {0, 2}) {
+        SCOPED_TRACE(ioThreads);
+        XmlRpcServer server;
+        server.setIoThreads(ioThreads);
+        std::atomic<bool> holding{false}, release{false};
+        std::atomic<std::thread::id> serverThread{};
+        FunctionMethod hold("hold", &server, [&](XmlRpcValue&, XmlRpcValue& r) {
+            serverThread = std::this_thread::get_id();
+            holding = true;
+            waitFor([&] { return release.load(); }, 20000);
+            r = 1;
+        });
+        ReadingMethod peek("peek", &server, [&](XmlRpcValue&, XmlRpcValue& r) {
+            r[0] = server.currentPeerAddress();
+            r[1] = std::this_thread::get_id() == serverThread.load() ? "server thread" : "elsewhere";
+            r[2] = !release.load();
+        });
+        ServerThread thread(server);
+        ASSERT_TRUE(thread.start());
+        const std::string url = "http://127.0.0.1:" + std::to_string(thread.port()) + "/RPC2";
+        // connected before the hold: the server thread accepts the connections
+        XmlRpcClient reader(url), orderedClient(url);
+        XmlRpcValue result;
+        ASSERT_TRUE(reader.execute("peek", XmlRpcValue("read"), result));
+        ASSERT_TRUE(orderedClient.execute("peek", XmlRpcValue("read"), result));
+        std::thread holder([&] {
+            XmlRpcClient client(url);
+            XmlRpcValue result;
+            client.execute("hold", XmlRpcValue(), result);
+        });
+        if (ioThreads == 0) {
+            release = true;
+            holder.join();
+            ASSERT_TRUE(reader.execute("peek", XmlRpcValue(), result));
+            EXPECT_EQ(result[0].asString(), "127.0.0.1");
+            EXPECT_EQ(result[1].asString(), "server thread");
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return holding.load(); }));
+        ASSERT_TRUE(reader.execute("peek", XmlRpcValue("read"), result));
+        EXPECT_EQ(result[0].asString(), "127.0.0.1");
+        EXPECT_EQ(result[1].asString(), "elsewhere");
+        EXPECT_TRUE(result[2].getBool()); // answered while the server thread was held
+        std::thread ordered([&] {
+            XmlRpcValue answer;
+            ASSERT_TRUE(orderedClient.execute("peek", XmlRpcValue("in order"), answer));
+            EXPECT_EQ(answer[1].asString(), "server thread");
+            EXPECT_FALSE(answer[2].getBool()); // only after the hold ended
+        });
+        release = true;
+        holder.join();
+        ordered.join();
+    }
+}
 
 } // namespace

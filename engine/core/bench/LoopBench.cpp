@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <thread>
 #include <cstdlib>
@@ -130,8 +131,46 @@ void BM_ValueLockUncontended(benchmark::State& state) {
         benchmark::DoNotOptimize(counter);
         ValueLock.unlock();
     }
+    ValueLock.ReleaseBias();
 }
 BENCHMARK(BM_ValueLockUncontended);
+
+// ValueLock taken by several threads at once for a short read, as the reads
+// of values on the RPC server's I/O threads take it: without an owner of its
+// bias (range 0), and beside an owner that takes it as a program's loop does
+// (range 1: each reader's hold first revokes the bias).
+void BM_ValueLockReaders(benchmark::State& state) {
+    static std::atomic<bool> ownerStop{false};
+    static std::thread owner;
+    if (state.thread_index() == 0 && state.range(0) == 1) {
+        ownerStop = false;
+        std::atomic<bool> claimed{false};
+        owner = std::thread([&claimed] {
+            ValueLock.ClaimBias();
+            claimed = true;
+            long passes = 0;
+            while (!ownerStop.load(std::memory_order_relaxed)) {
+                ValueLock.lock();
+                benchmark::DoNotOptimize(++passes);
+                ValueLock.unlock();
+            }
+            ValueLock.ReleaseBias();
+        });
+        while (!claimed.load())
+            std::this_thread::yield();
+    }
+    long reads = 0;
+    for (auto _ : state) {
+        ValueLock.lock();
+        benchmark::DoNotOptimize(++reads);
+        ValueLock.unlock();
+    }
+    if (state.thread_index() == 0 && state.range(0) == 1) {
+        ownerStop = true;
+        owner.join();
+    }
+}
+BENCHMARK(BM_ValueLockReaders)->Arg(0)->Arg(1)->ThreadRange(1, 8)->UseRealTime();
 
 // The program's path when an executable of that name is on PATH.
 std::string FindProgram(const std::string& name) {

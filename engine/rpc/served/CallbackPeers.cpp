@@ -69,4 +69,5 @@ void ResolveCallbackPeerHosts() {
         if (!name.empty() && !IsDottedAddress(name)) AddAddressesOf(name, addresses);
     std::lock_guard resolved(resolvedLock);
     resolvedAddresses = std::move(addresses);
+    NoteCallerRulesChanged();
 }

@@ -6,8 +6,12 @@
 #include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/ViewRights.h"
+#include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"
 
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -16,9 +20,55 @@ namespace {
 
 thread_local const TCallerAccess* scopedCaller = nullptr;
 
+// What a decision on a caller read, as counts of changes: the tables (the
+// users, the central and the interfaces), the client slots, and the other
+// rules (CallerTrust.h). Read before the decision, so a change while it is
+// made leaves it stale, never wrong for longer than the next call.
+struct TDoorState {
+    std::uint64_t Tables = 0;
+    std::uint64_t Slots = 0;
+    std::uint64_t Rules = 0;
+    bool operator==(const TDoorState&) const = default;
+};
+
+TDoorState CurrentDoorState() {
+    return {EngineLock.HoldsEnded(), VisuClientLock.HoldsEnded(), CallerRulesChanges()};
+}
+
+// The decisions this thread made lately, each kept while nothing it read has
+// changed and at most a second (the machine's own addresses are read again at
+// most once a second), so the door of every call meets no lock that the
+// threads share: only a decision whose state changed takes the locks again.
+struct TDecision {
+    std::string Address;
+    TDoorState State;
+    std::chrono::steady_clock::time_point Until;
+    TCallerAccess Access;
+};
+constexpr std::size_t kKeptDecisions = 8;
+constexpr std::chrono::seconds kDecisionLife{1};
+thread_local std::array<TDecision, kKeptDecisions> decisions;
+thread_local std::size_t nextDecision = 0;
+
+TCallerAccess DecideCallerAccess(const std::string& address);
+
 } // namespace
 
 TCallerAccess CallerAccessAt(const std::string& address) {
+    const TDoorState state = CurrentDoorState();
+    const auto now = std::chrono::steady_clock::now();
+    for (const TDecision& d : decisions)
+        if (d.State == state && now < d.Until && d.Address == address)
+            return d.Access;
+    TDecision& kept = decisions[nextDecision];
+    nextDecision = (nextDecision + 1) % kKeptDecisions;
+    kept = {address, state, now + kDecisionLife, DecideCallerAccess(address)};
+    return kept.Access;
+}
+
+namespace {
+
+TCallerAccess DecideCallerAccess(const std::string& address) {
     TCallerAccess access;
     access.Address = address;
     if (address.empty()) { // no request: only what every caller may
@@ -43,6 +93,8 @@ TCallerAccess CallerAccessAt(const std::string& address) {
     access.Rights = *rights;
     return access;
 }
+
+} // namespace
 
 TCallerAccess CurrentCallerAccess(const XmlRpc::XmlRpcServerMethod& method) {
     const std::string address = method.server() ? method.server()->currentPeerAddress() : std::string();

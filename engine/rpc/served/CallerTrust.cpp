@@ -17,6 +17,7 @@
 namespace {
 
 std::atomic<TSignedOnCheck> signedOnCheck{nullptr};
+std::atomic<std::uint64_t> rulesChanges{0};
 
 std::mutex networksLock;
 std::vector<TIpv4Network> trustedNetworks; // guarded by networksLock
@@ -63,7 +64,10 @@ bool IsLocalAddress(const std::string& address) {
     }
     std::vector<std::string> read = ReadOwnAddresses(); // no lock held while the system answers
     std::lock_guard lock(ownLock);
-    if (!ownFixed) ownAddresses = std::move(read);
+    if (!ownFixed && read != ownAddresses) {
+        ownAddresses = std::move(read);
+        NoteCallerRulesChanged();
+    }
     return AmongOwn(address);
 }
 
@@ -72,6 +76,7 @@ void SetOwnAddressesForTest(const std::vector<std::string>& addresses) {
     ownFixed = !addresses.empty();
     ownAddresses = addresses;
     ownRead = {};
+    NoteCallerRulesChanged();
 }
 
 bool IsLoopbackAddress(std::string_view address) {
@@ -81,6 +86,7 @@ bool IsLoopbackAddress(std::string_view address) {
 
 void SetSignedOnCheck(TSignedOnCheck check) {
     signedOnCheck.store(check);
+    NoteCallerRulesChanged();
 }
 
 bool SetTrustedNetworks(std::string_view list) {
@@ -88,10 +94,19 @@ bool SetTrustedNetworks(std::string_view list) {
     const bool allRead = ReadIpv4Networks(list, networks);
     std::lock_guard lock(networksLock);
     trustedNetworks = std::move(networks);
+    NoteCallerRulesChanged();
     return allRead;
 }
 
 TClientTrust SignedOnTrustAt(const std::string& address) {
     const TSignedOnCheck check = signedOnCheck.load();
     return check == nullptr || address.empty() ? TClientTrust::None : check(address);
+}
+
+void NoteCallerRulesChanged() {
+    rulesChanges.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t CallerRulesChanges() {
+    return rulesChanges.load(std::memory_order_acquire);
 }

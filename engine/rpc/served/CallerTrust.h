@@ -4,6 +4,7 @@
 // networks DRAVIX_TRUSTED_NETS names ("192.168.1.0/24,10.0.0.5") and what
 // the client slots at the address give it.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,3 +41,10 @@ bool SetTrustedNetworks(std::string_view list);
 
 // The address lies in one of the networks DRAVIX_TRUSTED_NETS names.
 bool InTrustedNetwork(const std::string& address);
+
+// Counts the changes of what the rules above read besides the tables and the
+// client slots (the trusted networks, the own addresses, the signed-on check,
+// the callback peers' resolved addresses), so a door can tell that a decision
+// it keeps may no longer hold. Each change calls NoteCallerRulesChanged.
+void NoteCallerRulesChanged();
+std::uint64_t CallerRulesChanges();

@@ -17,7 +17,8 @@ constexpr TRefusal kNotAccepted{TRefusal::TKind::NotAccepted};
 constexpr TRefusal kStarA{TRefusal::TKind::Text, "*A"};
 constexpr TRefusal kNone{}; // an open door refuses nobody
 
-// First match wins.
+// First match wins. The reads of values, names and indices run where they were
+// parsed (TRun::WhereParsed); everything else keeps its order on the server thread.
 const TDoorRow kDoors[] = {
     // The engine command method by code: sign-on and state are open (each
     // within its slot rules), control needs the Control ladder, the views and
@@ -30,17 +31,17 @@ const TDoorRow kDoors[] = {
     {"comdravix", -1, -1, TDoor::Open, kNone},
     {"appreq", -1, -1, TDoor::Open, kNone}, // its own sign-on (AppRequests.h)
     // Values and objects within the user's rights (the method checks the object).
-    {"getvarvali", -1, -1, TDoor::Values, kNotAllowed},
+    {"getvarvali", -1, -1, TDoor::Values, kNotAllowed, TRun::WhereParsed},
     {"setobjvalidx", -1, -1, TDoor::Values, kNotAllowed},
     {"setobjvalname", -1, -1, TDoor::Values, kNotAllowed},
     // Every object and variable: every right.
-    {"getvarbyname", -1, -1, TDoor::EveryRight, kNotAllowed},
-    {"getvarbyidx", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"getvarbyname", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
+    {"getvarbyidx", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
     {"setvarbyname", -1, -1, TDoor::EveryRight, kNotAllowed},
     {"setvarbyidx", -1, -1, TDoor::EveryRight, kNotAllowed},
-    {"getvaridx", -1, -1, TDoor::EveryRight, kNotAllowed},
-    {"getobjidx", -1, -1, TDoor::EveryRight, kNotAllowed},
-    {"getcfgval", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"getvaridx", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
+    {"getobjidx", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
+    {"getcfgval", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
     {"startmacroidx", -1, -1, TDoor::EveryRight, kNotAllowed},
     {"gettimetable", -1, -1, TDoor::EveryRight, kNotAllowed},
     {"settimetable", -1, -1, TDoor::EveryRight, kNotAllowed},
@@ -97,6 +98,9 @@ public:
         method_.execute(parameters, result);
     }
     std::string helpText() override { return method_.helpText(); }
+    bool readsOnly(const XmlRpcValue& parameters) const override {
+        return DoorRowOf(name(), parameters).Run == TRun::WhereParsed;
+    }
 
 private:
     void Refuse(const TDoorRow& row, const std::string& address, const XmlRpcValue& parameters,

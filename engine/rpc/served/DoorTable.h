@@ -5,7 +5,7 @@
 // TDoorHost, which registers a door in front of each of them with the
 // server: it decides on the caller once (CallerAccess.h), before the method
 // reads its parameters, logs a refusal (RefusedCallerLog.h) and gives the
-// method's refusal answer.
+// method's refusal answer. The row's TRun tells the server where the call runs.
 
 #include "common/xmlrpc/XmlRpcMethodHost.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
@@ -41,12 +41,22 @@ struct TRefusal {
     int Number = 0;
 };
 
+// Where a call runs once its door let it in: in order on the server thread (every
+// call that changes state: a set still goes from there through the input queue to
+// the cycle), or, for a call that only reads the tables (under EngineLock shared,
+// the values under ValueLock), on the I/O thread that parsed it, beside the others.
+enum class TRun {
+    InOrder,
+    WhereParsed,
+};
+
 struct TDoorRow {
     std::string_view Method;
     int FirstCode = -1; // for "comdravix": the codes of the row (params[0]); -1: any call
     int LastCode = -1;
     TDoor Door = TDoor::Closed;
     TRefusal Refusal;
+    TRun Run = TRun::InOrder;
 };
 
 // The row of a call: the first row of the method whose codes hold params[0]

@@ -10,7 +10,7 @@
 
 // The tables, shared: enough for names, indices and the loaded texts, and for
 // calling the value setter (which takes ValueLock itself).
-using TTableReadGuard = std::shared_lock<std::shared_mutex>;
+using TTableReadGuard = std::shared_lock<TEngineLock>;
 
 // The tables and the values: for methods that read variable values.
 class TValueReadGuard {
@@ -18,7 +18,7 @@ public:
     TValueReadGuard() : tables_(EngineLock), values_(ValueLock) {}
 
 private:
-    std::shared_lock<std::shared_mutex> tables_;
+    std::shared_lock<TEngineLock> tables_;
     std::lock_guard<TBiasedMutex> values_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/MainLoopWake.h"
 
-std::mutex VisuClientLock;
+TCountedMutex<std::mutex> VisuClientLock;
 std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 int VisuClientCount = 0;
 std::vector<TPendingSignOn> PendingSignOns;

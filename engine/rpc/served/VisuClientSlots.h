@@ -6,6 +6,8 @@
 // lock (the lock order: engine/core/Tables.h); nobody holds it across a call
 // to a client.
 
+#include "common/CountedMutex.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -62,7 +64,8 @@ struct TKeptRights {
     bool EveryInput = false;
 };
 
-extern std::mutex VisuClientLock;
+// Counts its holds, so the doors can tell that a slot may have changed.
+extern TCountedMutex<std::mutex> VisuClientLock;
 extern std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 extern std::vector<TPendingSignOn> PendingSignOns;
 extern std::vector<TKeptRights> RightsWhileStopped;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,11 @@
 #include "common/EngineFileBuilder.h"
 #include "common/NumberText.h"
 #include "testsupport/ServedEngineFixture.h"
+#include "engine/core/Tables.h"
+#include "engine/rpc/served/CallerAccess.h"
+#include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/served/VisuClientSlots.h"
+#include "engine/rpc/served/VisuSignOn.h"
 
 namespace {
 
@@ -88,18 +96,12 @@ TEST(ServedRace, SetsOverRpcWhileTheLoopingProgramRuns) {
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
 }
 
-// Sixteen kept-alive connections, spread over four I/O threads, each setting and
-// reading its own variable while the others do the same: every read sees the
-// connection's own last set, since its calls run in order on the server thread.
-TEST(ServedRace, SixteenConnectionsSetAndReadThroughTheIoThreads) {
-    constexpr int kConnections = 16;
-    constexpr int kRounds = 150;
-    EngineTest::TempFolder folder;
-    const int port = EngineTest::FreePort();
+// A home of count plain number objects "C<i>", each its own value variable.
+enginefile::Project CountersHome(int port, int count) {
     enginefile::Project home = LoopingHome(port);
     home.objects.clear();
     home.variables.clear();
-    for (int i = 0; i < kConnections; ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::string name = "C" + std::to_string(i);
         enginefile::Variable var;
         var.name = name + "." + name;
@@ -114,6 +116,19 @@ TEST(ServedRace, SixteenConnectionsSetAndReadThroughTheIoThreads) {
         object.valueVar = i;
         home.objects.push_back(object);
     }
+    return home;
+}
+
+// Sixteen kept-alive connections, spread over four I/O threads, each setting and
+// reading its own variable while the others do the same: every read sees the
+// connection's own last set, since a connection's calls run one after the other
+// (the set on the server thread, the read after its answer on the I/O thread).
+TEST(ServedRace, SixteenConnectionsSetAndReadThroughTheIoThreads) {
+    constexpr int kConnections = 16;
+    constexpr int kRounds = 150;
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    const enginefile::Project home = CountersHome(port, kConnections);
     const auto engineFile = folder.path() / "many.QVP";
     std::string error;
     ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home, {}, &error)) << error;
@@ -143,6 +158,179 @@ TEST(ServedRace, SixteenConnectionsSetAndReadThroughTheIoThreads) {
         caller.join();
     EXPECT_EQ(good.load(), kConnections * kRounds) << engine.output();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
+// Reads on several I/O threads at once (values by index and by name, indices of
+// names), while other connections set values on the server thread and a client
+// signs on and off again and again, so the door's state changes under the reads:
+// every read is answered, none with a fault, and every set is taken. Under
+// ThreadSanitizer a data race ends the engine with the sanitizer's status.
+TEST(ServedRace, ReadsOnSeveralIoThreadsBesideSetsAndSignOns) {
+    constexpr int kObjects = 8;
+    constexpr int kReaders = 8;
+    constexpr int kRounds = 200;
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    const auto engineFile = folder.path() / "reads.QVP";
+    std::string error;
+    ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), CountersHome(port, kObjects), {}, &error)) << error;
+    EngineTest::EngineProcess engine;
+    engine.extraEnvironment.push_back("DRAVIX_RPC_IO_THREADS=4");
+    ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+    const std::string url = "127.0.0.1:" + std::to_string(port) + "/RPC2";
+
+    std::atomic<int> readsAnswered{0}, setsTaken{0}, signOns{0};
+    std::atomic<bool> readsDone{false};
+    std::vector<std::thread> threads;
+    for (int r = 0; r < kReaders; ++r) {
+        threads.emplace_back([&, r] {
+            XmlRpc::XmlRpcClient client((r % 2 ? "xmlrpc_bin://" : "http://") + url);
+            for (int round = 0; round < kRounds; ++round) {
+                const int index = (r + round) % kObjects;
+                const std::string name = "C" + std::to_string(index);
+                XmlRpc::XmlRpcValue value, byName, indexOf;
+                if (!client.execute("getvarvali", Params({index}), value) || client.faultReceived() ||
+                    !client.execute("getvarbyname", Params({1, name}), byName) || client.faultReceived() ||
+                    !client.execute("getvaridx", Params({name + "." + name}), indexOf) || client.faultReceived())
+                    return;
+                if (value.size() == 1 && !value[0].getString().empty() && byName.size() == 1 &&
+                    byName[0].getString().rfind(name + "=", 0) == 0 && indexOf.size() == 1 &&
+                    indexOf[0].getInt() == index)
+                    ++readsAnswered;
+            }
+        });
+    }
+    for (int w = 0; w < 2; ++w) {
+        threads.emplace_back([&, w] {
+            XmlRpc::XmlRpcClient client("http://" + url);
+            for (int round = 1; round <= 100000 && !(readsDone.load() && round > 20); ++round) {
+                XmlRpc::XmlRpcValue set;
+                const int index = (w * 4 + round) % kObjects;
+                if (!client.execute("setvarbyidx", Params({std::to_string(index) + "=" + std::to_string(round)}),
+                                    set) ||
+                    client.faultReceived() || !(set == Params({1})))
+                    return;
+                ++setsTaken;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        XmlRpc::XmlRpcClient client("http://" + url);
+        const int clientPort = EngineTest::FreePort(); // nothing listens: its pushes fail
+        for (int round = 0; round < 100000 && !(readsDone.load() && round > 5); ++round) {
+            XmlRpc::XmlRpcValue on, off;
+            if (!client.execute("comdravix", Params({1001, "127.0.0.1;" + std::to_string(clientPort) + ";V"}), on) ||
+                client.faultReceived())
+                return;
+            for (int slot = 0; slot < 6; ++slot)
+                if (!client.execute("comdravix", Params({1002, std::to_string(slot)}), off) || client.faultReceived())
+                    return;
+            ++signOns;
+        }
+    });
+    for (int r = 0; r < kReaders; ++r)
+        threads[r].join();
+    readsDone = true;
+    for (auto& thread : threads)
+        if (thread.joinable()) thread.join();
+    EXPECT_EQ(readsAnswered.load(), kReaders * kRounds) << engine.output();
+    EXPECT_GT(setsTaken.load(), 40);
+    EXPECT_GT(signOns.load(), 5);
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
+// The doors' decision on a caller follows every change of what it reads at
+// once, on the thread that decided before and on any other, although a door
+// keeps its decisions to meet no shared lock on every call.
+constexpr const char* kCaller = "10.0.0.7";
+
+class CallerAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetVisuClientSlots();
+        SetSignedOnCheck(ClientTrustAt);
+        SetUsers(true);
+    }
+    void TearDown() override {
+        SetTrustedNetworks("");
+        SetSignedOnCheck(nullptr);
+        ResetVisuClientSlots();
+        SetUsers(false);
+    }
+    static void SetUsers(bool withUsers) {
+        std::unique_lock lock(EngineLock);
+        UserLines.clear();
+        LoadedUserLines.clear();
+        if (withUsers) UserLines = {"User=Anna;;"};
+    }
+    // The caller's slot: a proved user with input in every view, or none.
+    static void SetProvedSlot(bool proved) {
+        std::lock_guard lock(VisuClientLock);
+        TVisuClientSlot& slot = VisuClientSlots[0];
+        slot = {};
+        if (!proved) return;
+        slot.Active = true;
+        slot.Port = 3100;
+        slot.Address = kCaller;
+        slot.Source = kCaller;
+        slot.UserChecked = true;
+        slot.EveryInput = true;
+    }
+};
+
+TEST_F(CallerAccessTest, EachChangeTellsOnTheNextCall) {
+    using TKind = TCallerAccess::TKind;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        TKind kind;
+        bool control;
+    };
+    const Step steps[] = {
+        {"a stranger in a project with users", [] {}, TKind::None, false},
+        {"its user proved, with input everywhere", [] { SetProvedSlot(true); }, TKind::All, true},
+        {"signed off", [] { SetProvedSlot(false); }, TKind::None, false},
+        {"its network trusted", [] { SetTrustedNetworks("10.0.0.0/24"); }, TKind::All, false},
+        {"no longer", [] { SetTrustedNetworks(""); }, TKind::None, false},
+        {"a project without users loaded", [] { SetUsers(false); }, TKind::All, false},
+        {"one with users again", [] { SetUsers(true); }, TKind::None, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (int call = 0; call < 3; ++call) { // decided, then kept
+            const TCallerAccess access = CallerAccessAt(kCaller);
+            EXPECT_EQ(access.Kind, step.kind) << step.what << ", call " << call;
+            EXPECT_EQ(access.Control, step.control) << step.what << ", call " << call;
+        }
+    }
+}
+
+// Readers on several threads decide again and again while the slot comes and
+// goes; once the last change is made, each reader's next decision has it.
+TEST_F(CallerAccessTest, ReadersOnSeveralThreadsSeeTheLastChange) {
+    constexpr int kReaders = 4;
+    std::atomic<bool> settled{false};
+    std::atomic<int> seenSettled{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&] {
+            for (;;) {
+                const bool last = settled.load();
+                const TCallerAccess access = CallerAccessAt(kCaller);
+                if (last) {
+                    if (access.Control) ++seenSettled;
+                    return;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i)
+        SetProvedSlot(i % 2 == 0);
+    SetProvedSlot(true);
+    settled = true;
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(seenSettled.load(), kReaders);
 }
 
 } // namespace

@@ -1,0 +1,225 @@
+#include "loadbench/xmlrpc/LoadBenchPeers.h"
+
+#include "common/EngineFileBuilder.h"
+
+#include <xmlrpc-c/base.h>
+#include <xmlrpc-c/server.h>
+#include <xmlrpc-c/server_abyss.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace loadbench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEngineObjects = 100;
+
+xmlrpc_value* abyssPing(xmlrpc_env* env, xmlrpc_value* parameters, void*) {
+    xmlrpc_int32 n = 0;
+    xmlrpc_decompose_value(env, parameters, "(i)", &n);
+    if (env->fault_occurred) return nullptr;
+    return xmlrpc_build_value(env, "i", n);
+}
+
+} // namespace
+
+int listenOnFreePort(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(2);
+    socklen_t length = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+
+void runAbyssServer(int fd) {
+    xmlrpc_env env;
+    xmlrpc_env_init(&env);
+    xmlrpc_registry* registry = xmlrpc_registry_new(&env);
+    xmlrpc_registry_add_method(&env, registry, nullptr, "ping", &abyssPing, nullptr);
+    xmlrpc_server_abyss_parms parms{};
+    parms.config_file_name = nullptr;
+    parms.registryP = registry;
+    parms.log_file_name = nullptr;
+    parms.keepalive_timeout = 60;
+    parms.keepalive_max_conn = 1u << 30;
+    parms.timeout = 60;
+    parms.socket_bound = 1;
+    parms.socket_handle = fd;
+    parms.max_conn = 64;
+    parms.max_conn_backlog = 100;
+    xmlrpc_server_abyss(&env, &parms, XMLRPC_APSIZE(max_conn_backlog));
+    std::_Exit(env.fault_occurred ? 4 : 0);
+}
+
+
+bool startEngine(EngineTest::EngineProcess& engine, const std::string& program, int port,
+                 const std::filesystem::path& folder) {
+    enginefile::Project p;
+    p.versionLine = enginefile::versionLineFor(false, "load bench");
+    p.config.centralAddress = "127.0.0.1";
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = port;
+    p.config.noCentralRegistration = true;
+    for (int i = 0; i < kEngineObjects; ++i) {
+        const std::string name = "N" + std::to_string(i);
+        enginefile::Variable var;
+        var.name = name + "." + name;
+        var.owner = i;
+        var.objectValue = true;
+        var.type = enginefile::ValueType::Int;
+        var.startValue = std::to_string(i);
+        p.variables.push_back(var);
+        enginefile::Object object;
+        object.name = name;
+        object.kind = 'N';
+        object.valueVar = i;
+        p.objects.push_back(object);
+    }
+    const std::string file = (folder / "bench.QVP").string();
+    if (!enginefile::saveEngineFile(file, p)) return false;
+    engine.program = program;
+    return engine.start(folder, file, port);
+}
+
+
+std::string xmlRequest(const std::string& method, const std::string& parameter) {
+    const std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>" + method +
+                             "</methodName>\r\n<params><param>" + parameter + "</param></params></methodCall>\r\n";
+    return "POST /RPC2 HTTP/1.1\r\nUser-Agent: loadbench\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+
+std::size_t answerLength(const std::string& data, bool bin) {
+    if (bin) {
+        if (data.size() < 8) return 0;
+        const std::size_t length =
+            (std::size_t(std::uint8_t(data[4])) << 24) | (std::size_t(std::uint8_t(data[5])) << 16) |
+            (std::size_t(std::uint8_t(data[6])) << 8) | std::size_t(std::uint8_t(data[7]));
+        return data.size() >= 8 + length ? 8 + length : 0;
+    }
+    const std::size_t end = data.find("\r\n\r\n");
+    if (end == std::string::npos) return 0;
+    std::size_t at = std::string::npos;
+    for (const char* name : {"Content-length:", "Content-Length:", "content-length:"})
+        if ((at = data.find(name)) != std::string::npos && at < end) break;
+    if (at == std::string::npos || at > end) return 0;
+    const std::size_t length = std::strtoul(data.c_str() + at + 15, nullptr, 10);
+    return data.size() >= end + 4 + length ? end + 4 + length : 0;
+}
+
+
+
+
+int connectTo(int port) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return fd;
+        }
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return -1;
+}
+
+
+Result driveThreads(int port, bool bin, int connections, double seconds, const std::string& given) {
+    const std::string request = !given.empty() ? given : xmlRequest();
+    std::vector<int> fds;
+    for (int i = 0; i < connections; ++i) {
+        const int fd = connectTo(port);
+        if (fd < 0) {
+            for (const int open : fds)
+                ::close(open);
+            return Result{0, 0, 0, 1};
+        }
+        fds.push_back(fd);
+    }
+    const Clock::time_point warmEnd = Clock::now() + std::chrono::milliseconds(300);
+    const Clock::time_point end =
+        warmEnd + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::mutex mutex;
+    std::vector<double> latencies;
+    std::atomic<long> errors{0};
+    std::vector<std::thread> threads;
+    for (const int fd : fds) {
+        threads.emplace_back([&, fd] {
+            std::vector<double> mine;
+            mine.reserve(1 << 16);
+            std::string in;
+            char buffer[65536];
+            while (Clock::now() < end) {
+                const Clock::time_point sent = Clock::now();
+                if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(request.size())) {
+                    ++errors;
+                    break;
+                }
+                std::size_t length = 0;
+                while ((length = answerLength(in, bin)) == 0) {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    in.append(buffer, static_cast<std::size_t>(n));
+                }
+                if (length == 0) {
+                    ++errors;
+                    break;
+                }
+                if (!bin && in.find("fault") < length) ++errors;
+                in.erase(0, length);
+                const Clock::time_point now = Clock::now();
+                if (now >= warmEnd) mine.push_back(std::chrono::duration<double, std::micro>(now - sent).count());
+            }
+            std::lock_guard lock(mutex);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const int fd : fds)
+        ::close(fd);
+    Result result;
+    result.errors = errors.load();
+    if (latencies.empty()) return result;
+    std::sort(latencies.begin(), latencies.end());
+    result.callsPerSecond = static_cast<double>(latencies.size()) / seconds;
+    result.medianUs = latencies[latencies.size() / 2];
+    result.p99Us = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    return result;
+}
+
+
+std::string programFolder() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+}
+
+} // namespace loadbench
