@@ -285,7 +285,9 @@ TEST_F(ShippedCatalogueTest, EveryShippedTypesEditorWritesNothingOnOkOrEscape) {
             box->setCurrentItem(items[0]);
             items[0]->setSelected(true);
             ::child<QPushButton>(*window, "EditModulBtn")->click();
-            if (!first) EXPECT_EQ(Difference(before, bytes(), true), "");
+            if (!first) {
+                EXPECT_EQ(Difference(before, bytes(), true), "");
+            }
             takeMessages();
         }
         ++tried;

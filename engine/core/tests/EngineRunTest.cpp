@@ -189,7 +189,9 @@ TEST_F(EngineRunTest, NoHardwareSendsNoInit) {
         SetUp();
         NoCentralRegistration = c.noCentral;
         StartRunning(c.args);
-        if (c.inits) EXPECT_TRUE(Registered());
+        if (c.inits) {
+            EXPECT_TRUE(Registered());
+        }
         QuitRequested = true;
         EXPECT_EQ(Finish(), EngineQuitResult);
         EXPECT_EQ(Happened("init default 2000"), c.inits);

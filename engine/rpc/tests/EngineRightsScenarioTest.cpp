@@ -220,7 +220,9 @@ TEST_F(EngineRights, WrongProofsSlowTheAddress) {
     // The wait began after the third guess was sent: within its 1 s the right
     // proof is refused unchecked (a slower machine proves nothing here).
     // It is answered as not checked, never as a wrong password.
-    if (std::chrono::steady_clock::now() - third < std::chrono::seconds(1)) EXPECT_EQ(waiting, "*R");
+    if (std::chrono::steady_clock::now() - third < std::chrono::seconds(1)) {
+        EXPECT_EQ(waiting, "*R");
+    }
     int unchecked = 0;
     for (int i = 3; i < 20; ++i) {
         const std::string answer = guess();

@@ -319,7 +319,9 @@ TEST_F(VisuSignOnTest, SignOnsAndProofsRunBesideThePushesReadingTheSlots) {
             VisuUserCheck(slot + ";Anna;" + std::string(64, '0'), address);
         }
         if (i % 5 == 1) VisuSignOff(slot, address);
-        if (i == 150) EXPECT_GT(ActiveVisuClientCount(), 0);
+        if (i == 150) {
+            EXPECT_GT(ActiveVisuClientCount(), 0);
+        }
     }
     done = true;
     pushes.join();
