@@ -39,14 +39,7 @@ protected:
         script.expectMessage(); // the first-run hint
         program =
             std::make_unique<QuintordeskProgram>(home, settings, static_cast<QuintordeskApplication*>(qApp));
-        MainFTestAccess::setKeyWindowRounds(*main(), 1);
-        ui().ATimer->stop();
-        MainFTestAccess::tick(*main());
-        finishStartUp(*main());
-        ui().ATimer->stop();
-        MainFTestAccess::tick(*main());
-        ui().ATimer->stop();
-        waitForEngineProbe();
+        runStartUp();
         const QString project = dataDir() + u"/Haus.SPG"_s;
         QFile::copy(QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG"), project);
         script.expect([project](QDialog& d) {

@@ -128,6 +128,10 @@ protected:
     void start(int keyRounds = 1) {
         program =
             std::make_unique<QuintordeskProgram>(model, settings, static_cast<QuintordeskApplication*>(qApp));
+        runStartUp(keyRounds);
+    }
+    // Runs the start-up step of the program made by its timer ticks.
+    void runStartUp(int keyRounds = 1) {
         MainFTestAccess::setKeyWindowRounds(*main(), keyRounds);
         ui().ATimer->stop();
         MainFTestAccess::tick(*main()); // start-up step

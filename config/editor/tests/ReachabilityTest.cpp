@@ -80,14 +80,7 @@ protected:
             program->GoToObj(object, line, message);
         });
         RunControllerTestAccess::pauses(*run).afterStopRequest = 200;
-        MainFTestAccess::setKeyWindowRounds(*main(), 1);
-        ui().ATimer->stop();
-        MainFTestAccess::tick(*main());
-        finishStartUp(*main());
-        ui().ATimer->stop();
-        MainFTestAccess::tick(*main());
-        ui().ATimer->stop();
-        waitForEngineProbe();
+        runStartUp();
         // The example home, opened as the open command does.
         project = dataDir() + QStringLiteral("/Haus.SPG");
         QFile::copy(QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG"), project);

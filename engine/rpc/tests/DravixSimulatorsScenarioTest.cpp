@@ -176,6 +176,17 @@ protected:
         return false;
     }
 
+    // The line in the system log or on standard error, once it is there (10 s).
+    bool WaitForLogLine(const std::string& line) {
+        for (int waited = 0; waited < 10000; waited += 50) {
+            if (engine.output().find(line) != std::string::npos ||
+                ReadFile(folder.path() / "syslog.txt").find(line) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     EngineTest::TempFolder folder;
     int port = EngineTest::FreePort();
     int central = EngineTest::FreePort(), hueLocal = EngineTest::FreePort(), fhz = EngineTest::FreePort(),
@@ -267,13 +278,7 @@ TEST_F(DravixSimulators, AnUnansweredDeviceCallIsInTheSystemLog) {
     ASSERT_TRUE(Set("LAMP=1"));
     // the target as the project names it (the channel's own port; DRAVIX_PEER_PORTS moves it)
     const std::string expected = "Device call not answered: setValue KEQ0000001:1 STATE -> 127.0.0.1:2001";
-    bool found = false;
-    for (int waited = 0; waited < 10000 && !found; waited += 50) {
-        found = engine.output().find(expected) != std::string::npos ||
-                ReadFile(folder.path() / "syslog.txt").find(expected) != std::string::npos;
-        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(found) << engine.output() << ReadFile(folder.path() / "syslog.txt");
+    EXPECT_TRUE(WaitForLogLine(expected)) << engine.output() << ReadFile(folder.path() / "syslog.txt");
 }
 
 // A channel the project binds without a datapoint (an object made for a channel its
@@ -318,13 +323,7 @@ TEST_F(DravixSimulators, NoValueCallWithoutADatapoint) {
     EXPECT_EQ(centralSim.count(", ,"), 0) << centralSim.log();
     EXPECT_EQ(centralSim.count(",,"), 0) << centralSim.log();
     const std::string expected = "Device call without datapoint not sent: SOLL KEQ0000003:2";
-    bool found = false;
-    for (int waited = 0; waited < 10000 && !found; waited += 50) {
-        found = engine.output().find(expected) != std::string::npos ||
-                ReadFile(folder.path() / "syslog.txt").find(expected) != std::string::npos;
-        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(found) << engine.output() << ReadFile(folder.path() / "syslog.txt");
+    EXPECT_TRUE(WaitForLogLine(expected)) << engine.output() << ReadFile(folder.path() / "syslog.txt");
 }
 
 } // namespace
