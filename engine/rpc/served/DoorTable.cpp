@@ -6,6 +6,7 @@
 #include "engine/rpc/served/TimeTableCommands.h"
 #include "engine/rpc/served/ViewCommands.h"
 
+#include <algorithm>
 #include <iterator>
 
 using XmlRpc::XmlRpcValue;
@@ -17,7 +18,9 @@ constexpr TRefusal kNotAccepted{TRefusal::TKind::NotAccepted};
 constexpr TRefusal kStarA{TRefusal::TKind::Text, "*A"};
 constexpr TRefusal kNone{}; // an open door refuses nobody
 
-// First match wins. The reads of values, names and indices run where they were
+// The one list of the served methods (a method registered in ServedMethods.cpp
+// without a row here, or a row without its method, fails the DoorTable tests,
+// as does a row the README's table of doors does not show). First match wins. The reads of values, names and indices run where they were
 // parsed (TRun::WhereParsed); everything else keeps its order on the server thread.
 const TDoorRow kDoors[] = {
     // The engine command method by code: sign-on and state are open (each
@@ -143,6 +146,17 @@ bool Passes(TDoor door, const TCallerAccess& caller) {
         break;
     }
     return false;
+}
+
+std::span<const TDoorRow> DoorRows() {
+    return kDoors;
+}
+
+std::vector<std::string_view> ServedMethodNames() {
+    std::vector<std::string_view> names;
+    for (const TDoorRow& row : kDoors)
+        if (std::find(names.begin(), names.end(), row.Method) == names.end()) names.push_back(row.Method);
+    return names;
 }
 
 const TDoorRow& DoorRowOf(std::string_view method, const XmlRpcValue& parameters) {

@@ -14,8 +14,10 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class TDoor {
     Open,         // every caller (the method keeps its own rules)
@@ -58,6 +60,14 @@ struct TDoorRow {
     TRefusal Refusal;
     TRun Run = TRun::InOrder;
 };
+
+// The rows, first match first: the one list of the served methods. Every name
+// the engine serves besides the server's own "system." methods has a row, and
+// every row's name is served (tests check both, and the README's table).
+std::span<const TDoorRow> DoorRows();
+
+// The served methods' names, each once, in the order of their first rows.
+std::vector<std::string_view> ServedMethodNames();
 
 // The row of a call: the first row of the method whose codes hold params[0]
 // (or that has none); a method without a row gets a closed door.

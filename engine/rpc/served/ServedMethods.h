@@ -1,8 +1,10 @@
 #pragma once
-// The engine's served methods: created explicitly, in table order, each
+// The engine's served methods: created explicitly, each
 // registered with the door host (DoorTable.h), which registers its door with
 // the server; destroyed in reverse order, each unregistering its name. The
 // methods never see the server itself, so none can be served without its door.
+// Each name registered here has its row in the door table (DoorTable.cpp), the
+// one list of the served methods; the DoorTable tests fail for a name without one.
 
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "engine/rpc/served/DoorTable.h"

@@ -1,8 +1,8 @@
 // Other clients than ours: Python's xmlrpc.client and curl talk to the engine.
 
+#include "engine/rpc/served/DoorTable.h"
 #include "engine/rpc/served/ServedMethods.h"
 #include "testsupport/ServedEngineFixture.h"
-#include "engine/rpc/tests/ServedMethodNames.h"
 #include "testsupport/ChildProcess.h"
 
 namespace {
@@ -13,7 +13,7 @@ using ServedInterop = EngineTest::ServedEngine;
 
 TEST_F(ServedInterop, PythonXmlRpcClientListsReadsAndSets) {
     std::string names;
-    for (std::string_view name : kServedMethodNames)
+    for (std::string_view name : ServedMethodNames())
         names += "'" + std::string(name) + "',";
     const std::string script =
         "import sys, xmlrpc.client\n"

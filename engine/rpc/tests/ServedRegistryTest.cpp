@@ -7,7 +7,6 @@
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/DoorTable.h"
 #include "engine/rpc/served/ServedMethods.h"
-#include "engine/rpc/tests/ServedMethodNames.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
 #include "testsupport/EngineProcess.h"
 
@@ -25,7 +24,9 @@ namespace {
 using ServedRegistry = ServedMethodsTest;
 
 TEST_F(ServedRegistry, ListMethodsAnswersEveryNameByteWiseThenMulticall) {
-    std::vector<std::string> expected(kServedMethodNames.begin(), kServedMethodNames.end());
+    std::vector<std::string> expected;
+    for (const std::string_view name : ServedMethodNames())
+        expected.emplace_back(name);
     expected.push_back("system.listMethods");
     expected.push_back("system.methodHelp");
     std::sort(expected.begin(), expected.end());
@@ -74,7 +75,7 @@ TEST_F(ServedRegistry, EveryMethodHasItsBody) {
 // Every served method has its row in the door table (a method without one
 // would be closed to everybody), and the engine command's codes have theirs.
 TEST(DoorTable, EveryMethodAndCodeHasItsDoor) {
-    for (const std::string_view name : kServedMethodNames)
+    for (const std::string_view name : ServedMethodNames())
         EXPECT_NE(DoorRowOf(name, XmlRpcValue()).Door, TDoor::Closed) << name;
     EXPECT_EQ(DoorRowOf("system.shutdown", XmlRpcValue()).Door, TDoor::Closed);
     const std::pair<int, TDoor> codes[] = {
@@ -98,7 +99,7 @@ TEST(DoorTable, EveryListedMethodOfTheEngineIsADoor) {
     TEngineRpc rpc;
     XmlRpcValue names;
     rpc.Server().listMethodNames(names);
-    ASSERT_GE(names.size(), static_cast<int>(kServedMethodNames.size()));
+    ASSERT_GE(names.size(), static_cast<int>(ServedMethodNames().size()));
     for (int i = 0; i < names.size(); ++i) {
         const std::string name = names[i].asString();
         if (name == "system.listMethods" || name == "system.methodHelp" || name == "system.multicall")
