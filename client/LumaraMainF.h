@@ -77,9 +77,6 @@ public:
     TShowMesF* messageWindow();
     // The about box, made at start and shown non-modally.
     TInfoF* infoBox() const { return infoF_; }
-    // Applies one change list as the library hands it over (items separated by the
-    // character 7); an item whose index is no number is skipped.
-    void applyChangeList(const QString& list);
     // Applies pushed changes in their order (PushedChanges.cpp takes them from the
     // library when its change notice arrives).
     void applyChanges(const std::vector<PushedChange>& changes);

@@ -8,7 +8,6 @@
 #include "client/ViewHooks.h"
 #include "client/model/ChangeList.h"
 #include "client/model/ObjectDefinitions.h"
-#include "common/qt/QtNumbers.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -108,19 +107,6 @@ void TLumaraMainF::startViews() {
         for (int i = 0; i < static_cast<int>(viewInfoList_.size()); ++i)
             openView(i);
     if (!settings_.Config.StartView.isEmpty()) execPgmVisuInstruction(settings_.Config.StartView);
-}
-
-void TLumaraMainF::applyChangeList(const QString& list) {
-    std::vector<PushedChange> changes;
-    for (const ChangeItem& item : SplitChangeList(list)) {
-        const auto number = ParseIntText(item.indexText);
-        if (!number) {
-            qWarning("Lumara: change item with index \"%s\" skipped", qPrintable(item.indexText.left(40)));
-            continue;
-        }
-        changes.push_back({*number, item.kind, item.payload});
-    }
-    applyChanges(changes);
 }
 
 void TLumaraMainF::applyChanges(const std::vector<PushedChange>& changes) {

@@ -59,19 +59,6 @@ bool HasKey(const QString& key, const QString& list) {
 
 } // namespace
 
-std::vector<ChangeItem> SplitChangeList(const QString& list) {
-    std::vector<ChangeItem> items;
-    for (const QString& item : list.split(QChar(7))) {
-        if (item.isEmpty()) continue;
-        const int eq = static_cast<int>(item.indexOf(u'='));
-        if (eq < 0) break;
-        const QString payload = item.mid(eq + 1, kPayloadLimit);
-        if (payload.isEmpty()) continue;
-        items.push_back({item.left(eq), payload.at(0), payload.mid(1)});
-    }
-    return items;
-}
-
 std::optional<PushedChange> ReadPushedChange(int index, const QString& text) {
     if (text.isEmpty()) return std::nullopt;
     return PushedChange{index, text.at(0), text.mid(1, kPayloadLimit - 1)};

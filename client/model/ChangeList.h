@@ -12,18 +12,8 @@
 
 namespace lumara {
 
-// One item of a change list: "index=<kind><payload>".
-struct ChangeItem {
-    QString indexText; // the engine index as sent
-    QChar kind;        // 'D', 'V', 'S', 'I' or any other letter
-    QString payload;
-};
-
-// The items of a change list (separated by the character 7), up to the first one
-// without '='; items with an empty payload are left out. Payloads are cut at 2048.
-std::vector<ChangeItem> SplitChangeList(const QString& list);
-
-// One pushed change: the object's engine index, the kind letter and the payload.
+// One pushed change: the object's engine index, the kind letter ('D', 'V', 'S',
+// 'I' or any other) and the payload.
 struct PushedChange {
     int index = 0;
     QChar kind;

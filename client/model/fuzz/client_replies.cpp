@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 3: {
         PSObjList list = Objects(QString());
-        for (const ChangeItem& item : SplitChangeList(text)) {
+        if (const std::optional<PushedChange> change = ReadPushedChange(0, text)) {
+            const PushedChange& item = *change;
             for (auto& obj : list) {
                 switch (item.kind.unicode()) {
                 case 'V':

@@ -254,14 +254,7 @@ TEST(ApplyValueText, ByDeviceCode) {
     }
 }
 
-TEST(ChangeList, ItemsVisibilityStatesAndInstructions) {
-    const QString bell = QString(QChar(7));
-    const auto items = SplitChangeList(QStringLiteral("3=D21.5") + bell + QStringLiteral("3=VVI=0") + bell +
-                                       QStringLiteral("4=") + bell + QStringLiteral("-1=ISW=x") + bell +
-                                       QStringLiteral("junk") + bell + QStringLiteral("5=D1"));
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[1].kind, u'V');
-    EXPECT_EQ(items[2].payload, u"SW=x");
+TEST(ChangeList, VisibilityStatesAndInstructions) {
     TPSObj obj = Device(0, TValueType::TypeInt);
     ApplyVisibility(obj, QStringLiteral("VI=0"));
     EXPECT_TRUE(obj.Unvisible);
@@ -276,23 +269,32 @@ TEST(ChangeList, ItemsVisibilityStatesAndInstructions) {
     EXPECT_TRUE(FindInstruction(QStringLiteral("XX=1")).key.isEmpty());
 }
 
-// A change the library hands over as a record reads as the same item of a change list.
-TEST(ChangeList, ARecordReadsAsItsChangeListItem) {
-    const QString texts[] = {QStringLiteral("D21.5"),
-                             QStringLiteral("VVI=0"),
-                             QStringLiteral("IE"),
-                             QStringLiteral("I"),
-                             QStringLiteral("D") + QString(3000, u'x'),
-                             QString()};
-    for (const QString& text : texts) {
-        const auto items = SplitChangeList(QStringLiteral("-7=") + text);
-        const auto record = ReadPushedChange(-7, text);
-        ASSERT_EQ(record.has_value(), items.size() == 1) << text.left(8).toStdString();
-        if (!record) continue;
+// A change the library hands over as a record: the kind letter, the payload cut
+// at 2048 characters with its letter; an empty text is no change.
+TEST(ChangeList, ARecordReadsAsKindAndPayload) {
+    const QChar bell(7);
+    const struct {
+        QString text;
+        QChar kind;
+        QString payload;
+    } cases[] = {
+        {QStringLiteral("D21.5"), u'D', QStringLiteral("21.5")},
+        {QStringLiteral("VVI=0"), u'V', QStringLiteral("VI=0")},
+        {QStringLiteral("ISW=x"), u'I', QStringLiteral("SW=x")},
+        {QStringLiteral("IE"), u'I', QStringLiteral("E")},
+        {QStringLiteral("I"), u'I', QString()},
+        {QStringLiteral("D1") + bell + QStringLiteral("5=D2"), u'D',
+         QStringLiteral("1") + bell + QStringLiteral("5=D2")},
+        {QStringLiteral("D") + QString(3000, u'x'), u'D', QString(2047, u'x')},
+    };
+    for (const auto& c : cases) {
+        const auto record = ReadPushedChange(-7, c.text);
+        ASSERT_TRUE(record.has_value()) << c.text.left(8).toStdString();
         EXPECT_EQ(record->index, -7);
-        EXPECT_EQ(record->kind, items[0].kind);
-        EXPECT_EQ(record->payload, items[0].payload);
+        EXPECT_EQ(record->kind, c.kind) << c.text.left(8).toStdString();
+        EXPECT_EQ(record->payload, c.payload) << c.text.left(8).toStdString();
     }
+    EXPECT_FALSE(ReadPushedChange(-7, QString()).has_value());
 }
 
 TEST(ChangeList, StartProgramSplitsWordsWithoutAShell) {

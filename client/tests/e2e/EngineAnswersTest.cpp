@@ -177,7 +177,7 @@ TEST_F(EngineAnswersTest, ABusyQueueKeepsTheInputForALaterTick) {
     closeClient(); // while the proxy still answers
 }
 
-TEST_F(EngineAnswersTest, AChangeItemWhoseIndexIsNoNumberIsSkipped) {
+TEST_F(EngineAnswersTest, APushedTextIsOneChangeWhateverSeparatorsItHolds) {
     startEngine(false);
     startClient();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
@@ -187,15 +187,13 @@ TEST_F(EngineAnswersTest, AChangeItemWhoseIndexIsNoNumberIsSkipped) {
     const int at = FindObjByIdx(client->objects(), Home::kTemperatur);
     ASSERT_GE(at, 0);
     const TPSObj& temp = *client->objects()[static_cast<std::size_t>(at)];
-    const QString t = QString::number(Home::kTemperatur);
-    const QChar bell(7);
-    // the items around one whose index is no number are applied
-    client->applyChangeList(t + QStringLiteral("=D17") + bell + QStringLiteral("x") + t + QStringLiteral("=D99") + bell +
-                            QStringLiteral("1.5=D98") + bell + t + QStringLiteral("=D18") + bell);
-    EXPECT_EQ(temp.ValDataList.at(0).Value.asDouble, 18.0);
-
-    // the library keeps a pushed text one item: separators in it end nothing
-    EXPECT_TRUE(pushFrom("127.0.0.1", Home::kTemperatur, "D17\x07x" + t.toStdString() + "=D99"));
+    const std::string t = std::to_string(Home::kTemperatur);
+    // the library keeps a pushed text one change: the separator and the items
+    // after it end nothing, so the text is no number and the value stays
+    EXPECT_TRUE(pushFrom("127.0.0.1", Home::kTemperatur, "D17"));
+    EXPECT_TRUE(pushFrom("127.0.0.1", Home::kTemperatur, "D18\x07x" + t + "=D99\x07" + t + "=D98"));
+    ASSERT_TRUE(pushMark(QStringLiteral("eins")));
+    EXPECT_EQ(temp.ValDataList.at(0).Value.asDouble, 17.0);
     EXPECT_TRUE(pushFrom("127.0.0.1", Home::kTemperatur, "D19"));
     ASSERT_TRUE(pushMark(QStringLiteral("fertig")));
     EXPECT_EQ(temp.ValDataList.at(0).Value.asDouble, 19.0);

@@ -145,11 +145,12 @@ TEST_F(ShippedHome, ItsDevicesAreTheFixtureCentralsDevices) {
     EXPECT_EQ(channels, 6);
 }
 
-// The radiator thermostat's set point is an object a view can set: a number of 6 to
-// 30 °C bound to the thermostat's SET_TEMPERATURE, sent to the central and read from
-// it at start, with a time table of temperatures, shown in "Bad" as a gauge that
-// takes input.
-TEST_F(ShippedHome, TheThermostatsSetPointCanBeSet) {
+// How the shipped file binds the radiator thermostat's set point: a number of 6 to
+// 30 °C on the thermostat's SET_TEMPERATURE, sent to the central and read from it at
+// start, with a time table of temperatures, shown in "Bad" as a gauge that takes
+// input. That a value set in the view reaches the central is
+// ExampleHomeRoad.TheSetPointSetInTheBathroomReachesTheCentral (client/tests/e2e).
+TEST_F(ShippedHome, TheSetPointIsBoundAsANumberWithRangeTimeTableAndInput) {
     const TPSObj& set = object("Sollwert_Bad");
     ASSERT_TRUE(set.DeviceP);
     EXPECT_EQ(set.DeviceP->AdrS, QStringLiteral("ZXH0000003:3"));

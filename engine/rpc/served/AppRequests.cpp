@@ -57,7 +57,7 @@ bool SignOnTextAccepted(const std::string& data, const std::string& caller) {
         withUsers = !ProjectUserLines().empty();
     }
     if (expected.size() <= 1) {
-        if (withUsers && !IsLocalAddress(caller) && !InTrustedNetwork(caller)) {
+        if (withUsers && !IsLocalOrTrusted(caller)) {
             LogRefusedCaller("appreq 1", caller);
             return false;
         }

@@ -41,11 +41,6 @@ void AddAddressesOf(const std::string& host, std::vector<std::string>& out) {
 
 } // namespace
 
-bool IsCallbackPeer(const std::string& address) {
-    if (address.empty()) return false;
-    return IsLoopbackAddress(address) || IsConfiguredPeer(address);
-}
-
 bool IsConfiguredPeer(const std::string& address) {
     if (address.empty()) return false;
     std::shared_lock lock(EngineLock);

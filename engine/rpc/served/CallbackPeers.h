@@ -1,16 +1,13 @@
 #pragma once
 // Which peers may call the engine back: the central's and the interface
 // processes' callbacks ("event", "enoevent", "newhdwmsg" and the like) are
-// taken only from loopback, the default central and the configured interfaces.
+// taken only from loopback and the configured peers below (the ladder's
+// Callbacks, CallerAccess.h).
 
 #include <string>
 
-// A loopback address, CentralAddress or the address of an interface in IfTable,
-// or an address one of those names resolved to at the last
-// ResolveCallbackPeerHosts.
-bool IsCallbackPeer(const std::string& address);
-// The same without the loopback addresses: the configured central and
-// interfaces only.
+// CentralAddress or the address of an interface in IfTable, or an address one
+// of those names resolved to at the last ResolveCallbackPeerHosts.
 bool IsConfiguredPeer(const std::string& address);
 
 // Resolves the central and interface addresses that are host names (IPv4),

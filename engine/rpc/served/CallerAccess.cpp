@@ -75,14 +75,13 @@ TCallerAccess DecideCallerAccess(const std::string& address) {
         if (!ProjectHasUsers()) access.Kind = TCallerAccess::TKind::All;
         return access;
     }
-    const bool local = IsLocalAddress(address);
+    const bool localOrTrusted = IsLocalOrTrusted(address);
     const bool configured = IsConfiguredPeer(address);
-    const bool trustedNetwork = InTrustedNetwork(address);
     const TClientTrust client = SignedOnTrustAt(address);
     access.Callbacks = IsLoopbackAddress(address) || configured;
-    access.Control = local || client == TClientTrust::UserChecked ||
-                     (client == TClientTrust::SignedOnWithoutUsers && trustedNetwork);
-    if (access.Control || configured || trustedNetwork || !ProjectHasUsers()) {
+    access.Control = IsLocalAddress(address) || client == TClientTrust::UserChecked ||
+                     (client == TClientTrust::SignedOnWithoutUsers && localOrTrusted);
+    if (access.Control || configured || localOrTrusted || !ProjectHasUsers()) {
         access.Kind = TCallerAccess::TKind::All;
         return access;
     }
@@ -130,7 +129,11 @@ bool MayUseObjectAt(const TCallerAccess& access, int objectIndex, bool input) {
     return object != nullptr && MayUseObject(access, *object, input);
 }
 
+void ThrowCallerNotAllowed(const std::string& method, const std::string& address) {
+    throw XmlRpc::XmlRpcException(method + ": caller not allowed (" + address + ")", -1);
+}
+
 void RefuseCaller(const XmlRpc::XmlRpcServerMethod& method, const std::string& address) {
     LogRefusedCaller(method.name(), address);
-    throw XmlRpc::XmlRpcException(method.name() + ": caller not allowed (" + address + ")", -1);
+    ThrowCallerNotAllowed(method.name(), address);
 }

@@ -57,6 +57,9 @@ bool MayReadView(const TCallerAccess& access, const std::string& viewName);
 bool MayUseObject(const TCallerAccess& access, const TRtObject& object, bool input);
 bool MayUseObjectAt(const TCallerAccess& access, int objectIndex, bool input);
 
+// The fault of a caller the ladder refuses: "<method>: caller not allowed
+// (<address>)".
+[[noreturn]] void ThrowCallerNotAllowed(const std::string& method, const std::string& address);
 // A user outside its rights: throws the fault "<method>: caller not allowed
 // (<address>)" after logging.
 [[noreturn]] void RefuseCaller(const XmlRpc::XmlRpcServerMethod& method, const std::string& address);

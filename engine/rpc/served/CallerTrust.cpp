@@ -52,6 +52,10 @@ bool InTrustedNetwork(const std::string& address) {
     return InIpv4Networks(address, trustedNetworks);
 }
 
+bool IsLocalOrTrusted(const std::string& address) {
+    return IsLocalAddress(address) || InTrustedNetwork(address);
+}
+
 bool IsLocalAddress(const std::string& address) {
     if (address == "127.0.0.1") return true;
     if (!ReadIpv4(address)) return false;

@@ -42,6 +42,11 @@ bool SetTrustedNetworks(std::string_view list);
 // The address lies in one of the networks DRAVIX_TRUSTED_NETS names.
 bool InTrustedNetwork(const std::string& address);
 
+// A local program or an address on a trusted network: what the ladder gives
+// every value, and what the app's and the clients' sign-ons take unproved in a
+// project with users.
+bool IsLocalOrTrusted(const std::string& address);
+
 // Counts the changes of what the rules above read besides the tables and the
 // client slots (the trusted networks, the own addresses, the signed-on check,
 // the callback peers' resolved addresses), so a door can tell that a decision

@@ -111,7 +111,7 @@ private:
         LogRefusedCaller(row.FirstCode >= 0 ? name() + " " + IntToCStr(CodeOf(parameters)) : name(), address);
         switch (row.Refusal.Kind) {
         case TRefusal::TKind::NotAllowed:
-            throw XmlRpc::XmlRpcException(name() + ": caller not allowed (" + address + ")", -1);
+            ThrowCallerNotAllowed(name(), address);
         case TRefusal::TKind::NotAccepted:
             throw XmlRpc::XmlRpcException(name() + ": caller not accepted", -1);
         case TRefusal::TKind::Text:

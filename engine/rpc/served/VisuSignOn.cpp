@@ -101,10 +101,6 @@ void ForgetSignOn(const TPendingSignOn& used) {
     });
 }
 
-bool TrustedCaller(const std::string& caller) {
-    return IsLocalAddress(caller) || InTrustedNetwork(caller);
-}
-
 bool FreeAt(const TVisuClientSlot& s) {
     return !s.Active && s.Port == 0;
 }
@@ -250,7 +246,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
     const int port = ReadInt(StrField(argument, 2, ';'));
     const std::string kind = StrField(argument, 3, ';');
     const std::string token = PushToken(StrField(argument, 4, ';'));
-    const bool trusted = TrustedCaller(caller);
+    const bool trusted = IsLocalOrTrusted(caller);
     if (address != caller && !trusted) {
         LogRefusedCaller("comdravix 1001 naming another address",
                          caller); // pushes go only to the caller's own

@@ -11,6 +11,7 @@
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/rpc/served/CallbackPeers.h"
+#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CentralEvents.h"
 #include "engine/rpc/served/ServedMethods.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
@@ -318,6 +319,11 @@ TEST_F(CentralCallbacks, InterfaceStartGetInterfacesAndTheSmallAnswers) {
     }
 }
 
+// What the ladder decides on callbacks from the address.
+bool CallbackPeer(const std::string& address) {
+    return CallerAccessAt(address).Callbacks;
+}
+
 TEST(CallbackPeers, LoopbackTheCentralAndConfiguredInterfacesOnly) {
     {
         std::unique_lock lock(EngineLock);
@@ -331,10 +337,10 @@ TEST(CallbackPeers, LoopbackTheCentralAndConfiguredInterfacesOnly) {
         {"192.168.0.21", false}, {"10.0.0.1", false},  {"", false},           {"::1", false},
     };
     for (const auto& [address, accepted] : cases)
-        EXPECT_EQ(IsCallbackPeer(address), accepted) << address;
+        EXPECT_EQ(CallbackPeer(address), accepted) << address;
     FreeEngineTables();
     CentralAddress.clear();
-    EXPECT_FALSE(IsCallbackPeer("192.168.0.20"));
+    EXPECT_FALSE(CallbackPeer("192.168.0.20"));
 }
 
 // A central or interface named by host name: its callbacks come from an
@@ -348,17 +354,17 @@ TEST(CallbackPeers, PeersNamedByHostNameAreComparedByTheirAddresses) {
         gateway->Address = "192.168.7";
         IfTable.push_back(std::move(gateway));
     }
-    EXPECT_FALSE(IsCallbackPeer("10.0.0.1")); // not resolved yet
+    EXPECT_FALSE(CallbackPeer("10.0.0.1")); // not resolved yet
     ResolveCallbackPeerHosts();
     const std::pair<const char*, bool> cases[] = {
         {"10.0.0.1", true}, {"192.168.0.7", true}, {"10.0.0.2", false}, {"10.1", true}, {"", false},
     };
     for (const auto& [address, accepted] : cases)
-        EXPECT_EQ(IsCallbackPeer(address), accepted) << address;
+        EXPECT_EQ(CallbackPeer(address), accepted) << address;
     FreeEngineTables();
     CentralAddress.clear();
     ResolveCallbackPeerHosts(); // the names are gone with the project
-    EXPECT_FALSE(IsCallbackPeer("10.0.0.1"));
+    EXPECT_FALSE(CallbackPeer("10.0.0.1"));
 }
 
 // Outside a request (no caller to check) the callbacks' door refuses, before
