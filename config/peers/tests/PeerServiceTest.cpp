@@ -42,11 +42,15 @@ TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     addGateway("CCU", 1, 6000, "127.0.0.1");
 
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Connected);
     EXPECT_EQ(initIds(log), QStringList{"CCU_81"});
     EXPECT_TRUE(registration->registered());
     // Connected: a second request asks nobody.
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Connected);
     EXPECT_EQ(initIds(log).size(), 1);
 
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
@@ -119,7 +123,9 @@ TEST_F(PeerServiceTest, SilentAndRefusingPeersFailWithinTheDeadline) {
         const QString address = "127.0.0.1:" + QString::number(peer.port());
         model.HdwInterfList.clear();
         addGateway("CCU", 1, 6000, address);
-        EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 2);
+        EXPECT_EQ(
+            resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+            TGatewayRegistration::Refused);
         EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
         EXPECT_FALSE(registration->registered());
 
