@@ -88,25 +88,26 @@ TEST_F(PeerServiceTest, DeviceListsComeWithTheirSizeAndASilentOneEndsOrIsCancell
                          (folder.path() + "/central.out").toStdString());
     ASSERT_TRUE(central.Spawned());
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
-    using Reply = std::pair<int, QString>;
     const auto list = [&](int port, int size) {
-        return resultOf<Reply>([&](auto done) {
-            imports->requestDeviceList("127.0.0.1", port, size, [done](int r, QString t) { done({r, t}); });
-        });
+        return resultOf<TDeviceListAnswer>(
+            [&](auto done) { imports->requestDeviceList("127.0.0.1", port, size, done); });
     };
-    const Reply small = list(2001, 8);
-    ASSERT_GT(small.first, 8);
-    const Reply whole = list(2001, small.first + 8);
-    EXPECT_EQ(whole.first, 0);
-    EXPECT_TRUE(whole.second.contains("KEQ0000001")) << whole.second.toStdString();
+    const TDeviceListAnswer small = list(2001, 8);
+    ASSERT_EQ(small.result, TDeviceListResult::BufferTooSmall);
+    ASSERT_GT(small.neededSize, 8);
+    const TDeviceListAnswer whole = list(2001, small.neededSize + 8);
+    EXPECT_EQ(whole.result, TDeviceListResult::Complete);
+    EXPECT_TRUE(whole.text.contains("KEQ0000001")) << whole.text.toStdString();
 
     SilentListener silent(TestPort(2010));
     ASSERT_NE(silent.port(), 0);
     PeerServiceTestAccess::setPeerDeadline(*peers, 300);
-    EXPECT_EQ(list(2010, 1000), Reply(-1, "ERROR: keine Antwort"));
+    const TDeviceListAnswer silentList = list(2010, 1000);
+    EXPECT_EQ(silentList.result, TDeviceListResult::Failed);
+    EXPECT_EQ(silentList.text, "ERROR: keine Antwort");
     bool answered = false;
     imports->cancelRequest(
-        imports->requestDeviceList("127.0.0.1", 2010, 1000, [&](int, QString) { answered = true; }));
+        imports->requestDeviceList("127.0.0.1", 2010, 1000, [&](TDeviceListAnswer) { answered = true; }));
     EXPECT_FALSE(WaitUntil([&] { return answered; }, 1500));
 }
 
