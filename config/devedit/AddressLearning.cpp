@@ -35,7 +35,7 @@ AddressLearning::AddressLearning(DevEditServices& services, QWidget* editor, QLa
         if (waiting_)
             endWait(false);
         else if (connectDone_)
-            endConnect(kCancelled);
+            endConnect();
     });
 }
 
@@ -119,23 +119,26 @@ void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
                                                      bool AddressLearning::*flag,
                                                      std::function<void(bool)> next) {
         if (!self) return;
-        self->connectStep(
+        self->connectStep<TProgramRegistration>(
             u"Verbindung zum %1 (%2) wird aufgebaut …"_s.arg(interface, address),
-            [self, hardware, id, port, flag](std::function<void(int)> connected) {
-                if (!hardware) return connected(2);
-                hardware->registerAtInterfaceProgram(id, port, [self, flag, connected](int r) {
-                    if (self && r == 0) self->*flag = true;
-                    connected(r);
-                });
+            [self, hardware, id, port, flag](std::function<void(TProgramRegistration)> connected) {
+                if (!hardware) return connected(TProgramRegistration::Refused);
+                hardware->registerAtInterfaceProgram(id, port,
+                                                     [self, flag, connected](TProgramRegistration r) {
+                                                         if (self && r == TProgramRegistration::Registered)
+                                                             self->*flag = true;
+                                                         connected(r);
+                                                     });
             },
-            [self, next, interface, address](int r) {
-                if (r == 0) {
+            [self, next, interface, address](TProgramRegistration r) {
+                if (r == TProgramRegistration::Registered) {
                     if (self->status_) self->status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
                     next(true);
                     return;
                 }
-                self->error(r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
-                                   : u"Fehler beim Verbindungsaufbau mit dem %1 (%2)"_s.arg(interface, address));
+                self->error(r == TProgramRegistration::NoCallbackServer
+                                ? u"Fehler beim Starten des Verbindungsservers"_s
+                                : u"Fehler beim Verbindungsaufbau mit dem %1 (%2)"_s.arg(interface, address));
                 next(false);
             });
     };
@@ -164,30 +167,22 @@ void AddressLearning::ConnectEno(const QString& gateway, std::function<void(bool
     }
     const QPointer<TPeerRegistration> hardware = services_.registration;
     const QPointer<AddressLearning> self(this);
-    connectStep(
+    connectStep<TEnoConfiguration>(
         u"Verbindung zum Gateway %1 (%2) wird aufgebaut …"_s.arg(gateway, entry->IPAdr),
-        [self, hardware, gateway](std::function<void(int)> connected) {
-            if (!hardware) return connected(2);
+        [self, hardware, gateway](std::function<void(TEnoConfiguration)> connected) {
+            if (!hardware) return connected(TEnoConfiguration::Refused);
             // A late success after "Abbruch" still counts, so that Release ends the teach-in mode.
-            hardware->configureEnoGateway(gateway, 1, [self, connected](int r) {
-                if (self && r == 0) self->EnoConfig = true;
+            hardware->configureEnoGateway(gateway, 1, [self, connected](TEnoConfiguration r) {
+                if (self && r == TEnoConfiguration::Done) self->EnoConfig = true;
                 connected(r);
             });
         },
-        [self, done, gateway, address = entry->IPAdr](int r) {
-            if (r != 0) self->error(u"Fehler beim Verbindungsaufbau mit dem Gateway %1 (%2)"_s.arg(gateway, address));
-            done(r == 0);
+        [self, done, gateway, address = entry->IPAdr](TEnoConfiguration r) {
+            const bool configured = r == TEnoConfiguration::Done;
+            if (!configured)
+                self->error(u"Fehler beim Verbindungsaufbau mit dem Gateway %1 (%2)"_s.arg(gateway, address));
+            done(configured);
         });
-}
-
-void AddressLearning::connectStep(const QString& prompt, std::function<void(std::function<void(int)>)> step,
-                                  std::function<void(int)> done) {
-    Connect(prompt, std::move(step), [this, done = std::move(done)](int r) {
-        if (r == kCancelled)
-            End();
-        else
-            done(r);
-    });
 }
 
 void AddressLearning::Release(const QString& enoGateway) {
@@ -199,7 +194,7 @@ void AddressLearning::Release(const QString& enoGateway) {
     if (!hardware) return;
     // One after the other, as the editor did them; they need nothing of the editor.
     const auto endTeachIn = [hardware, eno, enoGateway] {
-        if (hardware && eno) hardware->configureEnoGateway(enoGateway, 2, [](int) {});
+        if (hardware && eno) hardware->configureEnoGateway(enoGateway, 2, [](TEnoConfiguration) {});
     };
     const auto from1xxxStep = [hardware, from1xxx, endTeachIn] {
         if (hardware && from1xxx)
@@ -223,21 +218,21 @@ void AddressLearning::showCancel(const QString& text) {
     raise_.start();
 }
 
-void AddressLearning::Connect(const QString& prompt, std::function<void(std::function<void(int)>)> step,
-                              std::function<void(int)> done) {
-    connectDone_ = std::move(done);
+void AddressLearning::connectStarted(const QString& prompt, std::function<void(std::function<void()>)> step,
+                                     std::function<void()> ended) {
+    connectDone_ = std::move(ended);
     const quint64 generation = ++connectGeneration_;
     showCancel(prompt);
-    step(guard([this, generation](int result) {
-        if (generation == connectGeneration_ && connectDone_) endConnect(result);
+    step(guard([this, generation] {
+        if (generation == connectGeneration_ && connectDone_) endConnect();
     }));
 }
 
-void AddressLearning::endConnect(int result) {
+void AddressLearning::endConnect() {
     ++connectGeneration_;
     raise_.stop();
     cancel_->close();
-    if (auto done = std::exchange(connectDone_, {})) done(result);
+    if (auto done = std::exchange(connectDone_, {})) done();
 }
 
 void AddressLearning::Wait(const QString& prompt, Rule rule, const QList<QWidget*>& disabled,

@@ -22,6 +22,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 class QLabel;
@@ -80,13 +82,23 @@ public:
     // calls run on after the editor has gone.
     void Release(const QString& enoGateway);
 
-    // The result of a Connect ended by "Abbruch".
-    static constexpr int kCancelled = -1000;
     // Runs a connection step, which hands its result to the done it gets, with
     // the cancel window showing prompt (what it waits for): "Abbruch" ends it at
-    // once, done(kCancelled), and the step's late result is dropped.
-    void Connect(const QString& prompt, std::function<void(std::function<void(int)>)> step,
-                 std::function<void(int)> done);
+    // once, done(nothing), and the step's late result is dropped.
+    template <class R>
+    void Connect(const QString& prompt, std::function<void(std::function<void(R)>)> step,
+                 std::function<void(std::optional<R>)> done) {
+        auto result = std::make_shared<std::optional<R>>();
+        connectStarted(
+            prompt,
+            [step = std::move(step), result](std::function<void()> answered) {
+                step([result, answered = std::move(answered)](R r) {
+                    result->emplace(std::move(r));
+                    answered();
+                });
+            },
+            [result, done = std::move(done)] { done(std::move(*result)); });
+    }
     // Waits for a record the rule takes, or "Abbruch", with the cancel window
     // shown and the widgets disabled switched off; done(true) when a rule ended
     // the wait, after the end pause.
@@ -111,10 +123,22 @@ private:
     void takeEvents(const QList<EventRecord>& records);
     void walkPending();
     void endWait(bool matched);
-    void endConnect(int result);
-    // A Connect whose "Abbruch" ends the talk (End()); done gets the other results.
-    void connectStep(const QString& prompt, std::function<void(std::function<void(int)>)> step,
-                     std::function<void(int)> done);
+    // Connect without its result: ended follows once, when the step answered
+    // or at "Abbruch".
+    void connectStarted(const QString& prompt, std::function<void(std::function<void()>)> step,
+                        std::function<void()> ended);
+    void endConnect();
+    // A Connect whose "Abbruch" ends the talk (End()); done gets the step's result.
+    template <class R>
+    void connectStep(const QString& prompt, std::function<void(std::function<void(R)>)> step,
+                     std::function<void(R)> done) {
+        Connect<R>(prompt, std::move(step), [this, done = std::move(done)](std::optional<R> r) {
+            if (r)
+                done(*r);
+            else
+                End();
+        });
+    }
     // Shows the cancel window with text over the middle of the editor.
     void showCancel(const QString& text);
 
@@ -135,7 +159,7 @@ private:
     QTimer raise_;
 
     // The running Connect.
-    std::function<void(int)> connectDone_;
+    std::function<void()> connectDone_;
     quint64 connectGeneration_ = 0;
 };
 

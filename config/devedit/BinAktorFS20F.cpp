@@ -347,16 +347,16 @@ void TBinAktorFS20F::SendAddrBtClick() {
     }
     sending_ = true;
     setCursor(Qt::BusyCursor);
-    learning_->Connect(
+    learning_->Connect<int>(
         u"Adresse wird über %1 gesendet …"_s.arg(via),
         [hardware, call](std::function<void(int)> done) {
             if (!hardware) return done(SKERVIL_FAILED);
             hardware->callAside(call,
                                 [done](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); });
         },
-        [this, via](int result) {
+        [this, via](std::optional<int> result) {
             sending_ = false;
-            sentAddress(result != AddressLearning::kCancelled, result, via);
+            sentAddress(result.has_value(), result.value_or(SKERVIL_FAILED), via);
         });
 }
 

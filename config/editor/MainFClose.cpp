@@ -133,7 +133,7 @@ bool TMainF::FormClose() {
     SaveDefaultsFile(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
     TBidCosService* bidCos = win_.InterfacePrograms ? &win_.InterfacePrograms->bidCos() : nullptr;
-    if (!PCUlmoActive() && bidCos && bidCos->state() == 4 && !bidCos->stop())
+    if (!PCUlmoActive() && bidCos && bidCos->state() == TBidCosState::Running && !bidCos->stop())
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
     if (!e.DravxInCent && !PCUlmoActive() && win_.InterfacePrograms)

@@ -49,7 +49,9 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     };
     hooks.pcEngineActive = [hdw] { return hdw->pcEngineActive(); };
     // The one BidCoS service, whatever the name.
-    hooks.serviceGetState = [programs](const QString&) { return programs->bidCos().state(); };
+    hooks.serviceRunning = [programs](const QString&) {
+        return programs->bidCos().state() == TBidCosState::Running;
+    };
     hooks.serviceStart = [programs](const QString&) { return programs->bidCos().start(); };
     hooks.startFHZ2000 = [programs] { return programs->start(TFhzProgram::Fhz2000); };
     hooks.startFHZ1xxx = [programs] { return programs->start(TFhzProgram::Fhz1xxx); };

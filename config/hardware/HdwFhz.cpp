@@ -303,7 +303,7 @@ void THdwInterfacesF::ShowFHZ1xxxState() {
 }
 
 void THdwInterfacesF::ShowBidCosServiceState() {
-    const bool running = programs_.bidCos().state() == 4;
+    const bool running = programs_.bidCos().state() == TBidCosState::Running;
     setPanel(BicCosServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
              running ? "lime" : "red");
     StartBidCosBt->setEnabled(!running);

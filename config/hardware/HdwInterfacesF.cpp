@@ -395,7 +395,7 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     ShowFHZ1xxxState();
     if (!e.DravxInCent && !e.DeactivateBidCos) {
         // One that cannot start shows as not running in the panel.
-        if (programs_.bidCos().state() != 4) std::ignore = programs_.bidCos().start();
+        if (programs_.bidCos().state() != TBidCosState::Running) std::ignore = programs_.bidCos().start();
         ShowBidCosServiceState();
     }
     edPathHistory->setText(e.CentPathHistory);
@@ -461,7 +461,7 @@ void THdwInterfacesF::CentTypeCBChange() {
     PCPn->show();
     emit centralTypeChanged();
     if (!e.HardwareDisabled) {
-        if (!e.DeactivateBidCos && programs_.bidCos().state() != 4) {
+        if (!e.DeactivateBidCos && programs_.bidCos().state() != TBidCosState::Running) {
             if (!programs_.bidCos().start())
                 model_.prompts().showMessage(MessageKind::Warning,
                                              QStringLiteral("Fehler beim Starten des Bidcos-Services"));

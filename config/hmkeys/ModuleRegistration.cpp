@@ -64,8 +64,8 @@ struct ModuleRegistrationRun : std::enable_shared_from_this<ModuleRegistrationRu
     }
     void atCentral(qsizetype i) {
         auto self = shared_from_this();
-        const auto answered = [self, i](int result) {
-            if (result < 0)
+        const auto answered = [self, i](bool accepted) {
+            if (!accepted)
                 self->prompts->showMessage(MessageKind::Warning,
                                            u"Fehler bei Registrierung des Kanals "_s + self->channels[i].address +
                                                u"\nDie Registrierung muss erneut durchgeführt werden."_s);
@@ -74,7 +74,7 @@ struct ModuleRegistrationRun : std::enable_shared_from_this<ModuleRegistrationRu
         if (calls.atCentral)
             calls.atCentral(channels[i], answered);
         else
-            answered(-1);
+            answered(false);
     }
     void finish(ModuleRegistrationResult result) {
         if (auto d = std::exchange(done, {})) d(result);

@@ -27,8 +27,8 @@ struct ModuleChannel {
 struct ModuleRegistrationCalls {
     // reportValueUsageAtGateway at the gateway: done(true) when accepted.
     std::function<void(const ModuleChannel&, std::function<void(bool accepted)> done)> atGateway;
-    // reportValueUsage at the central address: done(negative) when refused.
-    std::function<void(const ModuleChannel&, std::function<void(int result)> done)> atCentral;
+    // reportValueUsage at the central address: done(true) when accepted.
+    std::function<void(const ModuleChannel&, std::function<void(bool accepted)> done)> atCentral;
     // then, ms later (a timer: the event loop goes on).
     std::function<void(int ms, std::function<void()> then)> after;
 };

@@ -28,13 +28,15 @@ void TBinSensorF::enableDeviceButtons(bool enabled) {
         w->setEnabled(enabled);
 }
 
-void TBinSensorF::registerStep(const QString& prompt, std::function<void(std::function<void(int)>)> step,
-                               std::function<void(int)> done) {
-    learning_->Connect(prompt, std::move(step), [this, done = std::move(done)](int result) {
-        if (result != AddressLearning::kCancelled) return done(result);
-        enableDeviceButtons(true);
-        learning_->End();
-    });
+void TBinSensorF::registerStep(const QString& prompt,
+                               std::function<void(std::function<void(TValueUsageReport)>)> step,
+                               std::function<void(TValueUsageReport)> done) {
+    learning_->Connect<TValueUsageReport>(
+        prompt, std::move(step), [this, done = std::move(done)](std::optional<TValueUsageReport> result) {
+            if (result) return done(*result);
+            enableDeviceButtons(true);
+            learning_->End();
+        });
 }
 
 // Each connection step shows what it waits for in the cancel window, whose
@@ -48,35 +50,39 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
     };
     // The peer the failure names: the gateway, then the central's BidCoS service.
     auto peer = std::make_shared<QString>();
-    // The end: r 0 connected, 1 no callback server, kCancelled cancelled, other refused.
-    const auto finish = [this, done, peer](int r) {
+    // The end: nothing when cancelled.
+    const auto finish = [this, done, peer](std::optional<TGatewayRegistration> r) {
         status_->clear();
-        if (r != 0 && r != AddressLearning::kCancelled)
+        if (r && *r != TGatewayRegistration::Connected)
             model_.prompts().showMessage(MessageKind::Error,
-                                         r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
-                                                : u"Fehler beim Verbindungsaufbau mit "_s + *peer);
-        done(r == 0);
+                                         *r == TGatewayRegistration::NoCallbackServer
+                                             ? u"Fehler beim Starten des Verbindungsservers"_s
+                                             : u"Fehler beim Verbindungsaufbau mit "_s + *peer);
+        done(r == TGatewayRegistration::Connected);
     };
     // Then the PC's BidCoS service (unless switched off); r is the gateway's result.
     const bool bidCos = !e.DeactivateBidCos;
     const QString central = e.IPCentr;
-    const auto service = [this, hardware, bidCos, central, busy, finish, peer](int r) {
+    const auto service = [this, hardware, bidCos, central, busy, finish,
+                          peer](std::optional<TGatewayRegistration> r) {
         status_->clear();
-        if (!bidCos || r != 0) {
+        if (!bidCos || r != TGatewayRegistration::Connected) {
             finish(r);
             return;
         }
         *peer = u"der Zentrale "_s + central;
         busy();
         if (!hardware) {
-            finish(2);
+            finish(TGatewayRegistration::Refused);
             return;
         }
-        learning_->Connect(
+        learning_->Connect<TGatewayRegistration>(
             u"Verbindung zur Zentrale %1 wird aufgebaut …"_s.arg(central),
-            [hardware](std::function<void(int)> connected) {
-                if (!hardware) return connected(2);
-                hardware->registerAtPcBidCos(2001, [connected](bool ok) { connected(ok ? 0 : 2); });
+            [hardware](std::function<void(TGatewayRegistration)> connected) {
+                if (!hardware) return connected(TGatewayRegistration::Refused);
+                hardware->registerAtPcBidCos(2001, [connected](bool ok) {
+                    connected(ok ? TGatewayRegistration::Connected : TGatewayRegistration::Refused);
+                });
             },
             finish);
     };
@@ -93,21 +99,21 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
         }
         *peer = u"dem Gateway %1 (%2)"_s.arg(name, gateway->IPAdr);
         if (!hardware) {
-            finish(2);
+            finish(TGatewayRegistration::Refused);
         } else if (!gateway->Connected) {
             busy();
-            learning_->Connect(
+            learning_->Connect<TGatewayRegistration>(
                 u"Verbindung zum Gateway %1 (%2) wird aufgebaut …"_s.arg(name, gateway->IPAdr),
-                [hardware, name](std::function<void(int)> connected) {
-                    if (!hardware) return connected(2);
+                [hardware, name](std::function<void(TGatewayRegistration)> connected) {
+                    if (!hardware) return connected(TGatewayRegistration::Refused);
                     hardware->registerAtGateway(name, std::move(connected));
                 },
                 service);
         } else {
-            service(0);
+            service(TGatewayRegistration::Connected);
         }
     } else {
-        service(0);
+        service(TGatewayRegistration::Connected);
     }
 }
 
@@ -190,8 +196,8 @@ void TBinSensorF::RegisterButtonBtClick() {
                         [this](bool) { learning_->End(); });
     };
     // ... the gateway's answer to the value usage ...
-    const auto reported = [this, gatewayAddress, port, modTyp, pressWait](int result) {
-        if (result < 0) {
+    const auto reported = [this, gatewayAddress, port, modTyp, pressWait](TValueUsageReport result) {
+        if (result == TValueUsageReport::Refused) {
             model_.prompts().showMessage(MessageKind::Warning, hmkeys::RegistrationRefused(gatewayAddress, port));
             enableDeviceButtons(true);
             learning_->End();
@@ -227,8 +233,8 @@ void TBinSensorF::RegisterButtonBtClick() {
             const QPointer<TPeerRegistration> hardware = services_.registration;
             registerStep(
                 prompt,
-                [hardware, address, gatewayAddress, port](std::function<void(int)> done) {
-                    if (!hardware) return done(-1);
+                [hardware, address, gatewayAddress, port](std::function<void(TValueUsageReport)> done) {
+                    if (!hardware) return done(TValueUsageReport::Refused);
                     hardware->reportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port, std::move(done));
                 },
                 reported);
@@ -261,24 +267,26 @@ void TBinSensorF::RegisterModulBtClick() {
             if (!self) return;
             self->registerStep(
                 u"Kanal %1 wird beim Gateway %2 (%3) angemeldet …"_s.arg(c.address, gateway, gatewayIp),
-                [hardware, gateway, c](std::function<void(int)> answered) {
-                    if (!hardware) return answered(-1);
-                    hardware->reportValueUsageAtGateway(c.address, u"PRESS"_s, gateway, c.busTyp,
-                                                        [answered](bool ok) { answered(ok ? 0 : -1); });
+                [hardware, gateway, c](std::function<void(TValueUsageReport)> answered) {
+                    if (!hardware) return answered(TValueUsageReport::Refused);
+                    hardware->reportValueUsageAtGateway(
+                        c.address, u"PRESS"_s, gateway, c.busTyp, [answered](bool ok) {
+                            answered(ok ? TValueUsageReport::Accepted : TValueUsageReport::Refused);
+                        });
                 },
-                [done](int result) { done(result == 0); });
+                [done](TValueUsageReport result) { done(result == TValueUsageReport::Accepted); });
         };
         calls.atCentral = [self, hardware, central](const hmkeys::ModuleChannel& c,
-                                                    std::function<void(int)> done) {
+                                                    std::function<void(bool)> done) {
             if (!self) return;
             self->registerStep(
                 u"Kanal %1 wird bei der Zentrale %2 angemeldet …"_s.arg(c.address, central),
-                [hardware, central, c](std::function<void(int)> answered) {
-                    if (!hardware) return answered(-1);
+                [hardware, central, c](std::function<void(TValueUsageReport)> answered) {
+                    if (!hardware) return answered(TValueUsageReport::Refused);
                     hardware->reportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp,
                                                std::move(answered));
                 },
-                std::move(done));
+                [done](TValueUsageReport result) { done(result == TValueUsageReport::Accepted); });
         };
         calls.after = [learning](int ms, std::function<void()> then) {
             learning->after(ms, std::move(then));

@@ -297,7 +297,7 @@ void TBinSensorF::FormShow() {
     const TEinstData& e = model_.EinstData;
     if (!e.DravxInCent && !e.HardwareDisabled && !e.DeactivateBidCos && services_.programs) {
         TBidCosService& service = services_.programs->bidCos();
-        if (service.state() != 4 && !service.start())
+        if (service.state() != TBidCosState::Running && !service.start())
             model_.prompts().showMessage(MessageKind::Warning, u"Fehler beim Starten des Bidcos-Services"_s);
     }
     if (setup_.registerWholeModule) {

@@ -18,6 +18,7 @@ class QComboBox;
 namespace quintor {
 
 class AddressLearning;
+enum class TValueUsageReport;
 
 class TBinSensorF : public TKeyTableEditor {
     Q_OBJECT
@@ -82,8 +83,8 @@ private:
     void enableDeviceButtons(bool enabled);
     // A registration call with the cancel window showing prompt: "Abbruch" gives
     // the buttons back and ends the talk at once, done never follows.
-    void registerStep(const QString& prompt, std::function<void(std::function<void(int)>)> step,
-                      std::function<void(int)> done);
+    void registerStep(const QString& prompt, std::function<void(std::function<void(TValueUsageReport)>)> step,
+                      std::function<void(TValueUsageReport)> done);
     int channelCount() const;
 
     std::unique_ptr<AddressLearning> learning_;

@@ -287,8 +287,8 @@ void TModulAuswF::GetCentDevBtClick() {
     beginImport();
     const TEinstData& e = model_.EinstData;
     const int selected = InterfaceCB->currentIndex();
-    const bool serviceOk =
-        e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || (bidCos_ && bidCos_->state() == 4);
+    const bool serviceOk = e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos ||
+                           (bidCos_ && bidCos_->state() == TBidCosState::Running);
     if (!serviceOk && bidCos_ && bidCos_->start()) {
         // The import follows once the service listens (or its start time is over).
         ImportStatusLb->setText(QStringLiteral("Der BidCos-Service wird gestartet …"));

@@ -47,6 +47,19 @@ bool enabled(const ProjectModel& m, const char* family) {
     return systems.isEmpty() || systems.contains(QLatin1String(family));
 }
 
+// The import's reply result: 0 complete, above 0 the size needed, below 0 failed.
+int ListReplyResult(const TDeviceListAnswer& answer) {
+    switch (answer.result) {
+    case TDeviceListResult::Complete:
+        return 0;
+    case TDeviceListResult::BufferTooSmall:
+        return answer.neededSize;
+    case TDeviceListResult::Failed:
+        break;
+    }
+    return -1;
+}
+
 } // namespace
 
 TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget* parent)
@@ -236,9 +249,9 @@ void TModulAuswF::setImportRequests(TPeerImportRequests* requests) {
     source.deviceList = [service, current](const QString& address, int port, int size,
                                            std::function<void(ImportPeer::ListReply)> done) {
         if (!service) return;
-        *current = service->requestDeviceList(address, port, size, [done, current](int result, QString text) {
+        *current = service->requestDeviceList(address, port, size, [done, current](TDeviceListAnswer answer) {
             *current = 0;
-            done({result, std::move(text)});
+            done({ListReplyResult(answer), std::move(answer.text)});
         });
     };
     source.channel = [service](const ImportChannelRequest& r, std::function<void(QString)> done) {

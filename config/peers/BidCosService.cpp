@@ -33,13 +33,13 @@ TBidCosService::TBidCosService(QObject* parent) : QObject(parent), program_(new 
     connect(program_, &TChildProgram::startFailed, this, &TBidCosService::ended);
 }
 
-int TBidCosService::state() const {
-    if (startPending_ || (program_->running() && !stopping_)) return 4;
-    return bidCosCommand().isEmpty() ? -1 : 1;
+TBidCosState TBidCosService::state() const {
+    if (startPending_ || (program_->running() && !stopping_)) return TBidCosState::Running;
+    return bidCosCommand().isEmpty() ? TBidCosState::NotNamed : TBidCosState::Stopped;
 }
 
 bool TBidCosService::start() {
-    if (state() != 1) return false;
+    if (state() != TBidCosState::Stopped) return false;
     const QStringList command = bidCosCommand();
     if (stopping_) {
         // The one still ending may hold the ports: this one starts after it.
@@ -53,7 +53,7 @@ bool TBidCosService::start() {
 }
 
 bool TBidCosService::stop() {
-    if (state() != 4) return false;
+    if (state() != TBidCosState::Running) return false;
     if (startPending_) {
         // Not started yet: it never will be.
         startPending_ = false;

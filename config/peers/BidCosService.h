@@ -12,15 +12,16 @@ class TChildProgram;
 
 namespace quintor {
 
+// Running also while it is to start once the one stopped before has ended.
+enum class TBidCosState { Running, Stopped, NotNamed };
+
 class TBidCosService : public QObject {
     Q_OBJECT
 public:
     explicit TBidCosService(QObject* parent = nullptr);
 
-    // 4 while it runs (or is to start once the one stopped before has ended), 1
-    // when stopped, -1 when none is named. A stopped one counts as stopped at
-    // once: a start may follow without waiting.
-    int state() const;
+    // A stopped one counts as stopped at once: a start may follow without waiting.
+    TBidCosState state() const;
     // False when none is named or it already runs.
     [[nodiscard]] bool start();
     // False when it does not run.

@@ -41,7 +41,7 @@ TInterfacePrograms::TInterfacePrograms(TPeerService& core, ProjectModel& model, 
     : QObject(parent), core_(core), model_(model),
       settings_(settings), fhz2000_{new TChildProgram(this)}, fhz1xxx_{new TChildProgram(this)},
       configMode_(std::make_unique<TConfigModeRuns>(
-          settings, [this] { return ProgramStartPauseMs; },
+          settings, [this] { return programStartPauseMs_; },
           [this](TFhzProgram which) { return running(which); })),
       bidCos_(std::make_unique<TBidCosService>()) {
     // Each program ends on its "ENDPGM" request, SIGTERM 1.5 s later, SIGKILL 2 s after that.

@@ -99,7 +99,7 @@ private:
     ProjectModel& model_;
     ProgramSettings& settings_;
     // Pause after starting a configuration-mode run (ms).
-    int ProgramStartPauseMs = 1000;
+    int programStartPauseMs_ = 1000;
     std::function<QString()> engineTarget_;
     Program fhz2000_;
     Program fhz1xxx_;

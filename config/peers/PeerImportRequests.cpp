@@ -120,29 +120,29 @@ void TPeerImportRequests::requestValueIdType(const QString& address, const QStri
 }
 
 quint64 TPeerImportRequests::requestDeviceList(const QString& address, int port, int size,
-                                               std::function<void(int, QString)> done) {
+                                               std::function<void(TDeviceListAnswer)> done) {
     const auto list = core_.library().DeviceList;
     if (!list || size <= 0) {
-        QTimer::singleShot(0, this, [done] { done(-1, QStringLiteral("ERROR: Skervil.DLL not loaded")); });
+        QTimer::singleShot(0, this, [done] {
+            done({TDeviceListResult::Failed, 0, QStringLiteral("ERROR: Skervil.DLL not loaded")});
+        });
         return 0;
     }
-    struct ListAnswer {
-        int result;
-        QString text;
-    };
+    // The library's result: 0 complete, above 0 the size needed, below 0 failed.
     return core_.callAside(
         [list, host = toCp1252(address), target = PeerPort(port), size] {
             std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
             const int result = list(buffer.data(), size, 0, host.c_str(), target);
             buffer.back() = '\0';
-            return ListAnswer{result, fromCp1252(buffer.data())};
+            const QString text = fromCp1252(buffer.data());
+            if (result == 0) return TDeviceListAnswer{TDeviceListResult::Complete, 0, text};
+            if (result > 0) return TDeviceListAnswer{TDeviceListResult::BufferTooSmall, result, text};
+            return TDeviceListAnswer{TDeviceListResult::Failed, 0, text};
         },
-        [done = std::move(done)](std::optional<ListAnswer> answer) {
-            if (!answer) {
-                done(-1, QStringLiteral("ERROR: keine Antwort"));
-                return;
-            }
-            done(answer->result, std::move(answer->text));
+        [done = std::move(done)](std::optional<TDeviceListAnswer> answer) {
+            done(answer ? std::move(*answer)
+                        : TDeviceListAnswer{TDeviceListResult::Failed, 0,
+                                            QStringLiteral("ERROR: keine Antwort")});
         },
         3 * core_.peerDeadlineMs(), this);
 }

@@ -15,6 +15,14 @@ namespace quintor {
 
 class TPeerService;
 
+// What the library's device list call gave.
+enum class TDeviceListResult { Complete, BufferTooSmall, Failed };
+struct TDeviceListAnswer {
+    TDeviceListResult result = TDeviceListResult::Failed;
+    int neededSize = 0; // BufferTooSmall: the buffer size the list needs
+    QString text;       // the list, or the error text
+};
+
 class TPeerImportRequests : public QObject {
     Q_OBJECT
 public:
@@ -25,12 +33,11 @@ public:
     void requestCentralDeviceNames(const QString& address, std::function<void(std::optional<QString>)> done);
     static QString namesNotReadText();
     // The device list of address:port through the library with a buffer of size
-    // bytes: done gets the library's result (0 complete, above 0 the size needed,
-    // below 0 failed) and the text; -1 and "ERROR: keine Antwort" when the
-    // deadline (three peer deadlines: a long list takes a while) passed. The
-    // result is an id for cancelRequest.
+    // bytes; failed with "ERROR: keine Antwort" when the deadline (three peer
+    // deadlines: a long list takes a while) passed. The result is an id for
+    // cancelRequest.
     quint64 requestDeviceList(const QString& address, int port, int size,
-                              std::function<void(int, QString)> done);
+                              std::function<void(TDeviceListAnswer)> done);
     // Gives up the device list request id: its done never follows.
     void cancelRequest(quint64 id);
     // A channel's value type and parameter set (empty when not read).

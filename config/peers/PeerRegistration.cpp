@@ -48,7 +48,7 @@ void TPeerRegistration::registerAt(const QString& interfaceId, const QString& ad
     const std::string target = toCp1252(address);
     const int peerPort = PeerPort(port);
     QTimer::singleShot(
-        RegisterPauseMs, this, [this, callback, id, target, peerPort, deadlineMs, done = std::move(done)] {
+        registerPauseMs_, this, [this, callback, id, target, peerPort, deadlineMs, done = std::move(done)] {
             const auto init = core_.library().InitInterface;
             if (!init) {
                 done(SKERVIL_FAILED);
@@ -75,7 +75,7 @@ void TPeerRegistration::registerAtPcBidCos(int port, std::function<void(bool)> d
             failed();
             return;
         }
-        PCBidCosRegistered = true;
+        pcBidCosRegistered_ = true;
         done(true);
     });
 }
@@ -114,32 +114,33 @@ void TPeerRegistration::unregisterGateway(int index, int port, int deadlineMs,
     registerAt(QString(), gateway->IPAdr, port, std::move(done), deadlineMs);
 }
 
-// A registration on 2000 alone does not count: the result is 2 and the gateway is
+// A registration on 2000 alone does not count: it is refused and the gateway is
 // not marked connected, so the next call tries again.
-void TPeerRegistration::registerAtGateway(const QString& name, std::function<void(int)> done) {
+void TPeerRegistration::registerAtGateway(const QString& name,
+                                          std::function<void(TGatewayRegistration)> done) {
     core_.listenForDeviceEvents();
     const int index = model_.HdwInterfList.indexOf(name);
     if (index < 0) {
-        done(3);
+        done(TGatewayRegistration::NoSuchGateway);
         return;
     }
     THdwInterface* gateway = model_.HdwInterfList.object(index);
     if (gateway->Connected) {
-        done(0);
+        done(TGatewayRegistration::Connected);
         return;
     }
     if (!core_.startServer()) {
-        done(1);
+        done(TGatewayRegistration::NoCallbackServer);
         return;
     }
     const auto finish = [this, name, done](bool radio, bool ip) {
         THdwInterface* entry = model_.HdwInterfList.find(name);
         if (!entry) {
-            done(3);
+            done(TGatewayRegistration::NoSuchGateway);
             return;
         }
         entry->Connected = radio || ip;
-        done(radio || ip ? 0 : 2);
+        done(radio || ip ? TGatewayRegistration::Connected : TGatewayRegistration::Refused);
     };
     const bool wired = gateway->IType == 10;
     registerAtGatewayPort(index, kRadioPort, false, [this, name, wired, finish](bool radio) {
@@ -156,12 +157,14 @@ void TPeerRegistration::registerAtGateway(const QString& name, std::function<voi
 }
 
 void TPeerRegistration::registerAtInterfaceProgram(const QString& interfaceId, int port,
-                                                   std::function<void(int)> done) {
+                                                   std::function<void(TProgramRegistration)> done) {
     if (!core_.startServer()) {
-        done(1);
+        done(TProgramRegistration::NoCallbackServer);
         return;
     }
-    registerAt(interfaceId, interfaceProgramsAddress(), port, [done](int result) { done(result < 0 ? 2 : 0); });
+    registerAt(interfaceId, interfaceProgramsAddress(), port, [done](int result) {
+        done(result < 0 ? TProgramRegistration::Refused : TProgramRegistration::Registered);
+    });
 }
 
 // The FHZ interface programs run in the central, or in PC mode on this PC, where
@@ -180,30 +183,33 @@ void TPeerRegistration::unregisterAtInterfaceProgram(int port, std::function<voi
     });
 }
 
-void TPeerRegistration::configureEnoGateway(const QString& name, int mode, std::function<void(int)> done) {
+void TPeerRegistration::configureEnoGateway(const QString& name, int mode,
+                                            std::function<void(TEnoConfiguration)> done) {
     if (!core_.startServer()) {
-        done(1);
+        done(TEnoConfiguration::NoCallbackServer);
         return;
     }
     const THdwInterface* gateway = model_.HdwInterfList.find(name);
     if (!gateway) {
-        done(3);
+        done(TEnoConfiguration::NoSuchGateway);
         return;
     }
     if (gateway->IType != 100) {
-        done(4);
+        done(TEnoConfiguration::NotEnOcean);
         return;
     }
     const QString own = core_.ownAddressFor(gateway->IPAdr);
     const QString address = gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort));
     const auto config = core_.library().EnoGatewayConfig;
     if (!config) {
-        done(2);
+        done(TEnoConfiguration::Refused);
         return;
     }
-    libraryCall([config, gatewayAddress = toCp1252(address), ownAddress = toCp1252(own),
-                 mode] { return config(gatewayAddress.c_str(), ownAddress.c_str(), mode); },
-                [done](int result) { done(result < 0 ? 2 : 0); });
+    libraryCall(
+        [config, gatewayAddress = toCp1252(address), ownAddress = toCp1252(own), mode] {
+            return config(gatewayAddress.c_str(), ownAddress.c_str(), mode);
+        },
+        [done](int result) { done(result < 0 ? TEnoConfiguration::Refused : TEnoConfiguration::Done); });
 }
 
 // After a registration the report follows 100 ms later (a timer).
@@ -234,8 +240,8 @@ void TPeerRegistration::reportValueUsageAtGateway(const QString& address, const 
         later();
         return;
     }
-    registerAtGateway(name, [this, later, done, name, ip = gateway->IPAdr](int result) {
-        if (result != 0) {
+    registerAtGateway(name, [this, later, done, name, ip = gateway->IPAdr](TGatewayRegistration result) {
+        if (result != TGatewayRegistration::Connected) {
             say(MessageKind::Error,
                 QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway %1 (%2)").arg(name, ip));
             done(false);
@@ -246,10 +252,11 @@ void TPeerRegistration::reportValueUsageAtGateway(const QString& address, const 
 }
 
 void TPeerRegistration::reportValueUsage(const QString& address, const QString& valueId, int count,
-                                         const QString& ip, int port, std::function<void(int)> done) {
+                                         const QString& ip, int port,
+                                         std::function<void(TValueUsageReport)> done) {
     const auto call = core_.library().ReportValueUsage;
     if (!call) {
-        done(SKERVIL_FAILED);
+        done(TValueUsageReport::Refused);
         return;
     }
     libraryCall(
@@ -257,7 +264,9 @@ void TPeerRegistration::reportValueUsage(const QString& address, const QString& 
          peerPort = PeerPort(port)] {
             return call(device.c_str(), datapoint.c_str(), count, target.c_str(), peerPort);
         },
-        std::move(done));
+        [done = std::move(done)](int result) {
+            done(result < 0 ? TValueUsageReport::Refused : TValueUsageReport::Accepted);
+        });
 }
 
 // One gateway after the other (radio, then wired and IP), then the PC's BidCoS
@@ -267,7 +276,7 @@ bool TPeerRegistration::registered() const {
         const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (gateway && gateway->IType < 50 && gateway->Connected) return true;
     }
-    return !model_.EinstData.DravxInCent && PCBidCosRegistered;
+    return !model_.EinstData.DravxInCent && pcBidCosRegistered_;
 }
 
 void TPeerRegistration::unregisterAll(std::function<void()> done) {
@@ -319,7 +328,7 @@ void TPeerRegistration::unregisterEach(int deadlineMs, std::function<void()> don
         const auto cycle = next;
         *cycle = nullptr;
         const TEinstData& e = self->model_.EinstData;
-        if (e.DravxInCent || !self->PCBidCosRegistered) {
+        if (e.DravxInCent || !self->pcBidCosRegistered_) {
             finished();
             return;
         }
@@ -327,7 +336,7 @@ void TPeerRegistration::unregisterEach(int deadlineMs, std::function<void()> don
         self->registerAt(
             QString(), e.IPCentr, kRadioPort,
             [self, finished](int result) {
-                if (result >= 0) self->PCBidCosRegistered = false;
+                if (result >= 0) self->pcBidCosRegistered_ = false;
                 finished();
             },
             callDeadlineMs);

@@ -18,6 +18,16 @@ namespace quintor {
 class ProjectModel;
 class TPeerService;
 
+// A registration at a gateway on its ports.
+enum class TGatewayRegistration { Connected, NoCallbackServer, Refused, NoSuchGateway };
+// A registration at an FHZ interface program.
+enum class TProgramRegistration { Registered, NoCallbackServer, Refused };
+// The EnOcean gateway's configuration mode set.
+enum class TEnoConfiguration { Done, NoCallbackServer, Refused, NoSuchGateway, NotEnOcean };
+// A value usage reported at a peer; refused also when the peer did not answer
+// or the library is not open.
+enum class TValueUsageReport { Accepted, Refused };
+
 class TPeerRegistration : public QObject {
     Q_OBJECT
 public:
@@ -25,23 +35,20 @@ public:
 
     // At the PC's BidCoS service (or the central) on port.
     void registerAtPcBidCos(int port, std::function<void(bool)> done);
-    // At the project's gateway name on its ports: 0 connected, 1 no callback
-    // server, 2 refused, 3 no such gateway.
-    void registerAtGateway(const QString& name, std::function<void(int)> done);
-    // At the FHZ interface program on port as interfaceId: 0 done, 1 no callback
-    // server, 2 refused.
-    void registerAtInterfaceProgram(const QString& interfaceId, int port, std::function<void(int)> done);
+    // At the project's gateway name on its ports.
+    void registerAtGateway(const QString& name, std::function<void(TGatewayRegistration)> done);
+    // At the FHZ interface program on port as interfaceId.
+    void registerAtInterfaceProgram(const QString& interfaceId, int port,
+                                    std::function<void(TProgramRegistration)> done);
     void unregisterAtInterfaceProgram(int port, std::function<void(bool)> done);
-    // The EnOcean gateway's configuration mode: 0 done, 1 no callback server,
-    // 2 refused, 3 no such gateway, 4 not EnOcean.
-    void configureEnoGateway(const QString& name, int mode, std::function<void(int)> done);
+    // The EnOcean gateway's configuration mode.
+    void configureEnoGateway(const QString& name, int mode, std::function<void(TEnoConfiguration)> done);
     // The use of a value reported to gateway name (registered there first when not yet).
     void reportValueUsageAtGateway(const QString& address, const QString& valueId, const QString& name,
                                    int busNo, std::function<void(bool)> done);
-    // The library's ReportValueUsage at ip on the peer port of port; negative when
-    // refused or unreachable, SKERVIL_FAILED while the library is not open.
+    // The library's ReportValueUsage at ip on the peer port of port.
     void reportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip,
-                          int port, std::function<void(int)> done);
+                          int port, std::function<void(TValueUsageReport)> done);
     // Registered at a gateway or, on this PC, at the BidCoS service: unregisterAll has to ask.
     bool registered() const;
     // Unregisters at every gateway it registered at, then at the PC's BidCoS
@@ -72,9 +79,9 @@ private:
     TPeerService& core_;
     ProjectModel& model_;
     // Registered at the PC's BidCoS service or the central on 2001.
-    bool PCBidCosRegistered = false;
+    bool pcBidCosRegistered_ = false;
     // The pause before each registration call (ms).
-    int RegisterPauseMs = 500;
+    int registerPauseMs_ = 500;
 };
 
 } // namespace quintor

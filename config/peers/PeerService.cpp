@@ -28,28 +28,28 @@ TPeerService::~TPeerService() {
     notices_.detach();
     for (const RunningCall& running : calls_)
         running.call->cancel();
-    if (Library.StopXMLServer) Library.StopXMLServer();
+    if (library_.StopXMLServer) library_.StopXMLServer();
 }
 
 void TPeerService::loadLibrary() {
     // Calls given up earlier that have returned meanwhile let go of their library
     // reference: this service gets a fresh one where it can.
     TPeerCall::givenUpPending();
-    if (Library.load(settings_.ProgramDir.toStdString()) == SkervilLibrary::Status::Loaded) {
+    if (library_.load(settings_.ProgramDir.toStdString()) == SkervilLibrary::Status::Loaded) {
         // One more reference for the calls: the library stays mapped until the
         // last of them (one given up at its deadline may still run) has returned.
-        libraryHold_ =
-            std::shared_ptr<void>(::dlopen(Library.path().c_str(), RTLD_NOW | RTLD_NOLOAD), [](void* handle) {
-                if (handle) ::dlclose(handle);
-            });
+        libraryHold_ = std::shared_ptr<void>(::dlopen(library_.path().c_str(), RTLD_NOW | RTLD_NOLOAD),
+                                             [](void* handle) {
+                                                 if (handle) ::dlclose(handle);
+                                             });
         return;
     }
-    libraryError_ = QString::fromStdString(Library.configurationErrorText());
+    libraryError_ = QString::fromStdString(library_.configurationErrorText());
 }
 
 int TPeerService::sendEngineCommand(char* buffer, int code, int size, const QString& address, int port) {
-    if (!Library.ComDravix) return SKERVIL_FAILED;
-    return Library.ComDravix(buffer, code, size, toCp1252(address).c_str(), port);
+    if (!library_.ComDravix) return SKERVIL_FAILED;
+    return library_.ComDravix(buffer, code, size, toCp1252(address).c_str(), port);
 }
 
 QStringList TPeerService::localAddresses() {
@@ -76,17 +76,17 @@ QString TPeerService::ownAddressFor(const QString& peerAddress) const {
 }
 
 bool TPeerService::startServer() {
-    if (!Library.StartXMLServer) return false;
-    notices_.attach(Library);
-    return Library.StartXMLServer(model_.EinstData.PortOwn) >= 1;
+    if (!library_.StartXMLServer) return false;
+    notices_.attach(library_);
+    return library_.StartXMLServer(model_.EinstData.PortOwn) >= 1;
 }
 
 void TPeerService::listenForDeviceEvents() {
-    if (Library.SetParentHandle) notices_.attach(Library);
+    if (library_.SetParentHandle) notices_.attach(library_);
 }
 
 void TPeerService::setPcEngineActive(const QString& version, bool active) {
-    PCUlmoActive = active;
+    pcEngineActive_ = active;
     emit pcEngineActiveChanged(version, active);
 }
 
@@ -115,7 +115,7 @@ quint64 TPeerService::startCall(std::function<void()> call, std::function<void(b
             call();
             return QVariant();
         },
-        std::chrono::milliseconds(deadlineMs > 0 ? deadlineMs : PeerDeadlineMs));
+        std::chrono::milliseconds(deadlineMs > 0 ? deadlineMs : peerDeadlineMs_));
     // A call object of its own is never busy; should it refuse, the call counts as
     // unanswered, on this thread as every end does.
     if (!started) QTimer::singleShot(0, peer, [peer] { emit peer->finished({true, {}}); });
@@ -141,9 +141,9 @@ void TPeerService::customEvent(QEvent* event) {
 }
 
 void TPeerService::takeEvents(long lparam) {
-    if (lparam != SKERVIL_EVENTS_WAITING || !Library.GetEventBuffer) return;
+    if (lparam != SKERVIL_EVENTS_WAITING || !library_.GetEventBuffer) return;
     std::vector<char> buffer(SKERVIL_EVENT_BUFFER_SIZE, '\0');
-    if (Library.GetEventBuffer(buffer.data()) <= 0) return;
+    if (library_.GetEventBuffer(buffer.data()) <= 0) return;
     buffer.back() = '\0';
     const QString text = fromCp1252(buffer.data());
     if (text.isEmpty()) return;

@@ -40,7 +40,7 @@ public:
     ~TPeerService() override;
 
     // The library and its entries; unset when it could not be opened.
-    SkervilLibrary& library() { return Library; }
+    SkervilLibrary& library() { return library_; }
     // Why the library is not open; empty when it is.
     const QString& libraryError() const { return libraryError_; }
     // Sends command code to the engine at address:port; SKERVIL_FAILED while the
@@ -62,9 +62,9 @@ public:
 
     // The engine on this PC answered (or no longer does); pcEngineActiveChanged follows.
     void setPcEngineActive(const QString& version, bool active);
-    bool pcEngineActive() const { return PCUlmoActive; }
+    bool pcEngineActive() const { return pcEngineActive_; }
     // Forgets it, without pcEngineActiveChanged, before the engine is asked again.
-    void clearPcEngineActive() { PCUlmoActive = false; }
+    void clearPcEngineActive() { pcEngineActive_ = false; }
 
     // call runs on a worker; done follows on this thread with its result, or with
     // nothing when the deadline (0: the peer deadline) passed. When context is
@@ -85,7 +85,7 @@ public:
     // Gives up the call: its done never follows.
     void cancelCall(quint64 id);
     // How long a peer call may take before it counts as failed (ms).
-    int peerDeadlineMs() const { return PeerDeadlineMs; }
+    int peerDeadlineMs() const { return peerDeadlineMs_; }
 
 signals:
     // Device events as they arrive from the communication library, in order.
@@ -111,15 +111,15 @@ private:
 
     ProjectModel& model_;
     ProgramSettings& settings_;
-    SkervilLibrary Library;
+    SkervilLibrary library_;
     QString libraryError_;
     // A reference to the loaded library that each peer call holds while it runs.
     std::shared_ptr<void> libraryHold_;
     SkervilNotices notices_{this};
-    bool PCUlmoActive = false;
+    bool pcEngineActive_ = false;
     // How long a peer call may take before it counts as failed (the library's own
     // connect and reply times fit within it).
-    int PeerDeadlineMs = 20000;
+    int peerDeadlineMs_ = 20000;
 
     struct RunningCall {
         quint64 id;

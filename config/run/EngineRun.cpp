@@ -124,8 +124,8 @@ void TRunController::startExecution(std::uint8_t withHdwOption, Done done) {
     }
     const bool pcMode = !e.DravxInCent;
     if (withHdwOption == 1 && pcMode && !e.HardwareDisabled && !e.DeactivateBidCos &&
-        model_.EnabledSystems.contains(QLatin1String("HM;")) && hooks_.serviceGetState && hooks_.serviceStart &&
-        hooks_.serviceGetState(QStringLiteral("BidCos-Service")) != 4 &&
+        model_.EnabledSystems.contains(QLatin1String("HM;")) && hooks_.serviceRunning &&
+        hooks_.serviceStart && !hooks_.serviceRunning(QStringLiteral("BidCos-Service")) &&
         !hooks_.serviceStart(QStringLiteral("BidCos-Service")) &&
         !model_.EnabledSystems.contains(QLatin1String("FHZ;")))
         warning(QStringLiteral("Fehler beim Starten des Bidcos-Services"));

@@ -31,7 +31,7 @@ struct RunHooks {
     std::function<bool()> pcEngineActive;
 
     // The radio service of this PC (empty: there is none, the step is skipped).
-    std::function<int(const QString& name)> serviceGetState;
+    std::function<bool(const QString& name)> serviceRunning;
     std::function<bool(const QString& name)> serviceStart;
     // The FHZ interface programs, started by the hardware window; true when running.
     std::function<bool()> startFHZ2000;

@@ -10,11 +10,11 @@ namespace quintor {
 
 struct PeerServiceTestAccess {
     // The pauses before each registration call and after starting an interface program (ms).
-    static void setRegisterPause(TPeerRegistration& s, int ms) { s.RegisterPauseMs = ms; }
-    static void setProgramStartPause(TInterfacePrograms& s, int ms) { s.ProgramStartPauseMs = ms; }
+    static void setRegisterPause(TPeerRegistration& s, int ms) { s.registerPauseMs_ = ms; }
+    static void setProgramStartPause(TInterfacePrograms& s, int ms) { s.programStartPauseMs_ = ms; }
     // How long a peer call may take before it counts as failed (ms).
-    static void setPeerDeadline(TPeerService& s, int ms) { s.PeerDeadlineMs = ms; }
-    static bool pcBidCosRegistered(const TPeerRegistration& s) { return s.PCBidCosRegistered; }
+    static void setPeerDeadline(TPeerService& s, int ms) { s.peerDeadlineMs_ = ms; }
+    static bool pcBidCosRegistered(const TPeerRegistration& s) { return s.pcBidCosRegistered_; }
     static bool fhz2000StartedHere(const TInterfacePrograms& s) { return s.fhz2000_.startedHere; }
 };
 

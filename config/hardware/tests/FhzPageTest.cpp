@@ -67,9 +67,9 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     picture("fhz");
     // Registered with the program, its FS20 and teach-in records arrive as events.
     PeerServiceTestAccess::setRegisterPause(*registration, 1);
-    EXPECT_EQ(
-        resultOf<int>([&](auto done) { registration->registerAtInterfaceProgram("FHZ2000", 12000, done); }),
-        0);
+    EXPECT_EQ(resultOf<TProgramRegistration>(
+                  [&](auto done) { registration->registerAtInterfaceProgram("FHZ2000", 12000, done); }),
+              TProgramRegistration::Registered);
     eventText.clear();
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"FS20", "1111 2222 - 1111", 18})));
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"INST-TIMEOUT", "0A1B", ""})));
@@ -240,7 +240,7 @@ TEST_F(FhzPageTest, Fs20ChannelsAreBoundToExistingInterfaces) {
 }
 
 TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
-    EXPECT_EQ(programs->bidCos().state(), -1);
+    EXPECT_EQ(programs->bidCos().state(), TBidCosState::NotNamed);
     EXPECT_FALSE(programs->bidCos().start());
     const int port = FreeLoopbackPort();
     {
@@ -251,19 +251,19 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
         key->writeText("BIDCOSARGS", "--xmlrpc " + QString::number(port));
         key->flush();
     }
-    EXPECT_EQ(programs->bidCos().state(), 1);
+    EXPECT_EQ(programs->bidCos().state(), TBidCosState::Stopped);
     EXPECT_FALSE(programs->bidCos().stop()); // not running: refused
     pcMode();
     model.EinstData.DeactivateBidCos = false;
     hardware->show();
     hardware->showPage("BidCos");
-    EXPECT_EQ(programs->bidCos().state(), 4); // showing the window in PC mode starts it
+    EXPECT_EQ(programs->bidCos().state(), TBidCosState::Running); // showing the window in PC mode starts it
     EXPECT_TRUE(WaitForListener(port));
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "aktiv");
     picture("bidcos");
     click("StopBidCosBt");
     (void)QTest::qWaitFor([&] { return child<QLabel>("BicCosServicePn")->text() == "nicht aktiv"; }, 10000);
-    EXPECT_EQ(programs->bidCos().state(), 1);
+    EXPECT_EQ(programs->bidCos().state(), TBidCosState::Stopped);
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "nicht aktiv");
     child<QPushButton>("StopBidCosBt")->setEnabled(true);
     click("StopBidCosBt");

@@ -190,7 +190,7 @@ TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
 TEST_F(HardwareTest, ServiceQueriesAnswerUnknown) {
     TestPeerFloor floor(model, settings);
     TBidCosService& service = floor.programs.bidCos();
-    EXPECT_EQ(service.state(), -1);
+    EXPECT_EQ(service.state(), TBidCosState::NotNamed);
     EXPECT_FALSE(service.start());
     EXPECT_FALSE(service.stop());
 }

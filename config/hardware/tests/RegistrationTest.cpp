@@ -46,7 +46,9 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
 
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Connected);
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
@@ -65,9 +67,13 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
         }
     }
     // Already connected: nothing is sent again.
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Connected);
     EXPECT_EQ(inits(log).size(), 3u);
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("none", done); }), 3);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("none", done); }),
+        TGatewayRegistration::NoSuchGateway);
 
     // An event of the central becomes one record of DllEventText.
     eventText.clear();
@@ -103,7 +109,9 @@ TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
     model.EinstData.IPAdrOwn = "192.0.2.17"; // an address the simulator cannot call back
     addGateway("CCU", 10, 6000, "127.0.0.1");
     PeerServiceTestAccess::setRegisterPause(*registration, 1);
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Connected);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     for (const Init& call : calls)
@@ -133,7 +141,9 @@ TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
     PeerServiceTestAccess::setRegisterPause(*registration, 1);
-    ASSERT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
+    ASSERT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Connected);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     const std::string token = calls[0].callback.section(u'/', -1).toStdString();
@@ -179,10 +189,14 @@ TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
     PeerServiceTestAccess::setRegisterPause(*registration, 1);
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 2);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Refused);
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
     EXPECT_EQ(inits(log).size(), 1u);
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 2);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Refused);
     EXPECT_EQ(inits(log).size(), 2u);
 }
 
@@ -203,9 +217,15 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
 
     addGateway("Hue", 500, 5000, "127.0.0.1", 80);
     addGateway("Eno", 100, 14000, "127.0.0.1", 14000);
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->configureEnoGateway("Hue", 1, done); }), 4);
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->configureEnoGateway("none", 1, done); }), 3);
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->configureEnoGateway("Eno", 1, done); }), 0);
+    EXPECT_EQ(
+        resultOf<TEnoConfiguration>([&](auto done) { registration->configureEnoGateway("Hue", 1, done); }),
+        TEnoConfiguration::NotEnOcean);
+    EXPECT_EQ(
+        resultOf<TEnoConfiguration>([&](auto done) { registration->configureEnoGateway("none", 1, done); }),
+        TEnoConfiguration::NoSuchGateway);
+    EXPECT_EQ(
+        resultOf<TEnoConfiguration>([&](auto done) { registration->configureEnoGateway("Eno", 1, done); }),
+        TEnoConfiguration::Done);
     const QString own = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
     const QStringList configs = LogLines(enoLog).filter(" enoconfig [" + own + "/");
     ASSERT_EQ(configs.size(), 1) << LogLines(enoLog).join('\n').toStdString();

@@ -99,9 +99,9 @@ struct Steps {
             trace << QStringLiteral("gateway ") + ch.address + u' ' + QString::number(ch.busTyp);
             held.push_back([done, ok = !refusedAtGateway.contains(ch.address)] { done(ok); });
         };
-        c.atCentral = [this](const ModuleChannel& ch, std::function<void(int)> done) {
+        c.atCentral = [this](const ModuleChannel& ch, std::function<void(bool)> done) {
             trace << QStringLiteral("central ") + ch.address;
-            held.push_back([done, r = refusedAtCentral.contains(ch.address) ? -2 : 0] { done(r); });
+            held.push_back([done, ok = !refusedAtCentral.contains(ch.address)] { done(ok); });
         };
         c.after = [this](int ms, std::function<void()> then) {
             trace << QStringLiteral("pause ") + QString::number(ms);

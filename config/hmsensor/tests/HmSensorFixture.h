@@ -18,7 +18,7 @@ class HmSensorFixture : public DevEditFixture {
 protected:
     void TearDown() override {
         // Not running is fine: a test may never have started it.
-        if (programs && programs->bidCos().state() == 4) {
+        if (programs && programs->bidCos().state() == TBidCosState::Running) {
             EXPECT_TRUE(programs->bidCos().stop());
         }
         DevEditFixture::TearDown();

@@ -26,7 +26,7 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 3, 2001, QStringLiteral("HM-PB-6-WM55"));
     auto editor = open(module);
     // Showing the editor in PC mode starts the BidCoS service.
-    EXPECT_EQ(programs->bidCos().state(), 4);
+    EXPECT_EQ(programs->bidCos().state(), TBidCosState::Running);
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     editor->SelectCell(1, 1);

@@ -190,18 +190,18 @@ TEST_F(ModuleImportWindowTest, PcModeStartsTheBidCosStandInAndReadsIt) {
     model.EinstData.DravxInCent = false;
     model.EinstData.HardwareDisabled = false;
     model.EinstData.DeactivateBidCos = false;
-    ASSERT_EQ(programs->bidCos().state(), 1);
+    ASSERT_EQ(programs->bidCos().state(), TBidCosState::Stopped);
     import("GetCentDevBt");
-    EXPECT_EQ(programs->bidCos().state(), 4);
+    EXPECT_EQ(programs->bidCos().state(), TBidCosState::Running);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     EXPECT_TRUE(model.ModulList.contains("_KEQ0000002"));
     EXPECT_EQ(model.ModulList.find("_KEQ0000002")->HdwInterf, "");
     EXPECT_TRUE(programs->bidCos().stop());
     // Stopped at once: a start right after it is taken (and follows the old
     // one's end), a second start is refused while it is on its way.
-    EXPECT_EQ(programs->bidCos().state(), 1);
+    EXPECT_EQ(programs->bidCos().state(), TBidCosState::Stopped);
     EXPECT_TRUE(programs->bidCos().start());
-    EXPECT_EQ(programs->bidCos().state(), 4);
+    EXPECT_EQ(programs->bidCos().state(), TBidCosState::Running);
     EXPECT_FALSE(programs->bidCos().start());
     EXPECT_TRUE(WaitUntil([] { return LoopbackPortAnswers(TestPort(2001)); }, 20000));
     EXPECT_TRUE(programs->bidCos().stop());

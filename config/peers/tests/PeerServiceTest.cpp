@@ -42,11 +42,15 @@ TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     addGateway("CCU", 1, 6000, "127.0.0.1");
 
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Connected);
     EXPECT_EQ(initIds(log), QStringList{"CCU_81"});
     EXPECT_TRUE(registration->registered());
     // Connected: a second request asks nobody.
-    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
+    EXPECT_EQ(
+        resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+        TGatewayRegistration::Connected);
     EXPECT_EQ(initIds(log).size(), 1);
 
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
@@ -84,25 +88,26 @@ TEST_F(PeerServiceTest, DeviceListsComeWithTheirSizeAndASilentOneEndsOrIsCancell
                          (folder.path() + "/central.out").toStdString());
     ASSERT_TRUE(central.Spawned());
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
-    using Reply = std::pair<int, QString>;
     const auto list = [&](int port, int size) {
-        return resultOf<Reply>([&](auto done) {
-            imports->requestDeviceList("127.0.0.1", port, size, [done](int r, QString t) { done({r, t}); });
-        });
+        return resultOf<TDeviceListAnswer>(
+            [&](auto done) { imports->requestDeviceList("127.0.0.1", port, size, done); });
     };
-    const Reply small = list(2001, 8);
-    ASSERT_GT(small.first, 8);
-    const Reply whole = list(2001, small.first + 8);
-    EXPECT_EQ(whole.first, 0);
-    EXPECT_TRUE(whole.second.contains("KEQ0000001")) << whole.second.toStdString();
+    const TDeviceListAnswer small = list(2001, 8);
+    ASSERT_EQ(small.result, TDeviceListResult::BufferTooSmall);
+    ASSERT_GT(small.neededSize, 8);
+    const TDeviceListAnswer whole = list(2001, small.neededSize + 8);
+    EXPECT_EQ(whole.result, TDeviceListResult::Complete);
+    EXPECT_TRUE(whole.text.contains("KEQ0000001")) << whole.text.toStdString();
 
     SilentListener silent(TestPort(2010));
     ASSERT_NE(silent.port(), 0);
     PeerServiceTestAccess::setPeerDeadline(*peers, 300);
-    EXPECT_EQ(list(2010, 1000), Reply(-1, "ERROR: keine Antwort"));
+    const TDeviceListAnswer silentList = list(2010, 1000);
+    EXPECT_EQ(silentList.result, TDeviceListResult::Failed);
+    EXPECT_EQ(silentList.text, "ERROR: keine Antwort");
     bool answered = false;
     imports->cancelRequest(
-        imports->requestDeviceList("127.0.0.1", 2010, 1000, [&](int, QString) { answered = true; }));
+        imports->requestDeviceList("127.0.0.1", 2010, 1000, [&](TDeviceListAnswer) { answered = true; }));
     EXPECT_FALSE(WaitUntil([&] { return answered; }, 1500));
 }
 
@@ -119,7 +124,9 @@ TEST_F(PeerServiceTest, SilentAndRefusingPeersFailWithinTheDeadline) {
         const QString address = "127.0.0.1:" + QString::number(peer.port());
         model.HdwInterfList.clear();
         addGateway("CCU", 1, 6000, address);
-        EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 2);
+        EXPECT_EQ(
+            resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
+            TGatewayRegistration::Refused);
         EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
         EXPECT_FALSE(registration->registered());
 
