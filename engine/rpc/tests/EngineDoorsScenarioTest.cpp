@@ -418,12 +418,15 @@ TEST_F(EngineDoors, AUserGetsInAtTheFirstTryWhileStrangersSignOn) {
             SlotChurn strangers(port, attack.addresses, attack.perSecond);
             RpcTest::waitFor([&] { return strangers.signOns() >= 2 * attack.addresses; }, 5000);
             // the user table, then the challenge; she types for two seconds
+            const int strangersBefore = strangers.signOns();
             ASSERT_FALSE(ChallengeOf(Command(source, 1001, signOn)).empty());
             const std::string reply = Command(source, 1001, signOn);
             std::this_thread::sleep_for(std::chrono::milliseconds(2100));
             EXPECT_EQ(Prove(source, reply, "anna", DoorsHome::kAnnaPassword), "Wohnen:1&Keller:0")
                 << reply << "\n"
                 << SysLog();
+            // the attack went on while she signed on and typed
+            EXPECT_GT(strangers.signOns(), strangersBefore);
             const std::string slot = std::to_string(std::atoi(reply.c_str()));
             // five clients of one host at once, each proving as the client does
             std::vector<std::thread> five;
