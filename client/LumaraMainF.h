@@ -130,6 +130,8 @@ private:
     void bindLibrary();
     // Fills the view windows' hooks with the client's dialogs and speech.
     void installViewDialogs();
+    // Gives a new view window its dialogs' lane and throttle.
+    void attachViewDialogs(TLumaraShowF& window);
     void startUp();
 
     // Sign-on, view list and supervision (LumaraConnection.cpp). A flow is one

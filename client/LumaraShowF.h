@@ -22,6 +22,8 @@ class QTableWidget;
 
 namespace lumara {
 
+class ViewDialogParts;
+
 // What a view window reads of the client.
 struct ViewContext {
     PSObjList* objects = nullptr;
@@ -75,6 +77,10 @@ public:
     // itself when the dialog has returned.
     bool inModal() const { return modalDepth_ > 0; }
     void abandon() { closing_ = true; }
+    // The lane and throttle of this window's dialogs, a child of the window made by
+    // the main window (null: the window opens no engine dialogs).
+    void setDialogParts(ViewDialogParts* parts) { dialogParts_ = parts; }
+    ViewDialogParts* dialogParts() const { return dialogParts_; }
 
 signals:
     void closed(int viewIndex);
@@ -149,6 +155,7 @@ private:
     bool cursorHidden_ = false;
     bool closing_ = false;
     int modalDepth_ = 0;
+    ViewDialogParts* dialogParts_ = nullptr;
 };
 
 // A picture name as the views give it: cut at '\' and '/', looked up in dir without

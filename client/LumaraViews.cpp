@@ -89,6 +89,7 @@ void TLumaraMainF::createViewWindow(int index) {
         activateWindow();
     };
     auto* window = new TLumaraShowF(context, this);
+    attachViewDialogs(*window);
     const bool all = view.Name == QString::fromLatin1(TViewInfo::kAllObjectsName);
     window->InitView(index, all ? 1 : 0, view, all ? QStringLiteral("Alle Objekte") : view.Name,
                      all || view.InputOK || userTable_.empty());

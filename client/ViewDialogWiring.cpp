@@ -18,22 +18,12 @@
 
 namespace lumara {
 
-namespace {
-
-// One throttle per view window, living as long as the window.
-class ThrottleHolder : public QObject {
+// One window's engine calls for its dialogs: a lane of its own, gone (and its call
+// given up) with the window; and its time tables' throttle.
+class ViewDialogParts : public QObject {
 public:
-    explicit ThrottleHolder(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("TimeTableThrottle")); }
-    TimeTableThrottle throttle;
-};
-
-// The window's engine calls for its dialogs: a lane of its own, gone (and its
-// call given up) with the window.
-TEngineLane& LaneOf(TLumaraShowF& window, const std::shared_ptr<SkervilLibrary>& library) {
-    auto* lane = window.findChild<TEngineLane*>(QStringLiteral("DialogLane"), Qt::FindDirectChildrenOnly);
-    if (!lane) {
-        lane = new TEngineLane(library, &window);
-        lane->setObjectName(QStringLiteral("DialogLane"));
+    ViewDialogParts(TLumaraShowF& window, const std::shared_ptr<SkervilLibrary>& library)
+        : QObject(&window), lane(new TEngineLane(library, this)) {
         QObject::connect(lane, &TEngineLane::busyChanged, &window, [w = &window](bool busy) {
             if (busy) w->setCursor(Qt::BusyCursor);
             else w->unsetCursor();
@@ -41,14 +31,11 @@ TEngineLane& LaneOf(TLumaraShowF& window, const std::shared_ptr<SkervilLibrary>&
         // a window that closes gives up its call
         QObject::connect(&window, &TLumaraShowF::closed, lane, &TEngineLane::cancel);
     }
-    return *lane;
-}
+    TEngineLane* lane;
+    TimeTableThrottle throttle;
+};
 
-TimeTableThrottle& ThrottleOf(TLumaraShowF& window) {
-    auto* holder = window.findChild<ThrottleHolder*>(QStringLiteral("TimeTableThrottle"), Qt::FindDirectChildrenOnly);
-    if (!holder) holder = new ThrottleHolder(&window);
-    return holder->throttle;
-}
+namespace {
 
 double PartDouble(const TPSObj& obj, std::size_t part) {
     return part < obj.ValDataList.size() ? obj.ValDataList[part].Value.asDouble : 0.0;
@@ -84,10 +71,14 @@ private:
 
 } // namespace
 
+void TLumaraMainF::attachViewDialogs(TLumaraShowF& window) {
+    window.setDialogParts(new ViewDialogParts(window, sharedLibrary()));
+}
+
 void TLumaraMainF::installViewDialogs() {
     // The window's dialogs call the engine on the window's lane.
-    auto commandFor = [this](TLumaraShowF& window) -> EngineCommand {
-        TEngineLane* lane = &LaneOf(window, sharedLibrary());
+    auto commandFor = [this](ViewDialogParts& parts) -> EngineCommand {
+        TEngineLane* lane = parts.lane;
         QPointer<TLumaraMainF> main(this);
         return [lane, main](int code, const QString& text, int size, EngineReply reply) {
             if (!main) return false;
@@ -101,20 +92,21 @@ void TLumaraMainF::installViewDialogs() {
         const PSObjList* objects = window.objectList();
         if (!objects || objListPos < 0 || objListPos >= static_cast<int>(objects->size())) return;
         TPSObj& obj = *(*objects)[static_cast<std::size_t>(objListPos)];
-        if (!TimeTableMenuOffered(obj)) return;
-        OpenTimeTableFor(&window, commandFor(window), obj, objListPos, ThrottleOf(window));
+        ViewDialogParts* parts = window.dialogParts();
+        if (!parts || !TimeTableMenuOffered(obj)) return;
+        OpenTimeTableFor(&window, commandFor(*parts), obj, objListPos, parts->throttle);
     };
     // Both tables name objects the view may not hold: all objects are loaded first.
     hooks.presenceTimes = [this, commandFor](TLumaraShowF& window) {
         QPointer<TLumaraShowF> w(&window);
         LoadView(-99, [this, w, commandFor](bool) {
-            if (w) OpenPresenceTimes(w, commandFor(*w), psObjList_);
+            if (w && w->dialogParts()) OpenPresenceTimes(w, commandFor(*w->dialogParts()), psObjList_);
         });
     };
     hooks.macroTimes = [this, commandFor](TLumaraShowF& window) {
         QPointer<TLumaraShowF> w(&window);
         LoadView(-99, [this, w, commandFor](bool) {
-            if (w) OpenMacroTimes(w, commandFor(*w), psObjList_);
+            if (w && w->dialogParts()) OpenMacroTimes(w, commandFor(*w->dialogParts()), psObjList_);
         });
     };
     hooks.roomControllerWindow = [](QWidget* owner, TPSObj& obj, int left, int top) {

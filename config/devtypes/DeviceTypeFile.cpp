@@ -149,13 +149,7 @@ bool makeChannel(ProjectModel& m, DevTypeSession& s, int mode, const PPSModul& m
         o.TypInfo = TypInfoFromTypList(m, o.ObjTyp);
     }
 
-    d.OrdNo = o.OrdNo;
-    d.IPAddr = mod.IPAdr;
-    d.IPPort = mod.IPPort;
-    d.DevBez = o.ObjDescr;
-    d.ModulP = modCell;
-    d.SysID = mod.SysID;
-    d.DevID = mod.ModID;
+    SetDeviceFromModule(d, o, modCell);
     d.HdwTyp = IntValue(channel, QStringLiteral("kind"));
     o.HdwTyp = d.HdwTyp;
     d.BusTyp = IntValue(json, QStringLiteral("hdwmodule;bustype"));
@@ -222,6 +216,17 @@ bool makeChannel(ProjectModel& m, DevTypeSession& s, int mode, const PPSModul& m
 }
 
 } // namespace
+
+void SetDeviceFromModule(TDevice& d, const TPSObj& o, const PPSModul& modCell) {
+    const TPSModul& mod = *modCell;
+    d.OrdNo = o.OrdNo;
+    d.IPAddr = mod.IPAdr;
+    d.IPPort = mod.IPPort;
+    d.DevBez = o.ObjDescr;
+    d.ModulP = modCell;
+    d.SysID = mod.SysID;
+    d.DevID = mod.ModID;
+}
 
 QString DeviceTypeFilePath(const QString& programDir, const QString& fileName) {
     if (programDir.isEmpty() || fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||

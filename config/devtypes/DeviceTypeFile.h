@@ -42,6 +42,10 @@ bool ReadDeviceTypeFile(ProjectModel& m, DevTypeSession& s, int mode, const QStr
 bool ReadImportedDeviceType(ProjectModel& m, DevTypeSession& s, const QString& type, const QString& address,
                             int gatewayIndex);
 
+// A new device of channel object o in module modCell: its number and name from o,
+// address, port, system and id from the module.
+void SetDeviceFromModule(TDevice& d, const TPSObj& o, const PPSModul& modCell);
+
 } // namespace devtypes
 
 } // namespace quintor

@@ -45,14 +45,8 @@ bool makeLampChannel(ProjectModel& m, const PPSModul& modCell, bool& listed, con
     d.OwnP = devCell;
     d.ObjP = objCell;
     d.BusTyp = busTyp;
-    d.OrdNo = o.OrdNo;
-    d.IPAddr = mod.IPAdr;
+    SetDeviceFromModule(d, o, modCell);
     d.AdrS = mod.AdrS;
-    d.IPPort = mod.IPPort;
-    d.DevBez = o.ObjDescr;
-    d.ModulP = modCell;
-    d.SysID = mod.SysID;
-    d.DevID = mod.ModID;
 
     o.ObjTyp = TextValue(channel, QStringLiteral("object;type"));
     const QString key = TextValue(channel, QStringLiteral("object;defvisu"));

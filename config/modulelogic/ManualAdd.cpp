@@ -27,19 +27,8 @@ PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QStri
         m.prompts().showMessage(MessageKind::Error, QStringLiteral("Type not found: ") + modType);
         return module;
     }
-    TPSModul& mod = *module;
-    mod.ModTyp = rec->ModulTyp;
-    mod.ModID = rec->ModID;
-    mod.SysID = rec->SysID;
-    mod.CntDev = static_cast<std::uint16_t>(rec->CntDev);
-    mod.ResName = rec->ResName;
-    mod.Bez = rec->ModulBez;
-    mod.EditPgm = QString::number(rec->EditPgm);
-    mod.AktModus = 1;
-    mod.AdrTyp = 1;
-    mod.SyncInfo = 0;
-    mod.HdwInterf = gateway;
-    mod.AdrS = NewCBSAddress(m, rec->ModID);
+    SetModuleFromRecord(*module, *rec, rec->ModulTyp, gateway);
+    module->AdrS = NewCBSAddress(m, rec->ModID);
     if (ManualAddGetsChannels(rec->ModID)) {
         if (services.createModulDevices)
             services.createModulDevices(module);

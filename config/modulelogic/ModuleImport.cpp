@@ -167,17 +167,7 @@ int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex,
     mod.AdrS = address;
     mod.SerNo = address;
     mod.IPPort = static_cast<std::uint16_t>(port);
-    mod.ModTyp = type;
-    mod.Bez = rec->ModulBez;
-    mod.SysID = rec->SysID;
-    mod.CntDev = static_cast<std::uint16_t>(rec->CntDev);
-    mod.ModID = rec->ModID;
-    mod.ResName = rec->ResName;
-    mod.EditPgm = QString::number(rec->EditPgm);
-    mod.AktModus = 1;
-    mod.AdrTyp = 1;
-    mod.SyncInfo = 0;
-    mod.HdwInterf = gatewayName;
+    SetModuleFromRecord(mod, *rec, type, gatewayName);
     m_.ProjectChanged = true;
     const ChannelSource source{DeviceDataFromCent, peer_.paramSet, &NotImported};
     return CreateModuleChannels(m_, source, module, *rec, record, ip, port) ? 1 : 0;

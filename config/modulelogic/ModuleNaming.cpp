@@ -67,4 +67,18 @@ QString NewCBSAddress(const ProjectModel& m, std::uint32_t modId) {
     return QStringLiteral("CBS%1").arg(next, 5, 10, QChar(u'0'));
 }
 
+void SetModuleFromRecord(TPSModul& mod, const TModuleRec& rec, const QString& modType, const QString& gateway) {
+    mod.ModTyp = modType;
+    mod.Bez = rec.ModulBez;
+    mod.SysID = rec.SysID;
+    mod.CntDev = static_cast<std::uint16_t>(rec.CntDev);
+    mod.ModID = rec.ModID;
+    mod.ResName = rec.ResName;
+    mod.EditPgm = QString::number(rec.EditPgm);
+    mod.AktModus = 1;
+    mod.AdrTyp = 1;
+    mod.SyncInfo = 0;
+    mod.HdwInterf = gateway;
+}
+
 } // namespace quintor

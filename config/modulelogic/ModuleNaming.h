@@ -25,5 +25,8 @@ std::optional<TModuleRec> FindModuleType(const ProjectModel& m, const QString& t
 // The next "CBS00000" address for modules of modId 1001 (one past the highest in
 // use), "*OVERFLOW" beyond 99998; empty for any other modId.
 QString NewCBSAddress(const ProjectModel& m, std::uint32_t modId);
+// A new module of catalogue entry rec: its type modType, the entry's fields, on
+// gateway, active, address type 1, not synchronised.
+void SetModuleFromRecord(TPSModul& mod, const TModuleRec& rec, const QString& modType, const QString& gateway);
 
 } // namespace quintor
