@@ -63,9 +63,12 @@ public:
         sockaddr_in own{};
         own.sin_family = AF_INET;
         own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        own.sin_port = htons(static_cast<uint16_t>(port));
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 || ::listen(listener_, 16) != 0)
+        own.sin_port = 0; // the system's choice: no other program can take it between a look and the bind
+        socklen_t length = sizeof own;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 || ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&own), &length) != 0)
             return;
+        port = ntohs(own.sin_port);
         thread_ = std::thread([this] { run(); });
     }
     ~BusyEngineProxy() {
@@ -76,7 +79,7 @@ public:
     bool listening() const { return thread_.joinable(); }
     int setCalls() const { return setCalls_; }
 
-    const int port = EngineTest::FreePort();
+    int port = 0;
 
 private:
     void run() {
