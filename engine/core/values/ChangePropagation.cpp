@@ -34,8 +34,11 @@ bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forc
     }
     if ((flags & 1) != 0) {
         object->ValueChanged = true;
+        // A program's write to its own object runs it no second time; a write as a
+        // program's from another thread (a script's set) while that program runs does.
         if ((object->ExecBits & 2) != 0 && source != ChangeSource::Silent &&
-            !(source == ChangeSource::Program && CurrentProgram.load() == object))
+            !(source == ChangeSource::Program && CurrentProgram.load() == object &&
+              std::this_thread::get_id() == ChangedList.ProgramThread))
             QueueObjectProgram(object->Index, 1);
     }
     return true;
