@@ -5,8 +5,9 @@
 // nothing is thrown. File names may use '\' or '/'.
 //
 // A module list's first line is the scramble header; lines beginning "//" are
-// comments. Every other line is one type, positional fields each ended by ';'
-// (a field without its ';' is not read):
+// comments. Every other line is one type, appended to ModuleTable in file order
+// (Idx1 its position), positional fields each ended by ';' (a field without its
+// ';' is not read):
 //   1 SysID       the system: 6000 HomeMatic, 2000 FHZ, 14000 EnOcean, 7000 wired extensions
 //   2 ModID       the type's number, unique; the key of its DEV<SysID>.QVX line
 //   3 ModulTyp    the type as the central names it (imports find the type by it)
