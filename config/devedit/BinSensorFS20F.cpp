@@ -1,5 +1,6 @@
 #include "config/devedit/BinSensorFS20F.h"
 
+#include "common/qt/Named.h"
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
@@ -37,8 +38,7 @@ using namespace Qt::StringLiterals;
 
 TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     : TKeyTableEditor(services, u"BinSensorFS20F"_s, u"Tast/Schaltsensoren"_s, parent) {
-    const ModuleHead head = BuildModuleHead(this);
-    takeHead(head);
+    buildHead();
     Image1->hide();
     takeObjectFields(BuildObjectFields(this, 12));
 
@@ -47,8 +47,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     digits->Init(1, TELVSpezInp::FS20Address);
     takeAddressField(digits);
 
-    RCModeRG = new QGroupBox(u"Tastenbelegung"_s, this);
-    RCModeRG->setObjectName(u"RCModeRG"_s);
+    RCModeRG = Named(new QGroupBox(u"Tastenbelegung"_s, this), u"RCModeRG"_s);
     auto* rcLayout = new QVBoxLayout(RCModeRG);
     for (const QString& caption : {u"Auto (nach Empfang)"_s, u"Tastenpaar (aus/an)"_s, u"Einzeltasten"_s}) {
         auto* item = new QRadioButton(caption, RCModeRG);
@@ -60,29 +59,22 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     buildMacroButtons(u"Makro &löschen"_s);
     buildAddressCheck();
     buildReceiveButton();
-    DelAllAddrBt = new QPushButton(u"Alle Adressen löschen"_s, this);
-    DelAllAddrBt->setObjectName(u"DelAllAddrBt"_s);
-    pnEnoConfig = new QGroupBox(u"Gateway zum Empfang Adresse"_s, this);
-    pnEnoConfig->setObjectName(u"pnEnoConfig"_s);
-    InterfCB = new QComboBox(pnEnoConfig);
-    InterfCB->setObjectName(u"InterfCB"_s);
+    DelAllAddrBt = Named(new QPushButton(u"Alle Adressen löschen"_s, this), u"DelAllAddrBt"_s);
+    pnEnoConfig = Named(new QGroupBox(u"Gateway zum Empfang Adresse"_s, this), u"pnEnoConfig"_s);
+    InterfCB = Named(new QComboBox(pnEnoConfig), u"InterfCB"_s);
     (new QVBoxLayout(pnEnoConfig))->addWidget(InterfCB);
     pnEnoConfig->hide();
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
-    const EditorFoot foot = BuildEditorFoot(this);
-    takeFoot(foot);
+    buildFoot();
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
-    fields->addRow(u"Objektname"_s, ObjNamEdt);
-    fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
-    fields->addRow(u"Standort"_s, LocationEd);
-    fields->addRow(u"Notiz"_s, Memo1);
+    addObjectRows(*fields, u"Standort"_s, PlaceRow::AfterOwnRows);
     fields->addRow(RCModeRG);
     fields->addRow(pnEnoConfig);
     QHBoxLayout* const body = keyTableBody(
         fields, {WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt, DelAllAddrBt, VisuBt});
-    StackEditor(this, head.layout, body, foot);
+    stackEditor(body);
 
     connectKeyTable();
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkMakro->click(); });
