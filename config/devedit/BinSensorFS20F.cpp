@@ -119,10 +119,9 @@ TELVSpezInp& TBinSensorFS20F::digits() const {
 
 void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
     Initialisation = true;
-    TPSModul* const edited = takeEditorRequest(request);
+    TPSModul* const edited = showEditorRequest(request);
     if (!edited) return;
     TPSModul& module = *edited;
-    showModuleNames(module);
     SteGrid->setHorizontalHeaderLabels({QString(), u"Makro"_s, u"Adresse"_s});
     takeChannelRange(int(module.DeviceList.size()) - 1);
     SteGrid->setRowCount(std::max(0, ActChannelTo - ActChannelFrom + 1));
@@ -251,11 +250,8 @@ QString TBinSensorFS20F::storedAddress(int channel, int row) const {
 }
 
 void TBinSensorFS20F::StoreChannel() {
-    TDevice* dev = device(AktDevIdx);
-    if (!dev || !AktObj) return;
-    TPSObj& obj = *AktObj;
-    storeChannelTexts(*dev, obj);
-    if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
+    TDevice* const dev = storeShownTexts();
+    if (!dev) return;
     // The channel's own row: the cursor may stand on another one (a refused switch).
     const int row = AktDevIdx - ActChannelFrom + 1;
     if (AktSteGridRow > 0 && row >= 1 && row <= SteGrid->rowCount()) dev->AdrS = storedAddress(AktDevIdx, row);

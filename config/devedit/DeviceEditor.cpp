@@ -101,6 +101,12 @@ TPSModul* TDeviceEditor::takeEditorRequest(const DeviceEditorRequest& request) {
     return ModulP.get();
 }
 
+TPSModul* TDeviceEditor::showEditorRequest(const DeviceEditorRequest& request) {
+    TPSModul* const module = takeEditorRequest(request);
+    if (module) showModuleNames(*module);
+    return module;
+}
+
 void TDeviceEditor::showModuleNames(const TPSModul& module) {
     if (Image1 && !module.ResName.trimmed().isEmpty()) Image1->setPixmap(QPixmap(u":/modules/"_s + module.ResName));
     ModNamEdt->setText(module.Name);

@@ -79,6 +79,8 @@ protected:
     // The request's module and channel range; mode 1 locks the module and
     // object names. The module, or nullptr without one.
     TPSModul* takeEditorRequest(const DeviceEditorRequest& request);
+    // As above, with the module's names shown (showModuleNames).
+    TPSModul* showEditorRequest(const DeviceEditorRequest& request);
     // OK: the project is marked as changed (and with asEdited the module as edited in an
     // editor, AktModus 2) when OK changed the module, its channels or their objects.
     void markChanged(bool asEdited = false);

@@ -124,10 +124,9 @@ void TAnalogSensorF::SortRanges() {
 }
 
 int TAnalogSensorF::Init(const DeviceEditorRequest& request) {
-    const TPSModul* const edited = takeEditorRequest(request);
+    const TPSModul* const edited = showEditorRequest(request);
     if (!edited) return 0;
     const TPSModul& module = *edited;
-    showModuleNames(module);
     AktDevIdx = MinChannel >= 0 ? MinChannel : 0;
     {
         const QSignalBlocker block(ChannelCB);

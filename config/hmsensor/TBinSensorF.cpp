@@ -109,10 +109,9 @@ int TBinSensorF::rowOfChannel(int i) const {
 
 void TBinSensorF::Init(const DeviceEditorRequest& request) {
     Initialisation = true;
-    TPSModul* const edited = takeEditorRequest(request);
+    TPSModul* const edited = showEditorRequest(request);
     if (!edited) return;
     TPSModul& module = *edited;
-    showModuleNames(module);
     const int count = channelCount();
     setup_ = hmkeys::SetupForModule(ModulID, module.CntDev, module.ModTyp);
     if (setup_.rangeZeroToOne) {
@@ -190,11 +189,8 @@ void TBinSensorF::ShowChannel() {
 }
 
 void TBinSensorF::StoreChannel() {
-    TDevice* dev = device(AktDevIdx);
-    if (!dev || !AktObj) return;
-    TPSObj& obj = *AktObj;
-    storeChannelTexts(*dev, obj);
-    if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
+    TDevice* const dev = storeShownTexts();
+    if (!dev) return;
     dev->HdwInterf = InterfCB->currentText();
     if (ModulP && hmkeys::MoveModuleToChannelAddress(*ModulP, dev->AdrS)) {
         FillAddressColumn();
