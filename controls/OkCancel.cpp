@@ -5,10 +5,10 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-OkCancelRow BuildOkCancelRow(QWidget* parent, const OkCancelRowLook& look) {
-    OkCancelRow row{};
-    const auto makeOk = [&] { row.ok = new QPushButton(QStringLiteral("&OK"), parent); };
-    const auto makeCancel = [&] { row.cancel = new QPushButton(look.cancelText, parent); };
+OkCancelButtons BuildOkCancelButtons(QWidget* parent, const OkCancelRowLook& look) {
+    OkCancelButtons buttons{};
+    const auto makeOk = [&] { buttons.ok = new QPushButton(look.okText, parent); };
+    const auto makeCancel = [&] { buttons.cancel = new QPushButton(look.cancelText, parent); };
     if (look.okFirst) {
         makeOk();
         makeCancel();
@@ -16,9 +16,15 @@ OkCancelRow BuildOkCancelRow(QWidget* parent, const OkCancelRowLook& look) {
         makeCancel();
         makeOk();
     }
-    if (!look.okName.isEmpty()) row.ok->setObjectName(look.okName);
-    if (!look.cancelName.isEmpty()) row.cancel->setObjectName(look.cancelName);
-    if (look.okDefault) row.ok->setDefault(true);
+    if (!look.okName.isEmpty()) buttons.ok->setObjectName(look.okName);
+    if (!look.cancelName.isEmpty()) buttons.cancel->setObjectName(look.cancelName);
+    if (look.okDefault) buttons.ok->setDefault(true);
+    return buttons;
+}
+
+OkCancelRow BuildOkCancelRow(QWidget* parent, const OkCancelRowLook& look) {
+    OkCancelRow row{};
+    static_cast<OkCancelButtons&>(row) = BuildOkCancelButtons(parent, look);
     row.layout = new QHBoxLayout;
     row.layout->addStretch(1);
     row.layout->addWidget(look.okFirst ? row.ok : row.cancel);

@@ -19,16 +19,19 @@ struct OkCancelButtons {
 };
 
 struct OkCancelRowLook {
-    bool okFirst = false;  // OK left of the cancel button
+    bool okFirst = false;  // OK left of the cancel button (and made first)
+    QString okText = QStringLiteral("&OK");
     QString okName{};      // the object names; none when empty
     QString cancelName{};
     QString cancelText = QStringLiteral("&Abbrechen");
     bool okDefault = false; // OK is the dialog's default button
 };
+// The OK and cancel buttons as parent's children, for a layout of the caller's; the caller connects them.
+OkCancelButtons BuildOkCancelButtons(QWidget* parent, const OkCancelRowLook& look = {});
 struct OkCancelRow : OkCancelButtons {
     QHBoxLayout* layout; // a stretch, then the buttons
 };
-// "&OK" and the cancel button as parent's children; the caller connects them.
+// As above, in a row of their own.
 OkCancelRow BuildOkCancelRow(QWidget* parent, const OkCancelRowLook& look = {});
 
 struct OkCancelBox : OkCancelButtons {
