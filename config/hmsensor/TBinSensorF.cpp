@@ -12,7 +12,6 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
-#include "config/model/TypeTables.h"
 #include "config/peers/BidCosService.h"
 #include "config/peers/InterfacePrograms.h"
 #include "config/peers/PeerPorts.h"
