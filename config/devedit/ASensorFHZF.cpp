@@ -46,8 +46,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     : TRangeEditor(services, u"ASensorFHZF"_s, u"Sensoren FHZ"_s, parent) {
     ChannelCB = new QComboBox(this);
     ChannelCB->setObjectName(u"ChannelCB"_s);
-    const ModuleHead head = BuildModuleHead(this);
-    takeHead(head);
+    buildHead();
     takeObjectFields(BuildObjectFields(this, 10));
     AddressEd = new QLineEdit(this);
     AddressEd->setObjectName(u"AddressEd"_s);
@@ -88,33 +87,23 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     CounterConstSE->setValue(75);
     (new QFormLayout(CounterConstPn))->addRow(u"Zählerkonstante"_s, CounterConstSE);
     CounterConstPn->hide();
-    const EditorFoot foot = BuildEditorFoot(this);
-    takeFoot(foot);
+    buildFoot();
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
     kanalLb_ = new QLabel(u"Kanal"_s, this);
     fields->addRow(kanalLb_, ChannelCB);
-    fields->addRow(u"Objektname"_s, ObjNamEdt);
-    fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
-    auto* address = new QHBoxLayout;
-    address->addWidget(AddressEd);
-    address->addWidget(AddrCB);
-    address->addWidget(WaitForAddrBt);
-    fields->addRow(u"Adresse"_s, address);
-    fields->addRow(u"Einheit"_s, EinheitLb);
-    fields->addRow(u"Standort"_s, LocationEd);
-    fields->addRow(u"Notiz"_s, Memo1);
+    addObjectRows(*fields, u"Standort"_s, PlaceRow::AfterOwnRows, [this](QFormLayout& rows) {
+        rows.addRow(u"Adresse"_s, ButtonRow({AddressEd, AddrCB, WaitForAddrBt}));
+        rows.addRow(u"Einheit"_s, EinheitLb);
+    });
     fields->addRow(RainPnl);
     fields->addRow(CounterConstPn);
-    auto* pages = new QHBoxLayout;
-    pages->addWidget(MakroBtn);
-    pages->addWidget(VisuBt);
-    fields->addRow(pages);
+    fields->addRow(ButtonRow({MakroBtn, VisuBt}));
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 1);
     body->addWidget(AnalogPn, 1);
-    StackEditor(this, head.layout, body, foot);
+    stackEditor(body);
 
     connect(ChannelCB, &QComboBox::currentIndexChanged, this, [this] { ChannelChange(); });
     connectRangeTable();

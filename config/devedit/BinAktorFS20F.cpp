@@ -2,6 +2,7 @@
 
 #include "comm/Skervil.h"
 #include "common/DeviceCodes.h"
+#include "common/qt/Named.h"
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
@@ -9,11 +10,11 @@
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
 #include "config/devedit/SwitchTable.h"
-#include "config/peers/PeerService.h"
-#include "config/peers/PeerPorts.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
+#include "config/peers/PeerPorts.h"
+#include "config/peers/PeerService.h"
 #include "controls/Beep.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"
@@ -47,28 +48,20 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     : TActorEditor(services, u"BinAktorFS20F"_s, u"Aktoren"_s, parent) {
     learning_ = std::make_unique<AddressLearning>(services, this, nullptr);
 
-    const ModuleHead head = BuildModuleHead(this);
-    takeHead(head);
+    buildHead();
     buildChannelChoice(u"Kanal"_s);
     takeObjectFields(BuildObjectFields(this, 12));
-    AdressEd = new TELVSpezInp(this);
-    AdressEd->setObjectName(u"AdressEd"_s);
-    InterfCB = new QComboBox(this);
-    InterfCB->setObjectName(u"InterfCB"_s);
-    SendAddrBt = new QPushButton(u"Adresse einstellen"_s, this);
-    SendAddrBt->setObjectName(u"SendAddrBt"_s);
+    AdressEd = Named(new TELVSpezInp(this), u"AdressEd"_s);
+    InterfCB = Named(new QComboBox(this), u"InterfCB"_s);
+    SendAddrBt = Named(new QPushButton(u"Adresse einstellen"_s, this), u"SendAddrBt"_s);
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
     takeMacroButton(new QPushButton(u"Makro"_s, this));
 
-    RolloPnl = new QWidget(this);
-    RolloPnl->setObjectName(u"RolloPnl"_s);
-    GesLaufSE = new QSpinBox(RolloPnl);
-    GesLaufSE->setObjectName(u"GesLaufSE"_s);
+    RolloPnl = Named(new QWidget(this), u"RolloPnl"_s);
+    GesLaufSE = Named(new QSpinBox(RolloPnl), u"GesLaufSE"_s);
     GesLaufSE->setRange(0, 9999);
-    RolloZustCB = new QComboBox(RolloPnl);
-    RolloZustCB->setObjectName(u"RolloZustCB"_s);
-    ZustLaufSE = new QSpinBox(RolloPnl);
-    ZustLaufSE->setObjectName(u"ZustLaufSE"_s);
+    RolloZustCB = Named(new QComboBox(RolloPnl), u"RolloZustCB"_s);
+    ZustLaufSE = Named(new QSpinBox(RolloPnl), u"ZustLaufSE"_s);
     ZustLaufSE->setRange(0, 9999);
     auto* rollo = new QFormLayout(RolloPnl);
     rollo->addRow(u"Gesamtlaufzeit (s)"_s, GesLaufSE);
@@ -77,27 +70,21 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     RolloPnl->hide();
 
     buildSwitchTable();
-    const EditorFoot foot = BuildEditorFoot(this);
-    takeFoot(foot);
+    buildFoot();
 
     auto* channel = new QFormLayout;
     channel->addRow(channelChoiceRow());
-    channel->addRow(u"Objektname"_s, ObjNamEdt);
-    channel->addRow(u"Bezeichnung"_s, ObjDescrEdt);
-    channel->addRow(u"Adresse"_s, AdressEd);
-    channel->addRow(u"Gateway"_s, InterfCB);
-    channel->addRow(QString(), SendAddrBt);
-    channel->addRow(u"Standort"_s, LocationEd);
-    channel->addRow(u"Notiz"_s, Memo1);
-    auto* pageButtons = new QHBoxLayout;
-    pageButtons->addWidget(VisuBt);
-    pageButtons->addWidget(MakroBtn);
-    channel->addRow(pageButtons);
+    addObjectRows(*channel, u"Standort"_s, PlaceRow::AfterOwnRows, [this](QFormLayout& rows) {
+        rows.addRow(u"Adresse"_s, AdressEd);
+        rows.addRow(u"Gateway"_s, InterfCB);
+        rows.addRow(QString(), SendAddrBt);
+    });
+    channel->addRow(ButtonRow({VisuBt, MakroBtn}));
     channel->addRow(RolloPnl);
     auto* body = new QHBoxLayout;
     body->addLayout(channel, 1);
     body->addWidget(SteGrid, 1);
-    StackEditor(this, head.layout, body, foot);
+    stackEditor(body);
 
     SteGrid->setValues({});
     connectActorFields();

@@ -1,5 +1,6 @@
 #include "config/devedit/BinSensorFS20F.h"
 
+#include "common/qt/Named.h"
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
@@ -37,8 +38,7 @@ using namespace Qt::StringLiterals;
 
 TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     : TKeyTableEditor(services, u"BinSensorFS20F"_s, u"Tast/Schaltsensoren"_s, parent) {
-    const ModuleHead head = BuildModuleHead(this);
-    takeHead(head);
+    buildHead();
     Image1->hide();
     takeObjectFields(BuildObjectFields(this, 12));
 
@@ -47,8 +47,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     digits->Init(1, TELVSpezInp::FS20Address);
     takeAddressField(digits);
 
-    RCModeRG = new QGroupBox(u"Tastenbelegung"_s, this);
-    RCModeRG->setObjectName(u"RCModeRG"_s);
+    RCModeRG = Named(new QGroupBox(u"Tastenbelegung"_s, this), u"RCModeRG"_s);
     auto* rcLayout = new QVBoxLayout(RCModeRG);
     for (const QString& caption : {u"Auto (nach Empfang)"_s, u"Tastenpaar (aus/an)"_s, u"Einzeltasten"_s}) {
         auto* item = new QRadioButton(caption, RCModeRG);
@@ -60,29 +59,22 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     buildMacroButtons(u"Makro &löschen"_s);
     buildAddressCheck();
     buildReceiveButton();
-    DelAllAddrBt = new QPushButton(u"Alle Adressen löschen"_s, this);
-    DelAllAddrBt->setObjectName(u"DelAllAddrBt"_s);
-    pnEnoConfig = new QGroupBox(u"Gateway zum Empfang Adresse"_s, this);
-    pnEnoConfig->setObjectName(u"pnEnoConfig"_s);
-    InterfCB = new QComboBox(pnEnoConfig);
-    InterfCB->setObjectName(u"InterfCB"_s);
+    DelAllAddrBt = Named(new QPushButton(u"Alle Adressen löschen"_s, this), u"DelAllAddrBt"_s);
+    pnEnoConfig = Named(new QGroupBox(u"Gateway zum Empfang Adresse"_s, this), u"pnEnoConfig"_s);
+    InterfCB = Named(new QComboBox(pnEnoConfig), u"InterfCB"_s);
     (new QVBoxLayout(pnEnoConfig))->addWidget(InterfCB);
     pnEnoConfig->hide();
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
-    const EditorFoot foot = BuildEditorFoot(this);
-    takeFoot(foot);
+    buildFoot();
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
-    fields->addRow(u"Objektname"_s, ObjNamEdt);
-    fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
-    fields->addRow(u"Standort"_s, LocationEd);
-    fields->addRow(u"Notiz"_s, Memo1);
+    addObjectRows(*fields, u"Standort"_s, PlaceRow::AfterOwnRows);
     fields->addRow(RCModeRG);
     fields->addRow(pnEnoConfig);
     QHBoxLayout* const body = keyTableBody(
         fields, {WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt, DelAllAddrBt, VisuBt});
-    StackEditor(this, head.layout, body, foot);
+    stackEditor(body);
 
     connectKeyTable();
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkMakro->click(); });
@@ -127,10 +119,9 @@ TELVSpezInp& TBinSensorFS20F::digits() const {
 
 void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
     Initialisation = true;
-    TPSModul* const edited = takeEditorRequest(request);
+    TPSModul* const edited = showEditorRequest(request);
     if (!edited) return;
     TPSModul& module = *edited;
-    showModuleNames(module);
     SteGrid->setHorizontalHeaderLabels({QString(), u"Makro"_s, u"Adresse"_s});
     takeChannelRange(int(module.DeviceList.size()) - 1);
     SteGrid->setRowCount(std::max(0, ActChannelTo - ActChannelFrom + 1));
@@ -259,11 +250,8 @@ QString TBinSensorFS20F::storedAddress(int channel, int row) const {
 }
 
 void TBinSensorFS20F::StoreChannel() {
-    TDevice* dev = device(AktDevIdx);
-    if (!dev || !AktObj) return;
-    TPSObj& obj = *AktObj;
-    storeChannelTexts(*dev, obj);
-    if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
+    TDevice* const dev = storeShownTexts();
+    if (!dev) return;
     // The channel's own row: the cursor may stand on another one (a refused switch).
     const int row = AktDevIdx - ActChannelFrom + 1;
     if (AktSteGridRow > 0 && row >= 1 && row <= SteGrid->rowCount()) dev->AdrS = storedAddress(AktDevIdx, row);

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -39,12 +40,14 @@ QString TDeviceEditor::statusText() const {
     return status_->text();
 }
 
-void TDeviceEditor::takeHead(const ModuleHead& head) {
+QGridLayout* TDeviceEditor::buildHead(QWidget* picture) {
+    const ModuleHead head = BuildModuleHead(this, picture);
     BezLb = head.BezLb;
     ModTypLb = head.ModTypLb;
     Image1 = head.Image1;
     ModNamEdt = head.ModNamEdt;
     modNamLb_ = head.modNamLb;
+    return headLayout_ = head.layout;
 }
 
 void TDeviceEditor::takeObjectFields(const ObjectFields& fields) {
@@ -54,11 +57,26 @@ void TDeviceEditor::takeObjectFields(const ObjectFields& fields) {
     Memo1 = fields.Memo1;
 }
 
-void TDeviceEditor::takeFoot(const EditorFoot& foot) {
+void TDeviceEditor::buildFoot(bool helpFirst) {
+    const EditorFoot foot = BuildEditorFoot(this, helpFirst);
     OKBtn = foot.OKBtn;
     HelpBtn = foot.HelpBtn;
     status_ = foot.status;
     channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
+}
+
+void TDeviceEditor::stackEditor(QLayout* body, QWidget* lastButton) {
+    StackEditor(this, headLayout_, body, EditorFoot{status_, HelpBtn, OKBtn}, lastButton);
+}
+
+void TDeviceEditor::addObjectRows(QFormLayout& form, const QString& placeLabel, PlaceRow order,
+                                  const std::function<void(QFormLayout&)>& ownRows) const {
+    form.addRow(u"Objektname"_s, ObjNamEdt);
+    form.addRow(u"Bezeichnung"_s, ObjDescrEdt);
+    if (order == PlaceRow::BeforeOwnRows) form.addRow(placeLabel, LocationEd);
+    if (ownRows) ownRows(form);
+    if (order == PlaceRow::AfterOwnRows) form.addRow(placeLabel, LocationEd);
+    form.addRow(u"Notiz"_s, Memo1);
 }
 
 void TDeviceEditor::connectDescription() {
@@ -81,6 +99,12 @@ TPSModul* TDeviceEditor::takeEditorRequest(const DeviceEditorRequest& request) {
         ObjNamEdt->setReadOnly(true);
     }
     return ModulP.get();
+}
+
+TPSModul* TDeviceEditor::showEditorRequest(const DeviceEditorRequest& request) {
+    TPSModul* const module = takeEditorRequest(request);
+    if (module) showModuleNames(*module);
+    return module;
 }
 
 void TDeviceEditor::showModuleNames(const TPSModul& module) {

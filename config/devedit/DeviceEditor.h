@@ -14,11 +14,15 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 class TExtInpEdt;
 class QComboBox;
+class QFormLayout;
+class QGridLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,11 +53,23 @@ protected:
     // close button write nothing as the focus goes).
     void done(int result) override;
 
-    // The shared widgets from the editor's builders.
-    void takeHead(const ModuleHead& head);
+    // The shared widgets from the editor's builders: the module's head (BuildModuleHead with the
+    // editor's own picture, if any; its layout returned), the object's fields and the foot
+    // (BuildEditorFoot; the status text shows the object-name field's input errors).
+    QGridLayout* buildHead(QWidget* picture = nullptr);
     void takeObjectFields(const ObjectFields& fields);
-    // The foot; the status text shows the object-name field's input errors.
-    void takeFoot(const EditorFoot& foot);
+    void buildFoot(bool helpFirst = false);
+    // The editor's layout: the head, the body, the foot (and a last button of the editor's own).
+    void stackEditor(QLayout* body, QWidget* lastButton = nullptr);
+    // Where the place row stands among the object's rows of the channel form.
+    enum class PlaceRow {
+        AfterOwnRows,  // FS20, FHT, HMS: the address rows, then the place
+        BeforeOwnRows, // HomeMatic: the place, then the interface and address rows
+    };
+    // The object's rows of the channel form: "Objektname", "Bezeichnung", the place (labelled
+    // placeLabel: "Standort" or "Raum") and the editor's own rows in the given order, "Notiz" last.
+    void addObjectRows(QFormLayout& form, const QString& placeLabel, PlaceRow order,
+                       const std::function<void(QFormLayout&)>& ownRows = {}) const;
     // The description field is made safe as it is left.
     void connectDescription();
     // Leaving the module name renames the module (safeText: through SafeText),
@@ -63,6 +79,8 @@ protected:
     // The request's module and channel range; mode 1 locks the module and
     // object names. The module, or nullptr without one.
     TPSModul* takeEditorRequest(const DeviceEditorRequest& request);
+    // As above, with the module's names shown (showModuleNames).
+    TPSModul* showEditorRequest(const DeviceEditorRequest& request);
     // OK: the project is marked as changed (and with asEdited the module as edited in an
     // editor, AktModus 2) when OK changed the module, its channels or their objects.
     void markChanged(bool asEdited = false);
@@ -113,6 +131,7 @@ protected:
     QLabel* Image1 = nullptr; // the module's picture, when the editor shows one in its head
     QLineEdit* ModNamEdt = nullptr;
     QLabel* modNamLb_ = nullptr;
+    QGridLayout* headLayout_ = nullptr;
     TExtInpEdt* ObjNamEdt = nullptr;
     QLineEdit* ObjDescrEdt = nullptr;
     QLineEdit* LocationEd = nullptr;

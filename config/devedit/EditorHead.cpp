@@ -2,6 +2,7 @@
 
 #include "controls/ExtInpEdt.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,34 @@ QPlainTextEdit* BuildNoteField(QWidget* owner) {
     note->setObjectName(u"Memo1"_s);
     note->setMaximumHeight(60);
     return note;
+}
+
+QComboBox* BuildGatewayChoice(QWidget* owner, const QStringList& gateways) {
+    auto* choice = new QComboBox(owner);
+    choice->setObjectName(u"InterfCB"_s);
+    choice->installEventFilter(owner);
+    choice->addItems(gateways);
+    return choice;
+}
+
+AddressFields BuildAddressFields(QWidget* owner) {
+    AddressFields fields{};
+    fields.AdressEd = new QLineEdit(owner);
+    fields.AdressEd->setObjectName(u"AdressEd"_s);
+    fields.AdressEd->setMaxLength(32);
+    fields.AdressEd->installEventFilter(owner);
+    fields.ChangeAddrBt = new QPushButton(u"Adresse ä&ndern"_s, owner);
+    fields.ChangeAddrBt->setObjectName(u"ChangeAddrBt"_s);
+    fields.row = ButtonRow({fields.AdressEd, fields.ChangeAddrBt});
+    return fields;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons, bool stretchAfter) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* button : buttons)
+        row->addWidget(button);
+    if (stretchAfter) row->addStretch();
+    return row;
 }
 
 EditorFoot BuildEditorFoot(QWidget* owner, bool helpFirst) {

@@ -1,13 +1,19 @@
 // What the device editors share around their channel fields, built once: the
 // module's name in bold, its type, its picture and the module-name field
 // ("Modul - Bezeichnung"), the bound object's name, description, location and
-// note fields, and the status text with the Help and OK buttons at the bottom.
+// note fields, a HomeMatic channel's gateway and address fields,
+// a row of buttons, and the status text with the Help and OK buttons at the bottom.
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <initializer_list>
 
 class TExtInpEdt;
+class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -38,6 +44,17 @@ struct ObjectFields {
 // withNote false: no Memo1 (nullptr); BuildNoteField makes it where the editor has it.
 ObjectFields BuildObjectFields(QWidget* owner, int nameMode, bool withNote = true);
 QPlainTextEdit* BuildNoteField(QWidget* owner);
+
+// A HomeMatic channel's gateway choice, the given gateways in it; it reports to owner's event filter.
+QComboBox* BuildGatewayChoice(QWidget* owner, const QStringList& gateways);
+struct AddressFields {
+    QLineEdit* AdressEd;        // at most 32 characters, reported to owner's event filter
+    QPushButton* ChangeAddrBt; // "Adresse ä&ndern"
+    QHBoxLayout* row;          // the field with the button behind it, for the row "Adresse"
+};
+AddressFields BuildAddressFields(QWidget* owner);
+// The buttons side by side (as the macro and visualisation page buttons), a stretch after them with stretchAfter.
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons, bool stretchAfter = false);
 
 struct EditorFoot {
     QLabel* status;    // the status text, framed

@@ -1,9 +1,11 @@
 #include "config/devedit/KeyTableEditor.h"
 
+#include "common/qt/TextFields.h"
 #include "config/devedit/GridCells.h"
 #include "config/devedit/KeyMacros.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/TypeTables.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -55,6 +57,15 @@ void TKeyTableEditor::takeAddressField(QLineEdit* field) {
     AdrInp->setObjectName(u"AdrInp"_s);
     AdrInp->hide();
     AdrInp->installEventFilter(this);
+}
+
+TDevice* TKeyTableEditor::storeShownTexts() {
+    TDevice* const dev = device(AktDevIdx);
+    if (!dev || !AktObj) return nullptr;
+    TPSObj& obj = *AktObj;
+    storeChannelTexts(*dev, obj);
+    if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
+    return dev;
 }
 
 QHBoxLayout* TKeyTableEditor::keyTableBody(QLayout* fields, std::initializer_list<QWidget*> buttons) {

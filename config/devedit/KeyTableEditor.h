@@ -39,6 +39,9 @@ protected:
     void buildReceiveButton();
     // The address field over the table (its parent the table's viewport), hidden until a cell opens it.
     void takeAddressField(QLineEdit* field);
+    // The shown channel's texts stored (storeChannelTexts) and its object's states taken from the type
+    // of its picture set; the shown channel's device, or nullptr without a shown channel.
+    TDevice* storeShownTexts();
     // The body: the fields, the table and the buttons in a column, top down.
     QHBoxLayout* keyTableBody(QLayout* fields, std::initializer_list<QWidget*> buttons);
     // The cursor selects the cell; the address fields' release opens and closes

@@ -7,8 +7,8 @@
 #include "controls/ClockInp.h"
 #include "controls/MaskedText.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,11 +64,8 @@ TAstro1F::TAstro1F(ProgramSettings& settings, UserPrompts& prompts, QWidget* par
     group(QStringLiteral("Sonnenaufgang"), sunriseK_, sunriseFrueh_, sunriseSpaet_);
     group(QStringLiteral("Sonnenuntergang"), sunsetK_, sunsetFrueh_, sunsetSpaet_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TAstro1F::pressOk);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(
+        BuildOkCancelBox(this, [this] { pressOk(); }, QStringLiteral("OK"), QStringLiteral("Abbrechen")).box);
 
     anfL_ = settings_.GeoLongitude;
     anfB_ = settings_.GeoLatitude;

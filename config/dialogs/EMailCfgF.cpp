@@ -3,10 +3,10 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/SettingsDefaults.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -50,11 +50,8 @@ TEMailCfgF::TEMailCfgF(ProjectModel& model, QWidget* parent)
     userForm->addRow(QStringLiteral("Benutzer"), mailUserEdt_);
     userForm->addRow(passwLb_, mailPasswEdt_);
     layout->addWidget(userPn_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TEMailCfgF::pressOk);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(
+        BuildOkCancelBox(this, [this] { pressOk(); }, QStringLiteral("OK"), QStringLiteral("Abbrechen")).box);
 
     myMailadressEdt_->setText(mailData_.MyMailAdress);
     mailUserEdt_->setText(mailData_.UserName);

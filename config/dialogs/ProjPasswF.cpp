@@ -3,8 +3,8 @@
 #include "config/model/PasswordHash.h"
 #include "config/model/ProjectModel.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,12 +34,8 @@ TProjPasswF::TProjPasswF(ProjectModel& model, UserPrompts& prompts, QWidget* par
     layout->addWidget(panel_);
     for (QLineEdit* e : {passwEd_, newPasswEd_, confirmPasswEd_})
         e->setEchoMode(QLineEdit::Password);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TProjPasswF::pressOk);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(
+        BuildOkCancelBox(this, [this] { pressOk(); }, QStringLiteral("OK"), QStringLiteral("Abbrechen")).box);
     connect(newBt_, &QPushButton::clicked, this, &TProjPasswF::pressNewPassword);
     connect(takeOver, &QPushButton::clicked, this, &TProjPasswF::pressTakeOver);
     connect(passwEd_, &QLineEdit::textEdited, this, &TProjPasswF::passwordTyped);

@@ -4,10 +4,10 @@
 #include "config/model/PublicHolidays.h"
 #include "config/model/UserPrompts.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,12 +65,7 @@ TfmPubHolis::TfmPubHolis(UserPrompts& prompts, QWidget* parent) : QDialog(parent
     tabs->addTab(page2, QStringLiteral("Sondertage"));
     layout->addWidget(tabs);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("&Abbrechen"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfmPubHolis::pressOk);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(BuildOkCancelBox(this, [this] { pressOk(); }).box);
 
     connect(insertBt, &QPushButton::clicked, this, &TfmPubHolis::pressInsertDays);
     connect(deleteBt, &QPushButton::clicked, this, &TfmPubHolis::pressDeleteDays);

@@ -2,9 +2,9 @@
 
 #include "config/model/SpecialObjects.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,12 +26,7 @@ TSpecialMacrosF::TSpecialMacrosF(ProjectModel& model, QWidget* parent) : QDialog
         form->addRow(SpecialRoleCaption(role), box);
     }
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("&Abbrechen"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TSpecialMacrosF::pressOk);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(BuildOkCancelBox(this, [this] { pressOk(); }).box);
 }
 
 void TSpecialMacrosF::pressOk() {

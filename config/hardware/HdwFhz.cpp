@@ -3,6 +3,7 @@
 // children).
 
 #include "config/hardware/HdwInterfacesF.h"
+#include "controls/OkCancel.h"
 
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
@@ -98,15 +99,10 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     FHTCodeSE->setRange(0, 99);
     code->addWidget(FHTCodeSE);
     input->addWidget(FHZ1xxxPn, 3, 0, 1, 2);
-    auto* inputButtons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("&OK"), InputFHZPn);
-    ok->setObjectName(QStringLiteral("InputFHZOKBt"));
-    auto* cancel = new QPushButton(QStringLiteral("&Abbrechen"), InputFHZPn);
-    cancel->setObjectName(QStringLiteral("InputFHZCancelBt"));
-    inputButtons->addStretch();
-    inputButtons->addWidget(ok);
-    inputButtons->addWidget(cancel);
-    input->addLayout(inputButtons, 4, 0, 1, 2);
+    const OkCancelRow inputButtons = BuildOkCancelRow(
+        InputFHZPn,
+        {.okFirst = true, .okName = QStringLiteral("InputFHZOKBt"), .cancelName = QStringLiteral("InputFHZCancelBt")});
+    input->addLayout(inputButtons.layout, 4, 0, 1, 2);
     InputFHZPn->hide();
     layout->addWidget(InputFHZPn);
 
@@ -154,8 +150,8 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     connect(FHZInterfLB, &QListWidget::itemDoubleClicked, this, &THdwInterfacesF::EditFHZBtClick);
     connect(DeleteFHZBt, &QPushButton::clicked, this, &THdwInterfacesF::DeleteFHZBtClick);
     connect(TestFHZ2000ConnectiBt, &QPushButton::clicked, this, &THdwInterfacesF::TestFHZ2000ConnectiBtClick);
-    connect(ok, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZOKBtClick);
-    connect(cancel, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZCancelBtClick);
+    connect(inputButtons.ok, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZOKBtClick);
+    connect(inputButtons.cancel, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZCancelBtClick);
     connect(AddrEd, &QLineEdit::editingFinished, this, &THdwInterfacesF::AddrEdExit);
     connect(StartFHZ2000Bt, &QPushButton::clicked, this, &THdwInterfacesF::StartFHZ2000BtClick);
     connect(StartFHZ1xxxBt, &QPushButton::clicked, this, &THdwInterfacesF::StartFHZ1xxxBtClick);

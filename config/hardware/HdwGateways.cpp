@@ -1,7 +1,8 @@
 // The "Gateways" page: the gateway list and its editor, the Hue key panel.
 
-#include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/AddressValidator.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "controls/OkCancel.h"
 
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
@@ -127,15 +128,11 @@ void THdwInterfacesF::buildGatewayPage(QWidget* page) {
     pnAPI->hide();
     hue->addWidget(pnAPI);
     edit->addWidget(pnGatewayPH, 5, 0, 1, 2);
-    auto* editButtons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("&OK"), EditPn);
-    ok->setObjectName(QStringLiteral("EditOkBt"));
-    auto* cancel = new QPushButton(QStringLiteral("&Abbruch"), EditPn);
-    cancel->setObjectName(QStringLiteral("EditCanceBt"));
-    editButtons->addStretch();
-    editButtons->addWidget(ok);
-    editButtons->addWidget(cancel);
-    edit->addLayout(editButtons, 6, 0, 1, 2);
+    const OkCancelRow editButtons = BuildOkCancelRow(EditPn, {.okFirst = true,
+                                                              .okName = QStringLiteral("EditOkBt"),
+                                                              .cancelName = QStringLiteral("EditCanceBt"),
+                                                              .cancelText = QStringLiteral("&Abbruch")});
+    edit->addLayout(editButtons.layout, 6, 0, 1, 2);
     EditPn->hide();
     layout->addWidget(EditPn);
 
@@ -146,8 +143,8 @@ void THdwInterfacesF::buildGatewayPage(QWidget* page) {
     connect(DeleteBt, &QPushButton::clicked, this, &THdwInterfacesF::DeleteBtClick);
     connect(TestConnectBt, &QPushButton::clicked, this, &THdwInterfacesF::TestConnectBtClick);
     connect(btEnoConfig, &QPushButton::clicked, this, &THdwInterfacesF::btEnoConfigClick);
-    connect(ok, &QPushButton::clicked, this, &THdwInterfacesF::EditOkBtClick);
-    connect(cancel, &QPushButton::clicked, this, &THdwInterfacesF::EditCancelBtClick);
+    connect(editButtons.ok, &QPushButton::clicked, this, &THdwInterfacesF::EditOkBtClick);
+    connect(editButtons.cancel, &QPushButton::clicked, this, &THdwInterfacesF::EditCancelBtClick);
     connect(InterfTypCB, &QComboBox::activated, this, &THdwInterfacesF::InterfTypCBChange);
     connect(InterfIPAdrEd, &QLineEdit::editingFinished, this,
             [this] { InterfIPAdrEd->setText(NormalizeIP(InterfIPAdrEd->text(), model_.prompts())); });

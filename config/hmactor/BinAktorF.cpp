@@ -1,6 +1,7 @@
 #include "config/hmactor/BinAktorF.h"
 
 #include "common/qt/FormatSettings.h"
+#include "common/qt/Named.h"
 #include "common/qt/TextFields.h"
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
@@ -35,12 +36,10 @@ using namespace Qt::StringLiterals;
 TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     : TActorEditor(services, u"BinAktorF"_s, u"Aktoren HomeMatic"_s, parent) {
     // The module's picture is a panel whose shapes choose the channel.
-    ActPanel = new TEActPanel(this);
-    ActPanel->setObjectName(u"ActPanel"_s);
+    ActPanel = Named(new TEActPanel(this), u"ActPanel"_s);
     ActPanel->setPanelID(1);
     ActPanel->setFixedSize(120, 90);
-    const ModuleHead head = BuildModuleHead(this, ActPanel);
-    takeHead(head);
+    QGridLayout* const head = buildHead(ActPanel);
     BezLb->setObjectName(u"BezLb"_s);
     ModTypLb->setObjectName(u"ModTypLb"_s);
     buildChannelChoice(u"Listenindex"_s);
@@ -48,36 +47,24 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     AktChannelSE->findChild<QLineEdit*>()->setReadOnly(true); // changed by its arrows only
     takeObjectFields(BuildObjectFields(this, 12, false));
     InterfLb = new QLabel(u"Interface"_s, this);
-    InterfCB = new QComboBox(this);
-    InterfCB->setObjectName(u"InterfCB"_s);
-    InterfCB->installEventFilter(this);
-    AdressEd = new QLineEdit(this);
-    AdressEd->setObjectName(u"AdressEd"_s);
-    AdressEd->setMaxLength(32);
-    AdressEd->installEventFilter(this);
-    ChangeAddrBt = new QPushButton(u"Adresse ä&ndern"_s, this);
-    ChangeAddrBt->setObjectName(u"ChangeAddrBt"_s);
+    InterfCB = BuildGatewayChoice(this, model_.HdwInterfList.texts());
+    const AddressFields address = BuildAddressFields(this);
+    AdressEd = address.AdressEd;
+    ChangeAddrBt = address.ChangeAddrBt;
     Memo1 = BuildNoteField(this);
     takeMacroButton(new QPushButton(u"&Makro"_s, this));
     MakroBtn->setObjectName(u"MakroBtn"_s);
-    VisuBt = new QPushButton(u"&Visualisierung"_s, this);
-    VisuBt->setObjectName(u"VisuBt"_s);
+    VisuBt = Named(new QPushButton(u"&Visualisierung"_s, this), u"VisuBt"_s);
 
-    BinActorPn = new QWidget(this);
-    BinActorPn->setObjectName(u"BinActorPn"_s);
+    BinActorPn = Named(new QWidget(this), u"BinActorPn"_s);
     BinActorPn->setToolTip(u"Binäraktoren zur Temperaturregelung über Heiz- und Kühlgeräte "_s);
-    HeatActorCB = new QComboBox(BinActorPn);
-    HeatActorCB->setObjectName(u"HeatActorCB"_s);
-    CoolActorCB = new QComboBox(BinActorPn);
-    CoolActorCB->setObjectName(u"CoolActorCB"_s);
-    HeatProfSE = new QSpinBox(BinActorPn);
-    HeatProfSE->setObjectName(u"HeatProfSE"_s);
+    HeatActorCB = Named(new QComboBox(BinActorPn), u"HeatActorCB"_s);
+    CoolActorCB = Named(new QComboBox(BinActorPn), u"CoolActorCB"_s);
+    HeatProfSE = Named(new QSpinBox(BinActorPn), u"HeatProfSE"_s);
     HeatProfSE->setRange(0, 9);
-    CoolProfSE = new QSpinBox(BinActorPn);
-    CoolProfSE->setObjectName(u"CoolProfSE"_s);
+    CoolProfSE = Named(new QSpinBox(BinActorPn), u"CoolProfSE"_s);
     CoolProfSE->setRange(0, 9);
-    ManageProfsBt = new QPushButton(u"Profile verwalten"_s, BinActorPn);
-    ManageProfsBt->setObjectName(u"ManageProfsBt"_s);
+    ManageProfsBt = Named(new QPushButton(u"Profile verwalten"_s, BinActorPn), u"ManageProfsBt"_s);
     auto* climate = new QGridLayout(BinActorPn);
     climate->setContentsMargins(0, 0, 0, 0);
     climate->addWidget(new QLabel(u"Heizen"_s, BinActorPn), 0, 0);
@@ -92,30 +79,19 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     BinActorPn->hide();
 
     buildSwitchTable();
-    EditorFoot foot = BuildEditorFoot(this, true);
-    foot.HelpBtn->setText(u"&Hilfe"_s);
-    foot.HelpBtn->setObjectName(u"HelpBtn"_s);
-    CancelBtn = new QPushButton(u"&Abbruch"_s, this);
-    CancelBtn->setObjectName(u"CancelBtn"_s);
-    takeFoot(foot);
+    buildFoot(true);
+    HelpBtn->setText(u"&Hilfe"_s);
+    HelpBtn->setObjectName(u"HelpBtn"_s);
+    CancelBtn = Named(new QPushButton(u"&Abbruch"_s, this), u"CancelBtn"_s);
 
-    head.layout->setColumnStretch(1, 1);
+    head->setColumnStretch(1, 1);
     auto* fields = new QFormLayout;
     fields->addRow(channelChoiceRow());
-    fields->addRow(u"Objektname"_s, ObjNamEdt);
-    fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
-    fields->addRow(u"Raum"_s, LocationEd);
-    fields->addRow(InterfLb, InterfCB);
-    auto* address = new QHBoxLayout;
-    address->addWidget(AdressEd, 1);
-    address->addWidget(ChangeAddrBt);
-    fields->addRow(u"Adresse"_s, address);
-    fields->addRow(u"Notiz"_s, Memo1);
-    auto* pages = new QHBoxLayout;
-    pages->addWidget(MakroBtn);
-    pages->addWidget(VisuBt);
-    pages->addStretch();
-    fields->addRow(pages);
+    addObjectRows(*fields, u"Raum"_s, PlaceRow::BeforeOwnRows, [this, &address](QFormLayout& rows) {
+        rows.addRow(InterfLb, InterfCB);
+        rows.addRow(u"Adresse"_s, address.row);
+    });
+    fields->addRow(ButtonRow({MakroBtn, VisuBt}, true));
     fields->addRow(BinActorPn);
     auto* channel = new QVBoxLayout;
     channel->addLayout(fields);
@@ -123,14 +99,12 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->addLayout(channel, 1);
     body->addWidget(SteGrid, 1);
-    StackEditor(this, head.layout, body, foot, CancelBtn);
+    stackEditor(body, CancelBtn);
     resize(860, 600);
 
     const bool gateways = model_.HdwInterfList.count() > 0;
     InterfLb->setVisible(gateways);
     InterfCB->setVisible(gateways);
-    for (int i = 0; i < model_.HdwInterfList.count(); ++i)
-        InterfCB->addItem(model_.HdwInterfList.text(i));
 
     connectActorFields();
     connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { renameModule(true); });

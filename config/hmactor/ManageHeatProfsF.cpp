@@ -2,6 +2,7 @@
 
 #include "common/qt/FormatSettings.h"
 #include "config/modulelogic/HeatProfiles.h"
+#include "controls/OkCancel.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -106,21 +107,16 @@ TManageHeatProfsF::TManageHeatProfsF(QString& heatProfs, QWidget* parent) : QDia
         widest = std::max(widest, Memo1->fontMetrics().horizontalAdvance(line));
     Memo1->setMinimumWidth(widest + 40);
 
-    OKBt = new QPushButton(u"&OK"_s, this);
-    OKBt->setObjectName(u"OKBt"_s);
-    BitBtn1 = new QPushButton(u"&Abbrechen"_s, this);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okFirst = true, .okName = u"OKBt"_s, .cancelName = u"BitBtn1"_s});
+    OKBt = buttons.ok;
+    BitBtn1 = buttons.cancel;
 
     auto* body = new QHBoxLayout;
     body->addWidget(HeatProfGd, 0, Qt::AlignTop);
     body->addWidget(Memo1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBt);
-    buttons->addWidget(BitBtn1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     resize(860, 520);
 
     connect(HeatProfGd, &QTableWidget::cellClicked, this, &TManageHeatProfsF::HeatProfGdClick);

@@ -1,5 +1,6 @@
 #include "config/hmanalog/TAnalogSensorF.h"
 
+#include "common/qt/Named.h"
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
 #include "config/devedit/GridCells.h"
@@ -44,53 +45,35 @@ TAnalogSensorF::TAnalogSensorF(DevEditServices& services, QWidget* parent)
 TAnalogSensorF::~TAnalogSensorF() = default;
 
 void TAnalogSensorF::buildWindow() {
-    const auto named = [](auto* widget, const QString& name) {
-        widget->setObjectName(name);
-        return widget;
-    };
-    const ModuleHead head = BuildModuleHead(this);
-    takeHead(head);
-    named(BezLb, u"BezLb"_s);
-    named(ModTypLb, u"ModTypLb"_s);
-    ChannelCB = named(new QComboBox(this), u"ChannelCB"_s);
+    buildHead();
+    Named(BezLb, u"BezLb"_s);
+    Named(ModTypLb, u"ModTypLb"_s);
+    ChannelCB = Named(new QComboBox(this), u"ChannelCB"_s);
     takeObjectFields(BuildObjectFields(this, 10));
-    InterfCB = named(new QComboBox(this), u"InterfCB"_s);
-    for (int i = 0; i < model_.HdwInterfList.count(); ++i)
-        InterfCB->addItem(model_.HdwInterfList.text(i));
-    InterfCB->installEventFilter(this);
-    AdressEd = named(new QLineEdit(this), u"AdressEd"_s);
-    AdressEd->setMaxLength(32);
-    AdressEd->installEventFilter(this);
-    ChangeAddrBt = named(new QPushButton(u"Adresse ä&ndern"_s, this), u"ChangeAddrBt"_s);
+    InterfCB = BuildGatewayChoice(this, model_.HdwInterfList.texts());
+    const AddressFields address = BuildAddressFields(this);
+    AdressEd = address.AdressEd;
+    ChangeAddrBt = address.ChangeAddrBt;
 
-    ValNameLb = named(new QLabel(this), u"ValNameLb"_s);
-    EinheitLb = named(new QLabel(this), u"EinheitLb"_s);
+    ValNameLb = Named(new QLabel(this), u"ValNameLb"_s);
+    EinheitLb = Named(new QLabel(this), u"EinheitLb"_s);
     buildRangeTable(this);
     SteGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SteGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    MakroBtn = named(new QPushButton(u"&Makro "_s, this), u"MakroBtn"_s);
-    VisuBt = named(new QPushButton(u"&Visualisierung"_s, this), u"VisuBt"_s);
-    const EditorFoot foot = BuildEditorFoot(this);
-    takeFoot(foot);
-    named(HelpBtn, u"HelpBtn"_s);
+    MakroBtn = Named(new QPushButton(u"&Makro "_s, this), u"MakroBtn"_s);
+    VisuBt = Named(new QPushButton(u"&Visualisierung"_s, this), u"VisuBt"_s);
+    buildFoot();
+    Named(HelpBtn, u"HelpBtn"_s);
 
     auto* fields = new QFormLayout;
     kanalLb_ = new QLabel(u"Kanal"_s, this);
     fields->addRow(kanalLb_, ChannelCB);
-    fields->addRow(u"Objektname"_s, ObjNamEdt);
-    fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
-    fields->addRow(u"Standort"_s, LocationEd);
     InterfLb = new QLabel(u"Interface"_s, this);
-    fields->addRow(InterfLb, InterfCB);
-    auto* address = new QHBoxLayout;
-    address->addWidget(AdressEd);
-    address->addWidget(ChangeAddrBt);
-    fields->addRow(u"Adresse"_s, address);
-    fields->addRow(u"Notiz"_s, Memo1);
-    auto* pages = new QHBoxLayout;
-    pages->addWidget(MakroBtn);
-    pages->addWidget(VisuBt);
-    fields->addRow(pages);
+    addObjectRows(*fields, u"Standort"_s, PlaceRow::BeforeOwnRows, [this, &address](QFormLayout& rows) {
+        rows.addRow(InterfLb, InterfCB);
+        rows.addRow(u"Adresse"_s, address.row);
+    });
+    fields->addRow(ButtonRow({MakroBtn, VisuBt}));
 
     auto* unit = new QHBoxLayout;
     unit->addWidget(ValNameLb);
@@ -105,7 +88,7 @@ void TAnalogSensorF::buildWindow() {
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 1);
     body->addLayout(ranges, 1);
-    StackEditor(this, head.layout, body, foot);
+    stackEditor(body);
 }
 
 void TAnalogSensorF::connectWindow() {
@@ -141,10 +124,9 @@ void TAnalogSensorF::SortRanges() {
 }
 
 int TAnalogSensorF::Init(const DeviceEditorRequest& request) {
-    const TPSModul* const edited = takeEditorRequest(request);
+    const TPSModul* const edited = showEditorRequest(request);
     if (!edited) return 0;
     const TPSModul& module = *edited;
-    showModuleNames(module);
     AktDevIdx = MinChannel >= 0 ? MinChannel : 0;
     {
         const QSignalBlocker block(ChannelCB);

@@ -12,7 +12,6 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
-#include "config/model/TypeTables.h"
 #include "config/peers/BidCosService.h"
 #include "config/peers/InterfacePrograms.h"
 #include "config/peers/PeerPorts.h"
@@ -38,16 +37,11 @@ using namespace Qt::StringLiterals;
 
 TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     : TKeyTableEditor(services, u"BinSensorF"_s, u"Taster- und Binärsensoren"_s, parent) {
-    const ModuleHead head = BuildModuleHead(this);
-    takeHead(head);
+    buildHead();
     Image1->setObjectName(u"ModulPictPnl"_s);
     Image1->hide();
     takeObjectFields(BuildObjectFields(this, 12));
-    InterfCB = new QComboBox(this);
-    InterfCB->setObjectName(u"InterfCB"_s);
-    InterfCB->installEventFilter(this);
-    for (int i = 0; i < model_.HdwInterfList.count(); ++i)
-        InterfCB->addItem(model_.HdwInterfList.text(i));
+    InterfCB = BuildGatewayChoice(this, model_.HdwInterfList.texts());
 
     buildKeyTable({72, 110, 150}, 350);
     auto* address = new QLineEdit(SteGrid->viewport());
@@ -64,22 +58,18 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     RegisterModulBt->hide();
     ChangeAddrBt = new QPushButton(u"Adresse ä&ndern"_s, this);
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
-    const EditorFoot foot = BuildEditorFoot(this, true);
-    takeFoot(foot);
+    buildFoot(true);
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
-    fields->addRow(u"Objektname"_s, ObjNamEdt);
-    fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
-    fields->addRow(u"Raum"_s, LocationEd);
-    fields->addRow(u"Interface"_s, InterfCB);
-    fields->addRow(u"Notiz"_s, Memo1);
+    addObjectRows(*fields, u"Raum"_s, PlaceRow::BeforeOwnRows,
+                  [this](QFormLayout& rows) { rows.addRow(u"Interface"_s, InterfCB); });
     auto* left = new QVBoxLayout;
     left->addLayout(fields);
     left->addStretch();
     QHBoxLayout* const body = keyTableBody(left, {WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
                                                   RegisterButtonBt, RegisterModulBt, ChangeAddrBt, VisuBt});
-    StackEditor(this, head.layout, body, foot);
+    stackEditor(body);
 
     connectKeyTable();
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, &TBinSensorF::WorkMakroClick);
@@ -118,10 +108,9 @@ int TBinSensorF::rowOfChannel(int i) const {
 
 void TBinSensorF::Init(const DeviceEditorRequest& request) {
     Initialisation = true;
-    TPSModul* const edited = takeEditorRequest(request);
+    TPSModul* const edited = showEditorRequest(request);
     if (!edited) return;
     TPSModul& module = *edited;
-    showModuleNames(module);
     const int count = channelCount();
     setup_ = hmkeys::SetupForModule(ModulID, module.CntDev, module.ModTyp);
     if (setup_.rangeZeroToOne) {
@@ -199,11 +188,8 @@ void TBinSensorF::ShowChannel() {
 }
 
 void TBinSensorF::StoreChannel() {
-    TDevice* dev = device(AktDevIdx);
-    if (!dev || !AktObj) return;
-    TPSObj& obj = *AktObj;
-    storeChannelTexts(*dev, obj);
-    if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
+    TDevice* const dev = storeShownTexts();
+    if (!dev) return;
     dev->HdwInterf = InterfCB->currentText();
     if (ModulP && hmkeys::MoveModuleToChannelAddress(*ModulP, dev->AdrS)) {
         FillAddressColumn();

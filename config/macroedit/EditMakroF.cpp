@@ -7,6 +7,7 @@
 #include "config/model/ProjectModel.h"
 #include "controls/Beep.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,27 +107,20 @@ TEditMakroF::TEditMakroF(ProjectModel& m, QWidget* parent) : QDialog(parent), m_
     main->addLayout(right);
     outer->addLayout(main, 1);
 
-    auto* bottom = new QHBoxLayout;
     NoManChangeCB = new QCheckBox(u"manuelle Änderungen temporär sperren"_s, this);
-    bottom->addWidget(NoManChangeCB);
-    bottom->addStretch(1);
     auto* helpBtn = new QPushButton(u"Hilfe"_s, this);
-    auto* cancelBtn = new QPushButton(u"&Abbrechen"_s, this);
-    auto* okBtn = new QPushButton(u"&OK"_s, this);
-    okBtn->setObjectName(u"OKBtn"_s);
-    okBtn->setDefault(true);
-    bottom->addWidget(helpBtn);
-    bottom->addWidget(cancelBtn);
-    bottom->addWidget(okBtn);
-    outer->addLayout(bottom);
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okName = u"OKBtn"_s, .okDefault = true});
+    buttons.layout->insertWidget(0, NoManChangeCB);
+    buttons.layout->insertWidget(2, helpBtn);
+    outer->addLayout(buttons.layout);
     status_ = new QLabel(this);
     status_->setObjectName(u"StatusBar"_s);
     status_->setFrameShape(QFrame::StyledPanel);
     outer->addWidget(status_);
     helpBtn->setEnabled(false); // no help viewer in this program
 
-    connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ifBtn, &QPushButton::clicked, this, [this] { addCondition(); });
     connect(upBtn, &QPushButton::clicked, this, [this] { moveUp(); });
     connect(downBtn, &QPushButton::clicked, this, [this] { moveDown(); });
@@ -168,7 +162,7 @@ TEditMakroF::TEditMakroF(ProjectModel& m, QWidget* parent) : QDialog(parent), m_
     connect(DefineAsButton, &QCheckBox::clicked, this, [this](bool on) {
         if (AktObjP) AktObjP->ObjTyp = on ? u"Knopf"_s : u"Makro"_s;
     });
-    connect(okPnl, &QPushButton::clicked, this, [this, okBtn] {
+    connect(okPnl, &QPushButton::clicked, this, [this, okBtn = buttons.ok] {
         if (AktObjP) AktObjP->ObjDescr = ObjDescr->text();
         OptionPnl->hide();
         okBtn->setDefault(true);

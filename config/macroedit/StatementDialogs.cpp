@@ -4,8 +4,8 @@
 #include "config/model/ProjectModel.h"
 #include "controls/ClockInpE.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,19 +21,8 @@ namespace quintor {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QDialogButtonBox* okCancel(QDialog* d) {
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-    box->button(QDialogButtonBox::Ok)->setText(u"&OK"_s);
-    box->button(QDialogButtonBox::Cancel)->setText(u"&Abbrechen"_s);
-    QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    return box;
-}
-} // namespace
-
 void TimeNoticeDialog::addButtonsAndStatusLine(QBoxLayout* layout) {
-    layout->addWidget(okCancel(this));
+    layout->addWidget(BuildOkCancelBox(this).box);
     statusLine_ = new QLabel(this);
     layout->addWidget(statusLine_);
 }
@@ -105,7 +94,7 @@ TMakroSelectFileF::TMakroSelectFileF(ProjectModel& m, QWidget* parent) : QDialog
     connect(browse, &QPushButton::clicked, this, [this] { this->browse(); });
     row->addWidget(browse);
     layout->addLayout(row);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(BuildOkCancelBox(this).box);
 }
 
 void TMakroSelectFileF::Init(statements::FileMode mode, const QString& s) {
@@ -172,7 +161,7 @@ TSendEmailF::TSendEmailF(ProjectModel& m, QWidget* parent) : QDialog(parent), m_
         }
     });
     layout->addWidget(MailTxtB);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(BuildOkCancelBox(this).box);
     resize(420, 300);
 }
 
@@ -210,9 +199,9 @@ TSelectMakroF::TSelectMakroF(ProjectModel& m, QWidget* parent) : QDialog(parent)
     MakroLB->setObjectName(u"MakroLB"_s);
     connect(MakroLB, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     layout->addWidget(MakroLB);
-    auto* box = okCancel(this);
-    cancel_ = box->button(QDialogButtonBox::Cancel);
-    layout->addWidget(box);
+    const OkCancelBox buttons = BuildOkCancelBox(this);
+    cancel_ = buttons.cancel;
+    layout->addWidget(buttons.box);
     resize(360, 320);
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/model/NewObject.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,16 +27,13 @@ TCopyObjF::TCopyObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_
     form->addRow(QStringLiteral("zu kopierendes Objekt"), SourceObjectLb);
     form->addRow(QStringLiteral("Name des neuen Objekts"), NewObjNameEd);
     column->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    Button1 = new QPushButton(QStringLiteral("Kopieren &starten"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(Button1);
-    column->addLayout(buttons);
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okText = QStringLiteral("Kopieren &starten"),
+                                                        .okName = QStringLiteral("Button1"),
+                                                        .cancelName = QStringLiteral("CancelBtn"),
+                                                        .okDefault = true});
+    CancelBtn = buttons.cancel;
+    Button1 = buttons.ok;
+    column->addLayout(buttons.layout);
     setMinimumWidth(380);
     connect(Button1, &QPushButton::clicked, this, &TCopyObjF::Button1Click);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "config/objedit/DeviceF.h"
 
 #include "config/model/DeviceBinding.h"
+#include "controls/OkCancel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -33,16 +34,10 @@ TfmDevice::TfmDevice(QWidget* parent) : QDialog(parent) {
     form->addRow(u"Kanal-Typ"_s, cbHdwTyp);
     form->addRow(u"Bus"_s, cbBusType);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(u"&Abbrechen"_s, this);
-    auto* ok = new QPushButton(u"&OK"_s, this);
-    ok->setObjectName(u"btOK"_s);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfmDevice::btOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okName = u"btOK"_s});
+    layout->addLayout(buttons.layout);
+    connect(buttons.ok, &QPushButton::clicked, this, &TfmDevice::btOKClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     // The names the tests reach the controls by.
     lbModuleName->setObjectName(QStringLiteral("lbModuleName"));
     edChannel->setObjectName(QStringLiteral("edChannel"));

@@ -4,6 +4,7 @@
 #include "config/objedit/FindReplaceF.h"
 #include "config/objedit/MacroMemo.h"
 #include "config/objedit/MemoMenu.h"
+#include "controls/OkCancel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,12 +52,11 @@ TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     CursorPosPn->setObjectName(QStringLiteral("CursorPosPn"));
     CursorPosPn->setFrameShape(QFrame::StyledPanel);
     CursorPosPn->setAlignment(Qt::AlignCenter);
-    CancelBtn = new QPushButton(u"&Abbrechen"_s, this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    const OkCancelButtons buttons =
+        BuildOkCancelButtons(this, {.okName = u"OKBtn"_s, .cancelName = u"CancelBtn"_s, .okDefault = true});
+    CancelBtn = buttons.cancel;
+    OKBtn = buttons.ok;
     CancelBtn->setAutoDefault(false);
-    OKBtn->setDefault(true);
     for (QPushButton* b : {SearchBtn, ReplaceBtn, ObjVarsBtn, AnwBtn}) {
         b->setAutoDefault(false);
         panel->addWidget(b);

@@ -4,6 +4,7 @@
 #include "config/model/SharedHelpers.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -28,11 +29,12 @@ TNewObjF::TNewObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     ObjTypBox->setObjectName(QStringLiteral("ObjTypBox"));
     LbHinwBez = new QLabel(QStringLiteral("Wenn keine Bezeichnung ein-\ngegeben wird, wird der Name\nverwendet."), this);
     LbHinwBez->setObjectName(QStringLiteral("LbHinwBez"));
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    OKBtn->setDefault(true);
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okFirst = true,
+                                                        .okName = QStringLiteral("OKBtn"),
+                                                        .cancelName = QStringLiteral("CancelBtn"),
+                                                        .okDefault = true});
+    OKBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
     grid->addWidget(new QLabel(QStringLiteral("Name"), this), 0, 0);
     grid->addWidget(ObjNam, 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("Bezeichnung"), this), 2, 0);
@@ -40,11 +42,7 @@ TNewObjF::TNewObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     grid->addWidget(LbHinwBez, 4, 0, Qt::AlignTop);
     grid->addWidget(new QLabel(QStringLiteral("Typ"), this), 0, 1);
     grid->addWidget(ObjTypBox, 1, 1, 4, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->addLayout(buttons.layout, 5, 0, 1, 2);
     grid->setRowStretch(4, 1);
 
     connect(ObjDescr, &QLineEdit::editingFinished, this, [this] { ObjDescr->setText(SafeText(ObjDescr->text())); });

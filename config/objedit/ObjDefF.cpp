@@ -8,6 +8,7 @@
 #include "config/model/SharedHelpers.h"
 #include "config/objedit/MakroPage.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 #include "controls/ReturnButton.h"
 
 #include <QCheckBox>
@@ -62,13 +63,10 @@ TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start
     PageControl->addTab(ZeitTabPg, u"Zeit-Tabelle"_s);
     PageControl->addTab(VisuPg, u"Visualisierung"_s);
     column->addWidget(PageControl, 1);
-    auto* buttons = new QHBoxLayout;
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    CancelBtn = new QPushButton(u"&Abbrechen"_s, this);
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    column->addLayout(buttons);
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okFirst = true});
+    OKBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
+    column->addLayout(buttons.layout);
     connect(ChangeNameBt, &QPushButton::clicked, this, &TObjDefF::ChangeNameBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TObjDefF::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TObjDefF::reject);

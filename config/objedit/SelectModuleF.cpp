@@ -1,5 +1,7 @@
 #include "config/objedit/SelectModuleF.h"
 
+#include "controls/OkCancel.h"
+
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,16 +18,10 @@ TfmSelectModule::TfmSelectModule(ProjectModel& m, QWidget* parent) : QDialog(par
     lbModules = new QListWidget(this);
     lbModules->setSortingEnabled(true);
     layout->addWidget(lbModules, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(u"&Abbrechen"_s, this);
-    auto* ok = new QPushButton(u"&OK"_s, this);
-    ok->setObjectName(u"btOK"_s);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TfmSelectModule::btOKClick);
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okName = u"btOK"_s});
+    layout->addLayout(buttons.layout);
+    connect(buttons.ok, &QPushButton::clicked, this, &TfmSelectModule::btOKClick);
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] {
         CurModule = {};
         reject();
     });

@@ -1,5 +1,6 @@
 #include "config/viewedit/TypDefF.h"
 
+#include "common/qt/Named.h"
 #include "config/model/ObjectEditing.h"
 #include "config/model/UserTypes.h"
 #include "config/viewedit/DialogHooks.h"
@@ -33,10 +34,8 @@ TTypDefF::TTypDefF(ProjectModel& m, PictureHook choosePicture, QWidget* parent)
     TypBox->setSortingEnabled(true);
     grid->addWidget(TypBox, 1, 0);
     auto* typeButtons = new QHBoxLayout;
-    NeuTypBtn = new QPushButton(u"&Neu"_s, this);
-    NeuTypBtn->setObjectName(u"NeuTypBtn"_s);
-    DelTypBtn = new QPushButton(u"&Löschen"_s, this);
-    DelTypBtn->setObjectName(u"DelTypBtn"_s);
+    NeuTypBtn = Named(new QPushButton(u"&Neu"_s, this), u"NeuTypBtn"_s);
+    DelTypBtn = Named(new QPushButton(u"&Löschen"_s, this), u"DelTypBtn"_s);
     typeButtons->addWidget(NeuTypBtn);
     typeButtons->addWidget(DelTypBtn);
     grid->addLayout(typeButtons, 2, 0);
@@ -47,22 +46,16 @@ TTypDefF::TTypDefF(ProjectModel& m, PictureHook choosePicture, QWidget* parent)
     ZustPnl = new QWidget(this);
     auto* panel = new QGridLayout(ZustPnl);
     panel->setContentsMargins(0, 0, 0, 0);
-    NeuZustBtn = new QPushButton(u"N&eu"_s, ZustPnl);
-    NeuZustBtn->setObjectName(u"NeuZustBtn"_s);
-    DltZustBtn = new QPushButton(u"Lö&schen"_s, ZustPnl);
-    DltZustBtn->setObjectName(u"DltZustBtn"_s);
-    ZustUpBtn = new QToolButton(ZustPnl);
-    ZustUpBtn->setObjectName(u"ZustUpBtn"_s);
+    NeuZustBtn = Named(new QPushButton(u"N&eu"_s, ZustPnl), u"NeuZustBtn"_s);
+    DltZustBtn = Named(new QPushButton(u"Lö&schen"_s, ZustPnl), u"DltZustBtn"_s);
+    ZustUpBtn = Named(new QToolButton(ZustPnl), u"ZustUpBtn"_s);
     ZustUpBtn->setArrowType(Qt::UpArrow);
     ZustUpBtn->setToolTip(u"Zustand hochschieben"_s);
-    ZustDownBtn = new QToolButton(ZustPnl);
-    ZustDownBtn->setObjectName(u"ZustDownBtn"_s);
+    ZustDownBtn = Named(new QToolButton(ZustPnl), u"ZustDownBtn"_s);
     ZustDownBtn->setArrowType(Qt::DownArrow);
     ZustDownBtn->setToolTip(u"Zustand runterschieben"_s);
-    ZustBitBtn = new QPushButton(u"&Bildsymbol"_s, ZustPnl);
-    ZustBitBtn->setObjectName(u"ZustBitBtn"_s);
-    ZustBitDelBtn = new QPushButton(u"En&tfernen"_s, ZustPnl);
-    ZustBitDelBtn->setObjectName(u"ZustBitDelBtn"_s);
+    ZustBitBtn = Named(new QPushButton(u"&Bildsymbol"_s, ZustPnl), u"ZustBitBtn"_s);
+    ZustBitDelBtn = Named(new QPushButton(u"En&tfernen"_s, ZustPnl), u"ZustBitDelBtn"_s);
     ZustBitBtn->setEnabled(false);
     ZustBitDelBtn->setEnabled(false);
     panel->addWidget(NeuZustBtn, 0, 0);
