@@ -434,16 +434,16 @@ TEST_F(ViewsLiveTest, AStoredAliveCheckOffChecksNothing) {
     EXPECT_NE(client->viewWindow(0), nullptr);
 }
 
-// The order a busy machine brings: the alive check notices the stop while the
-// end of execution still waits unread in the client's list. Read after the
-// next sign-on, it would end the new execution's connection too.
+// The order a busy machine brings: the end of execution arrives while the tick
+// is held and the alive check notices the stop too. Read again after the next
+// sign-on, it would end the new execution's connection as well.
 TEST_F(ViewsLiveTest, AnEndOfExecutionLeftFromBeforeTheSignOnIsDropped) {
     startHome();
     connect();
     ASSERT_NE(open(0), nullptr);
     recordStatuses();
-    // The update tick is held (and not resting, so a change notice does not start
-    // it): nothing reads the list until the alive check has noticed the stop.
+    // The update tick is held (and not resting, so nothing starts it): the end is
+    // taken when its notice arrives all the same, and only once.
     QTimer* tick = client->findChild<QTimer*>(QStringLiteral("UpdateVisuTimer"));
     ASSERT_NE(tick, nullptr);
     ASSERT_TRUE(QMetaObject::invokeMethod(client.get(), "wakeUpdateTick"));
