@@ -6,7 +6,6 @@
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/model/EngineReplies.h"
-#include "comm/qt/SkervilChanges.h"
 #include "common/qt/QtNumbers.h"
 
 #include <QAction>
@@ -526,9 +525,9 @@ void TLumaraMainF::updateVisuTimerTimer() {
         return;
     }
     startViews();
-    if (changesWaiting_) takePushedChanges();  // noticed while the tick ran, or while waiting
     if (!outbox_.empty()) sendWaitingValues(); // busy again, or after a new sign-on
     if (waitingForNewDravix_) return;
+    // the objects changed since the last tick, each painted once; no other is looked at
     showChangedObjects();
     if (!updateTickIdle()) {
         idlePasses_ = 0;
@@ -539,12 +538,9 @@ void TLumaraMainF::updateVisuTimerTimer() {
 }
 
 bool TLumaraMainF::updateTickIdle() const {
-    if (changesWaiting_ || (firstRun_ && !viewInfoList_.empty()) || valueLane_->running() ||
-        flow_ != Flow::None)
-        return false;
-    for (const auto& owned : psObjList_)
-        if (owned->NewValue || owned->Refresh) return false;
-    return true;
+    // a value waits in the outbox or is on its way until the engine took it
+    return !(firstRun_ && !viewInfoList_.empty()) && changed_.empty() && outbox_.empty() &&
+           !valueLane_->running() && flow_ == Flow::None;
 }
 
 void TLumaraMainF::wakeUpdateTick() {
@@ -654,11 +650,9 @@ void TLumaraMainF::reconnectAfterGap() {
 
 void TLumaraMainF::newEngineTick() {
     if (flow_ != Flow::None) return; // a try runs
-    // Pushes are refused from the loss until the sign-on: what waits in the library
-    // belongs to the execution before it. Taken and dropped now, its end of
-    // execution is not taken for the end of the next one.
-    (void)TakeSkervilChanges(library_);
-    changesWaiting_ = false;
+    // Pushes are refused from the loss until the sign-on; what reached the library
+    // before belongs to the execution before it and was dropped when taken
+    // (takePushedChanges), so its end of execution is not taken for the next one's.
     beginFlow(Flow::NewEngine);
     signOn();
 }

@@ -228,15 +228,9 @@ void TLumaraMainF::finishClose() {
 
 bool TLumaraMainF::event(QEvent* event) {
     if (event->type() == SkervilNoticeEvent::kType) {
-        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING) {
-            // a running tick takes them with what follows (the library gives no
-            // further notice while changes wait); after a rest they are taken at once
-            if (updateVisuTimer_->isActive())
-                changesWaiting_ = true;
-            else
-                takePushedChanges();
-            wakeUpdateTick();
-        }
+        // the only place changes are taken: the library gives no further notice
+        // while some wait, so all of them are taken at once
+        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING) takePushedChanges();
         return true;
     }
     return QMainWindow::event(event);
@@ -367,6 +361,7 @@ void TLumaraMainF::closeAllViews() {
     viewWindows_.clear();
     busyTries_.clear();
     outbox_.clear();
+    changed_.clear();
     viewLane_->cancel();
     viewBox_->clear();
     viewInfoList_.clear();

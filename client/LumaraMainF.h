@@ -77,9 +77,6 @@ public:
     TShowMesF* messageWindow();
     // The about box, made at start and shown non-modally.
     TInfoF* infoBox() const { return infoF_; }
-    // Applies pushed changes in their order (PushedChanges.cpp takes them from the
-    // library when its change notice arrives).
-    void applyChanges(const std::vector<PushedChange>& changes);
     // A value the user stored in an object (NewValue set) goes to the value lane at
     // once, or right after the send that runs; every open view shows it at the next tick.
     void postValue(TPSObj& obj);
@@ -107,8 +104,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
+    // The 40 ms update tick: starts the views, sends what waits in the outbox and
+    // paints the objects changed since the last tick (showChangedObjects).
     void updateVisuTimerTimer();
-    // The update tick rests after a second with nothing to do; a change notice,
+    // The update tick rests after a second with nothing to do; a changed object,
     // the user's input and an opened view wake it. An explicit stop is kept.
     bool updateTickIdle() const;
     void wakeUpdateTick();
@@ -199,13 +198,19 @@ private:
     void showEnginePeer(bool unreachable);
     void setConnectMode(bool on);
 
-    // Views live: pushed changes, the user's values, instructions.
+    // Views live (PushedChanges.cpp): the engine's changes are taken in one place,
+    // when the library's change notice arrives, and each is stored in its object by
+    // applyChange (false: the engine ended, what follows is dropped). markChanged
+    // puts an object (its state mark too) on the list the next tick paints, once
+    // however often it changed; pushes and the user's values alike.
     void takePushedChanges();
+    bool applyChange(const PushedChange& change);
+    void markChanged(TPSObj& obj, bool stateMark = false);
+    void showChangedObjects();
     void engineEnded();
     bool execInstruction(const QString& payload);
     void playWaveFile(const QString& file);
     void startProgram(const QString& text);
-    void showChangedObjects();
     // A value on its way to the engine: the object and the text sent.
     struct SentValue {
         int objIdx = 0;
@@ -268,7 +273,6 @@ private:
     bool allLoaded_ = false;
     bool tooManyShown_ = false;
     bool refusedAddressShown_ = false;
-    bool changesWaiting_ = false;
     bool tickResting_ = false;
     int idlePasses_ = 0;
     int myViewHandle_ = -1;
@@ -294,6 +298,7 @@ private:
     std::vector<QPointer<TLumaraShowF>> viewWindows_;
     std::map<int, int> busyTries_; // sends the engine's busy queue refused, per object
     std::vector<int> outbox_;      // list positions of the objects whose value waits, in the order set
+    std::vector<int> changed_;     // list positions of the objects changed since the last tick (Refresh set)
     std::unique_ptr<TClientSpeech> speech_;
     QPointer<TShowMesF> showMesF_;
     TInfoF* infoF_ = nullptr;

@@ -283,18 +283,24 @@ void TLumaraShowF::paintCanvas(QPainter& painter) {
         if (obj && obj->DevState != 0) drawStates(painter, *obj);
 }
 
-void TLumaraShowF::drawStates(QPainter& painter, const TPSObj& obj) {
+std::optional<QRect> TLumaraShowF::stateMarkPlace(const TPSObj& obj) const {
     int entry = FindObjView(obj);
     if (autoView_) entry = 0;
-    else if (entry < 1) return;
-    if (entry >= static_cast<int>(obj.Views.size())) return;
+    else if (entry < 1) return std::nullopt;
+    if (entry >= static_cast<int>(obj.Views.size())) return std::nullopt;
     const QChar letter = obj.Views[static_cast<std::size_t>(entry)].ActVisuType;
-    if (!QStringLiteral("IGPRDQ").contains(letter)) return;
+    if (!QStringLiteral("IGPRDQ").contains(letter)) return std::nullopt;
     QWidget* c = control(obj.ObjIdx);
-    if (!c) return;
+    if (!c) return std::nullopt;
     const TObjView& place = obj.Views[static_cast<std::size_t>(entry)];
-    const int left = place.Left, top = place.Top, w = c->width(), h = c->height();
-    if (left < 2) return;
+    if (place.Left < 2) return std::nullopt;
+    return QRect(place.Left, place.Top, c->width(), c->height());
+}
+
+void TLumaraShowF::drawStates(QPainter& painter, const TPSObj& obj) {
+    const std::optional<QRect> at = stateMarkPlace(obj);
+    if (!at) return;
+    const int left = at->left(), top = at->top(), w = at->width(), h = at->height();
     painter.setPen(QPen(Qt::black, 1));
     if (obj.DevState & 2) {
         painter.setPen(QPen(Qt::red, 1, Qt::DotLine));
@@ -308,9 +314,16 @@ void TLumaraShowF::drawStates(QPainter& painter, const TPSObj& obj) {
     painter.drawRect(left - 7, top + 8, 6, 4);
 }
 
-void TLumaraShowF::refreshBackground() {
-    canvas_->update();
-    if (showGrid_) showGrid_->viewport()->update();
+void TLumaraShowF::showStateMark(const TPSObj& obj) {
+    // either mark drawStates draws: the frame around the control, the box left of it
+    if (const std::optional<QRect> at = stateMarkPlace(obj))
+        canvas_->update(at->adjusted(-8, -2, 4, std::max(0, 14 - at->height()) + 4));
+    if (!showGrid_ || !obj.IsInList || !listInfoView_) return;
+    const auto& rows = listInfoView_->ObjectList;
+    for (std::size_t r = 0; r < rows.size() && static_cast<int>(r) < showGrid_->rowCount(); ++r)
+        if (rows[r].ObjIdx == obj.ObjIdxMain)
+            if (QTableWidgetItem* name = showGrid_->item(static_cast<int>(r), 0))
+                showGrid_->viewport()->update(showGrid_->visualItemRect(name));
 }
 
 void TLumaraShowF::SetFullMode(bool full) {

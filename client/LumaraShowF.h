@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QMenu;
 struct ControlReport;
@@ -52,8 +53,8 @@ public:
     void ShowObj(TPSObj& obj);
     // Full screen (true) or back to the window it was.
     void SetFullMode(bool full);
-    // Redraws the background and the state marks.
-    void refreshBackground();
+    // Redraws the object's device state mark (beside its control, on its list rows).
+    void showStateMark(const TPSObj& obj);
 
     int FindObjView(const TPSObj& obj) const;
     int FindVisuForm(const TPSObj& obj) const;
@@ -107,6 +108,9 @@ private:
     void wireInput(QWidget* control, QChar letter, TPSObj& obj, const TVisuForm* layout);
     void paintCanvas(QPainter& painter);
     void drawStates(QPainter& painter, const TPSObj& obj);
+    // Where the control stands beside which the canvas draws the object's state
+    // mark (none: the object has no mark in this view).
+    std::optional<QRect> stateMarkPlace(const TPSObj& obj) const;
     void fitCanvas();
     TPSObj* objectAt(int objListPos) const;
     const TVisuForm* layoutOf(const TPSObj& obj) const;

@@ -1,5 +1,5 @@
-// The main window's part of the live views: loading a view's definitions, opening
-// its window, the pushed change list, the instructions and the sending of inputs.
+// The main window's part of the live views: opening a view's window (its
+// definitions loaded first) and the instructions the engine pushes.
 
 #include "client/ClientMessages.h"
 #include "client/ClientTimings.h"
@@ -110,33 +110,6 @@ void TLumaraMainF::startViews() {
     if (!settings_.Config.StartView.isEmpty()) execPgmVisuInstruction(settings_.Config.StartView);
 }
 
-void TLumaraMainF::applyChanges(const std::vector<PushedChange>& changes) {
-    bool statesChanged = false;
-    for (const PushedChange& item : changes) {
-        const int index = item.index;
-        if (item.kind == u'I') {
-            if (item.payload == u"E") {
-                if (!waitingForNewDravix_) engineEnded();
-                return;
-            }
-            execInstruction(item.payload);
-            continue;
-        }
-        const int at = FindObjByIdx(psObjList_, index);
-        if (at < 0) continue;
-        TPSObj& obj = *psObjList_[static_cast<std::size_t>(at)];
-        if (item.kind == u'D') ApplyValueText(obj, item.payload);
-        else if (item.kind == u'V') ApplyVisibility(obj, item.payload);
-        else if (item.kind == u'S') {
-            ApplyDevState(obj, item.payload);
-            statesChanged = true;
-        }
-    }
-    if (statesChanged)
-        for (QPointer<TLumaraShowF>& window : viewWindows_)
-            if (window) window->refreshBackground();
-}
-
 void TLumaraMainF::engineEnded() {
     saveViewAndConFiles();
     lostConnection();
@@ -174,16 +147,6 @@ void TLumaraMainF::startProgram(const QString& text) {
         return;
     }
     QProcess::startDetached(QStringLiteral("xdg-open"), {start.program}, start.folder);
-}
-
-void TLumaraMainF::showChangedObjects() {
-    for (auto& owned : psObjList_) {
-        TPSObj& obj = *owned;
-        if (!obj.NewValue && !obj.Refresh) continue;
-        for (QPointer<TLumaraShowF>& window : viewWindows_)
-            if (window) window->ShowObj(obj);
-        obj.Refresh = false;
-    }
 }
 
 } // namespace lumara

@@ -1,25 +1,75 @@
-// The engine's pushed changes: the main window takes them from the library as
-// records and applies them in their order, at once on the library's change notice
-// after a rest of the update tick, else at the tick, which paints what they changed.
+// The engine's pushed changes and the update tick's paint. Changes come in one
+// place: the library's change notice takes them as records (takePushedChanges) and
+// each is stored in its object by applyChange, which marks the object changed. The
+// user's values are marked the same way (postValue). The tick paints the objects
+// marked since the last tick and nothing else.
 
 #include "client/LumaraMainF.h"
+#include "client/LumaraShowF.h"
 #include "client/model/ChangeList.h"
 #include "comm/qt/SkervilChanges.h"
 
 namespace lumara {
 
 void TLumaraMainF::takePushedChanges() {
-    // While the client waits for a new engine the changes stay in the library; the
-    // tick takes them when it shows views again.
-    if (waitingForNewDravix_ || closing_ || !library_.loaded()) {
-        changesWaiting_ = true;
-        return;
+    // A closing window leaves them; while the client waits for a new engine they
+    // belong to the execution before the loss (its end among them) and are dropped.
+    if (closing_ || !library_.loaded()) return;
+    const std::vector<SkervilChange> taken = TakeSkervilChanges(library_);
+    if (waitingForNewDravix_) return;
+    for (const SkervilChange& record : taken) {
+        const std::optional<PushedChange> change = ReadPushedChange(record.index, record.text);
+        if (change && !applyChange(*change)) return;
     }
-    changesWaiting_ = false;
-    std::vector<PushedChange> changes;
-    for (const SkervilChange& taken : TakeSkervilChanges(library_))
-        if (auto change = ReadPushedChange(taken.index, taken.text)) changes.push_back(*change);
-    applyChanges(changes);
+}
+
+bool TLumaraMainF::applyChange(const PushedChange& change) {
+    if (change.kind == u'I') {
+        if (change.payload == u"E") {
+            // what follows the end belongs to no execution
+            engineEnded();
+            return false;
+        }
+        execInstruction(change.payload);
+        return true;
+    }
+    const int at = FindObjByIdx(psObjList_, change.index);
+    if (at < 0) return true;
+    TPSObj& obj = *psObjList_[static_cast<std::size_t>(at)];
+    if (change.kind == u'D') {
+        ApplyValueText(obj, change.payload); // shown even when the text did not fit
+        markChanged(obj);
+    } else if (change.kind == u'V') {
+        ApplyVisibility(obj, change.payload);
+        markChanged(obj);
+    } else if (change.kind == u'S') {
+        if (ApplyDevState(obj, change.payload)) markChanged(obj, true);
+    }
+    return true;
+}
+
+void TLumaraMainF::markChanged(TPSObj& obj, bool stateMark) {
+    obj.RefreshState = obj.RefreshState || stateMark;
+    if (obj.Refresh) return;
+    obj.Refresh = true;
+    changed_.push_back(obj.ObjIdx);
+    wakeUpdateTick();
+}
+
+void TLumaraMainF::showChangedObjects() {
+    const std::vector<int> changed = std::move(changed_);
+    changed_.clear();
+    for (const int at : changed) {
+        if (at < 0 || at >= static_cast<int>(psObjList_.size())) continue;
+        TPSObj& obj = *psObjList_[static_cast<std::size_t>(at)];
+        for (QPointer<TLumaraShowF>& window : viewWindows_) {
+            if (!window) continue;
+            window->ShowObj(obj);
+            if (obj.RefreshState) window->showStateMark(obj);
+        }
+        obj.Refresh = false;
+        obj.RefreshState = false;
+    }
 }
 
 } // namespace lumara

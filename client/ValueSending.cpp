@@ -22,7 +22,7 @@ constexpr int kBusyTries = 50; // ticks an input waits for the engine's busy que
 
 void TLumaraMainF::postValue(TPSObj& obj) {
     if (!obj.NewValue) return;
-    obj.Refresh = true; // every open view shows it at the next tick
+    markChanged(obj); // every open view shows it at the next tick
     if (std::find(outbox_.begin(), outbox_.end(), obj.ObjIdx) == outbox_.end()) outbox_.push_back(obj.ObjIdx);
     wakeUpdateTick();
     sendWaitingValues();

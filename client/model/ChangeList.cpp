@@ -65,7 +65,6 @@ std::optional<PushedChange> ReadPushedChange(int index, const QString& text) {
 }
 
 bool ApplyValueText(TPSObj& obj, const QString& value, const FormatSettings& format) {
-    obj.Refresh = true;
     QString text = value;
     if (text.size() > 2 && text.startsWith(u'"') && text.endsWith(u'"')) text = text.mid(1, text.size() - 2);
     const QStringList f = text.split(u'%');
@@ -165,15 +164,14 @@ bool ApplyValueText(TPSObj& obj, const QString& value, const FormatSettings& for
 void ApplyVisibility(TPSObj& obj, const QString& payload) {
     const QString vi = GetKeyField(QStringLiteral("VI="), payload);
     if (HasKey(QStringLiteral("VI="), payload)) obj.Unvisible = vi.trimmed() != u"1";
-    obj.Refresh = true;
 }
 
-void ApplyDevState(TPSObj& obj, const QString& payload) {
-    if (!HasKey(QStringLiteral("DS="), payload)) return;
+bool ApplyDevState(TPSObj& obj, const QString& payload) {
+    if (!HasKey(QStringLiteral("DS="), payload)) return false;
     int v = 0;
-    if (!ReadInt(GetKeyField(QStringLiteral("DS="), payload), v)) return;
+    if (!ReadInt(GetKeyField(QStringLiteral("DS="), payload), v)) return false;
     obj.DevState = v;
-    obj.Refresh = true;
+    return true;
 }
 
 QString SendValueText(const TPSObj& obj) {

@@ -24,11 +24,12 @@ struct PushedChange {
 std::optional<PushedChange> ReadPushedChange(int index, const QString& text);
 
 // A pushed value by the object's device code; false when the text did not fit
-// (the parts read so far stay). The object is marked for showing in any case.
+// (the parts read so far stay).
 bool ApplyValueText(TPSObj& obj, const QString& text, const FormatSettings& format = ProgFormatSettings());
 // "VI=1" shows the object, any other value hides it (the engine's meaning).
 void ApplyVisibility(TPSObj& obj, const QString& payload);
-void ApplyDevState(TPSObj& obj, const QString& payload);
+// "DS=<number>": the device's state; false when the payload holds none.
+bool ApplyDevState(TPSObj& obj, const QString& payload);
 
 // The text an input of the user is sent with, by device code; numbers with '.'.
 QString SendValueText(const TPSObj& obj);

@@ -46,7 +46,10 @@ struct TPSObj {
     int ObjIdx = 0;
     int ObjIdxMain = 0;
     bool NewValue = false;
+    // On the main window's list of objects the next update tick paints (its state
+    // mark too); set and cleared there alone.
     bool Refresh = false;
+    bool RefreshState = false;
     bool IsInList = false;
     std::vector<TValData> ValDataList;
     QString ObjNam, ObjDescr, VoiceComand, OUnit;

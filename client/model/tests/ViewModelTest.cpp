@@ -245,7 +245,6 @@ TEST(ApplyValueText, ByDeviceCode) {
     for (const Case& c : cases) {
         TPSObj obj = Device(c.devCode, c.type0);
         EXPECT_EQ(ApplyValueText(obj, c.text), c.ok) << c.devCode << " " << c.text.toStdString();
-        EXPECT_TRUE(obj.Refresh);
         for (std::size_t i = 0; i < c.parts.size(); ++i) {
             const TValData& p = obj.ValDataList[i];
             const double got = p.OrgType == TValueType::TypeDouble ? p.Value.asDouble : p.Value.asInt;
@@ -260,9 +259,11 @@ TEST(ChangeList, VisibilityStatesAndInstructions) {
     EXPECT_TRUE(obj.Unvisible);
     ApplyVisibility(obj, QStringLiteral("VI=1"));
     EXPECT_FALSE(obj.Unvisible);
-    ApplyDevState(obj, QStringLiteral("DS=x"));
+    EXPECT_FALSE(ApplyDevState(obj, QStringLiteral("DS=x")));
     EXPECT_EQ(obj.DevState, 0);
-    ApplyDevState(obj, QStringLiteral("DS=3"));
+    EXPECT_TRUE(ApplyDevState(obj, QStringLiteral("DS=3")));
+    EXPECT_EQ(obj.DevState, 3);
+    EXPECT_FALSE(ApplyDevState(obj, QStringLiteral("VI=1")));
     EXPECT_EQ(obj.DevState, 3);
     EXPECT_EQ(FindInstruction(QStringLiteral("SA=Hallo Welt")).key, u"SA=");
     EXPECT_EQ(FindInstruction(QStringLiteral("PL=/tmp/a.wav")).value, u"/tmp/a.wav");

@@ -1,20 +1,28 @@
 // What the client does with the engine's answers and pushes: a busy queue keeps an
-// input for a later tick, a change item with an index that is no number is
-// skipped, and "PL=" plays only an existing .WAV file.
+// input for a later tick (painted once, not at every tick), a pushed value paints
+// its control alone, a change item with an index that is no number is skipped, and
+// "PL=" plays only an existing .WAV file.
 
 #include "client/tests/e2e/ClientE2eFixture.h"
 
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
+#include "controls/BarGauge.h"
+#include "controls/DimmerPanel.h"
 #include "controls/InputDialog.h"
 #include "controls/ObjectStatePanel.h"
+#include "testsupport/PaintCounter.h"
+#include "testsupport/qt/DimmerPanelTestAccess.h"
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSoundEffect>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
+#include <map>
 #include <poll.h>
 #include <thread>
 
@@ -148,6 +156,20 @@ protected:
                waitFor([&] { return said.contains(mark); });
     }
     int soundEffects() const { return static_cast<int>(client->findChildren<QSoundEffect*>().size()); }
+    // Starts the client with the proxy as its engine and opens "Wohnen".
+    TLumaraShowF* openWohnenThrough(const BusyEngineProxy& proxy) {
+        setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
+        setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
+        client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
+                                                QStringLiteral("127.0.0.1:%1").arg(proxy.port));
+        client->show();
+        EXPECT_TRUE(waitForStatus(QStringLiteral("Verbunden"))) << client->statusText().toStdString();
+        if (!waitFor([&] { return !client->views().empty(); })) return nullptr;
+        client->openView(0);
+        TLumaraShowF* wohnen = nullptr;
+        waitFor([&] { return (wohnen = client->viewWindow(0)) && wohnen->isVisible(); });
+        return wohnen;
+    }
     QStringList said;
 };
 
@@ -155,16 +177,8 @@ TEST_F(EngineAnswersTest, ABusyQueueKeepsTheInputForALaterTick) {
     startEngine(false);
     BusyEngineProxy proxy(port, 3);
     ASSERT_TRUE(proxy.listening());
-    setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
-    setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
-    client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
-                                            QStringLiteral("127.0.0.1:%1").arg(proxy.port));
-    client->show();
-    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"))) << client->statusText().toStdString();
-    ASSERT_TRUE(waitFor([&] { return !client->views().empty(); }));
-    client->openView(0);
-    TLumaraShowF* wohnen = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (wohnen = client->viewWindow(0)) && wohnen->isVisible(); }));
+    TLumaraShowF* wohnen = openWohnenThrough(proxy);
+    ASSERT_NE(wohnen, nullptr);
     auto* licht = wohnen->findChild<ObjectStatePanel*>(QStringLiteral("Obj_Licht"));
     ASSERT_NE(licht, nullptr);
     dialogs.expect([](QDialog& d) {
@@ -177,6 +191,68 @@ TEST_F(EngineAnswersTest, ABusyQueueKeepsTheInputForALaterTick) {
     // three busy answers, then the fourth try is taken
     EXPECT_TRUE(waitFor([&] { return value(Home::kLicht) == "1"; }, 20000)) << value(Home::kLicht);
     EXPECT_EQ(proxy.setCalls(), 4);
+    closeClient(); // while the proxy still answers
+}
+
+// The update tick paints the objects changed since the last tick and no other: in
+// a view of many controls a pushed value paints its own control alone, and an input
+// the engine's busy queue keeps waiting for tick after tick is painted once.
+TEST_F(EngineAnswersTest, TheTickPaintsTheChangedControlAloneAndAWaitingInputOnce) {
+    testproject::ClientHome home(port, false);
+    const int level = home.home.Add("Dimmstufe", 'N', enginefile::ValueType::Int, "0");
+    home.home.project.objects[Home::kDimmer].setValues = {Home::kDimmer, level};
+    // eighty gauges more below the view's own controls, all in sight
+    for (int i = 0; i < 80; ++i) {
+        enginefile::Object& o =
+            home.home.project.objects[home.home.Add("Zahl" + std::to_string(i), 'N', enginefile::ValueType::Int, "0")];
+        o.visible = true;
+        o.places = {"Wohnen;A;" + std::to_string(10 + i % 10 * 40) + ";" + std::to_string(110 + i / 10 * 20) + ";36;16"};
+        o.visuals = {"A;P"};
+    }
+    startEngineOn(home.home.project);
+    const int busyAnswers = 12;
+    BusyEngineProxy proxy(port, busyAnswers);
+    ASSERT_TRUE(proxy.listening());
+    TLumaraShowF* wohnen = openWohnenThrough(proxy);
+    ASSERT_NE(wohnen, nullptr);
+    auto* tick = client->findChild<QTimer*>(QStringLiteral("UpdateVisuTimer"));
+    auto* dimmer = wohnen->findChild<DimmerPanel*>(QStringLiteral("Obj_Dimmer"));
+    const int dimmerAt = FindObjByIdx(client->objects(), Home::kDimmer);
+    ASSERT_TRUE(tick && dimmer && dimmerAt >= 0);
+    const TPSObj& dimmed = *client->objects()[static_cast<std::size_t>(dimmerAt)];
+    ASSERT_TRUE(waitFor([&] { return !tick->isActive(); })) << "the tick never rests";
+
+    std::map<QString, std::unique_ptr<PaintCounter>> paints;
+    for (QWidget* control : wohnen->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^Obj_"))))
+        paints[control->objectName()] = std::make_unique<PaintCounter>(*control);
+    ASSERT_EQ(paints.size(), 84u);
+    const auto paintedBut = [&](const char* changed) {
+        QStringList painted;
+        for (const auto& [name, counter] : paints)
+            if (name != QLatin1String(changed) && counter->paints > 0) painted << name;
+        return painted.join(u' ').toStdString();
+    };
+
+    EXPECT_EQ(setValue(Home::kTemperatur, "19"), 1);
+    ASSERT_TRUE(waitFor([&] { return paints["Obj_Temperatur"]->paints > 0; }));
+    ASSERT_TRUE(waitFor([&] { return !tick->isActive(); }));
+    EXPECT_EQ(paintedBut("Obj_Temperatur"), "");
+
+    for (auto& [name, counter] : paints) counter->paints = 0;
+    DimmerReport report;
+    report.state = 1;
+    report.value = 60;
+    report.byUser = true;
+    DimmerPanelTestAccess::report(*dimmer, report);
+    // each busy answer keeps the value for the next tick; the engine takes the next try
+    ASSERT_TRUE(waitFor([&] { return !dimmed.NewValue; }, 20000));
+    EXPECT_EQ(proxy.setCalls(), busyAnswers + 1);
+    EXPECT_EQ(value(level), "60");
+    ASSERT_TRUE(waitFor([&] { return !tick->isActive(); }));
+    // once for the input, once more at most for the engine's own push of it
+    EXPECT_GE(paints["Obj_Dimmer"]->paints, 1);
+    EXPECT_LE(paints["Obj_Dimmer"]->paints, 2);
+    EXPECT_EQ(paintedBut("Obj_Dimmer"), "");
     closeClient(); // while the proxy still answers
 }
 

@@ -19,6 +19,7 @@
 #include "controls/ObjectStatePanel.h"
 #include "controls/SliderPanel.h"
 #include "controls/TextFrame.h"
+#include "testsupport/PaintCounter.h"
 #include "testsupport/qt/DimmerPanelTestAccess.h"
 #include "testsupport/qt/WindowChild.h"
 
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -202,6 +204,47 @@ TEST_F(ViewsLiveTest, AClickAndADimmerChangeTheEnginesValues) {
     DimmerPanelTestAccess::report(*dimmer, report);
     EXPECT_TRUE(waitFor([&] { return value(Home::kDimmer) == "1"; })) << value(Home::kDimmer);
     EXPECT_TRUE(waitFor([&] { return value(level_) == "80"; })) << value(level_);
+}
+
+// A device state pushed for an object shows as its mark beside the object's
+// control (a red frame for a fault, a small box else) and goes with the state. The
+// tick repaints the mark's place alone: controls elsewhere in the view stay as
+// they were, and what is on the screen (not a fresh drawing) shows each step.
+TEST_F(ViewsLiveTest, APushedDeviceStateShowsAndClearsTheMarkBesideItsControl) {
+    startHome();
+    connect();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    auto* tick = client->findChild<QTimer*>(QStringLiteral("UpdateVisuTimer"));
+    auto* licht = control<ObjectStatePanel>(wohnen, "Licht");
+    auto* dimmer = control<QWidget>(wohnen, "Dimmer");
+    auto* rollo = control<QWidget>(wohnen, "Rollo");
+    ASSERT_TRUE(tick && licht && dimmer && rollo);
+    ASSERT_TRUE(waitFor([&] { return !tick->isActive(); })) << "the tick never rests";
+    ASSERT_EQ(licht->geometry(), QRect(10, 20, 100, 38));
+    PaintCounter dimmerPaints(*dimmer), rolloPaints(*rollo);
+    // in the window: the frame's left edge (x 9, y 19 to 61) and the box's blue foot
+    const QPoint canvas = wohnen->canvas()->mapTo(wohnen, QPoint(0, 0));
+    const auto screen = [&] { return wohnen->screen()->grabWindow(wohnen->winId()).toImage(); };
+    const auto frameShown = [&] {
+        const QImage image = screen();
+        for (int y = 19; y <= 61; ++y)
+            if (image.pixelColor(canvas + QPoint(9, y)) == QColor(Qt::red)) return true;
+        return false;
+    };
+    const auto boxShown = [&] { return screen().pixelColor(canvas + QPoint(6, 30)) != QColor(Qt::white); };
+    ASSERT_FALSE(frameShown());
+    ASSERT_FALSE(boxShown());
+
+    ASSERT_TRUE(pushFrom("127.0.0.1", Home::kLicht, "SDS=2"));
+    EXPECT_TRUE(waitFor([&] { return frameShown() && !boxShown(); }));
+    ASSERT_TRUE(pushFrom("127.0.0.1", Home::kLicht, "SDS=1"));
+    EXPECT_TRUE(waitFor([&] { return !frameShown() && boxShown(); }));
+    ASSERT_TRUE(pushFrom("127.0.0.1", Home::kLicht, "SDS=0"));
+    EXPECT_TRUE(waitFor([&] { return !frameShown() && !boxShown(); }));
+    ASSERT_TRUE(waitFor([&] { return !tick->isActive(); }));
+    EXPECT_EQ(dimmerPaints.paints, 0);
+    EXPECT_EQ(rolloPaints.paints, 0);
 }
 
 // With nothing to do the update tick rests; a pushed value wakes it and is
@@ -434,16 +477,16 @@ TEST_F(ViewsLiveTest, AStoredAliveCheckOffChecksNothing) {
     EXPECT_NE(client->viewWindow(0), nullptr);
 }
 
-// The order a busy machine brings: the alive check notices the stop while the
-// end of execution still waits unread in the client's list. Read after the
-// next sign-on, it would end the new execution's connection too.
+// The order a busy machine brings: the end of execution arrives while the tick
+// is held and the alive check notices the stop too. Read again after the next
+// sign-on, it would end the new execution's connection as well.
 TEST_F(ViewsLiveTest, AnEndOfExecutionLeftFromBeforeTheSignOnIsDropped) {
     startHome();
     connect();
     ASSERT_NE(open(0), nullptr);
     recordStatuses();
-    // The update tick is held (and not resting, so a change notice does not start
-    // it): nothing reads the list until the alive check has noticed the stop.
+    // The update tick is held (and not resting, so nothing starts it): the end is
+    // taken when its notice arrives all the same, and only once.
     QTimer* tick = client->findChild<QTimer*>(QStringLiteral("UpdateVisuTimer"));
     ASSERT_NE(tick, nullptr);
     ASSERT_TRUE(QMetaObject::invokeMethod(client.get(), "wakeUpdateTick"));
