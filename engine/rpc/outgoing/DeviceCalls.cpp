@@ -104,8 +104,7 @@ TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine)
         connection.SetOutlastQuit(true);
     }
     const TOutgoingCallResult r = connection.Call(target, "init", params);
-    const int status = connection.LastAnswerStatus();
-    const bool errorStatus = status != 0 && (status < 200 || status > 299);
+    const bool errorStatus = connection.LastAnswerStatus() >= 300;
     if (r == TOutgoingCallResult::Fault || errorStatus) return TInitOutcome::Refused;
     if (Succeeded(r)) return TInitOutcome::Accepted;
     return connection.LastRequestSent() ? TInitOutcome::NotAnswered : TInitOutcome::NotReached;
