@@ -111,11 +111,12 @@ void InstallDeviceCalls(TEngineSteps& steps) {
     steps.CentralInit = [](const TInterfaceInfo* iface, int port) {
         const TInitOutcome outcome = rpcInit(iface, port, true);
         if (outcome == TInitOutcome::Accepted) return 1;
-        const char* failure = outcome == TInitOutcome::Refused    ? "Registration failed: \"init\" not accepted by "
-                              : outcome == TInitOutcome::NotReached ? "Registration failed: \"init\" did not reach "
-                                                                    : "Registration failed: \"init\" not answered by ";
-        WritePeerNotice(failure, (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
-                                     std::to_string(port));
+        const char* failure =
+            outcome == TInitOutcome::Refused      ? "Registration failed: \"init\" not accepted by "
+            : outcome == TInitOutcome::NotReached ? "Registration failed: \"init\" did not reach "
+                                                  : "Registration failed: \"init\" not answered by ";
+        WritePeerNotice(failure, (iface ? "interface " + iface->Name : std::string("the central")) +
+                                     " on port " + std::to_string(port));
         // Only a registration the peer may have taken is withdrawn at the end.
         return outcome == TInitOutcome::NotAnswered ? -1 : 0;
     };

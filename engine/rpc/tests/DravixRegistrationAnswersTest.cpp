@@ -26,7 +26,18 @@
 
 namespace {
 
-enum class TAnswer { Accept, WrongType, Fault, Status500, Status404, Status403, Garbage, Close, Silent, NoListener };
+enum class TAnswer {
+    Accept,
+    WrongType,
+    Fault,
+    Status500,
+    Status404,
+    Status403,
+    Garbage,
+    Close,
+    Silent,
+    NoListener
+};
 
 // A central on a free loopback port that answers every "init" with a
 // registration id as told, and a withdrawal (the empty id) with an empty
@@ -41,7 +52,8 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof addr;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
             return;
         port_ = ntohs(addr.sin_port);
         thread_ = std::thread([this] { Serve(); });
@@ -67,8 +79,9 @@ public:
 
 private:
     static std::string Response(const std::string& status, const std::string& body) {
-        return "HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\n\r\n" + body;
+        return "HTTP/1.1 " + status +
+               "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+               body;
     }
     static std::string Value(const std::string& value) {
         return Response("200 OK", "<?xml version=\"1.0\"?><methodResponse><params><param><value>" + value +
@@ -88,7 +101,8 @@ private:
                                       "<member><name>faultString</name><value>refused</value></member>"
                                       "</struct></value></fault></methodResponse>");
         case TAnswer::Status500:
-            return "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\nContent-Length: 21\r\n\r\n"
+            return "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\nContent-Length: "
+                   "21\r\n\r\n"
                    "<html>failure</html>\n";
         case TAnswer::Status404:
             return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
@@ -235,8 +249,8 @@ TEST(DravixRegistrationAnswers, OnlyARegistrationTheCentralMayHaveTakenIsWithdra
         ASSERT_TRUE(enginefile::saveEngineFile(file.string(), PlainHome(port), {}, &error)) << error;
         EngineTest::EngineProcess engine;
         engine.noHardware = false;
-        engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" +
-                                       std::to_string(last.port()),
+        engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c +
+                                       ",2010=" + std::to_string(last.port()),
                                    "DRAVIX_PEER_REPLY_MS=300"};
         ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
         ASSERT_TRUE(WaitFor([&] { return Count(last.ids(), "80") == 1; })) << engine.output();
@@ -246,7 +260,8 @@ TEST(DravixRegistrationAnswers, OnlyARegistrationTheCentralMayHaveTakenIsWithdra
         EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
         // A look that began after the exit saw every connection the engine made.
         const int looks = central.idleLooks(), lastLooks = last.idleLooks();
-        ASSERT_TRUE(WaitFor([&] { return central.idleLooks() > looks + 1 && last.idleLooks() > lastLooks + 1; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return central.idleLooks() > looks + 1 && last.idleLooks() > lastLooks + 1; }));
 
         const std::vector<std::string> ids = central.ids();
         if (row.answer != TAnswer::NoListener) {
