@@ -90,6 +90,8 @@ bool XmlRpcClient::execute(const std::string& method, const XmlRpcValue& paramet
     ClearFlagOnExit clearExecuting(executing_);
     sendAttempts_ = 0;
     faultReceived_ = false;
+    requestSent_ = false;
+    answerStatus_ = 0;
 
     if (!openConnection() || !generateRequest(method, parameters)) return false;
     result.reset();
@@ -295,6 +297,7 @@ bool XmlRpcClient::writeRequest() {
                number(static_cast<long long>(request_.size())) + " bytes.";
     });
     if (bytesWritten_ == request_.size()) {
+        requestSent_ = true;
         header_.clear();
         headerScan_ = 0;
         interimAnswers_ = 0;
@@ -333,6 +336,7 @@ bool XmlRpcClient::readHeader() {
         if (binMode_) {
             if (header_.size() >= 8 && header_.compare(0, 3, "Bin") == 0) {
                 faultReceived_ = static_cast<unsigned char>(header_[3]) == 0xFF;
+                answerStatus_ = 200;
                 const auto length = static_cast<std::int32_t>(be32At(header_, 4));
                 contentLength_ = length;
                 bodyStart = 8;
@@ -358,6 +362,7 @@ bool XmlRpcClient::readHeader() {
             XmlRpcTools::error("Error in XmlRpcClient::readHeader: malformed header");
             return false;
         }
+        answerStatus_ = header.status;
         if (header.status == 100) { // an interim answer: the real one follows
             if (++interimAnswers_ > kMaxInterimAnswers) {
                 XmlRpcTools::error("Error in XmlRpcClient::readHeader: more than " + number(kMaxInterimAnswers) +

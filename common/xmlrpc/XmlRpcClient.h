@@ -45,6 +45,11 @@ public:
     // anything else itself as the only one.
     bool execute(const std::string& method, const XmlRpcValue& parameters, XmlRpcValue& result);
     bool faultReceived() const { return faultReceived_; }
+    // Of the last execute: whether the whole request went out, and the HTTP
+    // status of the answer whose header was read (200 for a Bin answer; 0 when
+    // no answer header was read).
+    bool requestSent() const { return requestSent_; }
+    int answerStatus() const { return answerStatus_; }
 
     // Until the connection is made / until the whole response is read, counted from the
     // start of execute; at or below 0 no limit. Both end the call as a failure.
@@ -97,6 +102,8 @@ private:
     bool reused_ = false;
     bool serverCloses_ = false;
     bool faultReceived_ = false;
+    bool requestSent_ = false;
+    int answerStatus_ = 0;
     bool binMode_ = false;
     int contentLength_ = 0;
     std::size_t headerScan_ = 0;

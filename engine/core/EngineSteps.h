@@ -102,8 +102,9 @@ struct TEngineSteps {
     // Refreshes the addresses of the callback peers named by host name.
     std::function<void()> ResolveCallbackPeers;
     // "init" with the engine's callback address on one of CentralPorts; a null
-    // interface means the default central (HDWIP=). 1 accepted, 0 refused (a
-    // fault), -1 no answer read: the central may have taken it.
+    // interface means the default central (HDWIP=). 1 accepted, 0 not taken
+    // (refused by a fault or an HTTP error status, or never reached), -1 sent
+    // and no answer read or understood: the central may have taken it.
     std::function<int(const TInterfaceInfo* iface, int port)> CentralInit;
     // "init" with an empty interface id: unregisters on that port. The
     // unregistrations of one end of execution run at once, each on a thread

@@ -109,15 +109,19 @@ void InstallMail(TEngineSteps& steps) {
 
 void InstallDeviceCalls(TEngineSteps& steps) {
     steps.CentralInit = [](const TInterfaceInfo* iface, int port) {
-        const int result = rpcInit(iface, port, true);
-        if (result != 1)
-            WritePeerNotice("Registration failed: \"init\" not accepted by ",
-                            (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
-                                std::to_string(port));
-        return result;
+        const TInitOutcome outcome = rpcInit(iface, port, true);
+        if (outcome == TInitOutcome::Accepted) return 1;
+        const char* failure =
+            outcome == TInitOutcome::Refused      ? "Registration failed: \"init\" not accepted by "
+            : outcome == TInitOutcome::NotReached ? "Registration failed: \"init\" did not reach "
+                                                  : "Registration failed: \"init\" not answered by ";
+        WritePeerNotice(failure, (iface ? "interface " + iface->Name : std::string("the central")) +
+                                     " on port " + std::to_string(port));
+        // Only a registration the peer may have taken is withdrawn at the end.
+        return outcome == TInitOutcome::NotAnswered ? -1 : 0;
     };
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
-        if (rpcInit(iface, port, false) == 1) return true;
+        if (rpcInit(iface, port, false) == TInitOutcome::Accepted) return true;
         WritePeerNotice("Unregistration not answered: \"init\" with an empty id to ",
                         (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
                             std::to_string(port));

@@ -45,9 +45,10 @@ bool Registered(int index, size_t port) {
 }
 
 // "init" on one port of an interface (null: the default central). The port
-// counts as registered from before the call until a refusal: a quit while
-// the answer is awaited (or given up) withdraws what the central may have
-// taken. Once a quit began none is sent: its unregistration may be out.
+// counts as registered from before the call until it is known not taken
+// (refused, or never reached): a quit while the answer is awaited (or given
+// up) withdraws what the central may have taken, and a refused one costs the
+// quit nothing. Once a quit began none is sent: its unregistration may be out.
 void InitOn(const TInterfaceInfo* info, size_t port) {
     if (QuitRequested.load()) return;
     const auto mark = [&](bool registered) {

@@ -84,24 +84,30 @@ std::string InitInterfaceId(const TInterfaceInfo* iface, int port, bool register
     return (iface ? iface->Name + "_" : std::string()) + IntToCStr(port - kRegisterPortBase);
 }
 
-int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
-    if (NoHardware.load()) return 1;
+TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
+    if (NoHardware.load()) return TInitOutcome::Accepted;
     std::string target;
     if (iface) {
-        if (!InterfaceSnapshot(iface->Index)) return 0;
+        if (!InterfaceSnapshot(iface->Index)) return TInitOutcome::NotReached;
         target = PeerTarget(iface->Address, port);
     } else {
         target = PeerTarget(CentralAddressCopy(), port);
     }
     const std::string callback = "xmlrpc://" + OwnAddressCopy() + ":" + IntToCStr(OwnRpcPort.load());
     const XmlRpcValue params = Params({callback, InitInterfaceId(iface, port, registerEngine)});
+    TPeerConnection connection;
     // The unregistration at the end of execution waits a bounded time, also
     // in a quit: a central gone silent holds up neither the end nor a
     // following start, a slow one still gets it.
-    const TOutgoingCallResult r = registerEngine
-                                      ? CallPeer(target, "init", params)
-                                      : CallPeerOutlastingQuit(PeerUnregisterGraceMs, target, "init", params);
-    return Succeeded(r) ? 1 : r == TOutgoingCallResult::Fault ? 0 : -1;
+    if (!registerEngine) {
+        connection.SetGiveUpAfter(PeerUnregisterGraceMs);
+        connection.SetOutlastQuit(true);
+    }
+    const TOutgoingCallResult r = connection.Call(target, "init", params);
+    const bool errorStatus = connection.LastAnswerStatus() >= 300;
+    if (r == TOutgoingCallResult::Fault || errorStatus) return TInitOutcome::Refused;
+    if (Succeeded(r)) return TInitOutcome::Accepted;
+    return connection.LastRequestSent() ? TInitOutcome::NotAnswered : TInitOutcome::NotReached;
 }
 
 int rpcSetInterface(const TInterfaceInfo& iface, const std::string& target) {

@@ -14,12 +14,18 @@
 // The interface at index, copied; none for an index outside the table.
 std::optional<TInterfaceInfo> InterfaceSnapshot(int index);
 
+// What became of an "init": accepted (answered without a fault, whatever the
+// value), refused (a fault or an HTTP error status), not reached (no
+// connection, or no interface at that index: the peer never got it), or not
+// answered (sent whole, and no answer read in time or none understood: the
+// peer may have taken it).
+enum class TInitOutcome { Accepted, Refused, NotReached, NotAnswered };
+
 // "init" on port: register (id name_70/71/80, or 70/71/80 for the default
 // central) or unregister (empty id). iface null: the default central.
-// 1 when accepted, 0 when answered with a fault, -1 when no answer was read
-// (the peer may have taken the call); NoHardware: 1 without a call. An
-// unregistration gives up after PeerUnregisterGraceMs without an answer.
-int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine);
+// NoHardware: accepted without a call. An unregistration gives up after
+// PeerUnregisterGraceMs without an answer.
+TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine);
 // The interface id "init" sends.
 std::string InitInterfaceId(const TInterfaceInfo* iface, int port, bool registerEngine);
 

@@ -103,6 +103,8 @@ void TPeerConnection::Close() {
 
 TOutgoingCallResult TPeerConnection::Call(std::string_view target, const std::string& method,
                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
+    lastSent_ = false;
+    lastStatus_ = 0;
     const std::string url = CallUrl(target);
     if (url.empty()) return TOutgoingCallResult::Failed;
     if (!client_ || url != target_) {
@@ -126,6 +128,8 @@ TOutgoingCallResult TPeerConnection::Call(std::string_view target, const std::st
     }
     XmlRpc::XmlRpcValue answer;
     const bool done = client.execute(method, params, answer);
+    lastSent_ = client.requestSent();
+    lastStatus_ = client.answerStatus();
     if (result) *result = answer;
     if (!done) {
         // A connection left in the middle of a call is not used again.

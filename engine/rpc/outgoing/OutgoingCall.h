@@ -73,6 +73,10 @@ public:
     TOutgoingCallResult Call(std::string_view target, const std::string& method, const XmlRpc::XmlRpcValue& params,
                          XmlRpc::XmlRpcValue* result = nullptr);
     void Close();
+    // Of the last call: whether the whole request went out, and the HTTP status
+    // of its answer (0 when no answer was read).
+    bool LastRequestSent() const { return lastSent_; }
+    int LastAnswerStatus() const { return lastStatus_; }
     // Each following call also gives up after ms without an answer; 0: only
     // at the quit's limit.
     void SetGiveUpAfter(int ms) { giveUpMs_ = ms; }
@@ -83,6 +87,8 @@ public:
 private:
     int giveUpMs_ = 0;
     bool outlastQuit_ = false;
+    bool lastSent_ = false;
+    int lastStatus_ = 0;
     std::string target_;
     std::unique_ptr<XmlRpc::XmlRpcClient> client_;
 };

@@ -297,7 +297,7 @@ TEST_F(CentralCallbacksScenario, InterfaceStartMakesTheEngineRegisterAgain) {
 TEST_F(CentralCallbacksScenario, CentralDownAtStartIsLoggedAndRegisteredOnItsInterfaceStart) {
     const int centralPort = EngineTest::FreePort(); // nobody listens yet
     Start(centralPort);
-    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not accepted by interface CCU1 on port 2001"))
+    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" did not reach interface CCU1 on port 2001"))
         << SysLog() << engine.output();
     EXPECT_EQ(engine.call("event", Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true}), nullptr, true),
               XmlRpcValue(""));
@@ -338,7 +338,7 @@ TEST_F(CentralCallbacksScenario, CentralRestartingWhileTheEngineRunsIsTakenBackO
 TEST_F(CentralCallbacksScenario, InitAnsweredAfterTheTimeoutIsLoggedAndTheEngineGoesOn) {
     Central central(folder.path(), "central", {"--init-delay", "3", "--engine", EngineUrl()});
     Start(central.port(), false, 1500);
-    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not accepted by interface CCU1 on port 2000"))
+    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not answered by interface CCU1 on port 2000"))
         << SysLog() << engine.output();
     EXPECT_EQ(central.Send("bin", "event", Params({"BidCos-RF_71", "ABC0012346:1", "COUNT", 3})),
               XmlRpcValue(""));
@@ -358,7 +358,7 @@ TEST_F(CentralCallbacksScenario, CentralThatNeverAnswersStallsNeitherEventsNorTh
     EXPECT_EQ(engine.call("event", Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true}), nullptr, true),
               XmlRpcValue(""));
     EXPECT_TRUE(client.WaitForPush(kLamp, "D1")) << client.log();
-    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not accepted by interface CCU1 on port 2010"))
+    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not answered by interface CCU1 on port 2010"))
         << SysLog();
 }
 
