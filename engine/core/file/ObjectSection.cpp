@@ -16,7 +16,7 @@ namespace {
 // Allowance per entry of block tables whose entries another module allocates.
 constexpr std::size_t kForeignEntryBytes = 64;
 
-std::uint8_t Flag(const std::string& v) {
+std::uint8_t Flag(std::string_view v) {
     return CStrToInt(v) != 0 ? 1 : 0;
 }
 
@@ -58,7 +58,7 @@ void SetViewText(TRtObject& obj, TSparseText TObjectViewFields::*field, std::str
     if (!text.empty() || obj.ViewFields.has_value()) obj.ViewFields.edit().*field = text;
 }
 
-using KeyApply = void (*)(TEngineFileContext& ctx, TRtObject& obj, const std::string& value);
+using KeyApply = void (*)(TEngineFileContext& ctx, TRtObject& obj, std::string_view value);
 
 struct TObjectKey {
     std::string_view Key;
@@ -68,19 +68,19 @@ struct TObjectKey {
 
 #define INT_KEY(key, field)                                                                                  \
     {                                                                                                        \
-        key, false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = CStrToInt(v); }  \
+        key, false, [](TEngineFileContext&, TRtObject& o, std::string_view v) { o.field = CStrToInt(v); }  \
     }
 #define FLAG_KEY(key, field)                                                                                 \
     {                                                                                                        \
-        key, false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = Flag(v); }       \
+        key, false, [](TEngineFileContext&, TRtObject& o, std::string_view v) { o.field = Flag(v); }       \
     }
 #define TEXT_KEY(key, end, field)                                                                            \
     {                                                                                                        \
-        key, end, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = v; }               \
+        key, end, [](TEngineFileContext&, TRtObject& o, std::string_view v) { o.field = v; }               \
     }
 #define VIEW_KEY(key, end, field)                                                                            \
     {                                                                                                        \
-        key, end, [](TEngineFileContext&, TRtObject& o, const std::string& v) {                              \
+        key, end, [](TEngineFileContext&, TRtObject& o, std::string_view v) {                              \
             SetViewText(o, &TObjectViewFields::field, v);                                                    \
         }                                                                                                    \
     }
@@ -88,16 +88,16 @@ struct TObjectKey {
 const std::array<TObjectKey, 38> kObjectKeys = {{
     TEXT_KEY("NA=", false, Name),
     {"DYNCONC=", false,
-     [](TEngineFileContext& ctx, TRtObject&, const std::string& v) { ctx.LinkCount = StringToInt(v); }},
+     [](TEngineFileContext& ctx, TRtObject&, std::string_view v) { ctx.LinkCount = StringToInt(v); }},
     {"IV=", false,
-     [](TEngineFileContext&, TRtObject& o, const std::string& v) { SetValueVar(o, StringToInt(v)); }},
+     [](TEngineFileContext&, TRtObject& o, std::string_view v) { SetValueVar(o, StringToInt(v)); }},
     {"IC=", false,
-     [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
+     [](TEngineFileContext& ctx, TRtObject& o, std::string_view v) {
          SetChangeTimeVar(ctx, o, StringToInt(v));
      }},
     TEXT_KEY("OD=", false, Description),
     {"TI=", true,
-     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+     [](TEngineFileContext&, TRtObject& o, std::string_view v) {
          auto& list = o.ViewFields.edit().ListText; // v is never empty
          list = v;
          if (list.back() != ';') list += ';';
@@ -105,18 +105,18 @@ const std::array<TObjectKey, 38> kObjectKeys = {{
     VIEW_KEY("SI=", true, SI),
     VIEW_KEY("VM=", false, VM),
     {"OK=", false,
-     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+     [](TEngineFileContext&, TRtObject& o, std::string_view v) {
          o.Kind = v.front();
          if (o.Kind != 'N' && o.Kind != 'U') o.MaxValue = 0;
      }},
     INT_KEY("OF=", Decimals),
     {"IN=", false,
-     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+     [](TEngineFileContext&, TRtObject& o, std::string_view v) {
          o.IN = static_cast<std::uint8_t>(CStrToInt(v) & 0xFF);
      }},
     INT_KEY("EX=", ExecBits),
     {"ET=", false,
-     [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
+     [](TEngineFileContext& ctx, TRtObject& o, std::string_view v) {
          o.TimerBits = CStrToInt(v);
          if (static_cast<int>(EventBitList.size()) < ctx.EventCapacity)
              EventBitList.push_back({&o, o.TimerBits});
@@ -131,7 +131,7 @@ const std::array<TObjectKey, 38> kObjectKeys = {{
     INT_KEY("OC=", OC),
     INT_KEY("DC=", DevCode),
     INT_KEY("BI=", BI),
-    {"AV=", false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.AV = StringToDouble(v); }},
+    {"AV=", false, [](TEngineFileContext&, TRtObject& o, std::string_view v) { o.AV = StringToDouble(v); }},
     FLAG_KEY("AS=", AS),
     FLAG_KEY("VI=", VI),
     FLAG_KEY("SA=", SA),
@@ -141,17 +141,20 @@ const std::array<TObjectKey, 38> kObjectKeys = {{
     FLAG_KEY("HI=", HI),
     INT_KEY("TV=", TV),
     {"SC=", false,
-     [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
+     [](TEngineFileContext& ctx, TRtObject& o, std::string_view v) {
          const auto entries = static_cast<size_t>(ctx.Budget.Take(CStrToInt(v), sizeof(int)));
          if (entries > 0 || o.ViewFields.has_value()) o.ViewFields.edit().SV.assign(entries, 0);
      }},
-    {"SV=", true, [](TEngineFileContext&, TRtObject& o, const std::string& v) { ReadSetValueList(o, v); }},
+    {"SV=", true, [](TEngineFileContext&, TRtObject& o, std::string_view v) { ReadSetValueList(o, v); }},
     TEXT_KEY("VU=", true, Unit),
     VIEW_KEY("TC=", true, TC),
     VIEW_KEY("LO=", true, LO),
     {"RC=", true,
-     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
-         o.ViewFields.edit().RC = v.starts_with("R=") ? v : "R=" + v;
+     [](TEngineFileContext&, TRtObject& o, std::string_view v) {
+         if (v.starts_with("R="))
+             o.ViewFields.edit().RC = v;
+         else
+             o.ViewFields.edit().RC = "R=" + std::string(v);
      }},
 }};
 
@@ -304,7 +307,7 @@ void ReadObjectLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view li
     const bool semicolon = HasChar(line, ';');
     if (leading && (leading->ToLineEnd || !semicolon)) {
         if (line.size() > leading->Key.size())
-            leading->Apply(ctx, obj, std::string(line.substr(leading->Key.size())));
+            leading->Apply(ctx, obj, line.substr(leading->Key.size()));
         return;
     }
     if (!semicolon) return;
@@ -323,6 +326,18 @@ void ReadCodeLine(TRtObject& obj, std::string_view line) {
     // Bytes beyond the header's count (or the room) are dropped.
     const int room = std::min(obj.CodeLength, static_cast<int>(obj.Code.size()));
     int pc = obj.ProgramCounter;
+    // The common line: digit pairs only, all within the room.
+    const bool plain =
+        line.size() % 2 == 0 && pc >= 0 && static_cast<std::size_t>(room - std::min(pc, room)) >= line.size() / 2 &&
+        std::all_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) > 47; });
+    if (plain) {
+        std::uint8_t* out = obj.Code.data() + pc;
+        for (std::size_t i = 0; i < line.size(); i += 2)
+            *out++ = static_cast<std::uint8_t>((digit(static_cast<unsigned char>(line[i])) * 16u +
+                                                digit(static_cast<unsigned char>(line[i + 1]))) & 0xFF);
+        obj.ProgramCounter = pc + static_cast<int>(line.size() / 2);
+        return;
+    }
     unsigned high = 0;
     bool haveHigh = false;
     for (const char ch : line) {

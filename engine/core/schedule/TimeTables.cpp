@@ -134,6 +134,9 @@ TRtValue ReadEntryValue(std::string_view text, TRtValueType type) {
 
 std::string EntryValueText(const TRtValue& value) {
     if (value.Type == TRtValueType::None) return {};
+    // As the conversion writes them, without copying the value.
+    if (value.Type == TRtValueType::rvInt || value.Type == TRtValueType::rvListItem)
+        return std::to_string(value.Int());
     TRtValue text = value;
     // Without a variable, a list item converts to its number.
     if (!ConvertValue(TRtValueType::rvText, text, nullptr) || !text.Text) return {};
