@@ -284,9 +284,10 @@ TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
     EXPECT_TRUE(Within([&] { return Value(requested) == 99; }));
 }
 
-// What the execution loop did, step by step: "input", "sched" (the scheduler
-// step of an ordinary cycle), "build" (with "+" when the watched object was
-// among the changes built), and the programs named by the test.
+// What the execution loop did, step by step: "routed" (the button device
+// codes), "input", "sched" (the scheduler step of an ordinary cycle), "build"
+// (with "+" when the watched object was among the changes built), and the
+// programs named by the test.
 class LoopSteps {
 public:
     // The execution thread calls the steps installed here: it ends before they go.
@@ -297,13 +298,14 @@ public:
     void Install(const TRtObject* watched) {
         watched_ = watched;
         TEngineSteps& steps = EngineSteps();
+        steps.ApplyRoutedDeviceCodes = [this] { Note("routed"); };
         steps.ProcessInputQueue = [this, input = steps.ProcessInputQueue] {
             Note("input");
             input();
         };
-        steps.SchedulerStep = [this, step = steps.SchedulerStep] {
+        steps.SchedulerStep = [this, step = steps.SchedulerStep](TLoopState* loop) {
             Note("sched");
-            step();
+            step(loop);
         };
         steps.BuildOutputCommands = [this, build = steps.BuildOutputCommands] {
             bool watchedChanged = false;
@@ -392,8 +394,12 @@ TEST_F(ExecutionIdleTest, ASetBetweenCyclesBringsAnEarlyCycleInTheCycleOrder) {
         ASSERT_TRUE(Within([&] { return Value(requested) == i && Runs(requested) >= i && built(); }));
     }
     {
-        // Every output of the set: after its input and its program.
+        // Every output of the set: after its input and its program. Every
+        // cycle, early or ordinary, begins with the routed device codes and
+        // then the input (the first one recorded may have begun before).
         std::vector<std::string> cycle;
+        bool whole = false;
+        LoopSteps::TCounts begun;
         for (const std::string& step : loop.Steps()) {
             if (step == "build+") {
                 const auto input = std::find(cycle.begin(), cycle.end(), "input");
@@ -401,11 +407,22 @@ TEST_F(ExecutionIdleTest, ASetBetweenCyclesBringsAnEarlyCycleInTheCycleOrder) {
                 EXPECT_NE(std::find(input, cycle.end(), "on-change"), cycle.end())
                     << "the set's output built before its program ran";
             }
-            if (step.starts_with("build"))
-                cycle.clear();
-            else
+            if (!step.starts_with("build")) {
                 cycle.push_back(step);
+                continue;
+            }
+            if (whole) {
+                const bool ordinary = std::find(cycle.begin(), cycle.end(), "sched") != cycle.end();
+                ASSERT_GE(cycle.size(), 2u);
+                EXPECT_EQ(cycle[0], "routed") << (ordinary ? "ordinary" : "early");
+                EXPECT_EQ(cycle[1], "input") << (ordinary ? "ordinary" : "early");
+                (ordinary ? begun.ordinary : begun.early) += 1;
+            }
+            whole = true;
+            cycle.clear();
         }
+        EXPECT_GE(begun.early, 1);
+        EXPECT_GE(begun.ordinary, 1);
         // Most of the sets come between cycles (40 of every 50 ms); a set just
         // before the ordinary cycle is left to it.
         EXPECT_GE(loop.Cycles().early, 2);
