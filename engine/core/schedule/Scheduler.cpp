@@ -90,7 +90,8 @@ void RunSchedulerCycle(TLoopState* loop) {
 
     RunObjectTimers(loop);
     RunQueuedPrograms();
-    if (loop != nullptr) NoteSchedulerCycle(*loop, SchedulerClock.Tick == timeOfDay - timeOfDay % 5, SchedulerCycleMs);
+    if (loop != nullptr)
+        NoteSchedulerCycle(*loop, SchedulerClock.Tick == timeOfDay - timeOfDay % 5, SchedulerCycleMs);
 }
 
 void RunTimerPrograms() {

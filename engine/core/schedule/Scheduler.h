@@ -3,12 +3,13 @@
 // One engine cycle on the execution thread: input processing, the scheduler
 // step, output building; the execution loop (start/ExecutionLoop.h) starts an
 // ordinary cycle at least SchedulerCycleMs after the last one began, clocks
-// there the second the cycle is for, and runs it. The scheduler step computes the timer bits, queues the programs whose ET=
-// bits are due, applies the switch points of object time tables, macro times
-// and the presence simulation at each tick, expires manual thermostat set
-// points each minute, runs the periodic device jobs, resets objects whose
-// reset time has come, continues shutter runs, wakes waiting programs and
-// finally runs every queued program. In the execution loop it notes in the
+// there the second the cycle is for, and runs it. The scheduler step
+// computes the timer bits, queues the programs whose ET= bits are due,
+// applies the switch points of object time tables, macro times and the
+// presence simulation at each tick, expires manual thermostat set points each
+// minute, runs the periodic device jobs, resets objects whose reset time has
+// come, continues shutter runs, wakes waiting programs and finally runs every
+// queued program. In the execution loop it notes in the
 // loop's record what the next cycle has to do, so the loop may sleep while
 // nothing is due (CycleIdle.h).
 //
