@@ -12,6 +12,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/schedule/EngineInit.h"
@@ -465,6 +466,69 @@ TEST_F(ExecutionIdleTest, ASetBetweenCyclesBringsAnEarlyCycleInTheCycleOrder) {
             EXPECT_GE(fiveSecondRuns[k] - fiveSecondRuns[k - 1], 5);
         }
     }
+}
+
+// An ordinary cycle is for the second it began in: when the clock turns while
+// the cycle takes its input, its timer bits stay those of the old second and
+// the next cycle is the first of the new one. So a long input never fits a
+// cycle more into a second, nor lets a second's first cycle come twice.
+TEST_F(ExecutionIdleTest, ACycleIsForTheSecondItBeganIn) {
+    TRtObject& permanent = AddObject("PERMANENT", TRtValueType::rvBool, 0, 'M'); // keeps the pace
+    EventBitList.push_back({&permanent, TimerBit::Cycle});
+    AllocLists();
+    Start(Hms(9, 0, 4));
+    const std::int64_t turned = LocalToUtc(2025, 1, 13, 9, 0, 5); // the fixture's day
+
+    // Per scheduler step: the timer bits it computed, and whether the clock
+    // turned during its cycle's input.
+    struct TStep {
+        bool turnedInInput;
+        int bits;
+    };
+    std::mutex mutex;
+    std::vector<TStep> steps;
+    std::atomic<bool> turnInNextInput{false};
+    bool turnedNow = false; // execution thread only
+    TEngineSteps& engine = EngineSteps();
+    engine.ProcessInputQueue = [&, input = engine.ProcessInputQueue] {
+        if (turnInNextInput.exchange(false)) {
+            clock.Set(turned);
+            turnedNow = true;
+        }
+        input();
+    };
+    engine.SchedulerStep = [&, step = engine.SchedulerStep](TLoopState* loop) {
+        step(loop);
+        std::lock_guard lock(mutex);
+        steps.push_back({std::exchange(turnedNow, false), TimerBits.load()});
+    };
+    auto recorded = [&] {
+        std::lock_guard lock(mutex);
+        return steps;
+    };
+    // The steps above use this test's locals: the thread ends before they go.
+    struct TStopFirst {
+        ~TStopFirst() {
+            RequestExecutionStop();
+            JoinExecutionThread();
+        }
+    } stopFirst;
+    StartExecutionThread();
+    ASSERT_TRUE(Within([&] { return recorded().size() >= 3; }));
+    turnInNextInput = true;
+    ASSERT_TRUE(Within([&] {
+        const std::vector<TStep> now = recorded();
+        return !now.empty() && !now.back().turnedInInput &&
+               std::any_of(now.begin(), now.end(), [](const TStep& s) { return s.turnedInInput; });
+    }));
+    const std::vector<TStep> all = recorded();
+    const auto turning = std::find_if(all.begin(), all.end(), [](const TStep& s) { return s.turnedInInput; });
+    ASSERT_TRUE(turning != all.end() && turning + 1 != all.end());
+    EXPECT_EQ(turning->bits & TimerBit::Second, 0)
+        << "the cycle that began at 9:00:04 is not 9:00:05's first";
+    EXPECT_EQ((turning + 1)->bits & (TimerBit::Second | TimerBit::FiveSeconds),
+              TimerBit::Second | TimerBit::FiveSeconds)
+        << "the next one is";
 }
 
 // A permanent program (timer bit 0x1, AS= set) runs once per ordinary cycle
