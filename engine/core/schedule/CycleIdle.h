@@ -6,11 +6,11 @@
 // timers it armed were seen by the last pass), the last scheduler cycle left
 // nothing for the next one (no object timer due, the tick on the clock, no
 // timer program with bits below a second) and no set waits (an input entry
-// or a changed object, SetWaiting in Scheduler.h). It then sleeps until the first
-// second on which something is due, or until a wake: the next multiple of
-// 5 s (the tick, the five-second services, the minute, the timer programs of
-// 5 s and more), the next second when a timer program runs every second, or
-// the second the earliest object timer is due.
+// or a changed object, SetWaiting in Scheduler.h). It then sleeps until the
+// first second on which something is due, or until a wake: the next multiple
+// of 5 s (the tick, the five-second services, the minute, the timer programs
+// of 5 s and more), the next second when a timer program runs every second,
+// or the second the earliest object timer is due.
 //
 // The pass over the object timers is skipped in the same quiet: while no wake
 // came since the pass that found the earliest due moment, and that moment has
