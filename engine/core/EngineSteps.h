@@ -35,6 +35,7 @@ struct TInterfaceInfo {
     std::string ExtraText;
 };
 
+struct TLoopState;
 struct TPeriodicDeviceJob;
 class THistoryService;
 
@@ -67,11 +68,14 @@ struct TEngineSteps {
     // --- Execution thread ---
     // Runs the object's program from its program counter; CurrentProgram is set.
     std::function<int(TRtObject& object)> RunObjectProgram;
-    // The steps of a cycle (start/ExecutionLoop.h): input queue, the
-    // scheduler step of an ordinary cycle (the loop paces it; it runs the
-    // queued programs), output building.
+    // The steps of a cycle, in the order RunCycle calls them
+    // (start/ExecutionLoop.h): the button device codes the app data noted
+    // (empty: absent), the input queue, the scheduler step of an ordinary
+    // cycle (it runs the queued programs; the loop paces it and hands it its
+    // record, schedule/LoopState.h, null outside the loop), output building.
+    std::function<void()> ApplyRoutedDeviceCodes;
     std::function<void()> ProcessInputQueue;
-    std::function<void()> SchedulerStep;
+    std::function<void(TLoopState* loop)> SchedulerStep;
     std::function<void()> BuildOutputCommands;
     // Writes the state file when execution stops.
     std::function<void()> WriteStateFile;

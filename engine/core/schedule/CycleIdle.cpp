@@ -1,16 +1,11 @@
 #include "engine/core/schedule/CycleIdle.h"
 
 #include <algorithm>
-#include <limits>
-#include <mutex>
 
-#include "engine/core/ExecutionWake.h"
-#include "engine/core/Queues.h"
-#include "engine/core/Tables.h"
-#include "engine/core/ExecQueue.h"
 #include "engine/core/DateTime.h"
+#include "engine/core/ExecutionWake.h"
+#include "engine/core/Tables.h"
 #include "engine/core/schedule/TimerBits.h"
-#include "engine/core/values/ValueSetter.h"
 
 namespace {
 
@@ -23,18 +18,6 @@ constexpr int kSecondMarginMs = 3;
 constexpr int kSubSecondBits = TimerBit::Second - 1;
 constexpr int kSecondBits = TimerBit::Second | kSubSecondBits;
 constexpr int kGrid = 5;
-
-struct TLoopState {
-    std::optional<std::uint64_t> PreviousPassCount; // empty outside the loop
-    bool TimersValid = false;
-    std::uint64_t TimersCount = 0; // the wake count the last whole pass stands for
-    std::int64_t TimersNextDue = 0;
-    bool SchedulerQuiet = false;
-    std::int64_t WakeSecond = 0; // the local second the next cycle is due at
-    int ShortestCycleMs = 0;
-};
-
-thread_local TLoopState loop;
 
 // The first second after now on which the scheduler has something to do;
 // 0 when a timer program runs within a second.
@@ -50,47 +33,40 @@ std::int64_t NextScheduledSecond(std::int64_t now) {
 
 } // namespace
 
-void BeginLoopCycle(std::optional<std::uint64_t> previousPassCount) {
-    loop.PreviousPassCount = previousPassCount;
+void BeginLoopCycle(TLoopState& loop, std::uint64_t wakes) {
+    loop.PreviousPassWakes = loop.PassWakes;
+    loop.PassWakes = wakes;
     loop.SchedulerQuiet = false;
-    if (!previousPassCount) loop.TimersValid = false;
+    if (!loop.PreviousPassWakes) loop.TimersValid = false;
 }
 
-void EndLoopCycles() {
-    loop = TLoopState{};
-}
-
-bool ObjectTimersQuiet(std::int64_t now) {
-    return loop.PreviousPassCount && loop.TimersValid && ExecutionWakeCount() == loop.TimersCount &&
+bool ObjectTimersQuiet(const TLoopState& loop, std::int64_t now) {
+    return loop.PreviousPassWakes && loop.TimersValid && ExecutionWakeCount() == loop.TimersWakes &&
            now < loop.TimersNextDue;
 }
 
-void NoteObjectTimers(std::int64_t nextDue) {
-    loop.TimersValid = loop.PreviousPassCount.has_value();
-    loop.TimersCount = loop.PreviousPassCount.value_or(0);
+void NoteObjectTimers(TLoopState& loop, std::int64_t nextDue) {
+    loop.TimersValid = loop.PreviousPassWakes.has_value();
+    loop.TimersWakes = loop.PreviousPassWakes.value_or(0);
     loop.TimersNextDue = nextDue;
 }
 
-void NoteSchedulerCycle(std::int64_t cycleSecond, bool tickOnClock, int shortestCycleMs) {
+void NoteSchedulerCycle(TLoopState& loop, bool tickOnClock, int shortestCycleMs) {
     loop.ShortestCycleMs = shortestCycleMs;
     loop.SchedulerQuiet =
-        loop.PreviousPassCount && loop.TimersValid && cycleSecond < loop.TimersNextDue && tickOnClock;
+        loop.PreviousPassWakes && loop.TimersValid && loop.CycleSecond < loop.TimersNextDue && tickOnClock;
     if (!loop.SchedulerQuiet) return;
     // Counted from the cycle's own second: when the clock has turned since,
     // the sleep ends at once.
-    const std::int64_t scheduled = NextScheduledSecond(cycleSecond);
+    const std::int64_t scheduled = NextScheduledSecond(loop.CycleSecond);
     loop.SchedulerQuiet = scheduled != 0;
     loop.WakeSecond = std::min(scheduled, loop.TimersNextDue);
 }
 
-TLoopIdle LoopIdle() {
-    if (!loop.PreviousPassCount || !loop.SchedulerQuiet) return {};
-    const std::uint64_t since = *loop.PreviousPassCount;
-    if (ExecutionWakeCount() != since || !InputQueue.Empty()) return {};
-    {
-        std::lock_guard lock(ValueLock);
-        if (ChangedList.Last >= 0) return {};
-    }
+TLoopIdle LoopIdle(const TLoopState& loop) {
+    if (!loop.PreviousPassWakes || !loop.SchedulerQuiet) return {};
+    const std::uint64_t since = *loop.PreviousPassWakes;
+    if (ExecutionWakeCount() != since) return {};
     const int ms = MsUntilLocalSecond(loop.WakeSecond) + kSecondMarginMs;
     if (ms <= loop.ShortestCycleMs) return {};
     return {ms, since};

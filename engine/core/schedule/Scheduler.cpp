@@ -62,12 +62,12 @@ void RunEarlyCyclePrograms() {
     RunQueuedPrograms();
 }
 
-void RunSchedulerCycle() {
-    const std::int64_t second = NowLocal(); // the second this cycle runs for
+void RunSchedulerCycle(TLoopState* loop) {
+    // The second this cycle runs for: in the loop, clocked where the cycle began.
+    const std::int64_t second = loop != nullptr ? loop->CycleSecond : NowLocal();
     const int timeOfDay = static_cast<int>(FloorMod(second, SecondsPerDay));
     const bool tickDue = AlignTick5s(timeOfDay);
     ComputeTimerBits(timeOfDay);
-    SchedulerClock.CycleStartMs = TickMs();
     const int bits = TimerBits.load(std::memory_order_relaxed);
     const TEngineSteps& services = EngineSteps();
 
@@ -88,9 +88,10 @@ void RunSchedulerCycle() {
     }
     if (minute && services.SignOffSilentApps) services.SignOffSilentApps();
 
-    RunObjectTimers();
+    RunObjectTimers(loop);
     RunQueuedPrograms();
-    NoteSchedulerCycle(second, SchedulerClock.Tick == timeOfDay - timeOfDay % 5, SchedulerCycleMs);
+    if (loop != nullptr)
+        NoteSchedulerCycle(*loop, SchedulerClock.Tick == timeOfDay - timeOfDay % 5, SchedulerCycleMs);
 }
 
 void RunTimerPrograms() {

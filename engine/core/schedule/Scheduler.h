@@ -2,19 +2,22 @@
 //
 // One engine cycle on the execution thread: input processing, the scheduler
 // step, output building; the execution loop (start/ExecutionLoop.h) starts an
-// ordinary cycle at least SchedulerCycleMs after the last one began and runs
-// it. The scheduler step computes the timer bits, queues the programs whose ET=
-// bits are due, applies the switch points of object time tables, macro times
-// and the presence simulation at each tick, expires manual thermostat set
-// points each minute, runs the periodic device jobs, resets objects whose
-// reset time has come, continues shutter runs, wakes waiting programs and
-// finally runs every queued program. In the execution loop it notes what the
-// next cycle has to do, so the loop may sleep while nothing is due
-// (CycleIdle.h).
+// ordinary cycle at least SchedulerCycleMs after the last one began, clocks
+// there the second the cycle is for, and runs it. The scheduler step
+// computes the timer bits, queues the programs whose ET= bits are due,
+// applies the switch points of object time tables, macro times and the
+// presence simulation at each tick, expires manual thermostat set points each
+// minute, runs the periodic device jobs, resets objects whose reset time has
+// come, continues shutter runs, wakes waiting programs and finally runs every
+// queued program. In the execution loop it notes in the
+// loop's record what the next cycle has to do, so the loop may sleep while
+// nothing is due (CycleIdle.h).
 //
 // Values and the object fields that the value setter writes are read under
 // ValueLock; the setter itself is called without it.
 #pragma once
+
+#include "engine/core/schedule/LoopState.h"
 
 // The shortest cycle in milliseconds.
 inline constexpr int SchedulerCycleMs = 50;
@@ -44,7 +47,8 @@ inline constexpr int EarlyCycleGapMs = 10;
 // one runs. Execution thread.
 bool EarlyCyclesAllowed();
 // A set waits for its cycle: an input entry, or a value set directly from
-// another thread (a changed object not yet built into output).
+// another thread (a changed object not yet built into output). The one test
+// of it; the loop reads it once per look (NextCycle).
 bool SetWaiting();
 // The programs of an early cycle: the queued ones, with the timer bits of a
 // cycle that is no period's boundary (0x1).
@@ -52,11 +56,13 @@ void RunEarlyCyclePrograms();
 // Pushes to signed-on clients wait (visibility changes, info texts, device
 // states): the main loop is woken for them after a cycle.
 bool ClientPushesWaiting();
-// The scheduler step of an ordinary cycle (the loop paces it, ExecutionLoop.h),
-// on the clock of NowLocal: clock and timer bits, timer programs, switch
-// points, macro times, presence simulation, periodic services, object timers
-// and the queued programs.
-void RunSchedulerCycle();
+// The scheduler step of an ordinary cycle: clock and timer bits, timer
+// programs, switch points, macro times, presence simulation, periodic
+// services, object timers and the queued programs. In the execution loop
+// (loop set) for the second clocked where the cycle began, with the loop's
+// notes; without a loop (a test's cycles, the last step after the loop) for
+// the second NowLocal reads, every pass whole.
+void RunSchedulerCycle(TLoopState* loop = nullptr);
 
 // Queues the program of every ET= object whose bits are all in TimerBits
 // and whose AS= is set.
@@ -69,8 +75,9 @@ void RunObjectSwitchPoints(bool tickDue, bool minute);
 void RunMacroTimes();
 void RunPresenceSimulation();
 // Every cycle, every object: reset due, shutter step due, waiting program
-// due; in the execution loop skipped while nothing changed and none is due.
-void RunObjectTimers();
+// due; in the execution loop (loop set) skipped while nothing changed and
+// none is due.
+void RunObjectTimers(TLoopState* loop = nullptr);
 // Runs every queued program once, in queue order; nothing when the queue is
 // empty or another thread holds it (the programs then run next cycle).
 void RunQueuedPrograms();

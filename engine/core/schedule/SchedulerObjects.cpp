@@ -116,11 +116,11 @@ void ResetObject(TRtObject& object) {
 
 } // namespace
 
-void RunObjectTimers() {
+void RunObjectTimers(TLoopState* loop) {
     static std::vector<TRtObject*> resets; // execution thread only
     resets.clear();
     const std::int64_t now = NowLocal();
-    if (ObjectTimersQuiet(now)) return;
+    if (loop != nullptr && ObjectTimersQuiet(*loop, now)) return;
     std::int64_t nextDue = std::numeric_limits<std::int64_t>::max();
     {
         std::lock_guard lock(ValueLock);
@@ -147,5 +147,5 @@ void RunObjectTimers() {
     for (TRtObject* object : resets)
         ResetObject(*object);
     // A reset sets a value, which wakes the loop for another pass.
-    NoteObjectTimers(nextDue);
+    if (loop != nullptr) NoteObjectTimers(*loop, nextDue);
 }

@@ -22,7 +22,6 @@ void ResetSchedulerClock(int timeOfDay) {
     c.LastTimeOfDay = -1;
     c.NewSecond = false;
     c.CycleCount = 0;
-    c.CycleStartMs = TickMs();
     c.LastCalendarHour = NowLocal() / 3600;
 }
 

@@ -22,7 +22,6 @@ struct TSchedulerClock {
     int LastTimeOfDay = -1;             // time of day seen by the previous cycle
     bool NewSecond = false;             // the first cycle of the current second has run
     int CycleCount = 0;                 // cycles of the current second after its first
-    std::int64_t CycleStartMs = 0;      // TickMs() when the cycle's work began
     std::int64_t LastCalendarHour = -1; // NowLocal() / 3600 at the last calendar refresh
 };
 

@@ -97,7 +97,7 @@ int ExecutionThread() {
     RunProgramsNamed("END_");
     SendUlmoActive(0);
     // The outputs of the "END_" programs still leave.
-    steps.SchedulerStep();
+    steps.SchedulerStep(nullptr);
     steps.BuildOutputCommands();
     steps.RunOutputSender();
     WriteMessageFile(ExecutionEndedMessage, 1);

@@ -12,46 +12,32 @@
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/schedule/CycleIdle.h"
+#include "engine/core/schedule/LoopState.h"
 #include "engine/core/schedule/Scheduler.h"
-#include "engine/core/schedule/TimerBits.h"
 
 namespace {
 
-struct TLoopWait {
-    // The wake count at the start of the last ordinary cycle; empty before
-    // the first.
-    std::optional<std::uint64_t> OrdinaryWakes;
-    // The wake count before the last early cycle since the last ordinary
-    // one: another early cycle only for a set that came since, not for
-    // changes the output queue had no room for.
-    bool EarlyCycleRan = false;
-    std::uint64_t EarlyWakes = 0;
-    std::int64_t LastCycleEndMs = 0;
-    // The idle sleep is taken once after an ordinary cycle, measured against
-    // this wake count; after it the ordinary cycle comes at its pace.
-    std::optional<std::uint64_t> IdleSince;
-};
-
 // Sleeps until the next cycle is due; empty once execution stops.
-std::optional<TCycleKind> NextCycle(TLoopWait& wait) {
+std::optional<TCycleKind> NextCycle(TLoopState& loop) {
     for (;;) {
         // Read before the looks below, so a wake after them ends the sleep.
         const std::uint64_t seen = ExecutionWakeCount();
         if (StopExecution.load()) return std::nullopt;
         const std::int64_t now = TickMs();
-        std::int64_t dueMs = SchedulerClock.CycleStartMs + SchedulerCycleMs;
+        const bool setWaiting = SetWaiting();
+        std::int64_t dueMs = loop.CycleStartMs + SchedulerCycleMs;
         // A wake since this count ends the sleep; empty: wakes change nothing.
         std::optional<std::uint64_t> wakeOn = seen;
-        if (const TLoopIdle idle = wait.IdleSince ? TLoopIdle{} : LoopIdle(); idle.Ms > 0) {
+        if (const TLoopIdle idle = loop.IdleSince || setWaiting ? TLoopIdle{} : LoopIdle(loop); idle.Ms > 0) {
             dueMs = now + idle.Ms;
-            wakeOn = wait.IdleSince = idle.SinceWakeCount;
-        } else if (now >= dueMs || now < SchedulerClock.CycleStartMs) {
+            wakeOn = loop.IdleSince = idle.SinceWakeCount;
+        } else if (now >= dueMs || now < loop.CycleStartMs) {
             return TCycleKind::Ordinary;
-        } else if (!(wait.EarlyCycleRan && seen == wait.EarlyWakes) && EarlyCyclesAllowed() && SetWaiting()) {
-            const std::int64_t earlyMs = wait.LastCycleEndMs + EarlyCycleGapMs;
+        } else if (setWaiting && !(loop.EarlyCycleRan && seen == loop.EarlyWakes) && EarlyCyclesAllowed()) {
+            const std::int64_t earlyMs = loop.LastCycleEndMs + EarlyCycleGapMs;
             if (now >= earlyMs) {
-                wait.EarlyCycleRan = true;
-                wait.EarlyWakes = seen;
+                loop.EarlyCycleRan = true;
+                loop.EarlyWakes = seen;
                 return TCycleKind::Early;
             }
             // Until the gap is over; wakes meanwhile change nothing.
@@ -68,12 +54,13 @@ std::optional<TCycleKind> NextCycle(TLoopWait& wait) {
 
 } // namespace
 
-void RunCycle(TCycleKind kind) {
+void RunCycle(TLoopState& loop, TCycleKind kind) {
     TEngineSteps& steps = EngineSteps();
     if (kind == TCycleKind::Ordinary) ApplyPendingAddOnMerges();
+    if (steps.ApplyRoutedDeviceCodes) steps.ApplyRoutedDeviceCodes();
     steps.ProcessInputQueue();
     if (kind == TCycleKind::Ordinary)
-        steps.SchedulerStep();
+        steps.SchedulerStep(&loop);
     else
         RunEarlyCyclePrograms();
     steps.BuildOutputCommands();
@@ -81,20 +68,22 @@ void RunCycle(TCycleKind kind) {
 }
 
 void RunExecutionLoop() {
-    TLoopWait wait;
-    while (const std::optional<TCycleKind> kind = NextCycle(wait)) {
+    TLoopState loop;
+    loop.CycleStartMs = TickMs(); // the first ordinary cycle comes at the pace
+    while (const std::optional<TCycleKind> kind = NextCycle(loop)) {
         if (*kind == TCycleKind::Ordinary) {
-            const std::uint64_t wakes = ExecutionWakeCount();
-            BeginLoopCycle(wait.OrdinaryWakes);
-            RunCycle(TCycleKind::Ordinary);
+            // The cycle begins: its wake count, its pace and its second, all
+            // before its input.
+            BeginLoopCycle(loop, ExecutionWakeCount());
+            loop.CycleStartMs = TickMs();
+            loop.CycleSecond = NowLocal();
+            RunCycle(loop, TCycleKind::Ordinary);
             CountExecutionPass();
-            wait.OrdinaryWakes = wakes;
-            wait.EarlyCycleRan = false;
-            wait.IdleSince.reset();
+            loop.EarlyCycleRan = false;
+            loop.IdleSince.reset();
         } else {
-            RunCycle(TCycleKind::Early);
+            RunCycle(loop, TCycleKind::Early);
         }
-        wait.LastCycleEndMs = TickMs();
+        loop.LastCycleEndMs = TickMs();
     }
-    EndLoopCycles();
 }

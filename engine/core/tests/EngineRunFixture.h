@@ -173,7 +173,7 @@ protected:
             return -2;
         };
         s.ProcessInputQueue = [this] { ++cycles; };
-        s.SchedulerStep = [this] {
+        s.SchedulerStep = [this](TLoopState*) {
             if (!Executing) Note("final-sched");
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };

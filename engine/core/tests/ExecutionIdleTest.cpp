@@ -12,6 +12,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/schedule/EngineInit.h"
@@ -284,9 +285,10 @@ TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
     EXPECT_TRUE(Within([&] { return Value(requested) == 99; }));
 }
 
-// What the execution loop did, step by step: "input", "sched" (the scheduler
-// step of an ordinary cycle), "build" (with "+" when the watched object was
-// among the changes built), and the programs named by the test.
+// What the execution loop did, step by step: "routed" (the button device
+// codes), "input", "sched" (the scheduler step of an ordinary cycle), "build"
+// (with "+" when the watched object was among the changes built), and the
+// programs named by the test.
 class LoopSteps {
 public:
     // The execution thread calls the steps installed here: it ends before they go.
@@ -297,13 +299,14 @@ public:
     void Install(const TRtObject* watched) {
         watched_ = watched;
         TEngineSteps& steps = EngineSteps();
+        steps.ApplyRoutedDeviceCodes = [this] { Note("routed"); };
         steps.ProcessInputQueue = [this, input = steps.ProcessInputQueue] {
             Note("input");
             input();
         };
-        steps.SchedulerStep = [this, step = steps.SchedulerStep] {
+        steps.SchedulerStep = [this, step = steps.SchedulerStep](TLoopState* loop) {
             Note("sched");
-            step();
+            step(loop);
         };
         steps.BuildOutputCommands = [this, build = steps.BuildOutputCommands] {
             bool watchedChanged = false;
@@ -392,8 +395,12 @@ TEST_F(ExecutionIdleTest, ASetBetweenCyclesBringsAnEarlyCycleInTheCycleOrder) {
         ASSERT_TRUE(Within([&] { return Value(requested) == i && Runs(requested) >= i && built(); }));
     }
     {
-        // Every output of the set: after its input and its program.
+        // Every output of the set: after its input and its program. Every
+        // cycle, early or ordinary, begins with the routed device codes and
+        // then the input (the first one recorded may have begun before).
         std::vector<std::string> cycle;
+        bool whole = false;
+        LoopSteps::TCounts begun;
         for (const std::string& step : loop.Steps()) {
             if (step == "build+") {
                 const auto input = std::find(cycle.begin(), cycle.end(), "input");
@@ -401,11 +408,22 @@ TEST_F(ExecutionIdleTest, ASetBetweenCyclesBringsAnEarlyCycleInTheCycleOrder) {
                 EXPECT_NE(std::find(input, cycle.end(), "on-change"), cycle.end())
                     << "the set's output built before its program ran";
             }
-            if (step.starts_with("build"))
-                cycle.clear();
-            else
+            if (!step.starts_with("build")) {
                 cycle.push_back(step);
+                continue;
+            }
+            if (whole) {
+                const bool ordinary = std::find(cycle.begin(), cycle.end(), "sched") != cycle.end();
+                ASSERT_GE(cycle.size(), 2u);
+                EXPECT_EQ(cycle[0], "routed") << (ordinary ? "ordinary" : "early");
+                EXPECT_EQ(cycle[1], "input") << (ordinary ? "ordinary" : "early");
+                (ordinary ? begun.ordinary : begun.early) += 1;
+            }
+            whole = true;
+            cycle.clear();
         }
+        EXPECT_GE(begun.early, 1);
+        EXPECT_GE(begun.ordinary, 1);
         // Most of the sets come between cycles (40 of every 50 ms); a set just
         // before the ordinary cycle is left to it.
         EXPECT_GE(loop.Cycles().early, 2);
@@ -448,6 +466,69 @@ TEST_F(ExecutionIdleTest, ASetBetweenCyclesBringsAnEarlyCycleInTheCycleOrder) {
             EXPECT_GE(fiveSecondRuns[k] - fiveSecondRuns[k - 1], 5);
         }
     }
+}
+
+// An ordinary cycle is for the second it began in: when the clock turns while
+// the cycle takes its input, its timer bits stay those of the old second and
+// the next cycle is the first of the new one. So a long input never fits a
+// cycle more into a second, nor lets a second's first cycle come twice.
+TEST_F(ExecutionIdleTest, ACycleIsForTheSecondItBeganIn) {
+    TRtObject& permanent = AddObject("PERMANENT", TRtValueType::rvBool, 0, 'M'); // keeps the pace
+    EventBitList.push_back({&permanent, TimerBit::Cycle});
+    AllocLists();
+    Start(Hms(9, 0, 4));
+    const std::int64_t turned = LocalToUtc(2025, 1, 13, 9, 0, 5); // the fixture's day
+
+    // Per scheduler step: the timer bits it computed, and whether the clock
+    // turned during its cycle's input.
+    struct TStep {
+        bool turnedInInput;
+        int bits;
+    };
+    std::mutex mutex;
+    std::vector<TStep> steps;
+    std::atomic<bool> turnInNextInput{false};
+    bool turnedNow = false; // execution thread only
+    TEngineSteps& engine = EngineSteps();
+    engine.ProcessInputQueue = [&, input = engine.ProcessInputQueue] {
+        if (turnInNextInput.exchange(false)) {
+            clock.Set(turned);
+            turnedNow = true;
+        }
+        input();
+    };
+    engine.SchedulerStep = [&, step = engine.SchedulerStep](TLoopState* loop) {
+        step(loop);
+        std::lock_guard lock(mutex);
+        steps.push_back({std::exchange(turnedNow, false), TimerBits.load()});
+    };
+    auto recorded = [&] {
+        std::lock_guard lock(mutex);
+        return steps;
+    };
+    // The steps above use this test's locals: the thread ends before they go.
+    struct TStopFirst {
+        ~TStopFirst() {
+            RequestExecutionStop();
+            JoinExecutionThread();
+        }
+    } stopFirst;
+    StartExecutionThread();
+    ASSERT_TRUE(Within([&] { return recorded().size() >= 3; }));
+    turnInNextInput = true;
+    ASSERT_TRUE(Within([&] {
+        const std::vector<TStep> now = recorded();
+        return !now.empty() && !now.back().turnedInInput &&
+               std::any_of(now.begin(), now.end(), [](const TStep& s) { return s.turnedInInput; });
+    }));
+    const std::vector<TStep> all = recorded();
+    const auto turning = std::find_if(all.begin(), all.end(), [](const TStep& s) { return s.turnedInInput; });
+    ASSERT_TRUE(turning != all.end() && turning + 1 != all.end());
+    EXPECT_EQ(turning->bits & TimerBit::Second, 0)
+        << "the cycle that began at 9:00:04 is not 9:00:05's first";
+    EXPECT_EQ((turning + 1)->bits & (TimerBit::Second | TimerBit::FiveSeconds),
+              TimerBit::Second | TimerBit::FiveSeconds)
+        << "the next one is";
 }
 
 // A permanent program (timer bit 0x1, AS= set) runs once per ordinary cycle

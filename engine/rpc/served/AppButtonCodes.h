@@ -2,8 +2,9 @@
 // Objects of the types "Taster" and "Taster2" become DC= 1 once an app data
 // record is built for them, and stay so. The execution thread reads DC=
 // without a lock, so the RPC side only notes the object here; the execution
-// thread applies the notes at the start of its input step, holding EngineLock
-// exclusively, which keeps out the RPC readers (they hold it shared).
+// thread applies the notes in each cycle's step before the input queue
+// (ApplyRoutedDeviceCodes in EngineSteps.h), holding EngineLock exclusively,
+// which keeps out the RPC readers (they hold it shared).
 
 #include <string>
 #include <string_view>

@@ -6,13 +6,9 @@
 #include "engine/rpc/served/AppConnections.h"
 #include "engine/rpc/served/AppRequests.h"
 
-#include <functional>
-
 namespace {
 
 constexpr const char* kAppHooks = "app connections";
-
-std::function<void()> previousInputStep;
 
 } // namespace
 
@@ -27,11 +23,7 @@ void InstallAppServices() {
     steps.AppChangeSink = AppendAppChange;
     steps.SignOffSilentApps = SignOffSilentApps;
     AddProjectStateHooks({.Name = kAppHooks, .Init = ResetAppState});
-    previousInputStep = steps.ProcessInputQueue;
-    steps.ProcessInputQueue = [] {
-        ApplyRoutedButtonDeviceCodes();
-        if (previousInputStep) previousInputStep();
-    };
+    steps.ApplyRoutedDeviceCodes = ApplyRoutedButtonDeviceCodes;
 }
 
 void RemoveAppServices() {
@@ -39,6 +31,5 @@ void RemoveAppServices() {
     steps.AppChangeSink = nullptr;
     steps.SignOffSilentApps = nullptr;
     RemoveProjectStateHooks(kAppHooks);
-    if (previousInputStep) steps.ProcessInputQueue = previousInputStep;
-    previousInputStep = nullptr;
+    steps.ApplyRoutedDeviceCodes = nullptr;
 }
