@@ -7,10 +7,12 @@
 // central and to the "setvisuval" at a signed-on client, for each way of
 // setting ("setvarbyname" as a script, "setobjvalname" and "setobjvalidx" as
 // a client, "appreq" 64 as an app), and once more with a second client signed
-// on that accepts and never answers.
+// on that accepts and never answers. Beside each project the demo home is
+// started as often as the project (fresh folders, one after the other), so
+// the ratio of their times to listen holds on a busy machine too.
 //
 // usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]
-//                        [--every-cycle N,N...] [--dravix PATH]
+//                        [--every-cycle N,N...] [--starts N] [--demo PATH] [--dravix PATH]
 #include "common/CommandLine.h"
 #include "loadbench/engine/LoadProject.h"
 #include "loadbench/engine/LoadRun.h"
@@ -39,6 +41,8 @@ struct Options {
     std::vector<int> dense = {10000};     // may be empty: "--dense 0"
     std::vector<int> everyCycle = {1000}; // may be empty: "--every-cycle 0"
     std::string dravix;                   // another engine program to measure
+    int starts = 9;                       // starts of each project beside the demo's; 0: none
+    std::string demo = HA_SOURCE_DIR "/examples/demo/demo.QVP";
 };
 
 // One way of setting: the latencies to the central and to the good client.
@@ -73,12 +77,17 @@ struct Figures {
     int requests = 0;
     double stopMs = -1; // SIGTERM until the engine ended
     std::vector<MethodFigures> methods;
+    // Medians of the times to listen over the starts beside the demo's.
+    double startsMedianMs = -1;
+    double demoMedianMs = -1;
 };
 
 bool ReadOptions(const TCommandLine& line, Options& options) {
     options.idleSeconds = static_cast<int>(line.Number("idle-seconds", options.idleSeconds));
     options.requests = static_cast<int>(line.Number("requests", options.requests));
     options.dravix = line.Value("dravix", options.dravix);
+    options.starts = static_cast<int>(line.Number("starts", options.starts));
+    options.demo = line.Value("demo", options.demo);
     for (const auto& [name, value] : line.Given()) {
         if (name == "objects" || name == "dense" || name == "every-cycle") {
             std::vector<int>& list = name == "objects" ? options.objects
@@ -91,7 +100,7 @@ bool ReadOptions(const TCommandLine& line, Options& options) {
                 if (const int n = std::atoi(item.c_str()); n > 0) list.push_back(n);
         }
     }
-    return line.Words().empty() && options.idleSeconds > 0 && options.requests > 0 &&
+    return line.Words().empty() && options.idleSeconds > 0 && options.requests > 0 && options.starts >= 0 &&
            !(options.objects.empty() && options.dense.empty() && options.everyCycle.empty());
 }
 
@@ -204,6 +213,54 @@ MethodFigures MeasureMethod(LoadEngine& engine, const SimulatedCentral& central,
     return m;
 }
 
+// The engine file's text with its RPC port (the third field of HDWIP=) set
+// to port; empty when it names none.
+std::string WithRpcPort(const std::string& text, int port) {
+    const std::size_t line = text.find("\nHDWIP=");
+    if (line == std::string::npos) return {};
+    const std::size_t end = text.find(']', line);
+    const std::size_t field = text.rfind(';', end);
+    if (end == std::string::npos || field == std::string::npos || field < line) return {};
+    return text.substr(0, field + 1) + std::to_string(port) + text.substr(end);
+}
+
+// Starts the engine on a copy of the file in a fresh folder, without
+// hardware, and ends it; the milliseconds until it listened, -1 when it did not.
+double OneStart(const std::string& text, const Options& options) {
+    ScratchFolder folder;
+    const int port = FreeLoopbackPort();
+    const std::string file = WithRpcPort(text, port);
+    if (file.empty()) return -1;
+    EngineTest::WriteFile(folder.path() / "Start.QVP", file);
+    LoadEngine engine;
+    engine.program = options.dravix;
+    engine.noHardware = true;
+    if (!engine.start(folder.path(), folder.path() / "Start.QVP", port)) return -1;
+    const double ms = engine.startMilliseconds();
+    engine.stop();
+    return ms;
+}
+
+// The project and the demo home started by turns; the medians of their times
+// to listen.
+void CompareStarts(const std::filesystem::path& file, const Options& options, Figures& f) {
+    if (options.starts == 0) return;
+    const std::string project = EngineTest::ReadFile(file);
+    const std::string demo = EngineTest::ReadFile(options.demo);
+    if (demo.empty()) {
+        std::fprintf(stderr, "the demo home %s was not read\n", options.demo.c_str());
+        return;
+    }
+    std::vector<double> own, demos;
+    for (int i = 0; i < options.starts; ++i) {
+        if (const double ms = OneStart(project, options); ms >= 0) own.push_back(ms);
+        if (const double ms = OneStart(demo, options); ms >= 0) demos.push_back(ms);
+    }
+    if (own.empty() || demos.empty()) return;
+    f.startsMedianMs = Percentile(own, 0.5);
+    f.demoMedianMs = Percentile(demos, 0.5);
+}
+
 Figures Measure(int objects, ProjectKind kind, const Options& options) {
     Figures f;
     f.objects = objects;
@@ -222,6 +279,7 @@ Figures Measure(int objects, ProjectKind kind, const Options& options) {
     }
     std::error_code sizeError;
     f.fileMb = static_cast<double>(std::filesystem::file_size(file, sizeError)) / (1024.0 * 1024.0);
+    CompareStarts(file, options, f);
     SimulatedCentral central;
     if (!central.start()) {
         std::fprintf(stderr, "the simulated central did not start\n");
@@ -297,6 +355,9 @@ int main(int argc, char** argv) {
          {"dense", "N,N...", "dense project sizes to measure (10000; 0: none)"},
          {"every-cycle", "N,N...",
           "sizes of projects with a program of every cycle to measure (1000; 0: none)"},
+         {"starts", "N", "starts of each project and of the demo home by turns for the load ratio (9; 0: none)",
+          TCommandOption::WholeNumber},
+         {"demo", "PATH", "the demo home's engine file (examples/demo/demo.QVP of the source tree)"},
          {"dravix", "PATH", "another engine program to measure"}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
@@ -336,6 +397,15 @@ int main(int argc, char** argv) {
                         m.clientMedianMs, m.clientP99Ms, m.toDevice, m.requests, m.toClient, m.requests);
             complete = complete && m.toDevice == m.requests && m.toClient == m.requests;
         }
+    if (options.starts > 0) {
+        std::printf("\n%8s | %7s | %15s | %15s | %9s\n", "objects", "project", "listen med ms", "demo med ms",
+                    "ratio");
+        for (const Figures& f : all)
+            std::printf("%8d | %7s | %15.1f | %15.1f | %9.2f\n", f.objects, Label(f.kind), f.startsMedianMs,
+                        f.demoMedianMs, f.demoMedianMs > 0 ? f.startsMedianMs / f.demoMedianMs : -1.0);
+        std::printf("(medians over %d starts each, project and demo home by turns, without hardware)\n",
+                    options.starts);
+    }
     for (const Figures& f : all)
         std::printf(
             "%d objects (%s): SIGTERM to the end of the engine with a silent client signed on: %.0f ms\n",
