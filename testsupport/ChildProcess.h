@@ -51,7 +51,11 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Spawned() const { return spawned_; }
-    void Signal(int signal) { kill(pid_, signal); }
+    // Only while the child is not collected: its process id may since belong
+    // to another process (ids come round again quickly on a busy machine).
+    void Signal(int signal) {
+        if (spawned_ && !status_) kill(pid_, signal);
+    }
     // The exit status (1000 + signal when killed) once it ended within the time.
     std::optional<int> Wait(std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;

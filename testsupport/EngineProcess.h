@@ -136,6 +136,11 @@ public:
     double startMilliseconds() const { return startMs_; }
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
+    // Sends the signal while the engine is not collected; never to an id
+    // that may since be another process's, nor to -1 (every process).
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
 
     // One call in XML-RPC or the Bin framing; the result, or a fault's struct
     // with faultReceived set.

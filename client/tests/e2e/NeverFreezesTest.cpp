@@ -236,7 +236,7 @@ TEST_F(NeverFreezesTest, AnEngineFallingSilentIsALostConnectionAfterTheDeadline)
     Timings().callDeadlineMs = 1500;
     startClient();
     ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
-    ::kill(engine->pid(), SIGSTOP);
+    engine->signal(SIGSTOP);
     QElapsedTimer clock;
     clock.start();
     // while the alive check waits, commands still answer
@@ -249,7 +249,7 @@ TEST_F(NeverFreezesTest, AnEngineFallingSilentIsALostConnectionAfterTheDeadline)
     EXPECT_GE(clock.elapsed(), 1425);
     EXPECT_TRUE(client->waitingForNewEngine());
     EXPECT_TRUE(client->listedTexts().isEmpty());
-    ::kill(engine->pid(), SIGCONT);
+    engine->signal(SIGCONT);
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << statuses.join(u'|').toStdString();
     EXPECT_TRUE(client->signedOn());
     EXPECT_EQ(client->listedTexts().size(), 3);

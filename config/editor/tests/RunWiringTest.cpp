@@ -183,7 +183,7 @@ TEST_F(RunWiringTest, AKilledEngineIsShownEndedAndStartedAgain) {
         RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); });
         ASSERT_TRUE(w.PCUlmoActive()) << script.messages.join(u'\n').toStdString();
         EXPECT_FALSE(MainFControls(w).ActivePn->isHidden());
-        ::kill(run->engine().pid(), SIGKILL);
+        run->engine().kill();
         QElapsedTimer clock;
         clock.start();
         while (w.PCUlmoActive() && clock.elapsed() < 20000)

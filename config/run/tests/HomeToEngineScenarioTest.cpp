@@ -220,7 +220,7 @@ TEST_F(HomeToEngine, AKilledEngineIsShownEndedAndTheStartOfferedAgain) {
         RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
         ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
         ASSERT_TRUE(WaitFor("LICHT", "LICHT=aus")) << last_;
-        ::kill(controller_->engine().pid(), SIGKILL);
+        controller_->engine().kill();
         if (stopAtOnce) {
             // The child has ended, its end not yet delivered.
             while (controller_->engine().running())

@@ -188,8 +188,10 @@ TEST_F(HistoryFaults, AServicePausedPastTheReplyLimitStoresEveryChangeOnceAndInO
     EXPECT_EQ(difference, "");
     EXPECT_NE(hist.output().find("stored before (sent again)"), std::string::npos);
     if (HasFailure()) {
+        const std::string service = hist.state();
         engine.process.stop();
-        ADD_FAILURE() << rows.size() << " rows of " << engine.expected.size() << " changes\n"
+        ADD_FAILURE() << rows.size() << " rows of " << engine.expected.size() << " changes; the service "
+                      << service << "\n"
                       << difference << "engine's and service's logs kept in "
                       << KeepLogs("paused", {{"engine-output.txt", engine.process.output()},
                                              {"engine-syslog.txt", engine.SysLog()},

@@ -54,7 +54,7 @@ TEST(DravixQuit, RetriesOfHeldCallsDoNotPileUpForTheQuit) {
     ASSERT_GE(calls, 3) << engine.output();
 
     const auto quit = std::chrono::steady_clock::now();
-    ::kill(engine.pid(), SIGTERM);
+    engine.signal(SIGTERM);
     int afterQuit = 0;
     for (int waited = 0; waited < 60000 && !engine.exited(); waited += 5) {
         afterQuit += central.takeConnections();

@@ -255,7 +255,7 @@ TEST(DravixRegistrationAnswers, OnlyARegistrationTheCentralMayHaveTakenIsWithdra
         ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
         ASSERT_TRUE(WaitFor([&] { return Count(last.ids(), "80") == 1; })) << engine.output();
 
-        ::kill(engine.pid(), SIGTERM);
+        engine.signal(SIGTERM);
         ASSERT_TRUE(engine.waitExit(30000)) << engine.output();
         EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
         // A look that began after the exit saw every connection the engine made.
