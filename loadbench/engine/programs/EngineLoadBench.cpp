@@ -26,6 +26,8 @@
 #include <random>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace loadrun;
@@ -363,6 +365,15 @@ int main(int argc, char** argv) {
         return TCommandLine::ExitStatus(parse);
     Options options;
     if (!ReadOptions(line, options)) return line.UsageFault();
+    // Minutes of measuring would show only -1 for a program or demo home that is not there.
+    if (!options.dravix.empty() && ::access(options.dravix.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "EngineLoadBench: --dravix %s: no program to run there\n", options.dravix.c_str());
+        return 2;
+    }
+    if (options.starts > 0 && EngineTest::ReadFile(options.demo).empty()) {
+        std::fprintf(stderr, "EngineLoadBench: --demo %s: the demo home cannot be read\n", options.demo.c_str());
+        return 2;
+    }
     std::vector<Figures> all;
     for (int objects : options.objects) {
         std::fprintf(stderr, "measuring %d objects ...\n", objects);
@@ -400,9 +411,11 @@ int main(int argc, char** argv) {
     if (options.starts > 0) {
         std::printf("\n%8s | %7s | %15s | %15s | %9s\n", "objects", "project", "listen med ms", "demo med ms",
                     "ratio");
-        for (const Figures& f : all)
+        for (const Figures& f : all) {
             std::printf("%8d | %7s | %15.1f | %15.1f | %9.2f\n", f.objects, Label(f.kind), f.startsMedianMs,
                         f.demoMedianMs, f.demoMedianMs > 0 ? f.startsMedianMs / f.demoMedianMs : -1.0);
+            complete = complete && f.startsMedianMs > 0 && f.demoMedianMs > 0;
+        }
         std::printf("(medians over %d starts each, project and demo home by turns, without hardware)\n",
                     options.starts);
     }
