@@ -9,7 +9,9 @@
 // a client, "appreq" 64 as an app), and once more with a second client signed
 // on that accepts and never answers. Beside each project the demo home is
 // started as often as the project (fresh folders, one after the other), so
-// the ratio of their times to listen holds on a busy machine too.
+// the ratio of their times to listen holds on a busy machine too, and the
+// project's file is read as often by EngineReadFloor, a bare reader whose
+// time is a floor under the project's load.
 //
 // usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]
 //                        [--every-cycle N,N...] [--starts N] [--demo PATH] [--dravix PATH]
@@ -82,6 +84,8 @@ struct Figures {
     // Medians of the times to listen over the starts beside the demo's.
     double startsMedianMs = -1;
     double demoMedianMs = -1;
+    // Median of the bare read of the project's file (EngineReadFloor) beside them.
+    double bareReadMedianMs = -1;
 };
 
 bool ReadOptions(const TCommandLine& line, Options& options) {
@@ -243,8 +247,16 @@ double OneStart(const std::string& text, const Options& options) {
     return ms;
 }
 
-// The project and the demo home started by turns; the medians of their times
-// to listen.
+// The bare read of the file in a fresh process (EngineReadFloor --once); -1 when it failed.
+double BareRead(const std::filesystem::path& file) {
+    ScratchFolder folder;
+    const std::string output = (folder.path() / "read.txt").string();
+    if (RunProgramToEnd({HA_BIN_DIR "/EngineReadFloor", "--once", file.string()}, output) != 0) return -1;
+    return std::strtod(EngineTest::ReadFile(output).c_str(), nullptr);
+}
+
+// The project and the demo home started by turns, and the bare read of the
+// project's file beside them; the medians of their times.
 void CompareStarts(const std::filesystem::path& file, const Options& options, Figures& f) {
     if (options.starts == 0) return;
     const std::string project = EngineTest::ReadFile(file);
@@ -253,11 +265,13 @@ void CompareStarts(const std::filesystem::path& file, const Options& options, Fi
         std::fprintf(stderr, "the demo home %s was not read\n", options.demo.c_str());
         return;
     }
-    std::vector<double> own, demos;
+    std::vector<double> own, demos, bareReads;
     for (int i = 0; i < options.starts; ++i) {
         if (const double ms = OneStart(project, options); ms >= 0) own.push_back(ms);
         if (const double ms = OneStart(demo, options); ms >= 0) demos.push_back(ms);
+        if (const double ms = BareRead(file); ms >= 0) bareReads.push_back(ms);
     }
+    if (!bareReads.empty()) f.bareReadMedianMs = Percentile(bareReads, 0.5);
     if (own.empty() || demos.empty()) return;
     f.startsMedianMs = Percentile(own, 0.5);
     f.demoMedianMs = Percentile(demos, 0.5);
@@ -409,14 +423,17 @@ int main(int argc, char** argv) {
             complete = complete && m.toDevice == m.requests && m.toClient == m.requests;
         }
     if (options.starts > 0) {
-        std::printf("\n%8s | %7s | %15s | %15s | %9s\n", "objects", "project", "listen med ms", "demo med ms",
-                    "ratio");
+        std::printf("\n%8s | %7s | %15s | %15s | %9s | %18s\n", "objects", "project", "listen med ms",
+                    "demo med ms", "ratio", " bare read med ms");
         for (const Figures& f : all) {
-            std::printf("%8d | %7s | %15.1f | %15.1f | %9.2f\n", f.objects, Label(f.kind), f.startsMedianMs,
-                        f.demoMedianMs, f.demoMedianMs > 0 ? f.startsMedianMs / f.demoMedianMs : -1.0);
+            std::printf("%8d | %7s | %15.1f | %15.1f | %9.2f | %18.1f\n", f.objects, Label(f.kind),
+                        f.startsMedianMs, f.demoMedianMs,
+                        f.demoMedianMs > 0 ? f.startsMedianMs / f.demoMedianMs : -1.0, f.bareReadMedianMs);
             complete = complete && f.startsMedianMs > 0 && f.demoMedianMs > 0;
         }
-        std::printf("(medians over %d starts each, project and demo home by turns, without hardware)\n",
+        std::printf("(medians over %d starts each, project and demo home by turns, without hardware; the bare\n"
+                    " read: the project's file split into bare records on one thread in a fresh process by\n"
+                    " EngineReadFloor, nothing checked or linked: a floor under the project's load)\n",
                     options.starts);
     }
     for (const Figures& f : all)
