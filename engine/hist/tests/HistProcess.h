@@ -60,11 +60,11 @@ public:
         child_.reset();
     }
     int port() const { return port_; }
-    // "running", or how the last start ended (for a failing test's message).
+    // "still runs", or how the last start ended (for a failing test's message).
     std::string state() {
         if (!child_) return "not running";
         const std::optional<int> status = child_->Wait(std::chrono::milliseconds(0));
-        if (!status) return "running";
+        if (!status) return "still runs";
         return *status >= 1000 ? "ended by signal " + std::to_string(*status - 1000)
                                : "exited with status " + std::to_string(*status);
     }
