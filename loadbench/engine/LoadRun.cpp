@@ -2,6 +2,7 @@
 
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "engine/rpc/served/UserProofKey.h"
+#include "testsupport/ChildProcess.h"
 
 #include <unistd.h>
 
@@ -138,6 +139,13 @@ double Percentile(std::vector<double> values, double q) {
     const auto low = static_cast<std::size_t>(std::floor(rank));
     const std::size_t high = std::min(low + 1, values.size() - 1);
     return values[low] + (values[high] - values[low]) * (rank - static_cast<double>(low));
+}
+
+double BareReadMs(const std::string& program, const std::filesystem::path& file) {
+    ScratchFolder folder;
+    const std::string output = (folder.path() / "read.txt").string();
+    if (RunProgramToEnd({program, "--once", file.string()}, output) != 0) return -1;
+    return std::strtod(EngineTest::ReadFile(output).c_str(), nullptr);
 }
 
 

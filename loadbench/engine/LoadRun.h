@@ -90,5 +90,8 @@ private:
 
 // The value at fraction q (0..1) of the sorted values; 0 for none.
 double Percentile(std::vector<double> values, double q);
+// One bare read of the file by EngineReadFloor ("--once") in a fresh process;
+// program: its path. The milliseconds, -1 when it failed.
+double BareReadMs(const std::string& program, const std::filesystem::path& file);
 
 } // namespace loadrun

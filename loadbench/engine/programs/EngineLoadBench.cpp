@@ -247,14 +247,6 @@ double OneStart(const std::string& text, const Options& options) {
     return ms;
 }
 
-// The bare read of the file in a fresh process (EngineReadFloor --once); -1 when it failed.
-double BareRead(const std::filesystem::path& file) {
-    ScratchFolder folder;
-    const std::string output = (folder.path() / "read.txt").string();
-    if (RunProgramToEnd({HA_BIN_DIR "/EngineReadFloor", "--once", file.string()}, output) != 0) return -1;
-    return std::strtod(EngineTest::ReadFile(output).c_str(), nullptr);
-}
-
 // The project and the demo home started by turns, and the bare read of the
 // project's file beside them; the medians of their times.
 void CompareStarts(const std::filesystem::path& file, const Options& options, Figures& f) {
@@ -269,7 +261,7 @@ void CompareStarts(const std::filesystem::path& file, const Options& options, Fi
     for (int i = 0; i < options.starts; ++i) {
         if (const double ms = OneStart(project, options); ms >= 0) own.push_back(ms);
         if (const double ms = OneStart(demo, options); ms >= 0) demos.push_back(ms);
-        if (const double ms = BareRead(file); ms >= 0) bareReads.push_back(ms);
+        if (const double ms = BareReadMs(HA_BIN_DIR "/EngineReadFloor", file); ms >= 0) bareReads.push_back(ms);
     }
     if (!bareReads.empty()) f.bareReadMedianMs = Percentile(bareReads, 0.5);
     if (own.empty() || demos.empty()) return;

@@ -15,10 +15,8 @@
 #include "loadbench/engine/LoadRun.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +26,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -184,34 +180,6 @@ TRead ReadOnce(const std::string& path) {
             devices.size()};
 }
 
-// One read in a fresh process of this program; its milliseconds (the first
-// number it prints), -1 when it failed.
-double ReadInFreshProcess(const std::string& self, const std::string& path) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {self, "--once", path};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const bool spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; spawned && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (!spawned || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::strtod(out.c_str(), nullptr);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -236,7 +204,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> times;
     for (long long i = 0; i < reads; ++i) {
-        const double ms = ReadInFreshProcess("/proc/self/exe", path);
+        const double ms = loadrun::BareReadMs("/proc/self/exe", path);
         if (ms < 0) {
             std::fprintf(stderr, "EngineReadFloor: %s cannot be read\n", path.c_str());
             return 1;
