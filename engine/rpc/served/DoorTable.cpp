@@ -20,7 +20,7 @@ constexpr TRefusal kNone{}; // an open door refuses nobody
 
 // The one list of the served methods (a method registered in ServedMethods.cpp
 // without a row here, or a row without its method, fails the DoorTable tests,
-// as does a row the README's table of doors does not show). First match wins. The reads of values, names and indices run where they were
+// as does a row the manual's table of doors does not show). First match wins. The reads of values, names and indices run where they were
 // parsed (TRun::WhereParsed); everything else keeps its order on the server thread.
 const TDoorRow kDoors[] = {
     // The engine command method by code: sign-on and state are open (each

@@ -63,7 +63,7 @@ struct TDoorRow {
 
 // The rows, first match first: the one list of the served methods. Every name
 // the engine serves besides the server's own "system." methods has a row, and
-// every row's name is served (tests check both, and the README's table).
+// every row's name is served (tests check both, and the manual's table).
 std::span<const TDoorRow> DoorRows();
 
 // The served methods' names, each once, in the order of their first rows.

@@ -1,5 +1,5 @@
 // The door table is the one list of the served methods: what the engine
-// serves and what engine/README.md's table of doors shows follow it, both ways.
+// serves and what engine/MANUAL.md's table of doors shows follow it, both ways.
 
 #include "engine/rpc/EngineRpc.h"
 #include "engine/rpc/served/DoorTable.h"
@@ -50,7 +50,7 @@ std::string TrimmedCell(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The rows of the README's table of doors: its cells, trimmed.
+// The rows of the manual's table of doors: its cells, trimmed.
 std::vector<std::vector<std::string>> ReadmeDoorRows(const std::string& readme) {
     std::istringstream lines(readme);
     std::string line;
@@ -77,7 +77,7 @@ const std::pair<const char*, TDoor> kDoorWords[] = {
     {"callback peer", TDoor::CallbackPeer},
 };
 
-// The door a README cell names by its first words ("open (...)", "every right, and ...").
+// The door a manual cell names by its first words ("open (...)", "every right, and ...").
 std::string DoorWordsOf(const std::string& cell) {
     for (const auto& [words, door] : kDoorWords)
         if (cell.rfind(words, 0) == 0) return words;
@@ -90,7 +90,7 @@ std::string DoorWords(TDoor door) {
     return "closed";
 }
 
-// The refusal as the README writes it.
+// The refusal as the manual writes it.
 std::string RefusalText(const TDoorRow& row) {
     if (row.Door == TDoor::Open) return "";
     switch (row.Refusal.Kind) {
@@ -106,13 +106,13 @@ std::string RefusalText(const TDoorRow& row) {
     return "?";
 }
 
-// Every name, code, door, thread and refusal of the README's table is the
+// Every name, code, door, thread and refusal of the manual's table is the
 // door table's, and every row of the door table is shown: a row added, changed
 // or dropped on one side only fails here.
-TEST(DoorTable, TheReadmeShowsTheDoorTable) {
-    const std::string readme = EngineTest::ReadFile(std::string(HA_SOURCE_DIR) + "/engine/README.md");
+TEST(DoorTable, TheManualShowsTheDoorTable) {
+    const std::string readme = EngineTest::ReadFile(std::string(HA_SOURCE_DIR) + "/engine/MANUAL.md");
     const auto rows = ReadmeDoorRows(readme);
-    ASSERT_GE(rows.size(), 5u) << "no table \"| method | door |\" in engine/README.md";
+    ASSERT_GE(rows.size(), 5u) << "no table \"| method | door |\" in engine/MANUAL.md";
     const std::regex quoted("[\"`]([^\"`]+)[\"`]");
     const std::regex codes("(\\d+)( to (\\d+))?");
     std::set<std::string> names;
@@ -120,7 +120,7 @@ TEST(DoorTable, TheReadmeShowsTheDoorTable) {
     for (const auto& cells : rows) {
         ASSERT_EQ(cells.size(), 4u) << cells.front();
         const std::string& what = cells[0];
-        // The calls the README row stands for: each name, with each code it lists.
+        // The calls the manual row stands for: each name, with each code it lists.
         std::vector<std::pair<std::string, XmlRpcValue>> calls; // label, params
         std::vector<std::string> rowNames;
         for (auto m = std::sregex_iterator(what.begin(), what.end(), quoted); m != std::sregex_iterator(); ++m)
@@ -156,7 +156,7 @@ TEST(DoorTable, TheReadmeShowsTheDoorTable) {
     }
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), DoorTableNames());
     for (const TDoorRow& row : DoorRows())
-        EXPECT_TRUE(shown.count(&row)) << row.Method << " " << row.FirstCode << ": not in the README's table";
+        EXPECT_TRUE(shown.count(&row)) << row.Method << " " << row.FirstCode << ": not in the manual's table";
 }
 
 } // namespace
