@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
         return line.UsageFault();
     }
     InstallQuitSignals();
-    // Engine steps of other libraries (RPC server, device calls, client
-    // pushes, history service) are installed here, before RunEngine.
+    // The services of the RPC side (server, device calls, client pushes,
+    // jobs, mail, apps, history service), handed to the engine.
     TEngineRpc rpc; // the RPC server and its served methods
-    return RunEngine(line.Words());
+    return RunEngine(line.Words(), rpc);
 }

@@ -1,6 +1,6 @@
 // Output held back while locks are held: the value setter and the methods
 // that set values under a lock declare a TOutputDeferral, and the direct
-// output (output/OutputValueQueue.h) hands its wait for the output queue to it.
+// output (values/OutputValueQueue.h) hands its wait for the output queue to it.
 #pragma once
 
 #include <functional>

@@ -3,7 +3,7 @@
 #include "common/NumberParse.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
 #include "engine/core/jobs/Jobs.h"
@@ -19,6 +19,8 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/outgoing/OutputSender.h"
+#include "engine/rpc/served/AppButtonCodes.h"
+#include "engine/rpc/served/AppConnections.h"
 #include "engine/rpc/served/AppServices.h"
 #include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/CallerAccess.h"
@@ -37,6 +39,7 @@
 #include <shared_mutex>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -84,64 +87,23 @@ TClientTrust SignedOnCheck(const std::string& address) {
 constexpr const char* kClientSlotsHooks = "client slots";
 constexpr const char* kJobSlotsHooks = "job slots";
 
-// The job slots as the job statement uses them, and where the jobs go:
-// DRAVIX_SMS_GATEWAY (the SMS gateway's "https://" address), DRAVIX_CA_FILE
-// (certificate authorities to trust instead of the system's), and the
-// script interface's port through DRAVIX_PEER_PORTS.
-void InstallJobs(TEngineSteps& steps) {
+// Where the jobs go: DRAVIX_SMS_GATEWAY (the SMS gateway's "https://"
+// address), DRAVIX_CA_FILE (certificate authorities to trust instead of the
+// system's), and the script interface's port through DRAVIX_PEER_PORTS; the
+// job slots are reset at every engine initialisation.
+void SetUpJobs() {
     SetScriptInterfacePort(MappedPeerPort(kScriptInterfacePort));
     const char* gateway = std::getenv("DRAVIX_SMS_GATEWAY");
     SetSmsGatewayAddress(gateway ? gateway : "");
     const char* caFile = std::getenv("DRAVIX_CA_FILE");
     net::SetTlsTrustFile(caFile ? caFile : "");
-    steps.StartJobThread = startJobThread;
-    steps.TakeFreeSlot = [] { return TakeJobSlot(kLastStatementSlot); };
-    steps.FillSlot = FillJobSlot;
     AddProjectStateHooks({.Name = kJobSlotsHooks, .Init = ResetJobSlotsForNewRun});
 }
 
-// The scheduler's mail step: the mail thread for the oldest queued mail.
-void InstallMail(TEngineSteps& steps) {
-    steps.StartMailThreadIfQueued = [] {
-        if (MailQueueLast.load() >= 0) startMailThread();
-    };
-}
-
-void InstallDeviceCalls(TEngineSteps& steps) {
-    steps.CentralInit = [](const TInterfaceInfo* iface, int port) {
-        const TInitOutcome outcome = rpcInit(iface, port, true);
-        if (outcome == TInitOutcome::Accepted) return 1;
-        const char* failure =
-            outcome == TInitOutcome::Refused      ? "Registration failed: \"init\" not accepted by "
-            : outcome == TInitOutcome::NotReached ? "Registration failed: \"init\" did not reach "
-                                                  : "Registration failed: \"init\" not answered by ";
-        WritePeerNotice(failure, (iface ? "interface " + iface->Name : std::string("the central")) +
-                                     " on port " + std::to_string(port));
-        // Only a registration the peer may have taken is withdrawn at the end.
-        return outcome == TInitOutcome::NotAnswered ? -1 : 0;
-    };
-    steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
-        if (rpcInit(iface, port, false) == TInitOutcome::Accepted) return true;
-        WritePeerNotice("Unregistration not answered: \"init\" with an empty id to ",
-                        (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
-                            std::to_string(port));
-        return false;
-    };
-    steps.SendRcvCcuData = rpcRcvCcuData;
-    steps.SendSetCentState = rpcSetCentState;
-    steps.SendSetInterface = [](const TInterfaceInfo& iface, const TInterfaceRequest& request) {
-        rpcSetInterface(iface, request.Address);
-    };
-    steps.SendGatewayCommand = rpcCommand;
-    steps.SendControlInfo = [](const TModule& module, const std::string& key, int value) {
-        rpcControlInfo(module.Address + ":" + module.Port, key, value);
-    };
-    steps.RunOnDeviceCallThread = PostDeviceCallWork;
-    steps.RetryDeviceCalls = RetryHeldDeviceCalls;
-    steps.ResolveCallbackPeers = ResolveCallbackPeerHosts;
-}
-
 } // namespace
+
+// Every service of the interface is implemented here.
+static_assert(!std::is_abstract_v<TEngineRpc>);
 
 TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     LoadPeerPortMap();
@@ -150,20 +112,10 @@ TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     // without a fixed threshold each I/O thread's heap keeps the largest a
     // caller sent.
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
-    previous_ = EngineSteps();
-    TEngineSteps& steps = EngineSteps();
-    steps.ServerThread = [this] { ServeUntilStopped(); };
-    steps.VisuClientCount = [] { return ActiveVisuClientCount(); };
-    steps.RunOutputSender = sendOutputQueue;
-    steps.PushClientChanges = PushClientChanges;
-    steps.NotifyExecutionEnded = pushEngineEnd;
-    steps.BeginQuit = [] { GiveUpPeerCallsAfter(PeerQuitGraceMs); };
-    steps.HistoryService = std::make_shared<THistoryClient>();
-    InstallDeviceCalls(steps);
-    InstallDatapointPolling(steps);
+    history_ = std::make_shared<THistoryClient>();
+    SetPollSettings(DefaultPollSettings());
     AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
-    InstallJobs(steps);
-    InstallMail(steps);
+    SetUpJobs();
     SetSignedOnCheck(SignedOnCheck);
     const char* trustedNets = std::getenv("DRAVIX_TRUSTED_NETS");
     if (trustedNets != nullptr && !SetTrustedNetworks(trustedNets))
@@ -189,36 +141,144 @@ TEngineRpc::~TEngineRpc() {
     stopJobThread();
     stopMailThread();
     RemoveProjectStateHooks(kJobSlotsHooks);
-    TEngineSteps& steps = EngineSteps();
-    steps.StartMailThreadIfQueued = previous_.StartMailThreadIfQueued;
-    steps.StartJobThread = previous_.StartJobThread;
-    steps.TakeFreeSlot = previous_.TakeFreeSlot;
-    steps.FillSlot = previous_.FillSlot;
     SetSignedOnCheck(nullptr);
     AllowPeerCalls();
     SetDataFileCloser(nullptr);
     RemoveProjectStateHooks(kClientSlotsHooks);
-    steps.ServerThread = previous_.ServerThread;
-    steps.VisuClientCount = previous_.VisuClientCount;
-    steps.RunOutputSender = previous_.RunOutputSender;
-    steps.PushClientChanges = previous_.PushClientChanges;
-    steps.NotifyExecutionEnded = previous_.NotifyExecutionEnded;
-    steps.BeginQuit = previous_.BeginQuit;
-    steps.HistoryService = previous_.HistoryService;
-    steps.CentralInit = previous_.CentralInit;
-    steps.CentralUnregister = previous_.CentralUnregister;
-    steps.SendRcvCcuData = previous_.SendRcvCcuData;
-    steps.SendSetCentState = previous_.SendSetCentState;
-    steps.SendSetInterface = previous_.SendSetInterface;
-    steps.SendGatewayCommand = previous_.SendGatewayCommand;
-    steps.SendControlInfo = previous_.SendControlInfo;
-    steps.RunOnDeviceCallThread = previous_.RunOnDeviceCallThread;
-    steps.RetryDeviceCalls = previous_.RetryDeviceCalls;
-    steps.ResolveCallbackPeers = previous_.ResolveCallbackPeers;
-    steps.StartPollingThread = previous_.StartPollingThread;
-    steps.ReadAllDatapoints = previous_.ReadAllDatapoints;
-    steps.ReadDeferredDatapoints = previous_.ReadDeferredDatapoints;
-    steps.StopPollingThread = previous_.StopPollingThread;
+}
+
+void TEngineRpc::StartPollingThread() {
+    startPollThread();
+}
+
+void TEngineRpc::ReadAllDatapoints() {
+    readFirstDatapoints();
+}
+
+void TEngineRpc::ReadDeferredDatapoints() {
+    readDeferredDatapoints();
+}
+
+void TEngineRpc::StopPollingThread() {
+    StopPollThread();
+}
+
+void TEngineRpc::RunOutputSender() {
+    sendOutputQueue();
+}
+
+void TEngineRpc::RetryDeviceCalls() {
+    RetryHeldDeviceCalls();
+}
+
+int TEngineRpc::VisuClientCount() {
+    return ActiveVisuClientCount();
+}
+
+void TEngineRpc::PushClientChanges() {
+    ::PushClientChanges();
+}
+
+void TEngineRpc::NotifyExecutionEnded() {
+    pushEngineEnd();
+}
+
+void TEngineRpc::BeginQuit() {
+    GiveUpPeerCallsAfter(PeerQuitGraceMs);
+}
+
+void TEngineRpc::RunOnDeviceCallThread(std::function<void()> work) {
+    PostDeviceCallWork(std::move(work));
+}
+
+void TEngineRpc::ResolveCallbackPeers() {
+    ResolveCallbackPeerHosts();
+}
+
+int TEngineRpc::CentralInit(const TInterfaceInfo* iface, int port) {
+    const TInitOutcome outcome = rpcInit(iface, port, true);
+    if (outcome == TInitOutcome::Accepted) return 1;
+    const char* failure = outcome == TInitOutcome::Refused      ? "Registration failed: \"init\" not accepted by "
+                          : outcome == TInitOutcome::NotReached ? "Registration failed: \"init\" did not reach "
+                                                                : "Registration failed: \"init\" not answered by ";
+    WritePeerNotice(failure, (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
+                                 std::to_string(port));
+    // Only a registration the peer may have taken is withdrawn at the end.
+    return outcome == TInitOutcome::NotAnswered ? -1 : 0;
+}
+
+bool TEngineRpc::CentralUnregister(const TInterfaceInfo* iface, int port) {
+    if (rpcInit(iface, port, false) == TInitOutcome::Accepted) return true;
+    WritePeerNotice("Unregistration not answered: \"init\" with an empty id to ",
+                    (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
+                        std::to_string(port));
+    return false;
+}
+
+void TEngineRpc::SendRcvCcuData(const TInterfaceInfo& iface) {
+    rpcRcvCcuData(iface);
+}
+
+void TEngineRpc::SendSetCentState(const TInterfaceInfo& iface) {
+    rpcSetCentState(iface);
+}
+
+void TEngineRpc::SendSetInterface(const TInterfaceInfo& iface, const TInterfaceRequest& request) {
+    rpcSetInterface(iface, request.Address);
+}
+
+void TEngineRpc::SendGatewayCommand(const TInterfaceInfo& iface, const std::string& command) {
+    rpcCommand(iface, command);
+}
+
+void TEngineRpc::SendControlInfo(const TModule& module, const std::string& key, int value) {
+    rpcControlInfo(module.Address + ":" + module.Port, key, value);
+}
+
+// The scheduler's mail step: the mail thread for the oldest queued mail.
+void TEngineRpc::StartMailThreadIfQueued() {
+    if (MailQueueLast.load() >= 0) startMailThread();
+}
+
+void TEngineRpc::SignOffSilentApps() {
+    ::SignOffSilentApps();
+}
+
+void TEngineRpc::ApplyRoutedDeviceCodes() {
+    ApplyRoutedButtonDeviceCodes();
+}
+
+void TEngineRpc::AppendAppChange(const std::string& entry) {
+    ::AppendAppChange(entry);
+}
+
+// The job slots as the job statement uses them.
+bool TEngineRpc::StartJobThread() {
+    startJobThread();
+    return true;
+}
+
+int TEngineRpc::TakeFreeSlot() {
+    return TakeJobSlot(kLastStatementSlot);
+}
+
+int TEngineRpc::FillSlot(int slot, int kind, TRtObject& owner) {
+    return FillJobSlot(slot, kind, owner);
+}
+
+std::shared_ptr<THistoryService> TEngineRpc::HistoryService() {
+    return history_;
+}
+
+void TEngineRpc::HistoryNotice(const std::string& detail) {
+    if (SysLogOn.load())
+        WriteSysLog(1, "History service: ", detail);
+    else
+        std::fprintf(stderr, "Dravix: history service: %s\n", detail.c_str());
+}
+
+void TEngineRpc::HistorySysLog(const std::string& message, const std::string& detail) {
+    WriteSysLog(1, message, detail, true);
 }
 
 void TEngineRpc::ServeUntilStopped() {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/core/schedule/EngineInit.h"
-#include "engine/core/EngineSteps.h"
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/Queues.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "engine/core/schedule/TimerBits.h"
+#include "engine/core/start/EngineRunSteps.h"
 #include "testsupport/engine/ValuesProject.h"
 
 // UTC seconds of a local time in the process's zone (TZ=Europe/Berlin in the tests).
@@ -36,16 +36,10 @@ protected:
     void SetUp() override {
         ValuesProject::SetUp();
         AllocOutputQueue(QueueCapacity);
-        ResetEngineSteps();
         Runs().clear();
-        EngineSteps().RunObjectProgram = [](TRtObject& object) {
-            Runs().push_back(object.Index);
-            return -2;
-        };
         SetDay(2025, 1, 13); // a Monday
     }
     void TearDown() override {
-        ResetEngineSteps();
         FreeQueues();
         ValuesProject::TearDown();
     }
@@ -70,8 +64,19 @@ protected:
         for (int t = from; t <= to; ++t) {
             SetTime(t);
             for (int i = 0; i < perSecond; ++i)
-                RunSchedulerCycle();
+                RunSchedulerCycle(NoteRun);
         }
+    }
+    // The programs' stand-in: notes that the program ran.
+    static int NoteRun(TRtObject& object) {
+        Runs().push_back(object.Index);
+        return -2;
+    }
+    // The engine's own steps with NoteRun as the program runner.
+    static TEngineRunSteps NotingRunSteps() {
+        TEngineRunSteps steps = EngineRunSteps();
+        steps.Loop.RunProgram = NoteRun;
+        return steps;
     }
     static int RunsOf(const TRtObject& object) {
         int n = 0;

@@ -1,11 +1,13 @@
 // A small project for the value setter, climate control and input tests:
 // objects and variables built by hand, the run-time lists allocated, the
-// history written into a scratch folder and the setter's hand-overs watched.
+// history written into a scratch folder and the setter's app change entries
+// watched.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/logs/History.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
@@ -35,13 +37,11 @@ protected:
         CcManTd = 0;
         HeatProfiles = {};
         AppEntries().clear();
-        OutputWrites().clear();
-        EngineSteps().AppChangeSink = &CollectApp;
-        EngineSteps().QueueOutputValue = &CollectOutput;
+        servicesInUse.emplace(appServices);
         CurrentProgram = nullptr;
     }
     void TearDown() override {
-        ResetEngineSteps();
+        servicesInUse.reset();
         HistoryLevel = 0;
         ReleaseLogPaths();
         PfHistText.clear();
@@ -110,19 +110,17 @@ protected:
         static std::vector<std::string> entries;
         return entries;
     }
-    static std::vector<TRtVariable*>& OutputWrites() {
-        static std::vector<TRtVariable*> writes;
-        return writes;
-    }
 
     ScratchFolder folder;
 
 private:
-    static void CollectApp(const std::string& entry) { AppEntries().push_back(entry); }
-    static int CollectOutput(TRtVariable* var, int) {
-        OutputWrites().push_back(var);
-        return 1;
-    }
+    // The engine's services, with the app change entries collected.
+    class TAppEntryServices : public TNoEngineServices {
+    public:
+        void AppendAppChange(const std::string& entry) override { AppEntries().push_back(entry); }
+    };
+    TAppEntryServices appServices;
+    std::optional<TEngineServicesInUse> servicesInUse;
 };
 
 inline TRtValue ListItem(int n) {

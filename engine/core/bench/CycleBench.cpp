@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/Queues.h"
 #include "engine/core/schedule/EngineInit.h"
@@ -66,7 +67,7 @@ void TearDown() {
 void BM_IdleCycle(benchmark::State& state) {
     BuildProject();
     for (auto _ : state) {
-        RunSchedulerCycle();
+        RunSchedulerCycle(RunObjectProgram);
         BuildOutputCommands();
     }
     TearDown();
@@ -84,7 +85,7 @@ void BM_CycleWith1000ChangedObjects(benchmark::State& state) {
             SetVarValue(ObjTable[static_cast<std::size_t>(i * (kObjects / kChanged))]->ValueVar,
                         TRtValue::MakeInt(round % 2, TRtValueType::rvListItem), 5, 0, 5);
         state.ResumeTiming();
-        RunSchedulerCycle();
+        RunSchedulerCycle(RunObjectProgram);
         BuildOutputCommands();
     }
     state.SetItemsProcessed(state.iterations() * kChanged);

@@ -25,7 +25,7 @@ int RestoreStateFile();
 // Removes the temporary files a write of the state file cut short left beside
 // it (at the engine's start, before any write); returns how many.
 int RemoveStateFileLeftovers();
-// The registry's WriteStateFile: SaveStateFile.
+// The state file written when execution stops or a program asks: SaveStateFile.
 void WriteStateFile();
 // Applies one "name=value" line: a name with a '.' sets the variable of that
 // name, any other the value variable of the object of that name. 0 when the

@@ -15,7 +15,7 @@
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/ExecQueue.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTables.h"
@@ -50,11 +50,13 @@ void BuildProject(const std::vector<std::uint8_t>& code) {
     AllocChangedList(ObjCount());
 }
 
-struct Jobs {
-    static inline int free = 0;
-    static void Start() {}
-    static int Take() { return free > 0 ? --free : -1; }
-    static int Fill(int, int, TRtObject&) {
+// Job slots that take a job while any is free and run none.
+class TJobSlots final : public TNoEngineServices {
+public:
+    int free = 0;
+    bool StartJobThread() override { return true; }
+    int TakeFreeSlot() override { return free > 0 ? --free : -1; }
+    int FillSlot(int, int, TRtObject&) override {
         SkipToCloseParen();
         return 0;
     }
@@ -82,11 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     BuildProject(std::vector<std::uint8_t>(data + 1, data + size));
     AbsoluteJumpTargets = (mode & 1) != 0;
-    Jobs::free = 1;
-    TEngineSteps& steps = EngineSteps();
-    steps.StartJobThread = (mode & 2) ? &Jobs::Start : nullptr;
-    steps.TakeFreeSlot = (mode & 2) ? &Jobs::Take : nullptr;
-    steps.FillSlot = (mode & 2) ? &Jobs::Fill : nullptr;
+    static TJobSlots jobs;
+    static TNoEngineServices noJobs;
+    jobs.free = 1;
+    const TEngineServicesInUse services((mode & 2) ? static_cast<TEngineServices&>(jobs) : noJobs);
 
     // A few runs, so yielded programs continue where they stopped.
     TRtObject* program = ObjectAt(0);

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "common/WorkerThread.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/logs/HistoryBacklog.h"
 #include "engine/core/logs/LogFolders.h"
 
@@ -74,7 +74,11 @@ THistoryBacklog& Backlog() {
 }
 
 void Notice(const std::string& detail) {
-    if (EngineSteps().HistoryNotice) EngineSteps().HistoryNotice(detail);
+    EngineServices().HistoryNotice(detail);
+}
+
+void UserSysLog(const std::string& message, const std::string& detail) {
+    EngineServices().HistorySysLog(message, detail);
 }
 
 // The sender thread. Lock order: startMutex_, then the worker's own; the
@@ -145,20 +149,19 @@ private:
     void ServiceFault(const std::string& fault) {
         if (faultLogged_) return;
         faultLogged_ = true;
-        if (EngineSteps().HistorySysLog)
-            EngineSteps().HistorySysLog("Historie kann nicht geschrieben werden: ", fault);
+        UserSysLog("Historie kann nicht geschrieben werden: ", fault);
     }
     void ServiceStored() {
         if (!faultLogged_) return;
         faultLogged_ = false;
-        if (EngineSteps().HistorySysLog) EngineSteps().HistorySysLog("Historie wird wieder geschrieben", "");
+        UserSysLog("Historie wird wieder geschrieben", "");
     }
 
     // One exchange: opens the service when needed, sends the oldest records
     // and puts back what it did not store. False when the service did not
     // answer or did not store a record (the next attempt waits).
     bool SendBatch() {
-        const std::shared_ptr<THistoryService> service = EngineSteps().HistoryService;
+        const std::shared_ptr<THistoryService> service = EngineServices().HistoryService();
         if (!service) return false;
         const std::string host = HistoryServiceHost;
         const int port = HistoryServicePort.load();
@@ -196,8 +199,7 @@ private:
         if (givenUp > 0) Backlog().CountDropped(givenUp);
         if (faulted) ServiceFault(fault.empty() ? "the service answered with a fault" : fault);
         if (!failed) ServiceStored();
-        if (const std::string news = service->TakeNews(); !news.empty() && EngineSteps().HistorySysLog)
-            EngineSteps().HistorySysLog("Historiedienst: ", news);
+        if (const std::string news = service->TakeNews(); !news.empty()) UserSysLog("Historiedienst: ", news);
         // A service that refused or lost a record is opened again first (it
         // may have been started anew without its database).
         if (failed) HistoryServiceOpen.store(false);
@@ -298,7 +300,7 @@ void ClearHistoryBacklog() {
 }
 
 bool OpenHistoryService() {
-    const std::shared_ptr<THistoryService>& service = EngineSteps().HistoryService;
+    const std::shared_ptr<THistoryService> service = EngineServices().HistoryService();
     if (!service) return false;
     std::string fault;
     return service->OpenDb(HistoryServiceHost, HistoryServicePort.load(), ServiceFolder(), fault);
@@ -309,7 +311,7 @@ bool SendHistoryRecord(const THistoryRecord& record) {
         HistoryServiceOpen.store(OpenHistoryService());
         if (!HistoryServiceOpen.load()) return false;
     }
-    const std::shared_ptr<THistoryService>& service = EngineSteps().HistoryService;
+    const std::shared_ptr<THistoryService> service = EngineServices().HistoryService();
     if (!service) return false;
     return service->WriteHist(HistoryServiceHost, HistoryServicePort.load(), record) == THistoryAnswer::Ok;
 }

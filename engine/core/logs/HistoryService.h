@@ -1,9 +1,9 @@
 // The history database service: a peer that takes value changes instead of
 // history.hst ("opendb" and "writehist" over XML-RPC, port 2501 by default).
 //
-// The engine core does not speak XML-RPC itself: the RPC client side installs
-// an implementation in EngineSteps().HistoryService at start-up. Without one,
-// every call fails (no service). Only the history sender thread calls it.
+// The engine core does not speak XML-RPC itself: the RPC side's services
+// (EngineServices.h) hand it an implementation. Without one, every call
+// fails (no service). Only the history sender thread calls it.
 #pragma once
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // texts the clients play, launch or say.
 #include <string>
 
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Tables.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/FurtherStatementParts.h"
@@ -17,7 +17,7 @@ int Visibility(std::uint8_t shown) {
     TRtObject* object = ObjectAt(ReadVarIndexRef());
     if (!object) return RunResult::GoOn;
     SetObjectVisibility(*object, shown);
-    if (EngineSteps().VisuClientCount() > 0 && QueueVisibilityChange(*object) == TVisuAppend::Busy)
+    if (EngineServices().VisuClientCount() > 0 && QueueVisibilityChange(*object) == TVisuAppend::Busy)
         return RunResult::Yield;
     return RunResult::GoOn;
 }
@@ -28,7 +28,7 @@ int ClientText(std::uint8_t code) {
     const std::optional<std::string> text = ReadTextArg();
     SkipParen();
     if (!text) return -9065;
-    if (EngineSteps().VisuClientCount() > 0)
+    if (EngineServices().VisuClientCount() > 0)
         QueueVisuText((code == 65 ? "PL=" : code == 66 ? "SW=" : "SA=") + *text);
     PassAppChangeEntry("*TTS=\"" + *text + "\"%06");
     return RunResult::GoOn;

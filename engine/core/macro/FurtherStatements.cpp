@@ -13,7 +13,7 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceExtra.h"
@@ -25,7 +25,7 @@
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/output/Encoders.h"
 #include "engine/core/output/OutputBuilding.h"
-#include "engine/core/output/OutputEntries.h"
+#include "engine/core/values/OutputEntries.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/values/ClimateControl.h"
 #include "engine/core/convert/ValueConvert.h"
@@ -328,7 +328,7 @@ int ExecFurtherControlStatement(std::uint8_t code) {
     case Control::ReadBack:
         return Mark(2, -9049);
     case Control::Poll:
-        EngineSteps().StartPollingThread();
+        EngineServices().StartPollingThread();
         return Mark(16, -9053);
     case Control::SendStop:
         return Mark(16, -9053);

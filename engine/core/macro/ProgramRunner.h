@@ -18,8 +18,8 @@ struct TRtObject;
 int RunProgram();
 
 // Runs the object's program as CurrentProgram and clears CurrentProgram
-// afterwards: the engine step that runs the start and end programs and the
-// scheduler's run list (EngineSteps.h).
+// afterwards: the program runner of the start and end programs and of the
+// scheduler's run list (start/EngineRunSteps.h).
 int RunObjectProgram(TRtObject& program);
 
 // RunObjectProgram all from the byte code, without decoded forms: the

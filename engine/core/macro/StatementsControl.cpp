@@ -8,7 +8,7 @@
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/DateTime.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/file/StateFile.h"
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/schedule/TimeTableEval.h"
 #include "engine/core/macro/FurtherStatements.h"
@@ -160,7 +160,7 @@ int ExecControlStatement() {
         return TimeTable();
     case Control::SaveState:
         StepCode();
-        EngineSteps().WriteStateFile();
+        WriteStateFile();
         return RunResult::GoOn;
     default:
         return ExecFurtherControlStatement(code);

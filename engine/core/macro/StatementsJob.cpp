@@ -6,7 +6,7 @@
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/DateTime.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/macro/Statements.h"
 #include "engine/core/convert/StoreConversion.h"
@@ -38,19 +38,18 @@ int ExecJobStatement() {
     if (!program)
         return RunResult::NoProgram;
     const std::uint8_t kind = PeekCode(1);
-    const TEngineSteps* jobs = &EngineSteps();
-    if (!jobs->StartJobThread || !jobs->TakeFreeSlot || !jobs->FillSlot) {
+    TEngineServices& jobs = EngineServices();
+    if (!jobs.StartJobThread()) {
         LogUnavailable(*program, kind);
         return RunResult::Stop;
     }
-    jobs->StartJobThread();
     if (!KnownKind(kind)) {
         // A kind no job runs would leave the program waiting for ever.
         StepCode(2);
         SkipToCloseParen();
         return RunResult::Stop;
     }
-    const int slot = jobs->TakeFreeSlot();
+    const int slot = jobs.TakeFreeSlot();
     if (slot < 0) {
         // Tried again from this statement once the wake-up time has come.
         std::atomic_ref<int>(program->WaitState).store(1);
@@ -64,7 +63,7 @@ int ExecJobStatement() {
     program->WakeUpTime = 0;
     program->Resume = true;
     std::atomic_ref<int>(program->WaitState).store(2);
-    if (jobs->FillSlot(slot, kind, *program) < 0) {
+    if (jobs.FillSlot(slot, kind, *program) < 0) {
         std::atomic_ref<int>(program->WaitState).store(0);
         program->Resume = false;
         SkipToCloseParen();

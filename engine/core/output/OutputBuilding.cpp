@@ -6,7 +6,7 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/RtValue.h"
 #include "engine/core/ExecQueue.h"
-#include "engine/core/output/OutputEntries.h"
+#include "engine/core/values/OutputEntries.h"
 #include "engine/core/output/OutputRows.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"

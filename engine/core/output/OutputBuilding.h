@@ -14,7 +14,7 @@
 // the changes wait in the list for the next cycle.
 #pragma once
 
-#include "engine/core/output/OutputValueQueue.h"
+#include "engine/core/values/OutputValueQueue.h"
 
 #include <atomic>
 

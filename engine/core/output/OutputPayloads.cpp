@@ -5,7 +5,7 @@
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "common/NumberText.h"
-#include "engine/core/output/OutputEntries.h"
+#include "engine/core/values/OutputEntries.h"
 #include "engine/core/output/OutputRows.h"
 #include "engine/core/Tables.h"
 #include "engine/core/convert/ValueConvert.h"

@@ -58,18 +58,10 @@ void InitOn(const TInterfaceInfo* info, size_t port) {
             HdwCentralRegistered[port] = registered ? 1 : 0;
     };
     mark(true);
-    if (EngineSteps().CentralInit(info, CentralPorts[port]) == 0) mark(false);
+    if (EngineServices().CentralInit(info, CentralPorts[port]) == 0) mark(false);
 }
 
 } // namespace
-
-void RunOnDeviceCallThread(std::function<void()> work) {
-    const TEngineSteps& steps = EngineSteps();
-    if (steps.RunOnDeviceCallThread)
-        steps.RunOnDeviceCallThread(std::move(work));
-    else
-        work();
-}
 
 std::vector<TInterfaceInfo> SnapshotInterfaces() {
     std::vector<TInterfaceInfo> result;
@@ -85,7 +77,7 @@ std::vector<TInterfaceInfo> SnapshotInterfaces() {
 
 void RegisterInterfaces() {
     if (NoCentralRegistration.load() || NoHardware.load()) return;
-    TEngineSteps& steps = EngineSteps();
+    TEngineServices& services = EngineServices();
     if (CentralIfCount.load() < 1) {
         for (size_t p = 0; p < CentralPorts.size(); ++p)
             InitOn(nullptr, p);
@@ -95,7 +87,7 @@ void RegisterInterfaces() {
         SetState(info.Index, 1);
         if (info.Type != kCentralType) continue;
         InitOn(&info, 0);
-        steps.SendRcvCcuData(info);
+        services.SendRcvCcuData(info);
         InitOn(&info, 1);
         InitOn(&info, 2);
     }
@@ -124,16 +116,17 @@ void UnregisterInterfaces() {
     // whole takes about the slowest answer, never the sum.
     std::vector<std::thread> threads;
     threads.reserve(calls.size());
+    TEngineServices& services = EngineServices();
     for (const TCall& call : calls)
-        threads.emplace_back([&call] {
-            EngineSteps().CentralUnregister(call.Interface ? &*call.Interface : nullptr, call.Port);
+        threads.emplace_back([&call, &services] {
+            services.CentralUnregister(call.Interface ? &*call.Interface : nullptr, call.Port);
         });
     for (std::thread& thread : threads)
         thread.join();
 }
 
 void ReRegisterInterfaces() {
-    TEngineSteps& steps = EngineSteps();
+    TEngineServices& services = EngineServices();
     const std::vector<TInterfaceInfo> interfaces = SnapshotInterfaces();
     for (const TInterfaceInfo& info : interfaces) {
         if (State(info.Index) != 0) continue;
@@ -141,14 +134,14 @@ void ReRegisterInterfaces() {
         if (info.Type >= kRegisteredTypeLimit) continue;
         if (info.Type == kCentralType) {
             InitOn(&info, 0);
-            steps.SendRcvCcuData(info);
+            services.SendRcvCcuData(info);
         }
         InitOn(&info, 1);
         InitOn(&info, 2);
     }
     for (const TInterfaceInfo& info : interfaces) {
         if (State(info.Index) != 2) continue;
-        steps.SendSetCentState(info);
+        services.SendSetCentState(info);
         SetState(info.Index, 3);
     }
 }
@@ -162,9 +155,10 @@ void AnswerInterfaceListRequest() {
     std::vector<TInterfaceInfo> matching;
     for (TInterfaceInfo& info : SnapshotInterfaces())
         if (info.Kind == request->Kind && info.Type == request->Type) matching.push_back(std::move(info));
-    RunOnDeviceCallThread([matching = std::move(matching), request = std::move(*request)] {
+    TEngineServices& services = EngineServices();
+    services.RunOnDeviceCallThread([s = &services, matching = std::move(matching), request = std::move(*request)] {
         for (const TInterfaceInfo& info : matching)
-            EngineSteps().SendSetInterface(info, request);
+            s->SendSetInterface(info, request);
         ClearInterfaceListRequest();
         posted.store(false);
     });
@@ -172,7 +166,7 @@ void AnswerInterfaceListRequest() {
 
 void SendGatewayCommands(const std::string& command) {
     for (const TInterfaceInfo& info : SnapshotInterfaces())
-        if (info.Kind == kEnOceanGateway) EngineSteps().SendGatewayCommand(info, command);
+        if (info.Kind == kEnOceanGateway) EngineServices().SendGatewayCommand(info, command);
 }
 
 void SendUlmoActive(int value) {
@@ -183,5 +177,5 @@ void SendUlmoActive(int value) {
             if (module && module->ModuleId == kControlModuleId) modules.push_back(*module);
     }
     for (const TModule& module : modules)
-        EngineSteps().SendControlInfo(module, "ULMOACTIVE", value);
+        EngineServices().SendControlInfo(module, "ULMOACTIVE", value);
 }

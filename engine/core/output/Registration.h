@@ -1,19 +1,14 @@
 // Registration with the device centrals and the interface processes, and the
 // other calls the start-up, the main loop and the execution thread make to
-// interfaces and modules. The calls themselves are engine steps (EngineSteps.h);
-// no engine lock is held while they go out.
+// interfaces and modules. The calls themselves are the engine's services
+// (EngineServices.h); no engine lock is held while they go out.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/core/EngineSteps.h"
-
-// Runs work through the RunOnDeviceCallThread step (at once when it is unset):
-// the start-up calls, the first reads and the re-registration go out there,
-// in the order they are queued, never on the main loop.
-void RunOnDeviceCallThread(std::function<void()> work);
+#include "engine/core/EngineServices.h"
 
 // Copies of the interfaces in table order (empty slots skipped).
 std::vector<TInterfaceInfo> SnapshotInterfaces();
@@ -29,7 +24,7 @@ void UnregisterInterfaces();
 // Main loop, after "interfacestart": registers the interfaces in state 0 again.
 void ReRegisterInterfaces();
 // Main loop, after "getinterfaces": "setinterface" for every interface of the
-// requested kind and type, sent through RunOnDeviceCallThread; the request is
+// requested kind and type, sent on the device-call thread; the request is
 // cleared once they are out.
 void AnswerInterfaceListRequest();
 // "command" to every EnOcean gateway (kind 14000).

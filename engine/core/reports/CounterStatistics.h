@@ -18,5 +18,5 @@ void FhzCounterPeriodStats(TRtObject& object);
 // Rain sensors.
 void RainPeriodStats(TRtObject& object);
 
-// The registry's RunPeriodicDeviceJob: the job's statistics by its kind.
+// The scheduler's periodic device job: the job's statistics by its kind.
 void RunPeriodicDeviceJob(const TPeriodicDeviceJob& job);

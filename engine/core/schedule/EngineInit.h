@@ -5,9 +5,9 @@
 // start and at every restart: summer time and random seed, the execution
 // queue and the changed-object list, the objects' change times, the tick,
 // the holiday list and today's weekday bit, and the client state of the RPC
-// side. Installs QueueOutputValue as the setter's direct output.
+// side.
 void InitEngine();
 
-// The engine step of the start-up and the restart (the registry's
-// InitializeEngine): InitEngine.
+// The engine initialisation of the start-up and the restart (the run's
+// InitializeEngine, start/EngineRunSteps.h): InitEngine.
 void InitializeEngine();

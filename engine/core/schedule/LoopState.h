@@ -8,9 +8,40 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+struct TRtObject;
+
+// Runs an object's program from its program counter, CurrentProgram set: the
+// engine's RunObjectProgram (macro/ProgramRunner.h) or a test's stand-in.
+using TRunProgram = std::function<int(TRtObject& object)>;
+
+// The steps of a cycle, in the order RunCycle calls them (start/ExecutionLoop.h).
+enum class TCycleStep {
+    RoutedCodes,   // the button device codes the app data noted
+    Input,         // the input queue
+    Scheduler,     // the scheduler step of an ordinary cycle
+    EarlyPrograms, // the queued programs of an early cycle
+    Output,        // output building
+};
+
+// What the loop runs besides its own steps, handed to the execution thread
+// when it starts (start/EngineRunSteps.h; the engine's own by default).
+struct TLoopHooks {
+    // The program runner of every program the thread runs.
+    TRunProgram RunProgram;
+    // Called right before each step of a cycle (and of the last pass after
+    // the loop); the step runs when it returns true, as it always does in the
+    // engine. A test looks at the order, changes what the step will see, or
+    // stands in for the step and returns false.
+    std::function<bool(TCycleStep step)> BeforeStep = [](TCycleStep) { return true; };
+};
+
 struct TLoopState {
+    // What the loop runs besides its own steps.
+    TLoopHooks Hooks;
+
     // --- The pace, clocked where an ordinary cycle begins (before its input) ---
     // TickMs() then: the next ordinary cycle is due SchedulerCycleMs later.
     std::int64_t CycleStartMs = 0;

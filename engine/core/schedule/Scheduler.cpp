@@ -6,11 +6,12 @@
 #include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/Queues.h"
 #include "engine/core/output/VisuQueues.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/reports/CounterStatistics.h"
 #include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimerBits.h"
@@ -18,13 +19,12 @@
 
 namespace {
 
-void RunPeriodicDeviceJobs(const TEngineSteps& services) {
-    if (!services.RunPeriodicDeviceJob) return;
+void RunPeriodicDeviceJobs() {
     const int bits = TimerBits.load(std::memory_order_relaxed);
     for (int i = 0; i <= PeriodicDeviceJobLast && i < PeriodicDeviceJobCapacity; ++i) {
         const TPeriodicDeviceJob& job = PeriodicDeviceJobs[static_cast<std::size_t>(i)];
         if (job.JobObject != nullptr && (bits & job.TimerMask) == job.TimerMask)
-            services.RunPeriodicDeviceJob(job);
+            RunPeriodicDeviceJob(job);
     }
 }
 
@@ -39,8 +39,7 @@ void BeginCyclePrograms() {
 } // namespace
 
 bool ClientPushesWaiting() {
-    const TEngineSteps& steps = EngineSteps();
-    if (!steps.VisuClientCount || steps.VisuClientCount() <= 0) return false;
+    if (EngineServices().VisuClientCount() <= 0) return false;
     return VisibilityChangesPending() || VisuTextsPending() || DeviceStatusChanged.load();
 }
 
@@ -56,20 +55,20 @@ bool EarlyCyclesAllowed() {
     return true;
 }
 
-void RunEarlyCyclePrograms() {
+void RunEarlyCyclePrograms(const TRunProgram& run) {
     TimerBits.store(TimerBit::Cycle, std::memory_order_relaxed);
     BeginCyclePrograms();
-    RunQueuedPrograms();
+    RunQueuedPrograms(run);
 }
 
-void RunSchedulerCycle(TLoopState* loop) {
+void RunSchedulerCycle(const TRunProgram& run, TLoopState* loop) {
     // The second this cycle runs for: in the loop, clocked where the cycle began.
     const std::int64_t second = loop != nullptr ? loop->CycleSecond : NowLocal();
     const int timeOfDay = static_cast<int>(FloorMod(second, SecondsPerDay));
     const bool tickDue = AlignTick5s(timeOfDay);
     ComputeTimerBits(timeOfDay);
     const int bits = TimerBits.load(std::memory_order_relaxed);
-    const TEngineSteps& services = EngineSteps();
+    TEngineServices& services = EngineServices();
 
     BeginCyclePrograms();
     RunTimerPrograms();
@@ -83,13 +82,13 @@ void RunSchedulerCycle(TLoopState* loop) {
         RunPresenceSimulation();
     }
     if (fiveSeconds) {
-        RunPeriodicDeviceJobs(services);
-        if (services.StartMailThreadIfQueued) services.StartMailThreadIfQueued();
+        RunPeriodicDeviceJobs();
+        services.StartMailThreadIfQueued();
     }
-    if (minute && services.SignOffSilentApps) services.SignOffSilentApps();
+    if (minute) services.SignOffSilentApps();
 
     RunObjectTimers(loop);
-    RunQueuedPrograms();
+    RunQueuedPrograms(run);
     if (loop != nullptr)
         NoteSchedulerCycle(*loop, SchedulerClock.Tick == timeOfDay - timeOfDay % 5, SchedulerCycleMs);
 }
@@ -102,14 +101,13 @@ void RunTimerPrograms() {
     }
 }
 
-void RunQueuedPrograms() {
+void RunQueuedPrograms(const TRunProgram& run) {
     if (!DrainExecQueue()) return;
-    TEngineSteps& steps = EngineSteps();
     for (int index : ExecQueue.RunList) {
         TRtObject* object = ObjectAt(index);
         if (object == nullptr) continue;
         CurrentProgram.store(object);
-        steps.RunObjectProgram(*object);
+        run(*object);
     }
     CurrentProgram.store(nullptr);
 }

@@ -51,18 +51,18 @@ bool EarlyCyclesAllowed();
 // of it; the loop reads it once per look (NextCycle).
 bool SetWaiting();
 // The programs of an early cycle: the queued ones, with the timer bits of a
-// cycle that is no period's boundary (0x1).
-void RunEarlyCyclePrograms();
+// cycle that is no period's boundary (0x1), each run by run.
+void RunEarlyCyclePrograms(const TRunProgram& run);
 // Pushes to signed-on clients wait (visibility changes, info texts, device
 // states): the main loop is woken for them after a cycle.
 bool ClientPushesWaiting();
 // The scheduler step of an ordinary cycle: clock and timer bits, timer
 // programs, switch points, macro times, presence simulation, periodic
-// services, object timers and the queued programs. In the execution loop
-// (loop set) for the second clocked where the cycle began, with the loop's
-// notes; without a loop (a test's cycles, the last step after the loop) for
-// the second NowLocal reads, every pass whole.
-void RunSchedulerCycle(TLoopState* loop = nullptr);
+// services, object timers and the queued programs (each run by run). In the
+// execution loop (loop set) for the second clocked where the cycle began,
+// with the loop's notes; without a loop (a test's cycles, the last step after
+// the loop) for the second NowLocal reads, every pass whole.
+void RunSchedulerCycle(const TRunProgram& run, TLoopState* loop = nullptr);
 
 // Queues the program of every ET= object whose bits are all in TimerBits
 // and whose AS= is set.
@@ -78,6 +78,6 @@ void RunPresenceSimulation();
 // due; in the execution loop (loop set) skipped while nothing changed and
 // none is due.
 void RunObjectTimers(TLoopState* loop = nullptr);
-// Runs every queued program once, in queue order; nothing when the queue is
-// empty or another thread holds it (the programs then run next cycle).
-void RunQueuedPrograms();
+// Runs every queued program once with run, in queue order; nothing when the
+// queue is empty or another thread holds it (the programs then run next cycle).
+void RunQueuedPrograms(const TRunProgram& run);

@@ -10,7 +10,7 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/output/OutputEntries.h"
+#include "engine/core/values/OutputEntries.h"
 #include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "engine/core/Tables.h"

@@ -15,7 +15,7 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/ListenFailure.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/EngineFileCheck.h"
 #include "engine/core/file/StateFile.h"
@@ -57,18 +57,14 @@ extern "C" void OnQuitSignal(int) {
 
 } // namespace
 
-void ResolveCallbackPeerNames() {
-    if (const auto& resolve = EngineSteps().ResolveCallbackPeers) resolve();
-}
-
-void RestoreValuesAndReadDevices() {
-    TEngineSteps& steps = EngineSteps();
+void RestoreValuesAndReadDevices(const TEngineRunSteps& steps) {
+    TEngineServices& services = EngineServices();
     if (SaveValues.load()) {
         const int stateFileAge = steps.RestoreStateFile();
         const int limit = LimStart.load();
-        if (NoHdwReq.load() <= 0 || (stateFileAge > limit && limit > 1)) steps.StartPollingThread();
+        if (NoHdwReq.load() <= 0 || (stateFileAge > limit && limit > 1)) services.StartPollingThread();
     } else if (NoHdwReq.load() < 1) {
-        RunOnDeviceCallThread([] { EngineSteps().ReadAllDatapoints(); });
+        services.RunOnDeviceCallThread([s = &services] { s->ReadAllDatapoints(); });
     }
 }
 
@@ -94,8 +90,9 @@ void InstallQuitSignals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-int RunEngine(const std::vector<std::string>& args) {
-    TEngineSteps& steps = EngineSteps();
+int RunEngine(const std::vector<std::string>& args, TEngineServices& services,
+              const TEngineRunSteps& steps) {
+    const TEngineServicesInUse inUse(services);
 
     CentralType = 1;
     ListenFailure = 0;
@@ -154,19 +151,19 @@ int RunEngine(const std::vector<std::string>& args) {
 
     WriteSysLog(2, LogMsg::StartInitialization);
     steps.InitializeEngine();
-    RestoreValuesAndReadDevices();
+    RestoreValuesAndReadDevices(steps);
     FindAlertObject();
     // A quit asked for from here on (by an "INIT_" program, a command or a
     // signal) stays set: the main loop takes it on its first pass.
-    StartExecutionThread();
+    StartExecutionThread(steps);
     // Behind the first reads, on the device-call thread: the main loop
     // serves clients at once, however long a silent central takes; the reads
     // a slow central left come after the registration.
-    RunOnDeviceCallThread([] {
-        ResolveCallbackPeerNames();
+    services.RunOnDeviceCallThread([s = &services] {
+        s->ResolveCallbackPeers();
         SendUlmoActive(1);
         RegisterInterfaces();
-        if (const auto& readRest = EngineSteps().ReadDeferredDatapoints) readRest();
+        s->ReadDeferredDatapoints();
     });
-    return RunMainLoop();
+    return RunMainLoop(steps);
 }

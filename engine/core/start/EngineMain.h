@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/start/EngineRunSteps.h"
+
+class TEngineServices;
+
 // Results of RunEngine (the program's exit value).
 inline constexpr int EngineQuitResult = 1;       // orderly quit
 inline constexpr int EngineNotLoadedResult = -2; // the engine file did not load, at start or at a restart
@@ -12,11 +16,14 @@ inline constexpr int EngineCannotListenResult = 4; // the RPC server could not l
 inline constexpr int NotEngineFileResult = 5;      // the file is a project file, a text, empty or cut short
 
 // Runs the engine: args are the program's arguments without its name (engine
-// file, optionally "NOHDW"). Returns when a quit was asked for or a load
-// failed; every thread it started has ended by then. An RPC server that
-// cannot listen on its port ends the engine (EndForListenFailure): before the
-// initialisation when it fails in the first 250 ms, else through the quit.
-int RunEngine(const std::vector<std::string>& args);
+// file, optionally "NOHDW"); services are the RPC side's (in use by the
+// engine's parts until it returns, EngineServices.h); steps the engine's own
+// or a test's. Returns when a quit was asked for or a load failed; every
+// thread it started has ended by then. An RPC server that cannot listen on
+// its port ends the engine (EndForListenFailure): before the initialisation
+// when it fails in the first 250 ms, else through the quit.
+int RunEngine(const std::vector<std::string>& args, TEngineServices& services,
+              const TEngineRunSteps& steps = EngineRunSteps());
 
 // Allocates both queues with 1024 entries, takes the local time offset and
 // sets the central and own addresses empty, the RPC port to 2110 and the
@@ -27,10 +34,7 @@ void InitQueues();
 // and starts the polling thread when NOHDWREQ= is 0 or less or the saved
 // values are older than LIMSTART=; without saved values reads every polled
 // datapoint once (on the device-call thread) unless NOHDWREQ= is above 0.
-void RestoreValuesAndReadDevices();
-
-// The ResolveCallbackPeers step, when installed.
-void ResolveCallbackPeerNames();
+void RestoreValuesAndReadDevices(const TEngineRunSteps& steps);
 
 // SIGINT and SIGTERM ask for a quit, as the quit command does; a second
 // signal ends the program at once. SIGPIPE is ignored.
@@ -40,8 +44,9 @@ void InstallQuitSignals();
 inline constexpr int MainLoopPassMs = 50;
 
 // The main loop: a pass every 50 ms until a quit (returns 1) or a failed
-// reload (returns -2). Expects the start-up to have run.
-int RunMainLoop();
+// reload (returns -2), restarting with the run's steps. Expects the start-up
+// to have run.
+int RunMainLoop(const TEngineRunSteps& steps);
 // Closes the history file and the system log, frees the queues and forgets
 // the engine file's paths: what a run leaves once its threads have ended.
 void ReleaseProgramState();

@@ -8,10 +8,12 @@
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/start/ExecutionLoop.h"
+#include "engine/core/output/OutputBuilding.h"
+#include "engine/core/schedule/Scheduler.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/HistorySender.h"
@@ -31,26 +33,25 @@ TWorkerThread serverThread;
 
 // Runs the program of every object whose name begins with prefix, in index
 // order. The tables stay put: only this thread frees them.
-void RunProgramsNamed(std::string_view prefix) {
-    TEngineSteps& steps = EngineSteps();
+void RunProgramsNamed(std::string_view prefix, const TRunProgram& run) {
     for (int i = 0; i < ObjCount(); ++i) {
         TRtObject* object = ObjectAt(i);
         if (!object || !object->Name.starts_with(prefix)) continue;
         CurrentProgram.store(object);
-        steps.RunObjectProgram(*object);
+        run(*object);
         CurrentProgram.store(nullptr);
     }
 }
 
 } // namespace
 
-int StartExecutionThread() {
+int StartExecutionThread(const TEngineRunSteps& steps) {
     // A run not joined yet keeps its stop request.
     if (executionThread.Running()) return 0;
     OpenExecutionWake();
     RestartRequested = false;
     StopExecution = false;
-    return executionThread.Start([](TWorkerRun&) { ExecutionThread(); }) ? 1 : 0;
+    return executionThread.Start([steps](TWorkerRun&) { ExecutionThread(steps); }) ? 1 : 0;
 }
 
 void RequestExecutionStop() {
@@ -66,7 +67,7 @@ bool ExecutionThreadStarted() {
     return executionThread.Started();
 }
 
-int ExecutionThread() {
+int ExecutionThread(const TEngineRunSteps& steps) {
     // Programs run here, holding ValueLock once per pass of a loop: the lock
     // favours this thread (common/BiasedMutex.h).
     const TBiasClaim valueLockBias(ValueLock);
@@ -76,34 +77,34 @@ int ExecutionThread() {
         std::lock_guard lock(ValueLock);
         ChangedList.ProgramThread = std::this_thread::get_id();
     }
-    TEngineSteps& steps = EngineSteps();
+    TEngineServices& services = EngineServices();
     Executing = true;
     TakeAddOnMergesOnExecutionThread(true);
     WriteSysLog(1, LogMsg::StartExecution);
     WriteInfoFile();
     SendGatewayCommands("START");
-    RunProgramsNamed("INIT_");
+    RunProgramsNamed("INIT_", steps.Loop.RunProgram);
 
-    RunExecutionLoop();
+    RunExecutionLoop(steps.Loop);
 
     PollStop = true;
     Executing = false;
     WakeMainLoop(); // the main loop leaves its long wait
     if (SaveValues.load()) steps.WriteStateFile();
     WriteSysLog(1, LogMsg::StopExecution);
-    steps.NotifyExecutionEnded();
+    services.NotifyExecutionEnded();
     SendGatewayCommands("STOP");
     UnregisterInterfaces();
-    RunProgramsNamed("END_");
+    RunProgramsNamed("END_", steps.Loop.RunProgram);
     SendUlmoActive(0);
     // The outputs of the "END_" programs still leave.
-    steps.SchedulerStep(nullptr);
-    steps.BuildOutputCommands();
-    steps.RunOutputSender();
+    if (steps.Loop.BeforeStep(TCycleStep::Scheduler)) RunSchedulerCycle(steps.Loop.RunProgram);
+    if (steps.Loop.BeforeStep(TCycleStep::Output)) BuildOutputCommands();
+    services.RunOutputSender();
     WriteMessageFile(ExecutionEndedMessage, 1);
 
     TakeAddOnMergesOnExecutionThread(false);
-    steps.StopPollingThread(); // it reads the tables
+    services.StopPollingThread(); // it reads the tables
     FreeEngineTables();
     CloseSysLog();
     StopHistorySender();
@@ -112,7 +113,7 @@ int ExecutionThread() {
 }
 
 void StartServerThread() {
-    serverThread.Start([](TWorkerRun&) { EngineSteps().ServerThread(); });
+    serverThread.Start([&services = EngineServices()](TWorkerRun&) { services.ServeUntilStopped(); });
 }
 
 void JoinServerThread() {

@@ -6,9 +6,12 @@
 // their own stop flags; the main thread starts and joins them.
 #pragma once
 
-// Clears RestartRequested and StopExecution and starts the execution thread.
-// Returns 1; 0 (and nothing changes) while an earlier run has not ended.
-int StartExecutionThread();
+#include "engine/core/start/EngineRunSteps.h"
+
+// Clears RestartRequested and StopExecution and starts the execution thread
+// with the run's steps. Returns 1; 0 (and nothing changes) while an earlier
+// run has not ended.
+int StartExecutionThread(const TEngineRunSteps& steps = EngineRunSteps());
 // Sets StopExecution and wakes the execution thread's sleep between cycles.
 void RequestExecutionStop();
 // Waits until the execution thread has ended; nothing when none runs.
@@ -16,9 +19,9 @@ void JoinExecutionThread();
 // An execution thread was started and not joined yet.
 bool ExecutionThreadStarted();
 // The execution thread's body. Returns 1.
-int ExecutionThread();
+int ExecutionThread(const TEngineRunSteps& steps);
 
-// Starts the server thread (the ServerThread step).
+// Starts the server thread (the services' ServeUntilStopped).
 void StartServerThread();
 // Sets ServerStop and waits until the server thread has ended.
 void JoinServerThread();

@@ -7,10 +7,12 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/file/AddOnFile.h"
+#include "engine/core/output/OutputBuilding.h"
+#include "engine/core/reports/InputProcessing.h"
 #include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/schedule/LoopState.h"
 #include "engine/core/schedule/Scheduler.h"
@@ -55,20 +57,22 @@ std::optional<TCycleKind> NextCycle(TLoopState& loop) {
 } // namespace
 
 void RunCycle(TLoopState& loop, TCycleKind kind) {
-    TEngineSteps& steps = EngineSteps();
+    const TLoopHooks& hooks = loop.Hooks;
     if (kind == TCycleKind::Ordinary) ApplyPendingAddOnMerges();
-    if (steps.ApplyRoutedDeviceCodes) steps.ApplyRoutedDeviceCodes();
-    steps.ProcessInputQueue();
-    if (kind == TCycleKind::Ordinary)
-        steps.SchedulerStep(&loop);
-    else
-        RunEarlyCyclePrograms();
-    steps.BuildOutputCommands();
+    if (hooks.BeforeStep(TCycleStep::RoutedCodes)) EngineServices().ApplyRoutedDeviceCodes();
+    if (hooks.BeforeStep(TCycleStep::Input)) ProcessInputQueue();
+    if (kind == TCycleKind::Ordinary) {
+        if (hooks.BeforeStep(TCycleStep::Scheduler)) RunSchedulerCycle(hooks.RunProgram, &loop);
+    } else {
+        if (hooks.BeforeStep(TCycleStep::EarlyPrograms)) RunEarlyCyclePrograms(hooks.RunProgram);
+    }
+    if (hooks.BeforeStep(TCycleStep::Output)) BuildOutputCommands();
     WakeMainLoopForWork(ClientPushesWaiting());
 }
 
-void RunExecutionLoop() {
+void RunExecutionLoop(TLoopHooks hooks) {
     TLoopState loop;
+    loop.Hooks = std::move(hooks);
     loop.CycleStartMs = TickMs(); // the first ordinary cycle comes at the pace
     while (const std::optional<TCycleKind> kind = NextCycle(loop)) {
         if (*kind == TCycleKind::Ordinary) {

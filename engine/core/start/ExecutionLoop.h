@@ -15,9 +15,10 @@
 // (the start the next one is due after) and its second (the one its timer
 // bits and tick are for); an early cycle clocks neither.
 // RunCycle is the one place input is taken, every intake step named there:
-// the button device codes the app data noted, the input queue; then the
-// programs of the cycle's kind, output, and the main loop woken for what
-// they left.
+// the button device codes the app data noted (a service of the RPC side,
+// EngineServices.h), the input queue; then the programs of the cycle's kind,
+// output, and the main loop woken for what they left. Each step is a direct
+// call; the loop's hooks run the programs and look in before each step.
 #pragma once
 
 #include <optional>
@@ -29,8 +30,8 @@ enum class TCycleKind {
     Early,    // a set's cycle between ordinary ones: the queued programs only
 };
 
-// Runs cycles until StopExecution is set.
-void RunExecutionLoop();
+// Runs cycles until StopExecution is set, with the hooks in the loop's record.
+void RunExecutionLoop(TLoopHooks hooks);
 
 // The loop's parts, on the execution thread.
 void RunCycle(TLoopState& loop, TCycleKind kind);

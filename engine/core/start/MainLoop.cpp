@@ -14,7 +14,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/ListenFailure.h"
 #include "engine/core/start/EngineMain.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/EngineFileCheck.h"
 #include "engine/core/start/EngineThreads.h"
@@ -37,7 +37,7 @@ void ShutDown() {
 }
 
 int Quit() {
-    if (const auto& beginQuit = EngineSteps().BeginQuit) beginQuit();
+    EngineServices().BeginQuit();
     ShutDown();
     WriteSysLog(1, LogMsg::EndExecution);
     ReleaseProgramState();
@@ -46,8 +46,8 @@ int Quit() {
 }
 
 // Reloads the engine file and starts a new run. False when it did not load.
-bool Restart() {
-    TEngineSteps& steps = EngineSteps();
+bool Restart(const TEngineRunSteps& steps) {
+    TEngineServices& services = EngineServices();
     if (ExecutionThreadStarted()) {
         // A run still in its cycle ignores the request; one that is stopping
         // finishes (and frees its tables) before the new load.
@@ -70,29 +70,29 @@ bool Restart() {
     const int stateFileAge = SaveValues.load() ? steps.RestoreStateFile() : 2;
     if (NoHdwReq.load() < 1) {
         if (stateFileAge >= 2)
-            RunOnDeviceCallThread([] { EngineSteps().ReadAllDatapoints(); });
+            services.RunOnDeviceCallThread([s = &services] { s->ReadAllDatapoints(); });
         else
-            steps.StartPollingThread();
+            services.StartPollingThread();
     }
-    StartExecutionThread();
-    RunOnDeviceCallThread([] {
-        ResolveCallbackPeerNames();
+    StartExecutionThread(steps);
+    services.RunOnDeviceCallThread([s = &services] {
+        s->ResolveCallbackPeers();
         RegisterInterfaces();
-        if (const auto& readRest = EngineSteps().ReadDeferredDatapoints) readRest();
+        s->ReadDeferredDatapoints();
     });
     RestartRequested = false;
     return true;
 }
 
 void RunProjectSteps() {
-    TEngineSteps& steps = EngineSteps();
+    TEngineServices& services = EngineServices();
     if (InterfaceListRequested.load()) AnswerInterfaceListRequest();
-    if (!OutputQueue.Empty() && !OutputQueue.IsBusy()) steps.RunOutputSender();
-    if (steps.RetryDeviceCalls) steps.RetryDeviceCalls();
-    if (steps.VisuClientCount() > 0) steps.PushClientChanges();
+    if (!OutputQueue.Empty() && !OutputQueue.IsBusy()) services.RunOutputSender();
+    services.RetryDeviceCalls();
+    if (services.VisuClientCount() > 0) services.PushClientChanges();
     if (InterfaceRestarted.exchange(0) != 0)
-        RunOnDeviceCallThread([] {
-            ResolveCallbackPeerNames();
+        services.RunOnDeviceCallThread([s = &services] {
+            s->ResolveCallbackPeers();
             ReRegisterInterfaces();
         });
 }
@@ -108,16 +108,16 @@ void ReleaseProgramState() {
     ReleaseLogPaths();
 }
 
-int RunMainLoop() {
+int RunMainLoop(const TEngineRunSteps& steps) {
     for (;;) {
         if (QuitRequested.load()) return Quit();
-        if (RestartRequested.load() && !Restart()) {
+        if (RestartRequested.load() && !Restart(steps)) {
             ShutDown();
             FreeEngineTables(); // whatever the failed load left
             ReleaseProgramState();
             return EngineNotLoadedResult;
         }
-        if (Executing.load() && EngineSteps().VisuClientCount() == 0)
+        if (Executing.load() && EngineServices().VisuClientCount() == 0)
             WaitMainLoopIdle(MainLoopIdleWaitMs);
         else
             WaitMainLoopWake(MainLoopPassMs);

@@ -12,6 +12,9 @@
 #include "common/EngineFileBuilder.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/start/EngineThreads.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/schedule/EngineInit.h"
 #include "engine/core/tests/ExecutionThreadTest.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/macro/DecodedProgram.h"
@@ -65,8 +68,8 @@ TEST_F(AddOnMergeRace, MergesWhileProgramsRunAndReadersWalkTheTables) {
     std::string error;
     const std::string path = (folder.Path() / "race.QVP").string();
     ASSERT_TRUE(ef::saveEngineFile(path, RaceProject(), {}, &error)) << error;
-    ASSERT_GE(EngineSteps().LoadEngineFile(path), 1);
-    EngineSteps().InitializeEngine();
+    ASSERT_GE(LoadEngineFile(path), 1);
+    InitializeEngine();
     TRtDevice* device = ObjectAt(oSensor)->Device;
     StartExecutionThread();
 
@@ -130,13 +133,13 @@ TEST_F(AddOnMergeRace, AMergedProgramNeverRunsTheOldDecodedForm) {
     std::string error;
     const std::string path = (folder.Path() / "decoded.QVP").string();
     ASSERT_TRUE(ef::saveEngineFile(path, RaceProject(), {}, &error)) << error;
-    ASSERT_GE(EngineSteps().LoadEngineFile(path), 1);
-    EngineSteps().InitializeEngine();
+    ASSERT_GE(LoadEngineFile(path), 1);
+    InitializeEngine();
     auto run = [](int times) {
         for (int i = 0; i < times; ++i) {
             TRtObject* sensor = ObjectAt(oSensor);
             CurrentProgram.store(sensor);
-            EngineSteps().RunObjectProgram(*sensor);
+            RunObjectProgram(*sensor);
             CurrentProgram.store(nullptr);
         }
     };

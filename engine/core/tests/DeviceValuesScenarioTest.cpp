@@ -56,8 +56,8 @@ protected:
         Cycle();
     }
     static void Cycle() {
-        EngineSteps().ProcessInputQueue();
-        RunSchedulerCycle();
+        ProcessInputQueue();
+        RunSchedulerCycle(NoteRun);
     }
     static double D(const TRtVariable& v) { return v.Value.Double(); }
     static double D(const TRtObject& o) { return o.ValueVar->Value.Double(); }

@@ -9,8 +9,10 @@
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
 #include "engine/core/start/EngineThreads.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/schedule/EngineInit.h"
 #include "engine/core/tests/ExecutionThreadTest.h"
 #include "engine/core/Queues.h"
 #include "engine/core/logs/SysLog.h"
@@ -90,9 +92,9 @@ protected:
 
 TEST_F(EngineCycleInputTest, ReportsAndRequestsReachTheirObjects) {
     WriteWhole(folder.Path() / "p.QVP", kProject);
-    ASSERT_EQ(EngineSteps().LoadEngineFile((folder.Path() / "p.QVP").string()), 1);
+    ASSERT_EQ(LoadEngineFile((folder.Path() / "p.QVP").string()), 1);
     ASSERT_EQ(ObjCount(), 3);
-    EngineSteps().InitializeEngine();
+    InitializeEngine();
     StartExecutionThread();
 
     // The RPC side: a central's events and a client's set request.

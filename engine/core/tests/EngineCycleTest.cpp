@@ -17,6 +17,9 @@
 #include "engine/core/macro/MailQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "testsupport/engine/CycleTestSupport.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/schedule/EngineInit.h"
 #include "engine/core/tests/ExecutionThreadTest.h"
 
 namespace {
@@ -133,9 +136,9 @@ TEST_F(EngineCycleTest, SwitchPointsTimerProgramsAndChangesReachTheOutputQueue) 
     std::string error;
     const std::string path = (folder.Path() / "cycle.QVP").string();
     ASSERT_TRUE(ef::saveEngineFile(path, CycleProjectFile(), {}, &error)) << error;
-    ASSERT_GE(EngineSteps().LoadEngineFile(path), 1);
+    ASSERT_GE(LoadEngineFile(path), 1);
     ASSERT_EQ(ObjCount(), 4);
-    EngineSteps().InitializeEngine();
+    InitializeEngine();
     StartSender();
     StartExecutionThread();
 
@@ -189,7 +192,7 @@ TEST_F(EngineCycleTest, ProgramAndMailQueuedBetweenLoadAndInitialisationSurvive)
     std::string error;
     const std::string path = (folder.Path() / "cycle.QVP").string();
     ASSERT_TRUE(ef::saveEngineFile(path, CycleProjectFile(), {}, &error)) << error;
-    ASSERT_GE(EngineSteps().LoadEngineFile(path), 1);
+    ASSERT_GE(LoadEngineFile(path), 1);
     {
         std::shared_lock lock(EngineLock);
         ASSERT_TRUE(QueueObjectProgram(oMinute, 0));
@@ -197,7 +200,7 @@ TEST_F(EngineCycleTest, ProgramAndMailQueuedBetweenLoadAndInitialisationSurvive)
     ASSERT_TRUE(TakeMailQueue());
     ASSERT_TRUE(AppendMailJobLocked({"a@example.org", "Alarm", "Text", ""}));
     ReleaseMailQueue();
-    EngineSteps().InitializeEngine();
+    InitializeEngine();
     EXPECT_EQ(MailQueueLast.load(), 0);
     ResetMailQueue();
     StartExecutionThread();

@@ -19,7 +19,7 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/start/EngineMain.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/Queues.h"
 #include "engine/core/logs/SysLog.h"
@@ -46,13 +46,11 @@ class EngineRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetEngineFlags();
-        ResetEngineSteps();
         FreeEngineTables();
         SpecialObjects.Set(SpecialObject::AlertObject, -1);
         SaveValues = false;
         NoHdwReq = 0;
         LimStart = 900;
-        InstallRecorders();
     }
 
     void TearDown() override {
@@ -60,7 +58,6 @@ protected:
             QuitRequested = true;
             runner.join();
         }
-        ResetEngineSteps();
         ResetEngineFlags();
         FreeEngineTables();
         ReleaseLogPaths();
@@ -152,67 +149,82 @@ protected:
         return iface ? iface->Name : std::string("default");
     }
 
-    void InstallRecorders() {
-        TEngineSteps& s = EngineSteps();
+    // The services, noting what they are asked to do.
+    class TRecorders final : public TNoEngineServices {
+    public:
+        explicit TRecorders(EngineRunTest& test) : t(test) {}
+        void ServeUntilStopped() override {
+            IdleServerThread();
+            t.serverEnded = true;
+        }
+        void StartPollingThread() override { t.Note("polling"); }
+        void ReadAllDatapoints() override { t.Note("read-all"); }
+        void RunOutputSender() override {
+            t.Note("sender");
+            OutputQueue.LastIndex = -1;
+        }
+        int VisuClientCount() override {
+            ++t.mainLoopPasses;
+            return t.clients.load();
+        }
+        void PushClientChanges() override {
+            t.Note("push");
+            t.clients = 0;
+        }
+        void NotifyExecutionEnded() override { t.Note("notify-ended"); }
+        int CentralInit(const TInterfaceInfo* iface, int port) override {
+            t.Note("init " + Who(iface) + " " + std::to_string(port));
+            return t.acceptInit;
+        }
+        bool CentralUnregister(const TInterfaceInfo* iface, int port) override {
+            t.Note("unregister " + Who(iface) + " " + std::to_string(port));
+            return true;
+        }
+        void SendRcvCcuData(const TInterfaceInfo& iface) override { t.Note("rcvccudata " + iface.Name); }
+        void SendSetCentState(const TInterfaceInfo& iface) override { t.Note("setcentstate " + iface.Name); }
+        void SendSetInterface(const TInterfaceInfo& iface, const TInterfaceRequest& r) override {
+            t.Note("setinterface " + iface.Name + " for " + r.Address);
+        }
+        void SendGatewayCommand(const TInterfaceInfo& iface, const std::string& command) override {
+            t.Note(command + " " + iface.Name);
+        }
+        void SendControlInfo(const TModule& module, const std::string& key, int value) override {
+            t.Note("controlinfo " + module.Name + " " + key + " " + std::to_string(value));
+        }
+
+    private:
+        EngineRunTest& t;
+    };
+
+    // The engine's own steps, noting what they are asked to do: the load
+    // builds the tiny project, the cycle's steps only count and note.
+    TEngineRunSteps Recorders() {
+        TEngineRunSteps s;
         s.LoadEngineFile = [this](const std::string& path) { return LoadProject(path); };
         s.InitializeEngine = [this] { Note("init-engine"); };
         s.RestoreStateFile = [this] {
             Note("restore");
             return stateFileAge;
         };
-        s.StartPollingThread = [this] { Note("polling"); };
-        s.ReadAllDatapoints = [this] { Note("read-all"); };
-        s.ServerThread = [this] {
-            IdleServerThread();
-            serverEnded = true;
-        };
-        s.RunObjectProgram = [this](TRtObject& object) {
+        s.WriteStateFile = [this] { Note("write-state"); };
+        s.Loop.RunProgram = [this](TRtObject& object) {
             EXPECT_EQ(CurrentProgram.load(), &object);
             Note("program " + object.Name);
             if (onProgram) onProgram(object);
             return -2;
         };
-        s.ProcessInputQueue = [this] { ++cycles; };
-        s.SchedulerStep = [this](TLoopState*) {
-            if (!Executing) Note("final-sched");
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        s.Loop.BeforeStep = [this](TCycleStep step) {
+            if (step == TCycleStep::Input) {
+                ++cycles;
+            } else if (step == TCycleStep::Scheduler) {
+                if (!Executing) Note("final-sched");
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            } else if (step == TCycleStep::Output) {
+                if (!Executing) Note("final-output");
+            }
+            return false;
         };
-        s.BuildOutputCommands = [this] {
-            if (!Executing) Note("final-output");
-        };
-        s.WriteStateFile = [this] { Note("write-state"); };
-        s.RunOutputSender = [this] {
-            Note("sender");
-            OutputQueue.LastIndex = -1;
-        };
-        s.VisuClientCount = [this] {
-            ++mainLoopPasses;
-            return clients.load();
-        };
-        s.PushClientChanges = [this] {
-            Note("push");
-            clients = 0;
-        };
-        s.NotifyExecutionEnded = [this] { Note("notify-ended"); };
-        s.CentralInit = [this](const TInterfaceInfo* iface, int port) {
-            Note("init " + Who(iface) + " " + std::to_string(port));
-            return acceptInit;
-        };
-        s.CentralUnregister = [this](const TInterfaceInfo* iface, int port) {
-            Note("unregister " + Who(iface) + " " + std::to_string(port));
-            return true;
-        };
-        s.SendRcvCcuData = [this](const TInterfaceInfo& iface) { Note("rcvccudata " + iface.Name); };
-        s.SendSetCentState = [this](const TInterfaceInfo& iface) { Note("setcentstate " + iface.Name); };
-        s.SendSetInterface = [this](const TInterfaceInfo& iface, const TInterfaceRequest& r) {
-            Note("setinterface " + iface.Name + " for " + r.Address);
-        };
-        s.SendGatewayCommand = [this](const TInterfaceInfo& iface, const std::string& command) {
-            Note(command + " " + iface.Name);
-        };
-        s.SendControlInfo = [this](const TModule& module, const std::string& key, int value) {
-            Note("controlinfo " + module.Name + " " + key + " " + std::to_string(value));
-        };
+        return s;
     }
 
     // Starts RunEngine on its own thread and waits until the project runs.
@@ -225,7 +237,7 @@ protected:
                 mainId = std::this_thread::get_id();
             }
             started.set_value();
-            result = RunEngine(args);
+            result = RunEngine(args, recorders, steps);
             finished = true;
         });
         ready.wait();
@@ -256,6 +268,8 @@ protected:
     }
 
     ScratchFolder folder;
+    TRecorders recorders{*this};
+    TEngineRunSteps steps = Recorders();
     std::thread runner;
     std::thread::id mainId;
     std::atomic<int> result{0};

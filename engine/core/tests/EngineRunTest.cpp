@@ -305,13 +305,14 @@ TEST_F(EngineRunTest, SavedValuesAndFirstReading) {
         {true, 1, 1, 9002, {"restore"}},              // LIMSTART= 1 never reads
     };
     mainId = std::this_thread::get_id();
+    const TEngineServicesInUse services(recorders);
     for (const auto& c : cases) {
         mainEvents.clear();
         SaveValues = c.saveValues;
         NoHdwReq = c.noHdwReq;
         LimStart = c.limStart;
         stateFileAge = c.stateFileAge;
-        RestoreValuesAndReadDevices();
+        RestoreValuesAndReadDevices(steps);
         EXPECT_EQ(MainEvents(), c.expected) << c.saveValues << " " << c.noHdwReq << " " << c.stateFileAge;
     }
 }

@@ -62,7 +62,7 @@ protected:
         ResetEngineFlags();
         AllocInputQueue(QueueCapacity);
         yieldsLeft = 0;
-        EngineSteps().RunObjectProgram = [this](TRtObject& program) { return Run(program); };
+        runSteps.Loop.RunProgram = [this](TRtObject& program) { return Run(program); };
     }
     void TearDown() override {
         RequestExecutionStop();
@@ -116,6 +116,8 @@ protected:
     std::atomic<int> yieldsLeft{0};
     std::mutex runMutex;
     std::vector<std::int64_t> fiveSecondRuns; // the seconds EVERY_FIVE ran at
+    // The engine's own steps with Run as the program runner.
+    TEngineRunSteps runSteps = EngineRunSteps();
 };
 
 TEST_F(ExecutionIdleTest, ArmedTimersFireAtTheirSecondWhileTheLoopSleeps) {
@@ -135,7 +137,7 @@ TEST_F(ExecutionIdleTest, ArmedTimersFireAtTheirSecondWhileTheLoopSleeps) {
     blind.ValueVar->Value = ListItem(2);
     AllocLists();
     Start(Hms(9, 0, 0));
-    StartExecutionThread();
+    StartExecutionThread(runSteps);
     ASSERT_TRUE(Sleeping());
     EXPECT_LT(PassesInASecond(), 3u) << "the clock stands still: no pass is due";
 
@@ -191,7 +193,7 @@ TEST_F(ExecutionIdleTest, OnTheSystemClockTheLoopPassesRarelyAndAResetComesAtIts
     AllocLists();
     SetUtcClock(nullptr);
     InitEngine();
-    StartExecutionThread();
+    StartExecutionThread(runSteps);
     ASSERT_TRUE(Sleeping());
     EXPECT_LT(PassesInASecond(), 5u) << "far fewer than the 20 of a busy second";
 
@@ -211,7 +213,7 @@ TEST_F(ExecutionIdleTest, TimerProgramsRunAtTheirSecondsWhileTheLoopSleeps) {
     AllocLists();
     SetUtcClock(nullptr);
     InitEngine();
-    StartExecutionThread();
+    StartExecutionThread(runSteps);
     // Four runs take four seconds; a loop that slept to the next multiple of
     // 5 s would need twenty.
     const int first = Runs(eachSecond);
@@ -231,7 +233,7 @@ TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
     TRtObject& program = AddObject("PROGRAM", TRtValueType::rvBool, 0, 'M');
     AllocLists();
     Start(Hms(9, 0, 0));
-    StartExecutionThread();
+    StartExecutionThread(runSteps);
     ASSERT_TRUE(Sleeping());
 
     constexpr int kRounds = 12;
@@ -296,26 +298,32 @@ public:
         RequestExecutionStop();
         JoinExecutionThread();
     }
-    void Install(const TRtObject* watched) {
+    void Install(TEngineRunSteps& steps, const TRtObject* watched) {
         watched_ = watched;
-        TEngineSteps& steps = EngineSteps();
-        steps.ApplyRoutedDeviceCodes = [this] { Note("routed"); };
-        steps.ProcessInputQueue = [this, input = steps.ProcessInputQueue] {
-            Note("input");
-            input();
-        };
-        steps.SchedulerStep = [this, step = steps.SchedulerStep](TLoopState* loop) {
-            Note("sched");
-            step(loop);
-        };
-        steps.BuildOutputCommands = [this, build = steps.BuildOutputCommands] {
-            bool watchedChanged = false;
-            {
-                std::lock_guard lock(ValueLock);
-                watchedChanged = watched_ != nullptr && watched_->InList;
+        steps.Loop.BeforeStep = [this](TCycleStep step) {
+            switch (step) {
+            case TCycleStep::RoutedCodes:
+                Note("routed");
+                break;
+            case TCycleStep::Input:
+                Note("input");
+                break;
+            case TCycleStep::Scheduler:
+                Note("sched");
+                break;
+            case TCycleStep::EarlyPrograms:
+                break;
+            case TCycleStep::Output: {
+                bool watchedChanged = false;
+                {
+                    std::lock_guard lock(ValueLock);
+                    watchedChanged = watched_ != nullptr && watched_->InList;
+                }
+                Note(watchedChanged ? "build+" : "build");
+                break;
             }
-            Note(watchedChanged ? "build+" : "build");
-            build();
+            }
+            return true;
         };
     }
     void Note(const char* what) {
@@ -376,12 +384,12 @@ TEST_F(ExecutionIdleTest, ASetBetweenCyclesBringsAnEarlyCycleInTheCycleOrder) {
     InitEngine();
 
     LoopSteps loop;
-    loop.Install(&requested);
-    EngineSteps().RunObjectProgram = [this, &loop, &requested](TRtObject& program) {
+    loop.Install(runSteps, &requested);
+    runSteps.Loop.RunProgram = [this, &loop, &requested](TRtObject& program) {
         if (&program == &requested) loop.Note("on-change");
         return Run(program);
     };
-    StartExecutionThread();
+    StartExecutionThread(runSteps);
     ASSERT_TRUE(Within([&] { return Runs(everyOther) >= 3; }));
     loop.Record(true);
 
@@ -489,18 +497,19 @@ TEST_F(ExecutionIdleTest, ACycleIsForTheSecondItBeganIn) {
     std::vector<TStep> steps;
     std::atomic<bool> turnInNextInput{false};
     bool turnedNow = false; // execution thread only
-    TEngineSteps& engine = EngineSteps();
-    engine.ProcessInputQueue = [&, input = engine.ProcessInputQueue] {
-        if (turnInNextInput.exchange(false)) {
+    // The scheduler step is noted when it is done, before the output.
+    bool schedulerRan = false; // execution thread only
+    runSteps.Loop.BeforeStep = [&](TCycleStep step) {
+        if (step == TCycleStep::Input && turnInNextInput.exchange(false)) {
             clock.Set(turned);
             turnedNow = true;
         }
-        input();
-    };
-    engine.SchedulerStep = [&, step = engine.SchedulerStep](TLoopState* loop) {
-        step(loop);
-        std::lock_guard lock(mutex);
-        steps.push_back({std::exchange(turnedNow, false), TimerBits.load()});
+        if (step == TCycleStep::Scheduler) schedulerRan = true;
+        if (step == TCycleStep::Output && std::exchange(schedulerRan, false)) {
+            std::lock_guard lock(mutex);
+            steps.push_back({std::exchange(turnedNow, false), TimerBits.load()});
+        }
+        return true;
     };
     auto recorded = [&] {
         std::lock_guard lock(mutex);
@@ -513,7 +522,7 @@ TEST_F(ExecutionIdleTest, ACycleIsForTheSecondItBeganIn) {
             JoinExecutionThread();
         }
     } stopFirst;
-    StartExecutionThread();
+    StartExecutionThread(runSteps);
     ASSERT_TRUE(Within([&] { return recorded().size() >= 3; }));
     turnInNextInput = true;
     ASSERT_TRUE(Within([&] {
@@ -544,12 +553,12 @@ TEST_F(ExecutionIdleTest, APermanentProgramRunsOncePerOrdinaryCycleWhateverTheTr
     InitEngine();
 
     LoopSteps loop;
-    loop.Install(&direct);
-    EngineSteps().RunObjectProgram = [this, &loop, &permanent](TRtObject& program) {
+    loop.Install(runSteps, &direct);
+    runSteps.Loop.RunProgram = [this, &loop, &permanent](TRtObject& program) {
         if (&program == &permanent) loop.Note("permanent");
         return Run(program);
     };
-    StartExecutionThread();
+    StartExecutionThread(runSteps);
     ASSERT_TRUE(Within([&] { return Runs(permanent) >= 3; }));
     loop.Record(true);
 

@@ -1,12 +1,11 @@
 // A fixture for tests that run the execution thread on tables they load:
-// fresh flags, steps and queues before each test; the thread joined and
+// fresh flags and queues before each test; the thread joined and
 // everything released after it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
@@ -16,7 +15,6 @@ class ExecutionThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetEngineFlags();
-        ResetEngineSteps();
         FreeEngineTables();
         AllocInputQueue(QueueCapacity);
         AllocOutputQueue(QueueCapacity);
@@ -27,7 +25,6 @@ protected:
         FreeQueues();
         FreeEngineTables();
         ReleaseLogPaths();
-        ResetEngineSteps();
         ResetEngineFlags();
     }
 };

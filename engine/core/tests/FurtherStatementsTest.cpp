@@ -3,13 +3,15 @@
 // threads touch while programs write them.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
@@ -21,20 +23,26 @@
 namespace {
 
 std::vector<std::string> AppEntries;
-void CollectAppEntry(const std::string& entry) {
-    AppEntries.push_back(entry);
-}
+
+// The engine's services with the app change entries collected and a number
+// of signed-on clients.
+class TClientServices final : public TNoEngineServices {
+public:
+    int clients = 0;
+    int VisuClientCount() override { return clients; }
+    void AppendAppChange(const std::string& entry) override { AppEntries.push_back(entry); }
+};
 
 class FurtherStatements : public MacroTest {
 protected:
     void SetUp() override {
         MacroTest::SetUp();
         AppEntries.clear();
-        EngineSteps().AppChangeSink = CollectAppEntry;
+        servicesInUse.emplace(services);
         ResetMailQueue();
     }
     void TearDown() override {
-        ResetEngineSteps();
+        servicesInUse.reset();
         FreeVisuQueues();
         ResetMailQueue();
         UseDecimalPoint = true;
@@ -42,6 +50,8 @@ protected:
         MacroTest::TearDown();
     }
     static std::string T(const char* text) { return V(Var(TRtValue::MakeText(text))); }
+    TClientServices services;
+    std::optional<TEngineServicesInUse> servicesInUse;
 };
 
 TEST_F(FurtherStatements, ClientStatementsQueueOnlyWhileClientsAreSignedOn) {
@@ -56,7 +66,7 @@ TEST_F(FurtherStatements, ClientStatementsQueueOnlyWhileClientsAreSignedOn) {
     EXPECT_FALSE(VisibilityChangesPending());
     EXPECT_FALSE(VisuTextsPending());
 
-    EngineSteps().VisuClientCount = [] { return 1; };
+    services.clients = 1;
     ASSERT_EQ(RunText("show " + O(lamp) + "\nhide " + O(lamp) + "\nplay " + morning + "\nlaunch " + bye +
                       "\nsay " + morning),
               1);

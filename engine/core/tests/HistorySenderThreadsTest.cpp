@@ -14,10 +14,24 @@
 #include <vector>
 
 #include "engine/core/EngineConfig.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
+
+// The engine's services with a history service of the test's; the sender's
+// notice lines collected.
+class TSenderHistoryServices final : public TNoEngineServices {
+public:
+    std::shared_ptr<THistoryService> service;
+    std::shared_ptr<THistoryService> HistoryService() override { return service; }
+    void HistoryNotice(const std::string& line) override {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    }
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+};
 
 // Away (no answer, each call slow) until told otherwise, then records what it gets.
 class ComingBackService : public THistoryService {
@@ -47,7 +61,9 @@ public:
 
 TEST(HistorySenderThreads, SettersAddWhileTheServiceIsAwayAndEverythingArrivesInOrder) {
     auto service = std::make_shared<ComingBackService>();
-    EngineSteps().HistoryService = service;
+    static TSenderHistoryServices services; // the sender thread may outlive the test
+    services.service = service;
+    const TEngineServicesInUse inUse(services);
     HistoryServiceOpen = false;
     constexpr int kThreads = 4;
     constexpr int kPerThread = 1500;
@@ -81,7 +97,6 @@ TEST(HistorySenderThreads, SettersAddWhileTheServiceIsAwayAndEverythingArrivesIn
     EXPECT_EQ(next.size(), static_cast<std::size_t>(kThreads));
     EXPECT_EQ(WaitingHistoryRecords(), 0u);
     ClearHistoryBacklog();
-    ResetEngineSteps();
     HistoryServiceOpen = false;
 }
 
@@ -91,18 +106,18 @@ TEST(HistorySenderThreads, SettersAddWhileTheServiceIsAwayAndEverythingArrivesIn
 TEST(HistorySenderThreads, TheWaitingLineComesOnlyWhenChangesWaitTooLong) {
     auto service = std::make_shared<ComingBackService>();
     service->answering = true;
-    EngineSteps().HistoryService = service;
+    static TSenderHistoryServices services; // the sender thread may outlive the test
+    services.service = service;
+    const TEngineServicesInUse inUse(services);
     HistoryServiceOpen = false;
-    std::mutex linesMutex;
-    std::vector<std::string> lines;
-    EngineSteps().HistoryNotice = [&](const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-    };
+    {
+        std::lock_guard lock(services.linesMutex);
+        services.lines.clear();
+    }
     const auto waitingLines = [&] {
-        std::lock_guard lock(linesMutex);
+        std::lock_guard lock(services.linesMutex);
         std::size_t count = 0;
-        for (const std::string& line : lines)
+        for (const std::string& line : services.lines)
             count += line.find("changes wait for the service") != std::string::npos;
         return count;
     };
@@ -128,7 +143,6 @@ TEST(HistorySenderThreads, TheWaitingLineComesOnlyWhenChangesWaitTooLong) {
     StopHistorySender();
     SetHistoryCountLineInterval(std::chrono::minutes(1));
     ClearHistoryBacklog();
-    ResetEngineSteps();
     HistoryServiceOpen = false;
 }
 

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 #include "engine/core/EngineConfig.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
@@ -20,6 +23,13 @@ namespace {
 
 constexpr const char* kStamp = "07.03.2020/14:05:09";
 
+// The engine's services with a history service of the test's.
+class THistoryServices final : public TNoEngineServices {
+public:
+    std::shared_ptr<THistoryService> service;
+    std::shared_ptr<THistoryService> HistoryService() override { return service; }
+};
+
 class HistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,11 +38,14 @@ protected:
         InitLogPaths();
         HistoryToService = false;
         HistoryServiceOpen = false;
+        services.service = nullptr;
+        inUse.emplace(services);
     }
     void TearDown() override {
         StopHistorySender();
         ClearHistoryBacklog();
-        ResetEngineSteps();
+        inUse.reset();
+        services.service = nullptr;
         HistoryToService = false;
         HistoryServiceOpen = false;
         HistoryLevel = 0;
@@ -45,6 +58,9 @@ protected:
 
     ScratchFolder folder;
     ScopedUtcClock clock{UtcSeconds(2020, 3, 7, 13, 5, 9)};
+    // Static: the sender thread reads the service until it is stopped.
+    static inline THistoryServices services;
+    std::optional<TEngineServicesInUse> inUse;
 };
 
 TEST_F(HistoryTest, LineFormats) {
@@ -173,7 +189,7 @@ public:
 
 TEST_F(HistoryTest, ServiceReceivesRecordsInsteadOfTheFile) {
     auto service = std::make_shared<FakeService>();
-    EngineSteps().HistoryService = service;
+    services.service = service;
     HistoryToService = true;
     HistoryServiceHost = "127.0.0.1";
     TRtObject* temp = AddObject("Temp", 'N', TRtValue::MakeDouble(21.456));
@@ -202,7 +218,7 @@ TEST_F(HistoryTest, ServiceReceivesRecordsInsteadOfTheFile) {
 TEST_F(HistoryTest, ServiceDownKeepsTheChangesAndSendsThemInOrderOnceItAnswers) {
     auto service = std::make_shared<FakeService>();
     service->accept = false;
-    EngineSteps().HistoryService = service;
+    services.service = service;
     HistoryToService = true;
     TRtObject* number = AddObject("Zahl", 'N', TRtValue::MakeInt(1));
     WriteHistory(*number->ValueVar, 1);
@@ -231,7 +247,7 @@ TEST_F(HistoryTest, ServiceDownKeepsTheChangesAndSendsThemInOrderOnceItAnswers) 
     EXPECT_TRUE(HistoryServiceOpen);
     EXPECT_EQ(WaitingHistoryRecords(), 0u);
 
-    EngineSteps().HistoryService = nullptr; // no service installed at all
+    services.service = nullptr; // no service at all
     EXPECT_FALSE(SendHistoryRecord(*number->ValueVar, 1));
 }
 
@@ -239,7 +255,7 @@ TEST_F(HistoryTest, AFaultKeepsTheChangeForTheNextAttemptARefusalDropsIt) {
     auto service = std::make_shared<FakeService>();
     service->faults = 3;
     service->refuse = "Kaputt";
-    EngineSteps().HistoryService = service;
+    services.service = service;
     HistoryToService = true;
     TRtObject* number = AddObject("Zahl", 'N', TRtValue::MakeInt(1));
     TRtObject* broken = AddObject("Kaputt", 'N', TRtValue::MakeInt(1));
@@ -261,7 +277,7 @@ TEST_F(HistoryTest, AFaultKeepsTheChangeForTheNextAttemptARefusalDropsIt) {
 
 TEST_F(HistoryTest, ServiceFolderGetsAClosingSlash) {
     auto service = std::make_shared<FakeService>();
-    EngineSteps().HistoryService = service;
+    services.service = service;
     const struct {
         const char* folder;
         std::string sent;

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 #include "engine/core/macro/ByteCodeReader.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/tests/MacroTestSupport.h"
 
 namespace {
@@ -17,7 +18,10 @@ struct FakeJobs {
     static inline int lastKind = -1;
     static inline TRtObject* lastOwner = nullptr;
 
-    static void Start() { ++threadStarts; }
+    static bool Start() {
+        ++threadStarts;
+        return true;
+    }
     static int Take() { return freeSlots > 0 ? --freeSlots : -1; }
     static int Fill(int slot, int kind, TRtObject& owner) {
         lastSlot = slot;
@@ -30,6 +34,14 @@ struct FakeJobs {
     }
 };
 
+// The engine's services with FakeJobs as the job slots.
+class TFakeJobServices final : public TNoEngineServices {
+public:
+    bool StartJobThread() override { return FakeJobs::Start(); }
+    int TakeFreeSlot() override { return FakeJobs::Take(); }
+    int FillSlot(int slot, int kind, TRtObject& owner) override { return FakeJobs::Fill(slot, kind, owner); }
+};
+
 class JobStatementTest : public MacroTest {
 protected:
     void SetUp() override {
@@ -38,17 +50,17 @@ protected:
         FakeJobs::fillResult = 0;
         FakeJobs::threadStarts = 0;
         FakeJobs::lastKind = -1;
-        EngineSteps().StartJobThread = &FakeJobs::Start;
-        EngineSteps().TakeFreeSlot = &FakeJobs::Take;
-        EngineSteps().FillSlot = &FakeJobs::Fill;
+        jobsInUse.emplace(jobs);
         after = Var(TRtValue::MakeInt(0)); // v1
         Var(TRtValue::MakeText(std::nullopt)); // v2: the reply
     }
     void TearDown() override {
-        ResetEngineSteps();
+        jobsInUse.reset();
         MacroTest::TearDown();
     }
     TRtVariable* after = nullptr;
+    TFakeJobServices jobs;
+    std::optional<TEngineServicesInUse> jobsInUse;
 };
 
 constexpr const char* kHttp = "http [v2 + v2], 80, v2\nset v1 = 1";
@@ -102,7 +114,7 @@ TEST_F(JobStatementTest, RefusedJobsEndTheRun) {
 }
 
 TEST_F(JobStatementTest, WithoutJobSlotsTheRunEndsWithALogLine) {
-    ResetEngineSteps();
+    jobsInUse.reset();
     Load(program, kHttp);
     EXPECT_EQ(Run(), RunResult::Stop);
     EXPECT_EQ(program->WaitState, 0);

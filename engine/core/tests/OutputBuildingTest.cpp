@@ -525,7 +525,7 @@ TEST_F(OutputBuildingTest, AChangeFromAnotherThreadDuringTheProgramsWaitsForTheN
     Ready();
     std::thread([&] { Changed(late); }).join(); // in the list first, before the programs
     std::thread([&] { Changed(before); }).join();
-    RunSchedulerCycle(); // the programs of this cycle begin on this thread
+    RunSchedulerCycle(NoteRun); // the programs of this cycle begin on this thread
     Changed(own);
     std::thread([&] { Changed(late); }).join();
     BuildOutputCommands();
@@ -542,7 +542,7 @@ TEST_F(OutputBuildingTest, AChangeFromAnotherThreadDuringTheProgramsWaitsForTheN
     // the next cycle's, before its programs.
     std::thread([&] { Changed(before); }).join();
     OutputQueue.LastIndex = -1;
-    RunSchedulerCycle();
+    RunSchedulerCycle(NoteRun);
     BuildOutputCommands();
     out = Outputs();
     ASSERT_EQ(out.size(), 2u);

@@ -5,6 +5,8 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
+#include "engine/core/EngineServices.h"
+#include "engine/core/ProjectStateHooks.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "testsupport/engine/CycleTestSupport.h"
 
@@ -98,7 +100,7 @@ TEST_F(SchedulerTest, WaitingProgramsRunOnOnceTheirTimeHasCome) {
         programs[i]->WakeUpTime =
             cases[i].waitState == 1 ? static_cast<int>(NowLocal()) + cases[i].wakeIn : 0;
     }
-    RunSchedulerCycle();
+    RunSchedulerCycle(NoteRun);
     for (std::size_t i = 0; i < programs.size(); ++i) {
         EXPECT_EQ(RunsOf(*programs[i]), cases[i].runs ? 1 : 0) << cases[i].name;
         if (cases[i].runs) {
@@ -117,14 +119,14 @@ TEST_F(SchedulerTest, QueuedProgramsRunOnceInQueueOrderAndWaitWhileTheQueueIsTak
     QueueObjectProgram(a.Index, 1);
     QueueObjectProgram(b.Index, 1);
     ASSERT_TRUE(ExecQueue.TryTake());
-    RunQueuedPrograms();
+    RunQueuedPrograms(NoteRun);
     EXPECT_TRUE(Runs().empty());
     ExecQueue.Release();
-    RunQueuedPrograms();
+    RunQueuedPrograms(NoteRun);
     EXPECT_EQ(Runs(), (std::vector<int>{b.Index, a.Index}));
     EXPECT_FALSE(a.Queued);
     EXPECT_EQ(CurrentProgram.load(), nullptr);
-    RunQueuedPrograms();
+    RunQueuedPrograms(NoteRun);
     EXPECT_EQ(Runs().size(), 2u);
 }
 
@@ -158,21 +160,29 @@ TEST_F(SchedulerTest, ShutterRunSendsEachStepWhenThePreviousHasEnded) {
 }
 
 TEST_F(SchedulerTest, ServicesAreCalledAtTheirTimes) {
-    static int jobs, mails, signOffs, resets;
-    jobs = mails = signOffs = resets = 0;
-    TEngineSteps& services = EngineSteps();
-    services.RunPeriodicDeviceJob = [](const TPeriodicDeviceJob& job) {
-        if ((TimerBits.load() & job.TimerMask) == job.TimerMask) ++jobs;
-    };
-    services.StartMailThreadIfQueued = [] { ++mails; };
-    services.SignOffSilentApps = [] { ++signOffs; };
+    static int mails, signOffs, resets;
+    mails = signOffs = resets = 0;
+    class TCountingServices final : public TNoEngineServices {
+    public:
+        void StartMailThreadIfQueued() override { ++mails; }
+        void SignOffSilentApps() override { ++signOffs; }
+    } services;
+    const TEngineServicesInUse inUse(services);
     AddProjectStateHooks({.Name = "client state", .Init = [] { ++resets; }});
     TRtObject& rain = AddObject("RAIN", TRtValueType::rvDouble, 55);
     ASSERT_TRUE(RegisterPeriodicDeviceJob(&rain, TPeriodicJobKind::RainStats));
     Start(Hms(12, 4, 29));
     EXPECT_EQ(resets, 1);
-    RunSeconds(Hms(12, 4, 30), Hms(12, 6, 29), 3);
-    EXPECT_EQ(jobs, 1) << "every five minutes";
+    const TPeriodicDeviceJob& job = PeriodicDeviceJobs[0];
+    int jobsDue = 0;
+    for (int t = Hms(12, 4, 30); t <= Hms(12, 6, 29); ++t) {
+        SetTime(t);
+        for (int i = 0; i < 3; ++i) {
+            RunSchedulerCycle(NoteRun);
+            jobsDue += (TimerBits.load() & job.TimerMask) == job.TimerMask ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(jobsDue, 1) << "every five minutes";
     EXPECT_EQ(mails, 24) << "every 5 s";
     EXPECT_EQ(signOffs, 2) << "each minute";
     RemoveProjectStateHooks("client state");

@@ -62,7 +62,7 @@ TEST_F(SwitchPointsTest, TimeTableEntryFiresAtItsTick) {
         int fired = -1;
         for (std::size_t i = 0; i < c.clock.size(); ++i) {
             SetTime(c.clock[i]);
-            RunSchedulerCycle();
+            RunSchedulerCycle(NoteRun);
             if (fired < 0 && IntValue(lamp) == 1) fired = static_cast<int>(i);
         }
         EXPECT_EQ(fired, c.firedAt) << c.name;

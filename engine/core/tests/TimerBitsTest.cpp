@@ -16,11 +16,11 @@ TEST_F(TimerBitsTest, CyclesWithinOneSecondFollowTheCounter) {
     const int expected[] = {0x1F, 0x1, 0x3, 0x1, 0x7, 0x1, 0x3, 0x1, 0x7, 0x1, 0xF,
                             0x1,  0x7, 0x1, 0x3, 0x1, 0x7, 0x1, 0x3, 0x1, 0xF};
     for (int i = 0; i < 21; ++i) {
-        RunSchedulerCycle();
+        RunSchedulerCycle(NoteRun);
         EXPECT_EQ(TimerBits.load(), expected[i]) << "cycle " << i;
     }
     SetTime(Hms(12, 0, 3));
-    RunSchedulerCycle();
+    RunSchedulerCycle(NoteRun);
     EXPECT_EQ(TimerBits.load(), 0x1F) << "the next second starts afresh";
 }
 
@@ -44,7 +44,7 @@ TEST_F(TimerBitsTest, FirstCycleOfASecondCarriesTheMultiplesOfTheTimeOfDay) {
     };
     for (const auto& c : cases) {
         Start(c.time);
-        RunSchedulerCycle();
+        RunSchedulerCycle(NoteRun);
         EXPECT_EQ(TimerBits.load(), c.bits) << c.time;
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/core/values/SetterDeviceLinks.h"
 #include "engine/core/convert/StoreConversion.h"
 #include "engine/core/convert/ValueConvert.h"
+#include "engine/core/Queues.h"
 #include "testsupport/engine/ValuesProject.h"
 
 namespace {
@@ -331,11 +332,22 @@ TEST_F(ValueSetterTest, FurtherVariablesOfAnObject) {
     AssignVarValue(&marks, TRtValue::MakeInt(9), 1, 0, 1, 1); // no-mark
     EXPECT_EQ(ChangedList.Last, 0);
 
+    // The direct output: entries of the variable's own datapoint.
+    AllocOutputQueue(QueueCapacity);
+    const auto sent = [] {
+        std::vector<std::string> values;
+        for (int i = 0; i <= OutputQueue.LastIndex.load(); ++i) {
+            const TQueueEntry& e = OutputQueue.Entries[static_cast<std::size_t>(i)];
+            if (e.Datapoint == "LEVEL") values.push_back(std::to_string(e.Value.Int()));
+        }
+        return values;
+    };
     SetVarValue(&sends, TRtValue::MakeInt(5), 2, 0, 2); // a device's own report is not sent back
-    EXPECT_TRUE(OutputWrites().empty());
+    EXPECT_TRUE(sent().empty());
     SetVarValue(&sends, TRtValue::MakeInt(6), 1, 0, 1);
     SetVarValue(&sends, TRtValue::MakeInt(6), 1, 0, 1); // unchanged
-    EXPECT_EQ(OutputWrites(), std::vector<TRtVariable*>{&sends});
+    EXPECT_EQ(sent(), std::vector<std::string>{"6"});
+    FreeQueues();
 }
 
 TEST_F(ValueSetterTest, FhtModeVariableAsksForOutput) {

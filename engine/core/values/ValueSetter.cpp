@@ -12,10 +12,11 @@
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/LogSwitches.h"
 #include "engine/core/values/SetterDeviceLinks.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/convert/StoreConversion.h"
 #include "engine/core/OutputDeferral.h"
+#include "engine/core/values/OutputValueQueue.h"
 #include "engine/core/Tables.h"
 #include "engine/core/convert/ValueConvert.h"
 
@@ -90,10 +91,8 @@ bool HistoryWanted(const TRtObject& owner) {
 } // namespace
 
 void PassAppChangeEntry(const std::string& entry) {
-    if (const auto& sink = EngineSteps().AppChangeSink) {
-        std::lock_guard lock(ValueLock);
-        sink(entry);
-    }
+    std::lock_guard lock(ValueLock);
+    EngineServices().AppendAppChange(entry);
 }
 
 namespace {
@@ -189,10 +188,8 @@ TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t 
     if (!changed) return result;
     if ((var->VS & 3) != 0 && HistoryWanted(*owner)) WriteHistory(*var, origin);
     if ((var->VS & 59) != 0) {
-        if (const auto& sink = EngineSteps().AppChangeSink) {
-            const std::string entry = BuildAppChangeEntry(*var);
-            if (!entry.empty()) sink(entry);
-        }
+        const std::string entry = BuildAppChangeEntry(*var);
+        if (!entry.empty()) EngineServices().AppendAppChange(entry);
     }
     return result;
 }
@@ -213,8 +210,7 @@ bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source
     TOutputDeferral deferral;
     std::lock_guard lock(ValueLock);
     const TWriteResult result = AssignLocked(var, value, source, force, origin, noMark);
-    if (result.SendOutput)
-        if (const auto& queue = EngineSteps().QueueOutputValue) queue(var, 0);
+    if (result.SendOutput) QueueOutputValue(var, OutputValueMode::OwnDatapoint);
     return result.Changed;
 }
 

@@ -114,6 +114,6 @@ bool QueueObjectProgram(int objectIndex, std::uint8_t restart);
 // when the variable has no text form.
 std::string BuildAppChangeEntry(const TRtVariable& var);
 
-// Hands a ready app change entry to the registry's app change sink (under
-// ValueLock), when one is installed.
+// Hands a ready app change entry to the services' AppendAppChange (under
+// ValueLock).
 void PassAppChangeEntry(const std::string& entry);

@@ -41,8 +41,8 @@ std::string ClientValueText(const TQueueEntry& entry);
 void pushVisibilityChanges();
 void pushInfoTexts();
 void pushDeviceStates();
-// The engine step of the main loop: the three pushes, each when its queue
-// or DeviceStatusChanged asks for it.
+// The main loop's client pushes (the services' PushClientChanges): the three
+// pushes, each when its queue or DeviceStatusChanged asks for it.
 void PushClientChanges();
 // "IE" with -2 to every active client, then every slot free.
 void pushEngineEnd();

@@ -303,13 +303,7 @@ void readDeferredDatapoints() {
     SendFhtReportRequests();
 }
 
-void InstallDatapointPolling(TEngineSteps& steps, TPollSettings s) {
-    {
-        std::lock_guard lock(settingsMutex);
-        settings = std::move(s);
-    }
-    steps.StartPollingThread = [] { startPollThread(); };
-    steps.ReadAllDatapoints = readFirstDatapoints;
-    steps.ReadDeferredDatapoints = readDeferredDatapoints;
-    steps.StopPollingThread = StopPollThread;
+void SetPollSettings(TPollSettings s) {
+    std::lock_guard lock(settingsMutex);
+    settings = std::move(s);
 }

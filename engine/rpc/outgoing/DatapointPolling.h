@@ -9,9 +9,9 @@
 // The polling thread copies one device's fields at a time under EngineLock
 // (shared) and calls the central with no lock held; it looks at PollStop
 // between devices and after its pauses, which a stop ends at once. It is joined before the tables are
-// freed (StopPollThread, the engine step StopPollingThread).
+// freed (StopPollThread, the service StopPollingThread).
 
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/RtValue.h"
 
 #include <chrono>
@@ -51,6 +51,7 @@ void StopPollThread();
 // A pass is running.
 bool PollThreadRunning();
 
-// The engine steps StartPollingThread, ReadAllDatapoints and StopPollingThread,
-// reading with the settings given (installed while no polling thread runs).
-void InstallDatapointPolling(TEngineSteps& steps, TPollSettings settings = DefaultPollSettings());
+// The settings the reads and the polling thread read with (set while no
+// polling thread runs). The engine's polling services (EngineServices.h) are
+// startPollThread, readFirstDatapoints, readDeferredDatapoints and StopPollThread.
+void SetPollSettings(TPollSettings settings = DefaultPollSettings());

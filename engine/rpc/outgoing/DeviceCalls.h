@@ -4,7 +4,7 @@
 // releases it and then calls with a client of its own (OutgoingCall.h); nothing
 // is retried.
 
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Queues.h"
 #include "engine/core/RtValue.h"
 

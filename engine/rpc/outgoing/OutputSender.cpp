@@ -2,7 +2,7 @@
 #include "common/DeviceCodes.h"
 
 #include "common/SenderThread.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/values/ValueSetter.h"
@@ -228,7 +228,7 @@ void sendOutputQueue() {
     OutputQueue.ReleaseBusy();
 
     PostHardwareEntries(std::move(hardware));
-    if (forClients.empty() || EngineSteps().VisuClientCount() <= 0) return;
+    if (forClients.empty() || EngineServices().VisuClientCount() <= 0) return;
     std::vector<TClientEntry> entries;
     {
         std::shared_lock lock(EngineLock);

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-// The engine step RunOutputSender.
+// The service RunOutputSender (EngineServices.h).
 void sendOutputQueue();
 
 // One entry for the hardware by its interface kind and send mode (runs on

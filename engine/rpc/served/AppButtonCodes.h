@@ -3,7 +3,7 @@
 // record is built for them, and stay so. The execution thread reads DC=
 // without a lock, so the RPC side only notes the object here; the execution
 // thread applies the notes in each cycle's step before the input queue
-// (ApplyRoutedDeviceCodes in EngineSteps.h), holding EngineLock exclusively,
+// (ApplyRoutedDeviceCodes in EngineServices.h), holding EngineLock exclusively,
 // which keeps out the RPC readers (they hold it shared).
 
 #include <string>

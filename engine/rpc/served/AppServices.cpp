@@ -1,6 +1,5 @@
 #include "engine/rpc/served/AppServices.h"
 
-#include "engine/core/EngineSteps.h"
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/rpc/served/AppButtonCodes.h"
 #include "engine/rpc/served/AppConnections.h"
@@ -19,17 +18,9 @@ void ResetAppState() {
 }
 
 void InstallAppServices() {
-    TEngineSteps& steps = EngineSteps();
-    steps.AppChangeSink = AppendAppChange;
-    steps.SignOffSilentApps = SignOffSilentApps;
     AddProjectStateHooks({.Name = kAppHooks, .Init = ResetAppState});
-    steps.ApplyRoutedDeviceCodes = ApplyRoutedButtonDeviceCodes;
 }
 
 void RemoveAppServices() {
-    TEngineSteps& steps = EngineSteps();
-    steps.AppChangeSink = nullptr;
-    steps.SignOffSilentApps = nullptr;
     RemoveProjectStateHooks(kAppHooks);
-    steps.ApplyRoutedDeviceCodes = nullptr;
 }

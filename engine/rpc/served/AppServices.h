@@ -1,9 +1,9 @@
 #pragma once
-// The app side's hooks into the engine: the value setter's change sink, the
-// minute sign-off of silent apps, the reset of the connections at every
-// engine initialisation and the cycle's step before the input queue that
-// applies the routed DC= 1 of button objects (ApplyRoutedDeviceCodes in
-// EngineSteps.h). Installed by the RPC side before the engine threads start.
+// The app side's part in the life of a project: the reset of the connections
+// and of the routed button device codes at every engine initialisation. Its
+// services (the value setter's change entries, the minute sign-off of silent
+// apps, the cycle's routed device codes) are TEngineRpc's (EngineServices.h).
+// Installed by the RPC side before the engine threads start.
 
 void InstallAppServices();
 // Takes out what InstallAppServices installed.

@@ -3,7 +3,7 @@
 #include "common/NumberText.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/mail/MailJobs.h"
-#include "engine/core/output/OutputValueQueue.h"
+#include "engine/core/values/OutputValueQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 

@@ -2,7 +2,7 @@
 #include "engine/rpc/served/CallerAccess.h"
 
 #include "common/NumberText.h"
-#include "engine/core/output/OutputValueQueue.h"
+#include "engine/core/values/OutputValueQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/VariableLookup.h"

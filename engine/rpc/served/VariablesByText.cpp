@@ -3,7 +3,7 @@
 
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
-#include "engine/core/output/OutputValueQueue.h"
+#include "engine/core/values/OutputValueQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/VariableLookup.h"

@@ -5,7 +5,7 @@
 
 #include "engine/rpc/served/AppConnections.h"
 #include "engine/core/schedule/EngineInit.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "common/LineScramble.h"
 #include "testsupport/engine/CycleTestSupport.h"
 #include "engine/rpc/served/AppButtonCodes.h"
@@ -34,18 +34,25 @@ protected:
         AppSignOn = "Passwort";
         ResetAppState();
         ResetProofThrottle();
-        EngineSteps().AppChangeSink = AppendAppChange;
+        appsInUse.emplace(apps);
     }
     void TearDown() override {
         ResetAppState();
         ResetProofThrottle();
         UserLines.clear();
-        EngineSteps().AppChangeSink = nullptr;
+        appsInUse.reset();
         AppSignOn.clear();
         SysLogOn = false;
         ValuesProject::TearDown();
     }
     void At(int seconds) { clock.Set(kStart + seconds); }
+    // The engine's services with the app connections as the change receiver.
+    class TAppConnectionServices final : public TNoEngineServices {
+    public:
+        void AppendAppChange(const std::string& entry) override { ::AppendAppChange(entry); }
+    };
+    TAppConnectionServices apps;
+    std::optional<TEngineServicesInUse> appsInUse;
     static std::string SignOn(const std::string& text = "Passwort") {
         return AnswerAppRequest(0, 1, ScrambleText(text, 41), kApp);
     }
@@ -204,6 +211,12 @@ TEST_F(AppConnections, SinkAndRequestsOnTwoThreads) {
 using AppScheduler = CycleProject;
 
 TEST_F(AppScheduler, SilentAppsAreSignedOffAtTheNextMinute) {
+    // The engine's services with the apps' minute sign-off.
+    class TAppSignOffServices final : public TNoEngineServices {
+    public:
+        void SignOffSilentApps() override { ::SignOffSilentApps(); }
+    } services;
+    const TEngineServicesInUse inUse(services);
     InstallAppServices();
     Start(Hms(10, 0, 0));
     SetTime(Hms(10, 0, 20));

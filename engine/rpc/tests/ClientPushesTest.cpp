@@ -6,7 +6,7 @@
 #include "common/xmlrpc/XmlRpcException.h"
 #include "common/xmlrpc/XmlRpcHttp.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/output/VisuQueues.h"
@@ -15,6 +15,8 @@
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <atomic>
 #include <chrono>
@@ -76,7 +78,7 @@ protected:
         NoHardware = true;
         ResetVisuClientSlots();
         AllocOutputQueue(64);
-        EngineSteps().VisuClientCount = ActiveVisuClientCount;
+        clientsInUse.emplace(clients);
         std::unique_lock lock(EngineLock);
         for (int i = 0; i < 6; ++i) {
             auto object = std::make_unique<TRtObject>();
@@ -96,10 +98,17 @@ protected:
         ResetVisuClientSlots();
         FreeEngineTables();
         FreeQueues();
-        ResetEngineSteps();
+        clientsInUse.reset();
         DeviceStatusChanged = false;
         NoHardware = false;
     }
+    // The engine's services with the signed-on clients counted.
+    class TClientCountServices final : public TNoEngineServices {
+    public:
+        int VisuClientCount() override { return ActiveVisuClientCount(); }
+    };
+    TClientCountServices clients;
+    std::optional<TEngineServicesInUse> clientsInUse;
     static void SignOn(int slot, int port, char kind = 'V') {
         std::lock_guard lock(VisuClientLock);
         VisuClientSlots[slot] = {};

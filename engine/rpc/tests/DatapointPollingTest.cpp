@@ -33,8 +33,7 @@ protected:
     }
     void TearDown() override {
         StopPollThread();
-        TEngineSteps steps;
-        InstallDatapointPolling(steps);
+        SetPollSettings();
         FreeEngineTables();
         FreeQueues();
         ResetEngineFlags();
@@ -68,8 +67,7 @@ protected:
             }
             return address.starts_with("FAIL") ? TRtValue() : TRtValue::MakeInt(21);
         };
-        TEngineSteps steps;
-        InstallDatapointPolling(steps, s);
+        SetPollSettings(s);
     }
     std::vector<std::string> Reads() {
         std::lock_guard lock(mutex_);

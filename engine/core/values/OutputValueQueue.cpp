@@ -1,10 +1,10 @@
-#include "engine/core/output/OutputValueQueue.h"
+#include "engine/core/values/OutputValueQueue.h"
 
 #include <chrono>
 #include <optional>
 #include <vector>
 
-#include "engine/core/output/OutputEntries.h"
+#include "engine/core/values/OutputEntries.h"
 #include "engine/core/Tables.h"
 #include "engine/core/convert/ValueConvert.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/output/OutputEntries.h"
+#include "engine/core/values/OutputEntries.h"
 
 std::string_view EntryAddress(const std::string& address) {
     if (static_cast<int>(address.size()) > MaxAddressLength) return {};
