@@ -161,7 +161,8 @@ TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     steps.HistoryService = std::make_shared<THistoryClient>();
     InstallDeviceCalls(steps);
     InstallDatapointPolling(steps);
-    AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
+    AddProjectStateHooks(
+        {.Name = kClientSlotsHooks, .Loaded = ForgetRightsOfPreviousProject, .Init = ResetVisuClientSlots});
     InstallJobs(steps);
     InstallMail(steps);
     SetSignedOnCheck(SignedOnCheck);

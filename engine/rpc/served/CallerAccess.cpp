@@ -101,6 +101,10 @@ TCallerAccess CurrentCallerAccess(const XmlRpc::XmlRpcServerMethod& method) {
     return CallerAccessAt(address);
 }
 
+void CheckDoorDecisionHolds() {
+    if (scopedCaller != nullptr && scopedCaller->Tables != EngineLock.HoldsEnded()) throw TDoorDecisionOutdated{};
+}
+
 TCallerScope::TCallerScope(const TCallerAccess& caller) : outer_(scopedCaller) {
     scopedCaller = &caller;
 }

@@ -216,8 +216,7 @@ TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     };
     auto back = [](const std::string& source, std::int64_t ms) {
         std::lock_guard lock(VisuClientLock);
-        for (TPendingSignOn& p : PendingSignOns)
-            if (p.Source == source) p.Ms -= ms;
+        PendingSignOns.Age(source, ms);
     };
     // 150 strangers, each signing on twice (the second replaces the first)
     for (int round = 0; round < 2; ++round)
@@ -247,21 +246,15 @@ TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     EXPECT_EQ(VisuUserCheck(late, "10.0.0.2"), "*R") << "too late";
     EXPECT_TRUE(ProofAllowed("10.0.0.2")) << "an old challenge is no wrong proof";
 
-    // Two clients told the same slot (more waiting than free slots): the
-    // second proof finds it taken and is told to sign on again, never that
-    // its password was wrong.
+    // Two hosts signing on at once are told the same slot (the first free
+    // one: the slot told depends on proved clients only): the second proof
+    // finds it taken and is told to sign on again, never that its password
+    // was wrong.
     const std::string first = On("10.0.0.3", 3100);
     const std::string second = On("10.0.0.4", 3100);
-    const int firstSlot = std::atoi(first.c_str());
-    {
-        std::lock_guard lock(VisuClientLock);
-        for (TPendingSignOn& p : PendingSignOns)
-            if (p.Source == "10.0.0.4") p.Slot = firstSlot;
-    }
-    const std::string secondProof =
-        std::to_string(firstSlot) + ";Anna;" + UserProofFromChallenge("Anna", "", challengeOf(second));
+    ASSERT_EQ(std::atoi(first.c_str()), std::atoi(second.c_str()));
     EXPECT_EQ(VisuUserCheck(proofFor(first), "10.0.0.3"), "");
-    EXPECT_EQ(VisuUserCheck(secondProof, "10.0.0.4"), "*R");
+    EXPECT_EQ(VisuUserCheck(proofFor(second), "10.0.0.4"), "*R");
     EXPECT_FALSE(ProofSuspect("10.0.0.4"));
     reply = On("10.0.0.4", 3100);
     EXPECT_EQ(VisuUserCheck(proofFor(reply), "10.0.0.4"), "");
@@ -271,6 +264,70 @@ TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     EXPECT_EQ(VisuUserCheck(proofFor(reply), "10.0.0.5"), "");
     EXPECT_EQ(On("10.0.0.6", 3100), "-1") << "eight proved users";
     EXPECT_EQ(On("127.0.0.1", 3100), "-1") << "also for a local program";
+}
+
+// Strangers' sign-ons never steer the slot a user is told: a stranger
+// holding seven waiting sign-ons leaves the user the first free slot (slot 7
+// is told only when 0 to 6 are held by proved clients), and the waiting
+// clients of one host still get a slot each.
+TEST_F(VisuSignOnTest, TheSlotToldFollowsProvedClientsOnly) {
+    UserLines = {"User=Anna;;"};
+    auto proofFor = [](const std::string& reply) {
+        return reply.substr(0, reply.find(';')) + ";Anna;" +
+               UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
+    };
+    for (int renew = 0; renew < 3; ++renew)
+        for (int port = 40000; port < 40007; ++port)
+            (void)On("10.9.0.66", port); // the stranger, renewing
+    for (int user = 0; user < 7; ++user) {
+        const std::string address = "10.0.0." + std::to_string(10 + user);
+        const std::string reply = On(address, 3100);
+        EXPECT_EQ(std::atoi(reply.c_str()), user) << reply;
+        EXPECT_EQ(VisuUserCheck(proofFor(reply), address), "") << user;
+    }
+    const std::string last = On("10.0.0.20", 3100);
+    EXPECT_EQ(std::atoi(last.c_str()), 7) << "slots 0 to 6 are held by proved clients";
+    EXPECT_EQ(std::atoi(On("10.9.0.66", 40000).c_str()), 7);
+}
+
+// The table of waiting sign-ons is bounded (per address and in all), and a
+// full one drops only a sign-on older than the protected time: a flood from
+// more addresses than it holds never removes a young sign-on, and the
+// sign-on it does not keep is answered as not checked at its proof.
+TEST_F(VisuSignOnTest, AFloodRemovesNoYoungSignOn) {
+    UserLines = {"User=Anna;;"};
+    auto proofFor = [](const std::string& reply) {
+        return reply.substr(0, reply.find(';')) + ";Anna;" +
+               UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
+    };
+    auto address = [](std::size_t n) {
+        return "10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
+               std::to_string(n % 256);
+    };
+    const std::string user = On("192.168.7.2", 3100);
+    for (int port = 1; port <= 20; ++port)
+        (void)On("10.255.0.1", port); // one address keeps at most 8
+    for (std::size_t n = 0; n < TPendingSignOns::Capacity + 100; ++n)
+        (void)On(address(n), 3100);
+    std::size_t waiting = 0;
+    {
+        std::lock_guard lock(VisuClientLock);
+        waiting = PendingSignOns.size();
+    }
+    EXPECT_EQ(waiting, TPendingSignOns::Capacity);
+    const std::string notKept = On("192.168.7.3", 3100);
+    EXPECT_EQ(VisuUserCheck(proofFor(notKept), "192.168.7.3"), "*R") << "not kept: nothing checked";
+    EXPECT_FALSE(ProofSuspect("192.168.7.3"));
+    EXPECT_EQ(VisuUserCheck(proofFor(user), "192.168.7.2"), "") << "the young sign-on was kept";
+    // Older than the protected time, the oldest make room again.
+    {
+        std::lock_guard lock(VisuClientLock);
+        PendingSignOns.Age("10.255.0.1", TPendingSignOns::ProtectedMs + 1);
+        for (std::size_t n = 0; n < 10; ++n)
+            PendingSignOns.Age(address(n), TPendingSignOns::ProtectedMs + 1);
+    }
+    const std::string later = On("192.168.7.4", 3100);
+    EXPECT_EQ(VisuUserCheck(proofFor(later), "192.168.7.4"), "");
 }
 
 // A dormant slot (a push to it failed) keeps its proved user's rights for
