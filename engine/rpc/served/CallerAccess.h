@@ -30,8 +30,10 @@ struct TCallerAccess {
     bool Callbacks = false; // the central's and gateways' callbacks
     // The tables' exclusive holds ended before the decision (EngineLock's
     // count): a read under the tables sees the project the door decided on
-    // while the count is the same.
+    // while the count is the same. Not for a caller the project cannot
+    // change (the machine itself on loopback).
     std::uint64_t Tables = 0;
+    bool ByProject = true;
 };
 
 // Thrown by a read guard (EngineReadGuard.h) when a load (or any exclusive
