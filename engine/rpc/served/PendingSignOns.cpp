@@ -10,13 +10,22 @@ bool Lapsed(const TPendingSignOn& p, std::int64_t nowMs) {
 
 } // namespace
 
+void TPendingSignOns::Recount(const std::string& source, std::size_t before) {
+    const auto it = bySource_.find(source);
+    const std::size_t now = it == bySource_.end() ? 0 : it->second.size();
+    if (now == before) return;
+    if (before > 0) byCount_[std::min(before, PerSource)].erase(source);
+    if (now > 0) byCount_[std::min(now, PerSource)].insert(source);
+    count_ = count_ + now - before;
+    if (it != bySource_.end() && it->second.empty()) bySource_.erase(it);
+}
+
 void TPendingSignOns::EraseSeq(const std::string& source, std::uint64_t seq) {
     const auto it = bySource_.find(source);
     if (it == bySource_.end()) return;
     const std::size_t before = it->second.size();
     std::erase_if(it->second, [seq](const TPendingSignOn& p) { return p.Seq == seq; });
-    count_ -= before - it->second.size();
-    if (it->second.empty()) bySource_.erase(it);
+    Recount(source, before);
 }
 
 // Drops the order's leading entries that no longer stand for a kept sign-on,
@@ -38,38 +47,53 @@ void TPendingSignOns::DropOrder() {
     }
 }
 
+bool TPendingSignOns::DropOneOfTheBusiest() {
+    for (std::size_t count = PerSource; count >= 2; --count) {
+        if (byCount_[count].empty()) continue;
+        const std::string source = *byCount_[count].begin();
+        const std::vector<TPendingSignOn>& own = bySource_.at(source);
+        const auto oldest =
+            std::min_element(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.Seq < b.Seq; });
+        EraseSeq(source, oldest->Seq);
+        DropOrder();
+        return true;
+    }
+    return false;
+}
+
 bool TPendingSignOns::Keep(TPendingSignOn entry) {
     const std::int64_t nowMs = entry.Ms;
-    auto found = bySource_.find(entry.Source);
-    if (found != bySource_.end()) {
+    const std::string source = entry.Source;
+    if (const auto found = bySource_.find(source); found != bySource_.end()) {
         std::vector<TPendingSignOn>& own = found->second;
         const std::size_t before = own.size();
         std::erase_if(own, [&](const TPendingSignOn& p) {
             return (p.Address == entry.Address && p.Port == entry.Port) || Lapsed(p, nowMs);
         });
-        count_ -= before - own.size();
-        if (own.size() >= PerSource) { // the source's oldest goes
-            auto oldest = std::min_element(own.begin(), own.end(), [](const auto& a, const auto& b) {
-                return a.Seq < b.Seq;
-            });
-            own.erase(oldest);
-            --count_;
-        }
+        if (own.size() >= PerSource) // the source's oldest goes
+            own.erase(std::min_element(own.begin(), own.end(),
+                                       [](const auto& a, const auto& b) { return a.Seq < b.Seq; }));
+        Recount(source, before);
     }
     DropOrder();
-    // Full: the oldest of all goes, unless it is young; then this one is not kept.
+    // Full: the oldest of all goes when it is not young, else one of an
+    // address that waits with several; else this one is not kept.
     while (count_ >= Capacity && !order_.empty()) {
-        const auto [seq, source] = order_.front();
-        const auto it = bySource_.find(source);
-        const auto p = std::find_if(it->second.begin(), it->second.end(),
-                                    [seq = seq](const TPendingSignOn& q) { return q.Seq == seq; });
-        if (!Lapsed(*p, nowMs) && nowMs - p->Ms < ProtectedMs) return false;
-        EraseSeq(source, seq);
-        DropOrder();
+        const auto [seq, oldestSource] = order_.front();
+        const std::vector<TPendingSignOn>& own = bySource_.at(oldestSource);
+        const auto p = std::find_if(own.begin(), own.end(), [seq = seq](const TPendingSignOn& q) { return q.Seq == seq; });
+        if (Lapsed(*p, nowMs) || nowMs - p->Ms >= ProtectedMs) {
+            EraseSeq(oldestSource, seq);
+            DropOrder();
+        } else if (!DropOneOfTheBusiest()) {
+            return false;
+        }
     }
-    order_.emplace_back(entry.Seq, entry.Source);
-    bySource_[entry.Source].push_back(std::move(entry));
-    ++count_;
+    order_.emplace_back(entry.Seq, source);
+    std::vector<TPendingSignOn>& own = bySource_[source];
+    const std::size_t before = own.size();
+    own.push_back(std::move(entry));
+    Recount(source, before);
     return true;
 }
 
@@ -105,14 +129,15 @@ void TPendingSignOns::ForgetSlot(const std::string& source, int slot) {
     if (it == bySource_.end()) return;
     const std::size_t before = it->second.size();
     std::erase_if(it->second, [slot](const TPendingSignOn& p) { return p.Slot == slot; });
-    count_ -= before - it->second.size();
-    if (it->second.empty()) bySource_.erase(it);
+    Recount(source, before);
     DropOrder();
 }
 
 void TPendingSignOns::clear() {
     bySource_.clear();
     order_.clear();
+    for (auto& sources : byCount_)
+        sources.clear();
     count_ = 0;
 }
 
@@ -121,11 +146,4 @@ void TPendingSignOns::Age(const std::string& source, std::int64_t ms) {
     if (it != bySource_.end())
         for (TPendingSignOn& p : it->second)
             p.Ms -= ms;
-}
-
-void TPendingSignOns::SetSlot(const std::string& source, int slot) {
-    const auto it = bySource_.find(source);
-    if (it != bySource_.end())
-        for (TPendingSignOn& p : it->second)
-            p.Slot = slot;
 }

@@ -7,12 +7,15 @@
 //
 // Bounded per source address (a computer runs at most as many clients as
 // there are slots: a source's new sign-on drops its own oldest) and in all.
-// When the table is full it drops its oldest sign-on only when that one is
-// older than ProtectedMs; else the new sign-on is answered but not kept (its
-// proof is not checked, "*R", and the client signs on again). So a flood from
-// any number of addresses at any rate removes no sign-on younger than
-// ProtectedMs, and at up to Capacity / ProtectedMs sign-ons a second (about
-// 3,000) none is refused.
+// When the table is full it drops its oldest sign-on when that one is older
+// than ProtectedMs, else the oldest of an address that waits with the most
+// when that address waits with two or more; else the new sign-on is answered
+// but not kept (its proof is not checked, "*R", and the client signs on
+// again). So a flood from any number of addresses at any rate removes no
+// address's only sign-on younger than ProtectedMs, up to Capacity /
+// ProtectedMs sign-ons a second (about 3,000) none is refused, and beyond
+// that a new sign-on is kept unless Capacity addresses each signed on once
+// within ProtectedMs.
 
 #include <array>
 #include <cstddef>
@@ -20,6 +23,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct TPendingSignOn {
@@ -60,15 +64,21 @@ public:
     std::size_t size() const { return count_; }
     // Tests: the source's sign-ons as if made ms earlier.
     void Age(const std::string& source, std::int64_t ms);
-    void SetSlot(const std::string& source, int slot);
 
 private:
     void DropOrder();
     void EraseSeq(const std::string& source, std::uint64_t seq);
+    // The source's count of waiting sign-ons went from before to its size now.
+    void Recount(const std::string& source, std::size_t before);
+    // Drops the oldest sign-on of an address that waits with the most, when
+    // that is two or more.
+    bool DropOneOfTheBusiest();
 
     std::unordered_map<std::string, std::vector<TPendingSignOn>> bySource_;
     // (sequence, source) in the order kept; entries replaced since are skipped.
     std::deque<std::pair<std::uint64_t, std::string>> order_;
+    // The sources by their count of waiting sign-ons (index: the count).
+    std::array<std::unordered_set<std::string>, PerSource + 1> byCount_;
     std::size_t count_ = 0;
     std::uint64_t seq_ = 0;
 };
