@@ -413,7 +413,13 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
 }
 
 bool XmlRpcServerConnection::parseRequest(std::string& name, XmlRpcValue& parameters, bool& tooDeep,
-                                          XmlRpcValue&) {
+                                          XmlRpcValue& fault) {
+    // A body cut short (its XML ends inside a value, between two calls of a
+    // multicall ...) runs nothing of it. An empty body names no method.
+    if (!binMode_ && !body_.empty() && !XmlRpcXmlScanner(body_).endsWithTag("</methodCall>")) {
+        fault = XmlRpcConnectionHost::faultValue(-1, "request not well formed: its XML ends before the call does");
+        return false;
+    }
     name = parseRequestBody(body_, binMode_, parameters, tooDeep);
     return true;
 }

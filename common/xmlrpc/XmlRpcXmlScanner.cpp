@@ -66,6 +66,13 @@ bool XmlRpcXmlScanner::nextTagMatches(std::string_view tag, std::size_t& offset)
     return true;
 }
 
+bool XmlRpcXmlScanner::endsWithTag(std::string_view tag) const {
+    std::size_t end = text_.size();
+    while (end > 0 && isXmlSpace(text_[end - 1]))
+        --end;
+    return !tag.empty() && end >= tag.size() && text_.substr(end - tag.size(), tag.size()) == tag;
+}
+
 std::string_view XmlRpcXmlScanner::nextTagView(std::size_t& offset) {
     if (offset >= text_.size()) return {};
     const std::size_t start = skipWhiteSpace(offset);

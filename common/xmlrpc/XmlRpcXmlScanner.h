@@ -28,6 +28,9 @@ public:
     bool skipPastTag(std::string_view tag, std::size_t& offset);
     bool nextTagMatches(std::string_view tag, std::size_t& offset) const;
     std::string nextTag(std::size_t& offset) { return std::string(nextTagView(offset)); }
+    // The text ends with tag, white space after it allowed: a request body cut
+    // short (its length announced to match) does not end with its closing tag.
+    bool endsWithTag(std::string_view tag) const;
     std::string_view nextTagView(std::size_t& offset);
 
 private:

@@ -114,7 +114,8 @@ TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
     history_ = std::make_shared<THistoryClient>();
     SetPollSettings(DefaultPollSettings());
-    AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
+    AddProjectStateHooks(
+        {.Name = kClientSlotsHooks, .Loaded = ForgetRightsOfPreviousProject, .Init = ResetVisuClientSlots});
     SetUpJobs();
     SetSignedOnCheck(SignedOnCheck);
     const char* trustedNets = std::getenv("DRAVIX_TRUSTED_NETS");

@@ -87,6 +87,41 @@ TEST_P(XmlRpcServerFraming, ABinFrameRunsOnlyWhatItsLengthAnnounces) {
     EXPECT_TRUE(errors_.contains("XmlRpcServerConnection::readHeader: not a Bin frame"));
 }
 
+// A body whose Content-Length matches but whose XML stops before the call's
+// end (inside a value, between the calls of a multicall) is answered with a
+// fault and runs nothing; the whole call, white space after it, still runs.
+TEST_P(XmlRpcServerFraming, ABodyCutShortRunsNothing) {
+    const std::string whole = methodCall("echo", "<params><param><value><int>10</int></value></param></params>");
+    const std::string multicall = methodCall(
+        "system.multicall",
+        "<params><param><value><array><data><value><struct><member><name>methodName</name><value>echo</value>"
+        "</member><member><name>params</name><value><array><data><value><int>1</int></value></data></array>"
+        "</value></member></struct></value></data></array></value></param></params>");
+    const std::size_t cutMulticall = multicall.find("</data></array></value></param>");
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"inside the value", whole.substr(0, whole.find("10") + 2)},
+        {"after the value", whole.substr(0, whole.find("</value>") + 8)},
+        {"before </methodCall>", whole.substr(0, whole.rfind("</methodCall>"))},
+        {"a multicall after its first call", multicall.substr(0, cutMulticall)},
+    };
+    for (const Case& c : cases) {
+        Socket s = connect();
+        s.sendAll(httpPost(c.body));
+        const std::string answer = bodyOf(s.receiveMessage());
+        EXPECT_NE(answer.find("<fault>"), std::string::npos) << c.what << ": " << answer;
+        EXPECT_NE(answer.find("request not well formed"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(runs_, 0);
+    Socket s = connect();
+    s.sendAll(httpPost(whole + "\r\n"));
+    EXPECT_NE(bodyOf(s.receiveMessage()).find("<i4>10</i4>"), std::string::npos);
+    EXPECT_EQ(runs_, 1);
+}
+
 TEST_P(XmlRpcServerFraming, ReadsHeaderFieldsAsPeersWriteThem) {
     const std::string body = methodCall("echo");
     const std::string length = std::to_string(body.size());

@@ -64,13 +64,13 @@ bool SignOnTextAccepted(const std::string& data, const std::string& caller) {
         if (!uncheckedSignOnLogged.exchange(true)) WriteSysLog(1, kUncheckedSignOn, {}, true);
         return true;
     }
-    if (!AdmitProof(caller, std::string())) return false; // not even checked
+    if (!AdmitProof(caller, ProofTargetApps)) return false; // not even checked
     std::string given = DescrambleText(data);
     const bool same = SameSecret(given, expected);
     net::Cleanse(given.data(), given.size());
     net::Cleanse(expected.data(), expected.size());
     if (same)
-        ProofPassed(caller);
+        ProofPassed(caller, ProofTargetApps);
     else
         ProofFailed(caller);
     return same;

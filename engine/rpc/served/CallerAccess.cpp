@@ -79,6 +79,7 @@ TCallerAccess DecideCallerAccess(const std::string& address) {
     const bool configured = IsConfiguredPeer(address);
     const TClientTrust client = SignedOnTrustAt(address);
     access.Callbacks = IsLoopbackAddress(address) || configured;
+    access.ByProject = !(IsLoopbackAddress(address) && IsLocalAddress(address));
     access.Control = IsLocalAddress(address) || client == TClientTrust::UserChecked ||
                      (client == TClientTrust::SignedOnWithoutUsers && localOrTrusted);
     if (access.Control || configured || localOrTrusted || !ProjectHasUsers()) {
@@ -99,6 +100,11 @@ TCallerAccess CurrentCallerAccess(const XmlRpc::XmlRpcServerMethod& method) {
     const std::string address = method.server() ? method.server()->currentPeerAddress() : std::string();
     if (scopedCaller != nullptr && scopedCaller->Address == address) return *scopedCaller;
     return CallerAccessAt(address);
+}
+
+void CheckDoorDecisionHolds() {
+    if (scopedCaller != nullptr && scopedCaller->ByProject && scopedCaller->Tables != EngineLock.HoldsEnded())
+        throw TDoorDecisionOutdated{};
 }
 
 TCallerScope::TCallerScope(const TCallerAccess& caller) : outer_(scopedCaller) {

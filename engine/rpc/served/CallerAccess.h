@@ -18,6 +18,7 @@
 #include "engine/core/Records.h"
 #include "engine/rpc/served/RefusedCallerLog.h"
 
+#include <cstdint>
 #include <string>
 
 struct TCallerAccess {
@@ -27,7 +28,22 @@ struct TCallerAccess {
     std::string Address;
     bool Control = false;   // engine control, files and code
     bool Callbacks = false; // the central's and gateways' callbacks
+    // The tables' exclusive holds ended before the decision (EngineLock's
+    // count): a read under the tables sees the project the door decided on
+    // while the count is the same. Not for a caller the project cannot
+    // change (the machine itself on loopback).
+    std::uint64_t Tables = 0;
+    bool ByProject = true;
 };
+
+// Thrown by a read guard (EngineReadGuard.h) when a load (or any exclusive
+// hold of the tables) came between the door's decision and the read: the
+// door decides again and runs the method anew.
+struct TDoorDecisionOutdated {};
+// Throws TDoorDecisionOutdated when this thread runs a method behind a door
+// whose decision was made on tables that have changed since. The caller holds
+// EngineLock (shared).
+void CheckDoorDecisionHolds();
 
 TCallerAccess CallerAccessAt(const std::string& address);
 // The caller of the request the method is executing: the one the door table

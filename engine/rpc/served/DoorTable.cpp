@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "common/xmlrpc/XmlRpcException.h"
+#include "engine/core/Tables.h"
 #include "engine/rpc/served/ComDravix.h"
 #include "engine/rpc/served/TimeTableCommands.h"
 #include "engine/rpc/served/ViewCommands.h"
@@ -71,6 +72,10 @@ const TDoorRow kDoors[] = {
 
 const TDoorRow kClosed{"", -1, -1, TDoor::Closed, kNotAllowed};
 
+// Loads one after the other while a call runs: after this many decisions the
+// caller is refused rather than answered from a project it was not decided on.
+constexpr int kDecisionAttempts = 8;
+
 // params[0] as an int, or -1.
 int CodeOf(const XmlRpcValue& parameters) {
     if (parameters.type() != XmlRpc::XmlRpcValueType::Array || parameters.size() < 1) return -1;
@@ -91,14 +96,27 @@ public:
             method_.execute(parameters, result);
             return;
         }
-        const TCallerAccess caller =
-            CallerAccessAt(server() ? server()->currentPeerAddress() : std::string());
-        if (!Passes(row.Door, caller)) {
-            Refuse(row, caller.Address, parameters, result);
-            return;
+        const std::string address = server() ? server()->currentPeerAddress() : std::string();
+        // The decision and the reads it lets through see one loaded project: a
+        // read guard that finds the tables changed since the decision (a load
+        // came between) stops the method before it reads, and the door
+        // decides again on the new project.
+        for (int attempt = 1;; ++attempt) {
+            const std::uint64_t tables = EngineLock.HoldsEnded();
+            TCallerAccess caller = CallerAccessAt(address);
+            caller.Tables = tables;
+            if (!Passes(row.Door, caller) || attempt > kDecisionAttempts) {
+                Refuse(row, caller.Address, parameters, result);
+                return;
+            }
+            const TCallerScope scope(caller);
+            try {
+                method_.execute(parameters, result);
+                return;
+            } catch (const TDoorDecisionOutdated&) {
+                result = XmlRpcValue(); // nothing of the outdated run is answered
+            }
         }
-        const TCallerScope scope(caller);
-        method_.execute(parameters, result);
     }
     std::string helpText() override { return method_.helpText(); }
     bool readsOnly(const XmlRpcValue& parameters) const override {

@@ -4,18 +4,27 @@
 
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
+#include "engine/rpc/served/CallerAccess.h"
 
 #include <mutex>
 #include <shared_mutex>
 
 // The tables, shared: enough for names, indices and the loaded texts, and for
-// calling the value setter (which takes ValueLock itself).
-using TTableReadGuard = std::shared_lock<TEngineLock>;
+// calling the value setter (which takes ValueLock itself). Behind a door, a
+// guard taken after a load that came since the door's decision throws
+// TDoorDecisionOutdated before anything is read (CallerAccess.h): the door
+// decides again on the new project.
+class TTableReadGuard : public std::shared_lock<TEngineLock> {
+public:
+    explicit TTableReadGuard(TEngineLock& lock) : std::shared_lock<TEngineLock>(lock) {
+        CheckDoorDecisionHolds();
+    }
+};
 
 // The tables and the values: for methods that read variable values.
 class TValueReadGuard {
 public:
-    TValueReadGuard() : tables_(EngineLock), values_(ValueLock) {}
+    TValueReadGuard() : tables_(EngineLock), values_(ValueLock) { CheckDoorDecisionHolds(); }
 
 private:
     std::shared_lock<TEngineLock> tables_;

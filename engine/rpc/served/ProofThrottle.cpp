@@ -20,11 +20,21 @@ constexpr double kChecksPerSecond = 5; // per budget: quick proofs and those at 
 constexpr auto kBudgetLineEvery = std::chrono::minutes(1);
 constexpr std::size_t kMaxAddresses = 4096;
 constexpr std::size_t kMaxNames = 1024;
+// Targets one address keeps apart (the project's users, names no user has,
+// the apps); beyond, the oldest target's record is folded into the rest.
+constexpr std::size_t kMaxTargetsPerAddress = 64;
+
+// The wrong proofs of one address against one target.
+struct TTargetFailures {
+    int Count = 0; // since the address's last fresh start
+    TProofClock::time_point LastFailure;
+};
 
 struct TFailures {
-    int Count = 0;
+    int Count = 0; // every target, since the last fresh start: the wait
     TProofClock::time_point NextAllowed;
-    TProofClock::time_point LastFailure;
+    TProofClock::time_point LastFailure; // of the targets not forgotten
+    std::map<std::string, TTargetFailures> Targets;
 };
 
 struct TNameFailures {
@@ -73,16 +83,20 @@ void Prune(TProofClock::time_point now) {
 bool AddressAllowed(const std::string& address, TProofClock::time_point now) {
     const auto it = failures.find(address);
     if (it == failures.end()) return true;
-    if (it->second.Count >= kLockFailures && now >= it->second.NextAllowed) {
-        failures.erase(it); // the lock is over: a fresh start
+    TFailures& entry = it->second;
+    if (entry.Count >= kLockFailures && now >= entry.NextAllowed) {
+        // The lock is over: a fresh start of the wait, the address still suspect.
+        entry.Count = 0;
+        for (auto& [target, counted] : entry.Targets)
+            counted.Count = 0;
         return true;
     }
-    return now >= it->second.NextAllowed;
+    return now >= entry.NextAllowed;
 }
 
 bool Suspect(const std::string& address, TProofClock::time_point now) {
     const auto it = failures.find(address);
-    return it != failures.end() && now - it->second.LastFailure < kSuspectTime;
+    return it != failures.end() && !it->second.Targets.empty() && now - it->second.LastFailure < kSuspectTime;
 }
 
 bool NameUnderAttack(const std::string& name, TProofClock::time_point now) {
@@ -118,6 +132,62 @@ TBudget& BudgetOf(TProofPace pace) {
     return pace == TProofPace::Quick ? quickBudget : personsBudget;
 }
 
+// The wrong proof against target (a user's name, "" for names no user has,
+// ProofTargetApps); a line for the caller to write after the lock.
+std::string CountAddressFailure(const std::string& address, const std::string& target,
+                                TProofClock::time_point now) {
+    if (failures.size() >= kMaxAddresses && failures.find(address) == failures.end()) {
+        Prune(now);
+        if (failures.size() >= kMaxAddresses) failures.erase(failures.begin());
+    }
+    TFailures& entry = failures[address];
+    if (entry.Targets.size() >= kMaxTargetsPerAddress && entry.Targets.find(target) == entry.Targets.end()) {
+        // folded into the names no user has: still counted, never forgotten by a right proof
+        auto oldest = entry.Targets.begin();
+        for (auto it = entry.Targets.begin(); it != entry.Targets.end(); ++it)
+            if (it->second.LastFailure < oldest->second.LastFailure) oldest = it;
+        const TTargetFailures folded = oldest->second;
+        entry.Targets.erase(oldest);
+        TTargetFailures& rest = entry.Targets[std::string()];
+        rest.Count += folded.Count;
+        rest.LastFailure = std::max(rest.LastFailure, folded.LastFailure);
+    }
+    TTargetFailures& counted = entry.Targets[target];
+    ++counted.Count;
+    counted.LastFailure = now;
+    ++entry.Count;
+    entry.LastFailure = now;
+    if (entry.Count >= kLockFailures) {
+        entry.NextAllowed = now + kLockTime;
+        if (entry.Count == kLockFailures) return "Error - Wrong user proofs: address refused for 5 minutes ";
+    } else if (entry.Count >= kFreeFailures) {
+        const int doublings = std::min(entry.Count - kFreeFailures, 5);
+        const auto wait = std::min<TProofClock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
+        entry.NextAllowed = now + wait;
+        if (entry.Count == kFreeFailures) return "Error - Wrong user proofs: further proofs slowed from ";
+    }
+    return std::string();
+}
+
+// A right proof of target: its wrong proofs are forgotten, the others stay.
+void ForgetTarget(const std::string& address, const std::string& target) {
+    const auto it = failures.find(address);
+    if (it == failures.end()) return;
+    TFailures& entry = it->second;
+    const auto counted = entry.Targets.find(target);
+    if (counted == entry.Targets.end()) return;
+    entry.Count = std::max(0, entry.Count - counted->second.Count);
+    entry.Targets.erase(counted);
+    if (entry.Targets.empty()) {
+        failures.erase(it); // clean again
+        return;
+    }
+    entry.LastFailure = TProofClock::time_point();
+    for (const auto& [name, rest] : entry.Targets)
+        entry.LastFailure = std::max(entry.LastFailure, rest.LastFailure);
+    if (entry.Count < kFreeFailures) entry.NextAllowed = TProofClock::time_point();
+}
+
 } // namespace
 
 bool ProofAllowed(const std::string& address, TProofClock::time_point now) {
@@ -131,8 +201,8 @@ bool AdmitProof(const std::string& address, const std::string& name, TProofPace 
     {
         std::lock_guard lock(throttleLock);
         if (!AddressAllowed(address, now)) return false;
-        const bool suspect = Suspect(address, now);
-        if (suspect && !name.empty() && NameUnderAttack(name, now)) return false;
+        if (!Suspect(address, now)) return true; // a clean address: outside the strangers' budget
+        if (!name.empty() && NameUnderAttack(name, now)) return false;
         if (BudgetOf(pace).Take(now)) return true;
         ++budgetRefused;
         if (budgetLogged && now - budgetLine < kBudgetLineEvery) return false;
@@ -146,39 +216,30 @@ bool AdmitProof(const std::string& address, const std::string& name, TProofPace 
 }
 
 void ProofFailed(const std::string& address, TProofClock::time_point now) {
-    ProofFailed(address, std::string(), now);
+    std::string line;
+    {
+        std::lock_guard lock(throttleLock);
+        line = CountAddressFailure(address, ProofTargetApps, now);
+    }
+    if (!line.empty()) addressLines.Write(1, line, address);
 }
 
 void ProofFailed(const std::string& address, const std::string& name, TProofClock::time_point now) {
     std::string line, nameLine;
     {
         std::lock_guard lock(throttleLock);
-        if (failures.size() >= kMaxAddresses) Prune(now);
-        if (failures.size() >= kMaxAddresses) failures.erase(failures.begin());
-        TFailures& entry = failures[address];
-        ++entry.Count;
-        entry.LastFailure = now;
-        if (entry.Count >= kLockFailures) {
-            entry.NextAllowed = now + kLockTime;
-            if (entry.Count == kLockFailures)
-                line = "Error - Wrong user proofs: address refused for 5 minutes ";
-        } else if (entry.Count >= kFreeFailures) {
-            const int doublings = std::min(entry.Count - kFreeFailures, 5);
-            const auto wait =
-                std::min<TProofClock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
-            entry.NextAllowed = now + wait;
-            if (entry.Count == kFreeFailures) line = "Error - Wrong user proofs: further proofs slowed from ";
-        }
-        if (!name.empty()) nameLine = CountNameFailure(name, now);
+        line = CountAddressFailure(address, name, now);
+        if (!name.empty() && name != ProofTargetApps) nameLine = CountNameFailure(name, now);
     }
     if (!line.empty()) addressLines.Write(1, line, address);
     if (!nameLine.empty()) nameLines.Write(1, nameLine, name);
 }
 
-void ProofPassed(const std::string& address, TProofPace pace) {
+void ProofPassed(const std::string& address, const std::string& name, TProofPace pace,
+                 TProofClock::time_point now) {
     std::lock_guard lock(throttleLock);
-    BudgetOf(pace).GiveBack();
-    failures.erase(address);
+    if (Suspect(address, now)) BudgetOf(pace).GiveBack(); // a clean address took nothing
+    if (!name.empty()) ForgetTarget(address, name);       // no right proof for a name no user has
 }
 
 bool ProofSuspect(const std::string& address, TProofClock::time_point now) {

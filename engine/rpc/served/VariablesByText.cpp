@@ -56,7 +56,7 @@ void SetField(TRtVariable& var, const std::string& field) {
 
 int setVariablesByText(std::string_view text) {
     TOutputDeferral deferral; // device output waits for the queue after the lock
-    std::shared_lock tables(EngineLock);
+    TTableReadGuard tables(EngineLock);
     const TVariableIndex index;
     int k = 0;
     for (const std::string& field : ListFields(text)) {

@@ -5,7 +5,7 @@
 TCountedMutex<std::mutex> VisuClientLock;
 std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 int VisuClientCount = 0;
-std::vector<TPendingSignOn> PendingSignOns;
+TPendingSignOns PendingSignOns;
 std::vector<TKeptRights> RightsWhileStopped;
 
 bool WakeVisuClientSlot(int slot, const std::string& caller) {
@@ -50,4 +50,10 @@ void ResetVisuClientSlots() {
     PendingSignOns.clear();
     RightsWhileStopped.clear();
     VisuClientCount = 0;
+}
+
+void ForgetRightsOfPreviousProject() {
+    std::lock_guard lock(VisuClientLock);
+    PendingSignOns.clear();
+    RightsWhileStopped.clear();
 }

@@ -7,6 +7,7 @@
 // to a client.
 
 #include "common/CountedMutex.h"
+#include "engine/rpc/served/PendingSignOns.h"
 
 #include <array>
 #include <cstdint>
@@ -40,20 +41,7 @@ struct TVisuClientSlot {
 };
 
 inline constexpr int VisuClientSlotCount = 8;
-
-// A sign-on in a project with users that waits for its proof: it holds no
-// slot. The slot it was told is given at a right proof when it is still free
-// (or dormant, or the client's own). Guarded by VisuClientLock.
-struct TPendingSignOn {
-    std::string Source; // the caller's real source address
-    std::string Address;
-    int Port = 0;
-    char Kind = 'V';
-    std::string PushPath;
-    std::string Challenge;
-    std::int64_t Ms = 0; // steady milliseconds of the sign-on
-    int Slot = 0;        // the slot number the sign-on answered
-};
+static_assert(TPendingSignOns::PerSource == VisuClientSlotCount);
 
 // The rights of a proved user whose slot the end of execution freed: kept for
 // its address until the engine starts again, so the user who stopped the
@@ -67,7 +55,7 @@ struct TKeptRights {
 // Counts its holds, so the doors can tell that a slot may have changed.
 extern TCountedMutex<std::mutex> VisuClientLock;
 extern std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
-extern std::vector<TPendingSignOn> PendingSignOns;
+extern TPendingSignOns PendingSignOns;
 extern std::vector<TKeptRights> RightsWhileStopped;
 // Counts sign-ons as the clients' protocol does; what the engine sends to
 // clients goes by the active slots instead (ActiveVisuClientCount).
@@ -98,3 +86,8 @@ void KeepRightsOfProvedSlots();
 // Every slot free with an empty address, the count 0, no sign-on waiting and
 // no rights kept: at every engine start.
 void ResetVisuClientSlots();
+// A project was loaded: the rights kept over the stop and the sign-ons
+// answered before it end with the project they were read from. Runs under
+// the loader's exclusive EngineLock, so no call decided on the old rights
+// reads the new tables.
+void ForgetRightsOfPreviousProject();

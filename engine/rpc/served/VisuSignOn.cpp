@@ -27,29 +27,42 @@
 namespace {
 
 constexpr size_t kMaxAddressLength = 23;
-constexpr int kChallengeBytes = 32;
+constexpr int kSecretBytes = 32;
 constexpr const char* kFailed = "*F";
 constexpr const char* kRefused = "*A";
-// A proof the engine did not check (no challenge waiting, the throttle, the
-// slot taken meanwhile): the client signs on again at once. Older clients
-// read it as any failed check.
+// A proof the engine did not check (no sign-on waiting, the throttle, the
+// slot taken meanwhile): the client signs on again. Older clients read it as
+// any failed check.
 constexpr const char* kNotChecked = "*R";
-// A challenge serves one checked proof within this time.
-constexpr std::int64_t kChallengeLifeMs = 120000;
-// Sign-ons waiting for their proof: per real address (a computer runs at
-// most as many clients as there are slots) and in all. A full table drops the
-// oldest of the address that waits with the most.
-constexpr std::size_t kPendingPerSource = VisuClientSlotCount;
-constexpr std::size_t kPendingMax = 1024;
 
-// 64 random hex digits and the parameters of the proof's key derivation.
-std::string NewChallenge() {
-    unsigned char bytes[kChallengeBytes];
-    const net::TOpenSsl* crypto = net::OpenSsl();
-    if (!crypto || crypto->RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
+// The secret of this run that the challenges are derived with; empty when no
+// random bytes could be had.
+std::string RunSecret() {
+    static std::mutex lock;
+    static std::string secret; // guarded by lock
+    std::lock_guard hold(lock);
+    if (secret.empty()) {
+        unsigned char bytes[kSecretBytes];
+        const net::TOpenSsl* crypto = net::OpenSsl();
+        if (crypto && crypto->RAND_bytes(bytes, sizeof bytes) == 1)
+            secret.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    return secret;
+}
+
+// The challenge of a sign-on: 64 hex digits of an HMAC over everything the
+// sign-on keeps (the caller, where pushes go, the slot told and its number in
+// this run), keyed with the run's secret, and the parameters of the proof's key
+// derivation. Unpredictable for anyone without the secret, different for
+// every sign-on, and computed again at the proof from what the sign-on kept.
+std::string ChallengeOf(const TPendingSignOn& p) {
+    const std::string secret = RunSecret();
     const std::string parameters = UserProofParameters();
-    if (parameters.empty()) return std::string();
-    return net::DigestHex(bytes, sizeof bytes) + parameters;
+    if (secret.empty() || parameters.empty()) return std::string();
+    const std::string text = p.Source + '\n' + p.Address + '\n' + IntToCStr(p.Port) + '\n' + p.Kind + '\n' +
+                             p.PushPath + '\n' + IntToCStr(p.Slot) + '\n' + std::to_string(p.Seq);
+    const std::string mac = HmacSha256Hex(secret, text);
+    return mac.empty() ? std::string() : mac + parameters;
 }
 
 int ReadInt(std::string_view text) {
@@ -96,9 +109,7 @@ void FreeSlot(TVisuClientSlot& s) {
 // Drops the sign-on whose challenge a proof used. Takes VisuClientLock.
 void ForgetSignOn(const TPendingSignOn& used) {
     std::lock_guard lock(VisuClientLock);
-    std::erase_if(PendingSignOns, [&](const TPendingSignOn& p) {
-        return p.Source == used.Source && p.Challenge == used.Challenge;
-    });
+    PendingSignOns.Forget(used.Source, used.Seq);
 }
 
 bool FreeAt(const TVisuClientSlot& s) {
@@ -113,71 +124,20 @@ bool Holds(const TVisuClientSlot& s, const std::string& source, const std::strin
     return s.Port != 0 && s.Port == port && s.Source == source && s.Address == address;
 }
 
-// Drops the sign-ons whose challenge has lapsed. The caller holds VisuClientLock.
-void DropLapsedSignOns(std::int64_t nowMs) {
-    std::erase_if(PendingSignOns,
-                  [nowMs](const TPendingSignOn& p) { return nowMs - p.Ms > kChallengeLifeMs; });
-}
-
-// Keeps a new sign-on waiting for its proof: it replaces one of the same
-// client; the address's oldest goes beyond its share, and a full table drops
-// the oldest of the address that waits with the most, so callers from other
-// addresses never push a quiet client's sign-on out. The caller holds
-// VisuClientLock.
-void KeepSignOn(TPendingSignOn entry) {
-    DropLapsedSignOns(entry.Ms);
-    std::erase_if(PendingSignOns, [&](const TPendingSignOn& p) {
-        return p.Source == entry.Source && p.Address == entry.Address && p.Port == entry.Port;
-    });
-    std::map<std::string_view, std::size_t> perSource;
-    for (const TPendingSignOn& p : PendingSignOns)
-        ++perSource[p.Source];
-    auto dropOldestOf = [](std::string_view source) {
-        auto oldest = PendingSignOns.end();
-        for (auto it = PendingSignOns.begin(); it != PendingSignOns.end(); ++it)
-            if (it->Source == source && (oldest == PendingSignOns.end() || it->Ms < oldest->Ms)) oldest = it;
-        if (oldest != PendingSignOns.end()) PendingSignOns.erase(oldest);
-    };
-    if (perSource[entry.Source] >= kPendingPerSource) {
-        dropOldestOf(entry.Source);
-    } else if (PendingSignOns.size() >= kPendingMax) {
-        std::string_view busiest;
-        std::size_t most = 0;
-        for (const auto& [source, count] : perSource)
-            if (count > most) {
-                most = count;
-                busiest = source;
-            }
-        const std::string busiestSource(busiest); // the map's views point into the table
-        dropOldestOf(busiestSource);
-    }
-    PendingSignOns.push_back(std::move(entry));
-}
-
-// The slot a sign-on with users is told: the client's own, else a free one,
-// else a dormant one; of those the one fewest waiting sign-ons were told, the
-// address's own waiting clients getting another one each while there are
+// The slot a sign-on with users is told: the client's own, else the first
+// free one, else the first dormant one, by the proved clients alone (a
+// sign-on holds no slot, so strangers' sign-ons change nothing here); the
+// caller's other waiting clients each get another one while there are
 // enough. -1 when every slot is active. The caller holds VisuClientLock.
-int SlotToTell(const std::string& caller, const std::string& address, int port) {
+int SlotToTell(const std::string& caller, const std::string& address, int port, std::int64_t nowMs) {
     for (int i = 0; i < VisuClientSlotCount; ++i)
         if (Holds(VisuClientSlots[i], caller, address, port)) return i;
-    std::array<int, VisuClientSlotCount> told{};
-    std::array<int, VisuClientSlotCount> toldHere{};
-    for (const TPendingSignOn& p : PendingSignOns) {
-        if (p.Source == caller && p.Address == address && p.Port == port) continue; // renewed now
-        ++told[p.Slot];
-        if (p.Source == caller) ++toldHere[p.Slot];
-    }
-    for (const auto usable : {FreeAt, Dormant}) {
-        int best = -1;
-        for (int i = 0; i < VisuClientSlotCount; ++i) {
-            if (!usable(VisuClientSlots[i])) continue;
-            if (best < 0 || toldHere[i] < toldHere[best] ||
-                (toldHere[i] == toldHere[best] && told[i] < told[best]))
-                best = i;
-        }
-        if (best >= 0) return best;
-    }
+    const auto toldHere = PendingSignOns.ToldToOthers(caller, address, port, nowMs);
+    for (const bool shareAtLast : {false, true})
+        for (const auto usable : {FreeAt, Dormant})
+            for (int i = 0; i < VisuClientSlotCount; ++i)
+                if (usable(VisuClientSlots[i]) && (shareAtLast || !toldHere[static_cast<std::size_t>(i)]))
+                    return i;
     return -1;
 }
 
@@ -254,19 +214,24 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
     }
     const std::vector<std::string> users = CopyProjectUserLines();
     const bool withUsers = !users.empty();
-    const std::string challenge = withUsers ? NewChallenge() : std::string();
     const std::string pushPath = token.empty() ? std::string() : "/" + token;
     const char kindLetter = kind.empty() ? 'V' : kind[0];
     int slot = -1;
+    std::string challenge;
     {
         std::lock_guard lock(VisuClientLock);
-        slot = withUsers ? SlotToTell(caller, address, port) : SlotWithoutUsers(caller, address, port);
+        const std::int64_t nowMs = SteadyMs();
+        slot = withUsers ? SlotToTell(caller, address, port, nowMs) : SlotWithoutUsers(caller, address, port);
         if (slot < 0) return "-1";
         if (address.size() > kMaxAddressLength) return std::string();
         if (withUsers) {
             // no slot until a user proves: the sign-on only waits for its proof
+            TPendingSignOn signOn{caller, address, port, kindLetter, pushPath, nowMs, slot, PendingSignOns.NextSeq()};
+            challenge = ChallengeOf(signOn);
             if (challenge.empty()) return std::string();
-            KeepSignOn({caller, address, port, kindLetter, pushPath, challenge, SteadyMs(), slot});
+            // A table full of young sign-ons keeps this one out: its proof is
+            // answered as not checked and the client signs on again.
+            PendingSignOns.Keep(std::move(signOn));
         } else {
             TVisuClientSlot& s = VisuClientSlots[slot];
             if (!s.Active) ++VisuClientCount;
@@ -302,8 +267,7 @@ std::string VisuSignOff(const std::string& argument, const std::string& caller) 
     {
         std::lock_guard lock(VisuClientLock);
         // a client that gives back the slot it was told stops waiting for its proof
-        std::erase_if(PendingSignOns,
-                      [&](const TPendingSignOn& p) { return p.Source == caller && p.Slot == slot; });
+        PendingSignOns.ForgetSlot(caller, slot);
         TVisuClientSlot& s = VisuClientSlots[slot];
         if (s.Source != caller) return "1"; // another's slot: left as it is, and the answer tells nothing
         s.Active = false;
@@ -347,11 +311,8 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     TPendingSignOn signOn;
     {
         std::lock_guard lock(VisuClientLock);
-        DropLapsedSignOns(SteadyMs());
         // the caller's latest sign-on told this slot
-        const TPendingSignOn* latest = nullptr;
-        for (const TPendingSignOn& p : PendingSignOns)
-            if (p.Source == caller && p.Slot == slot && (!latest || p.Ms >= latest->Ms)) latest = &p;
+        const TPendingSignOn* latest = PendingSignOns.Latest(caller, slot, SteadyMs());
         // None (lapsed, given back, or another's slot): nothing was checked;
         // the client signs on again for a fresh challenge.
         if (!latest) return kNotChecked;
@@ -367,8 +328,9 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     if (!AdmitProof(caller, countedName, pace)) return kNotChecked;  // the challenge stays for a later try
     ForgetSignOn(signOn); // one checked proof per challenge
     const std::string_view user = userLine ? UserText(*userLine) : std::string_view();
+    const std::string challenge = ChallengeOf(signOn);
     const std::string expected =
-        userLine ? UserProofHex(name, UserPassword(*userLine), signOn.Challenge) : std::string();
+        userLine && !challenge.empty() ? UserProofHex(name, UserPassword(*userLine), challenge) : std::string();
     if (expected.empty() || proof.size() != expected.size() ||
         net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0) {
         ProofFailed(caller, countedName);
@@ -383,7 +345,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
                           caller); // only checked proofs
         return kFailed;
     }
-    ProofPassed(caller, pace);
+    ProofPassed(caller, name, pace);
     const std::string rights = StrField(user, 3, ';');
     std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
     bool everyInput = false;

@@ -10,10 +10,12 @@
 // the PBKDF2-derived key of the password, in hex. Each challenge serves one
 // checked proof.
 //
-// With users a sign-on holds no slot: it waits for its proof in a bounded
-// table beside the slots (VisuClientSlots.h), and the slot it was told is
-// given at a right proof. A caller that never proves therefore keeps nobody
-// out; "-1" means every slot is active with a proved user.
+// With users a sign-on holds no slot: it waits for its proof beside the slots
+// (PendingSignOns.h), its challenge derived from what it keeps with a secret
+// of the run, and the slot it was told is given at a right proof. The slot
+// told depends on the proved clients alone. A caller that never proves
+// therefore keeps nobody out; "-1" means every slot is active with a proved
+// user.
 
 #include "engine/rpc/served/CallerTrust.h"
 
@@ -47,11 +49,13 @@ std::string DescramblePassword(std::string_view scrambled);
 // dormant slot was released; "-1" with all 8 active. Nobody's slot is taken
 // over: a project without users trusts its whole network.
 //
-// With users the reply tells a slot (the client's own, else a free or a
-// dormant one, each waiting sign-on of the address another while there are
-// enough) and the sign-on waits for its proof. Per address at most 8 wait
-// (a sign-on of the same address and port replaces its own), at most 1024 in
-// all: a full table drops the oldest of the address that waits with the most.
+// With users the reply tells a slot (the client's own, else the first free
+// one, else the first dormant one, each waiting client of the caller's
+// address another while there are enough; strangers' sign-ons change nothing
+// here) and the sign-on waits for its proof. Per address at most 8 wait (a
+// sign-on of the same address and port replaces its own), at most 16,384 in
+// all; a full table drops its oldest only when that is older than 5 s, else
+// the new one is not kept (PendingSignOns.h).
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion, const std::string& caller);
 // Code 1002: "1" for another's slot, which stays as it is. Also ends the
 // caller's wait for a proof on the slot.
@@ -63,9 +67,10 @@ int CheckVisuSignOn(const std::string& argument, const std::string& caller);
 // - "*F" for a proof the engine checked and found wrong, or a name no user
 //   has (wrong proofs count in the throttle, ProofThrottle.h);
 // - "*R" for a proof the engine did not check: no sign-on of the caller
-//   waits on that slot (none, lapsed after two minutes, given back), the
-//   throttle refused it unchecked, or the slot went to another proved client
-//   meanwhile. The client signs on again at once; it is no wrong password.
+//   waits on that slot (none, lapsed after two minutes, given back, not kept
+//   by a full table), the throttle refused it unchecked, or the slot went to
+//   another proved client meanwhile. The client signs on again; it is no
+//   wrong password.
 std::string VisuUserCheck(const std::string& argument, const std::string& caller);
 
 // The joined view rights of the slots at this address whose user passed the

@@ -337,13 +337,15 @@ TEST_F(EngineDoors, WithAnAppSecretAnyHostSignsOnWithItOnly) {
     EXPECT_GE(std::atoi(App("127.0.0.2", 0, 1, ScrambleText("Geheim-7", 17)).c_str()), 2);
 }
 
-// Guessing from many addresses: 600 quick wrong proofs for one user from 200
-// addresses are checked at most as the engine's budget allows, whatever the
-// number of addresses; meanwhile the user herself, from a clean address and
-// at a person's pace, gets in.
+// Guessing from many addresses: of 600 quick wrong proofs for one user from
+// 200 addresses, each address has its first checked (a clean address is
+// checked outside the strangers' budget) and the rest at most as the
+// strangers' budget allows; meanwhile the user herself, from a clean address
+// and at a person's pace, gets in.
 TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     std::atomic<int> sent{0};
+    std::atomic<int> wrongChecked{0};
     std::atomic<bool> stop{false};
     const auto began = std::chrono::steady_clock::now();
     std::vector<std::thread> attackers;
@@ -356,9 +358,10 @@ TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
                     const std::string slot = std::to_string(std::atoi(reply.c_str()));
                     // A wrong proof costs an attacker no key derivation; the pause
                     // spreads the guesses over a few seconds on any machine.
-                    Command(source, 1003,
-                            slot + ";anna;" +
-                                HmacSha256Hex("rate" + std::to_string(round), ChallengeOf(reply)));
+                    if (Command(source, 1003,
+                                slot + ";anna;" +
+                                    HmacSha256Hex("rate" + std::to_string(round), ChallengeOf(reply))) == "*F")
+                        ++wrongChecked;
                     ++sent;
                     std::this_thread::sleep_for(std::chrono::milliseconds(60));
                 }
@@ -380,10 +383,12 @@ TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     EXPECT_EQ(rights, "Wohnen:1&Keller:0") << reply << "\n" << SysLog();
     const std::string log = SysLog();
-    const int checked = Count(log, "Wrong user proof for anna");
+    const int checked = wrongChecked.load();
     EXPECT_EQ(sent.load(), 600);
-    // 5 quick checks a second and a second's worth at the start, with room for a slow machine.
-    EXPECT_LE(checked, 5 * (static_cast<int>(seconds) + 1) + 5) << seconds << " s\n" << log;
+    // Each clean address's first guess, then 5 quick checks a second and a
+    // second's worth at the start for the addresses that guessed before, with
+    // room for a slow machine.
+    EXPECT_LE(checked, 200 + 5 * (static_cast<int>(seconds) + 1) + 5) << seconds << " s\n" << log;
     // The name is shut to unclean addresses after 10 checked wrong proofs; how many
     // get checked before the attack ends depends on the machine's speed.
     if (checked >= 10) {

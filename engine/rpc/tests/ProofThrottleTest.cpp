@@ -1,6 +1,7 @@
 // Wrong user proofs slow their source address: three are free, then each
 // further one waits twice as long (up to 30 s), and the tenth refuses the
-// address for 5 minutes; a right proof forgets it.
+// address for 5 minutes; a right proof forgets only the wrong proofs against
+// its own target.
 
 #include "engine/rpc/served/ProofThrottle.h"
 #include "engine/core/EngineConfig.h"
@@ -51,28 +52,76 @@ TEST(ProofThrottle, WaitsDoubleAfterThreeWrongProofsAndTheTenthLocksFiveMinutes)
         ProofFailed(a, t);
     }
     EXPECT_FALSE(ProofAllowed(a, t));
-    ProofPassed(a);
-    EXPECT_TRUE(ProofAllowed(a, t));
+    ProofPassed(a, ProofTargetApps);
+    EXPECT_TRUE(ProofAllowed(a, t)) << "the apps' secret proved: its own wrong proofs forgotten";
+    EXPECT_FALSE(ProofSuspect(a, t));
+    ResetProofThrottle();
+}
+
+// Guessing counts per address whatever else the address proves: a household
+// member who proves her own account (or the apps' sign-on text) between
+// guesses at another's is slowed and locked exactly as a stranger, and stays
+// suspect for the name she guesses; a right proof of the guessed name itself
+// forgets her mistakes.
+TEST(ProofThrottle, ARightProofOfAnotherTargetForgetsNoGuess) {
+    struct Case {
+        const char* what;
+        std::string proved; // proved after every two guesses
+    };
+    const Case cases[] = {{"a stranger", ""}, {"proves gast between", "gast"}, {"proves the apps' text between", ProofTargetApps}};
+    std::vector<int> checked;
+    for (const Case& c : cases) {
+        ResetProofThrottle();
+        const std::string a = "10.0.0.7";
+        auto t = TProofClock::now();
+        int guesses = 0;
+        // ten minutes of guessing at Bewohner, one try every 100 ms
+        for (auto end = t + 10min; t < end; t += 100ms) {
+            if (!AdmitProof(a, "Bewohner", TProofPace::PersonsPace, t)) continue;
+            ProofFailed(a, "Bewohner", t);
+            // her own account, as soon as the address may prove again
+            if (++guesses % 2 == 0 && !c.proved.empty() && AdmitProof(a, c.proved, TProofPace::PersonsPace, t))
+                ProofPassed(a, c.proved, TProofPace::PersonsPace, t);
+        }
+        checked.push_back(guesses);
+        EXPECT_LE(guesses, 20) << c.what;
+        EXPECT_GE(guesses, 10) << c.what;
+        EXPECT_TRUE(ProofSuspect(a, t)) << c.what;
+    }
+    EXPECT_EQ(checked[1], checked[0]) << "slowed exactly as a stranger";
+    EXPECT_EQ(checked[2], checked[0]) << "slowed exactly as a stranger";
+
+    // Anna mistypes twice and then proves her own name: clean again.
+    ResetProofThrottle();
+    const auto t = TProofClock::now();
+    ProofFailed("10.0.0.8", "Anna", t);
+    ProofFailed("10.0.0.8", "Anna", t);
+    ProofPassed("10.0.0.8", "Anna", TProofPace::PersonsPace, t);
+    EXPECT_FALSE(ProofSuspect("10.0.0.8", t));
     ResetProofThrottle();
 }
 
 // Beyond the address: ten wrong proofs for a name from many addresses leave
-// that name to clean addresses, and the engine checks at most five quick
-// proofs a second (plus five at a person's pace) however many addresses send
-// them; a right proof gives its check back.
+// that name to clean addresses, and addresses that guessed before share at
+// most five quick checks a second (plus five at a person's pace) however many
+// send them; a clean address is checked outside that budget.
 TEST(ProofThrottle, ANameUnderAttackAndTheEnginesBudget) {
     ResetProofThrottle();
     auto t = TProofClock::now();
     auto address = [](int n) { return "10.2.0." + std::to_string(n); };
+    for (int n = 0; n < 100; ++n) { // each clean address's first guess is checked
+        ASSERT_TRUE(AdmitProof(address(n), "bert", TProofPace::Quick, t)) << n;
+        ProofFailed(address(n), "bert", t);
+    }
     int admitted = 0;
-    for (int n = 0; n < 100; ++n) // a hundred addresses at once: one second's budget
+    for (int n = 0; n < 100; ++n) // a hundred suspect addresses at once: one second's budget
         if (AdmitProof(address(n), "anna", TProofPace::Quick, t)) {
             ++admitted;
             ProofFailed(address(n), "anna", t);
         }
     EXPECT_EQ(admitted, 5);
-    EXPECT_TRUE(AdmitProof("10.3.0.1", "anna", TProofPace::PersonsPace, t)) << "a person's pace has its own";
-    ProofPassed("10.3.0.1", TProofPace::PersonsPace);
+    EXPECT_TRUE(AdmitProof("10.3.0.1", "anna", TProofPace::PersonsPace, t)) << "a clean address";
+    ProofPassed("10.3.0.1", "anna", TProofPace::PersonsPace, t);
     t += 1s;
     for (int n = 5; n < 10; ++n) {
         ASSERT_TRUE(AdmitProof(address(n), "anna", TProofPace::Quick, t)) << n;
@@ -81,7 +130,7 @@ TEST(ProofThrottle, ANameUnderAttackAndTheEnginesBudget) {
     // Ten wrong proofs for anna: her name is checked only from clean addresses.
     t += 1s;
     EXPECT_FALSE(AdmitProof(address(1), "anna", TProofPace::Quick, t)) << "suspect address";
-    EXPECT_TRUE(AdmitProof(address(1), "bert", TProofPace::Quick, t)) << "another name";
+    EXPECT_TRUE(AdmitProof(address(20), "carl", TProofPace::Quick, t)) << "another name";
     EXPECT_TRUE(AdmitProof("10.3.0.2", "anna", TProofPace::PersonsPace, t)) << "a clean address";
     EXPECT_TRUE(ProofSuspect(address(1), t));
     EXPECT_FALSE(ProofSuspect("10.3.0.2", t));
@@ -104,7 +153,7 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
                 if (AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace))
                     ProofFailed(address, "anna");
                 (void)ProofSuspect(address);
-                if (i % 50 == 0) ProofPassed(address);
+                if (i % 50 == 0) ProofPassed(address, "anna");
             }
         });
     for (std::thread& t : threads)

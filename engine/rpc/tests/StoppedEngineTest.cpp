@@ -4,12 +4,14 @@
 
 #include "engine/core/Tables.h"
 #include "testsupport/engine/EngineTestSupport.h"
+#include "engine/rpc/tests/RemoteCaller.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -86,6 +88,36 @@ TEST_F(NoProject, CallsDuringLoadAndFreeSeeOneStateOrTheOther) {
         EXPECT_EQ(list[0], XmlRpcValue(2));
         const XmlRpcValue set = Call("setvarbyname", Params({"LAMP=aus"}));
         EXPECT_TRUE(set == Params({1}) || set == Params({-1})) << set.writeXml();
+    }
+    done = true;
+    loader.join();
+}
+
+// The same from another host (127.0.0.9 is no local program): its calls are
+// decided on the project they read, decided again when a load came between
+// the door and the read; each answer is one state's or the other's.
+TEST_F(NoProject, CallsFromAnotherHostAreDecidedOnTheProjectTheyRead) {
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        while (!done) {
+            {
+                std::unique_lock lock(EngineLock);
+                AddObject("LAMP", 'S', TRtValue::MakeText(std::string("an")));
+                VarTable.back()->Name = "LAMP.LAMP";
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            FreeEngineTables();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    const XmlRpcValue loaded = Params({"LAMP=\"an\""});
+    const XmlRpcValue stopped = Params({""});
+    for (int i = 0; i < 200; ++i) {
+        bool fault = false;
+        const XmlRpcValue answer =
+            RemoteCaller::CallFrom("127.0.0.9", thread.port(), "getvarbyname", Params({1, "LAMP"}), &fault);
+        EXPECT_FALSE(fault) << answer.writeXml();
+        EXPECT_TRUE(answer == loaded || answer == stopped) << answer.writeXml();
     }
     done = true;
     loader.join();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <thread>
@@ -216,8 +217,7 @@ TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     };
     auto back = [](const std::string& source, std::int64_t ms) {
         std::lock_guard lock(VisuClientLock);
-        for (TPendingSignOn& p : PendingSignOns)
-            if (p.Source == source) p.Ms -= ms;
+        PendingSignOns.Age(source, ms);
     };
     // 150 strangers, each signing on twice (the second replaces the first)
     for (int round = 0; round < 2; ++round)
@@ -247,21 +247,15 @@ TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     EXPECT_EQ(VisuUserCheck(late, "10.0.0.2"), "*R") << "too late";
     EXPECT_TRUE(ProofAllowed("10.0.0.2")) << "an old challenge is no wrong proof";
 
-    // Two clients told the same slot (more waiting than free slots): the
-    // second proof finds it taken and is told to sign on again, never that
-    // its password was wrong.
+    // Two hosts signing on at once are told the same slot (the first free
+    // one: the slot told depends on proved clients only): the second proof
+    // finds it taken and is told to sign on again, never that its password
+    // was wrong.
     const std::string first = On("10.0.0.3", 3100);
     const std::string second = On("10.0.0.4", 3100);
-    const int firstSlot = std::atoi(first.c_str());
-    {
-        std::lock_guard lock(VisuClientLock);
-        for (TPendingSignOn& p : PendingSignOns)
-            if (p.Source == "10.0.0.4") p.Slot = firstSlot;
-    }
-    const std::string secondProof =
-        std::to_string(firstSlot) + ";Anna;" + UserProofFromChallenge("Anna", "", challengeOf(second));
+    ASSERT_EQ(std::atoi(first.c_str()), std::atoi(second.c_str()));
     EXPECT_EQ(VisuUserCheck(proofFor(first), "10.0.0.3"), "");
-    EXPECT_EQ(VisuUserCheck(secondProof, "10.0.0.4"), "*R");
+    EXPECT_EQ(VisuUserCheck(proofFor(second), "10.0.0.4"), "*R");
     EXPECT_FALSE(ProofSuspect("10.0.0.4"));
     reply = On("10.0.0.4", 3100);
     EXPECT_EQ(VisuUserCheck(proofFor(reply), "10.0.0.4"), "");
@@ -271,6 +265,103 @@ TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     EXPECT_EQ(VisuUserCheck(proofFor(reply), "10.0.0.5"), "");
     EXPECT_EQ(On("10.0.0.6", 3100), "-1") << "eight proved users";
     EXPECT_EQ(On("127.0.0.1", 3100), "-1") << "also for a local program";
+}
+
+// Strangers' sign-ons never steer the slot a user is told: a stranger
+// holding seven waiting sign-ons leaves the user the first free slot (slot 7
+// is told only when 0 to 6 are held by proved clients), and the waiting
+// clients of one host still get a slot each.
+TEST_F(VisuSignOnTest, TheSlotToldFollowsProvedClientsOnly) {
+    UserLines = {"User=Anna;;"};
+    auto proofFor = [](const std::string& reply) {
+        return reply.substr(0, reply.find(';')) + ";Anna;" +
+               UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
+    };
+    for (int renew = 0; renew < 3; ++renew)
+        for (int port = 40000; port < 40007; ++port)
+            (void)On("10.9.0.66", port); // the stranger, renewing
+    for (int user = 0; user < 7; ++user) {
+        const std::string address = "10.0.0." + std::to_string(10 + user);
+        const std::string reply = On(address, 3100);
+        EXPECT_EQ(std::atoi(reply.c_str()), user) << reply;
+        EXPECT_EQ(VisuUserCheck(proofFor(reply), address), "") << user;
+    }
+    const std::string last = On("10.0.0.20", 3100);
+    EXPECT_EQ(std::atoi(last.c_str()), 7) << "slots 0 to 6 are held by proved clients";
+    EXPECT_EQ(std::atoi(On("10.9.0.66", 40000).c_str()), 7);
+}
+
+// The table of waiting sign-ons is bounded (per address and in all); a full
+// one drops a sign-on older than the protected time, else a further one of an
+// address that waits with several: a flood from more addresses than it holds
+// never removes an address's only young sign-on. The clock is the sign-ons'
+// own (their milliseconds), so a slow machine changes nothing.
+TEST(PendingSignOns, AFullTableDropsNoAddressesOnlyYoungSignOn) {
+    TPendingSignOns table;
+    const std::int64_t t = 1000000;
+    auto keep = [&](const std::string& source, int port, std::int64_t ms) {
+        return table.Keep({source, source, port, 'V', "", ms, 0, table.NextSeq()});
+    };
+    auto address = [](std::size_t n) {
+        return "10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
+               std::to_string(n % 256);
+    };
+    ASSERT_TRUE(keep("192.168.7.2", 3100, t)); // the user
+    for (int port = 1; port <= 20; ++port)
+        ASSERT_TRUE(keep("10.255.0.1", port, t)); // one address keeps at most 8
+    EXPECT_EQ(table.size(), 9u);
+    std::size_t kept = 0;
+    for (std::size_t n = 0; n < TPendingSignOns::Capacity + 100; ++n)
+        kept += keep(address(n), 3100, t + 1) ? 1 : 0;
+    EXPECT_EQ(table.size(), TPendingSignOns::Capacity);
+    EXPECT_EQ(kept, TPendingSignOns::Capacity - 2) << "the busy address gave up all but one";
+    EXPECT_NE(table.Latest("192.168.7.2", 0, t + 2), nullptr) << "the user's young sign-on stays";
+    EXPECT_NE(table.Latest("10.255.0.1", 0, t + 2), nullptr);
+    EXPECT_FALSE(keep("192.168.7.3", 3100, t + TPendingSignOns::ProtectedMs - 1)) << "full of young ones";
+    // Older than the protected time, the oldest make room again.
+    EXPECT_TRUE(keep("192.168.7.4", 3100, t + TPendingSignOns::ProtectedMs + 1));
+    EXPECT_EQ(table.Latest("192.168.7.2", 0, t + TPendingSignOns::ProtectedMs + 1), nullptr);
+    EXPECT_EQ(table.size(), TPendingSignOns::Capacity);
+    // A source's own sign-ons: the same client replaces its own, a ninth drops the oldest.
+    TPendingSignOns own;
+    for (int round = 0; round < 2; ++round)
+        for (int port = 0; port < 9; ++port)
+            own.Keep({"10.0.0.1", "10.0.0.1", port, 'V', "", t, port % 8, own.NextSeq()});
+    EXPECT_EQ(own.size(), 8u);
+    own.ForgetSlot("10.0.0.1", 3);
+    EXPECT_EQ(own.size(), 7u);
+    own.clear();
+    EXPECT_EQ(own.size(), 0u);
+}
+
+// A sign-on the full table does not keep is answered as usual; its proof is
+// not checked ("*R") and counts for nothing, while a sign-on kept before it
+// proves.
+TEST_F(VisuSignOnTest, ASignOnTheFullTableDidNotKeepIsNotChecked) {
+    UserLines = {"User=Anna;;"};
+    auto proofFor = [](const std::string& reply) {
+        return reply.substr(0, reply.find(';')) + ";Anna;" +
+               UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
+    };
+    const std::string user = On("192.168.7.2", 3100);
+    {
+        // strangers' sign-ons of the future: young whatever the machine's pace
+        std::lock_guard lock(VisuClientLock);
+        PendingSignOns.Age("192.168.7.2", -600000);
+        const std::int64_t future = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count() +
+                                    600000;
+        for (std::size_t n = 0; PendingSignOns.size() < TPendingSignOns::Capacity; ++n) {
+            const std::string source = "10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256);
+            PendingSignOns.Keep({source, source, 3100, 'V', "", future, 0, PendingSignOns.NextSeq()});
+        }
+    }
+    const std::string notKept = On("192.168.7.3", 3100);
+    ASSERT_NE(notKept.find("@CHL:"), std::string::npos) << notKept;
+    EXPECT_EQ(VisuUserCheck(proofFor(notKept), "192.168.7.3"), "*R");
+    EXPECT_FALSE(ProofSuspect("192.168.7.3"));
+    EXPECT_EQ(VisuUserCheck(proofFor(user), "192.168.7.2"), "");
 }
 
 // A dormant slot (a push to it failed) keeps its proved user's rights for
