@@ -37,6 +37,10 @@ public:
     // Entries one step of the day's check reads at most (a few milliseconds).
     static constexpr int kCheckEntries = 5000;
     static constexpr std::chrono::hours kPruneInterval{24};
+    // Answered rows go from the -wal into the main file this long after a
+    // batch when no other follows, and at the latest this long after the
+    // first of them.
+    static constexpr std::chrono::seconds kCheckpointAfter{1};
 
     // root: the folder every database lies in (or below). keepDays: rows
     // older than this many days are removed; 0 keeps all. notice: where a
@@ -57,8 +61,13 @@ public:
     // last) in one transaction; true once committed. stored: rows new in the
     // table (a resent row is left out). news: what was done to the folder's
     // file since its last batch (set aside, a new one started), once.
+    // The news stays for the next batch when CallerGone says the caller of
+    // this one has gone (it gave up waiting while the service worked).
     bool Write(const std::string& folder, const std::vector<THistRow>& rows, std::string& error,
                int* stored = nullptr, std::string* news = nullptr);
+    // Whether the caller of the request in hand has closed its connection;
+    // set by the server (empty: it is there).
+    std::function<bool()> CallerGone;
     // One bounded step of upkeep on some database; true while more waits.
     bool Upkeep(TClock::time_point now);
 
@@ -73,7 +82,11 @@ private:
         TClock::time_point NextPrune;
         bool UpkeepDue = true;
         bool Checking = false;
+        // The last rowid when the file was seen renamed away; -1 at its path.
+        long long AwayFromRowid = -1;
+        TClock::time_point FirstUncheckpointed = TClock::time_point::max();
     };
+
 
     // The real path of a folder under the root; false with the reason.
     bool Resolve(const std::string& folder, std::string& resolved, std::string& error) const;
@@ -92,12 +105,22 @@ private:
     // Copies what can be read of aside into the folder's open (new) file and
     // tells what was done.
     void Salvaged(const std::string& resolved, const std::string& what, const std::string& aside);
+    // The line to the service's output and, kept until read, to the
+    // folder's engine.
+    void Tell(const std::string& resolved, const std::string& line);
+    std::string NewsFor(const std::string& resolved);
+    // Another file is at the path: rows the open one holds and it lacks are
+    // copied into it.
+    bool TakeReplaced(const std::string& resolved, const std::string& what, std::string& error);
+    // The -wal was shortened or written over: opened anew from the main file
+    // and the rows held since the last checkpoint written again.
+    bool RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error);
 
     std::string root_;
     int keepDays_;
     std::function<void(const std::string&)> notice_;
     std::map<std::string, TOpen> databases_;
-    std::map<std::string, std::string> news_; // per folder: for its next batch's answer
+    std::map<std::string, std::string> news_; // per folder: for its engine, until an answer carried it
     std::string default_;
     std::string lastNotice_;
     bool failing_ = false;
