@@ -7,12 +7,15 @@
 #include "engine/hist/HistExport.h"
 #include "engine/hist/tests/HistProcess.h"
 
+#include "testsupport/RpcTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -34,7 +37,9 @@ protected:
     }
     void Start() { ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"}, true)) << hist.output(); }
     // One "writehistrows" of count rows numbered on from the last; its answer.
-    XmlRpcValue Write(int count, bool* fault = nullptr) {
+    XmlRpcValue Write(int count, bool* fault = nullptr) { return hist.call("writehistrows", Batch(count), fault); }
+    // The params of a "writehistrows" of count rows numbered on from the last.
+    XmlRpcValue Batch(int count) {
         XmlRpcValue rows, params;
         rows.ensureArraySize(0);
         for (int i = 0; i < count; ++i) {
@@ -52,7 +57,7 @@ protected:
         params[0] = data.string();
         params[1] = "4242";
         params[2] = rows;
-        return hist.call("writehistrows", params, fault);
+        return params;
     }
     void WriteMany(int count) {
         for (int done = 0; done < count; done += 250) {
@@ -132,7 +137,8 @@ protected:
         return names;
     }
     long long Count(const fs::path& folder) {
-        return std::stoll(Query(folder, "SELECT count(*) FROM history"));
+        const std::string answer = Query(folder, "SELECT count(*) FROM history");
+        return answer.empty() || !std::isdigit(static_cast<unsigned char>(answer[0])) ? -1 : std::stoll(answer);
     }
 
     EngineTest::TempFolder folder;
@@ -411,6 +417,51 @@ TEST_F(HistDamage, AnExportCountsRowsTheIndexNamesAndAPartlyOverwrittenPageNoLon
               std::string::npos)
         << err;
     EXPECT_TRUE(fs::exists(data / "history.sqlite.check"));
+}
+
+TEST_F(HistDamage, TheDamageLineWaitsForACallerThatIsStillThere) {
+    // The engine gives up on a batch after 8 s; a salvage can take longer.
+    // The answer to a caller that has gone does not take the line along.
+    WriteMany(1000);
+    hist.signal(SIGSTOP);
+    EngineTest::WriteFile(data / "history.sqlite.check", "a reader met a page it cannot read\n");
+    {
+        const XmlRpcValue params = Batch(10);
+        std::string xml = "<params>";
+        for (int i = 0; i < params.size(); ++i)
+            xml += "<param>" + params.checkedAt(i).writeXml() + "</param>";
+        RpcTest::Socket gaveUp = RpcTest::Socket::connectTo(hist.port());
+        ASSERT_TRUE(gaveUp.valid());
+        ASSERT_TRUE(gaveUp.sendAll(RpcTest::httpPost(RpcTest::methodCall("writehistrows", xml + "</params>"))));
+    } // closed before the service goes on
+    hist.signal(SIGCONT);
+    ASSERT_TRUE(RpcTest::waitFor([&] { return !Aside().empty() && Count(data) == 1010; }, 60000))
+        << hist.output();
+    bool fault = true;
+    XmlRpcValue answer = Write(10, &fault);
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("history.sqlite is damaged (a reader met a page it cannot read)"),
+              std::string::npos)
+        << answer.getString();
+    answer = Write(10, &fault);
+    EXPECT_EQ(answer.type(), XmlRpc::XmlRpcValueType::Int) << answer.writeXml();
+    EXPECT_EQ(Count(data), sent);
+}
+
+TEST_F(HistDamage, SighupAndSigquitEndTheServiceInOrder) {
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        WriteMany(500);
+        hist.signal(signal);
+        ASSERT_TRUE(RpcTest::waitFor([&] { return hist.ended(); }, 60000));
+        EXPECT_EQ(hist.stop(), 0) << hist.output();
+        EXPECT_NE(hist.output().find(signal == SIGHUP ? "ends on SIGHUP" : "ends on SIGQUIT"),
+                  std::string::npos)
+            << hist.output();
+        // Closed in order: its journal is written into the file and gone.
+        EXPECT_FALSE(fs::exists(data / "history.sqlite-wal"));
+        EXPECT_EQ(Count(data), sent);
+        Start();
+    }
 }
 
 } // namespace
