@@ -773,7 +773,7 @@ bool THistDatabase::RepairHeader(std::string& what) {
     if (file->pMethods->xWrite(file, header, 24, 0) != SQLITE_OK ||
         file->pMethods->xSync(file, SQLITE_SYNC_FULL) != SQLITE_OK)
         return false;
-    what = "its header was overwritten; its constant part is written back (the rest of it reads)";
+    what = "had its header overwritten; its constant part is written back (the rest of it reads)";
     return true;
 }
 

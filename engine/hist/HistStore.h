@@ -4,14 +4,19 @@
 // once that committed (nothing waits in memory). Folders lie under one root;
 // the folder "opendb" named last takes the rows of callers that name none.
 // Before each batch, and once a turn between them, every file of the
-// database is looked at (THistDatabase::LookAtFiles): a deleted or replaced
-// main file is followed by a new one; a deleted or replaced -wal or -shm has
-// its rows written from the open handle into the main file before the file
-// is opened anew; a damaged file (its header overwritten, a page a write,
-// the upkeep, the day's check or the export could not read) is kept aside
-// and a new one started with every row that can still be read, and the next
-// batch into it is stored there. What was done goes to the service's output
-// and, once, to the engine whose folder it is (the answer of its next batch).
+// database is looked at (THistDatabase::LookAtFiles): a main file renamed
+// away is followed where it went; one deleted is followed by a new one (its
+// count of rows told); another file put at the path is given the rows the
+// open one holds and it lacks; a deleted or replaced -wal or -shm has its
+// rows written from the open handle into the main file before the file is
+// opened anew; a -wal shortened or written over in place has the rows
+// answered since the last checkpoint written again from memory; an
+// overwritten header is written back; a damaged file (a page a write, the
+// upkeep, the day's check or the export could not read) is kept aside and a
+// new one started with every row that can still be read, and the next batch
+// into it is stored there. What was done goes to the service's output and to
+// the engine whose folder it is (the answer of its next batch, until one
+// reaches a caller still there).
 // Upkeep (pruning, filling in old rows, giving back free pages, the day's
 // check of every page) runs in bounded steps between batches. Runs on the
 // server thread only.

@@ -385,12 +385,26 @@ TEST_F(HistDamage, AnOverwrittenHeaderIsWrittenBackAndNoRowIsSetAside) {
 TEST_F(HistDamage, AHalfTruncatedFileGivesOnlyRowsTheServiceWouldTake) {
     WriteMany(10000);
     ASSERT_EQ(hist.stop(), 0);
+    { // a row the door would refuse, as a damaged page may give one
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "DELETE FROM history WHERE rowid = 1;"
+                               " INSERT INTO history(rowid, local_seconds, utc, name, kind, value, text, source,"
+                               " run, seq) VALUES (1, 0, 0, 'x', 'N', '0', CAST(x'0000' AS TEXT), '1', 0, 0)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
     fs::resize_file(data / "history.sqlite", fs::file_size(data / "history.sqlite") / 2);
     Start();
     bool fault = true;
     const XmlRpcValue answer = Write(10, &fault);
     ASSERT_FALSE(fault) << answer.writeXml();
     ASSERT_EQ(Aside().size(), 1u) << hist.output();
+    EXPECT_NE(hist.output().find("; 1 rows that cannot be read as rows (a NUL in a text, run 0) left out"),
+              std::string::npos)
+        << hist.output();
     const long long kept = Count(data);
     EXPECT_GT(kept, 10) << hist.output();
     EXPECT_EQ(Query(data, "SELECT count(*) FROM history WHERE run = 0 OR instr(CAST(name AS BLOB), x'00') > 0"
