@@ -3,6 +3,7 @@
 #include "engine/hist/HistSalvage.h"
 #include "engine/hist/HistSchema.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,10 @@ bool THistStore::TakeReplaced(const std::string& resolved, const std::string& wh
     // The open file is read through a descriptor of this process (it may
     // have no name), as it is once closed: its journal is in it.
     const int keep = ::dup(db.Descriptor());
+    // Its journal (empty now) stays at the path rather than being removed:
+    // the -wal there may be the new file's own.
+    int persist = 1;
+    sqlite3_file_control(db.Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     db.CloseMoved();
     databases_.erase(found);
     std::string ignored;
@@ -383,7 +388,7 @@ bool THistStore::Upkeep(TClock::time_point now) {
         // quiet moment, and at the latest a second after they were answered.
         if (open.Db->Uncheckpointed() > 0 &&
             (now - open.Used >= kCheckpointAfter || now - open.FirstUncheckpointed >= kCheckpointAfter))
-            open.Db->Checkpoint(now - open.Used >= kCheckpointAfter);
+            open.Db->Checkpoint(false); // passive: a reader never holds the service up
         if (open.Db->Uncheckpointed() == 0) open.FirstUncheckpointed = TClock::time_point::max();
         if (now >= open.NextPrune) {
             open.UpkeepDue = true;

@@ -65,7 +65,8 @@ public:
     // Stores the rows in the folder's database (empty: the one "opendb" chose
     // last) in one transaction; true once committed. stored: rows new in the
     // table (a resent row is left out). news: what was done to the folder's
-    // file since its last batch (set aside, a new one started), once.
+    // file (set aside, a new one started, rows written again ...), until an
+    // answer carried it to a caller still there.
     // The news stays for the next batch when CallerGone says the caller of
     // this one has gone (it gave up waiting while the service worked).
     bool Write(const std::string& folder, const std::vector<THistRow>& rows, std::string& error,
