@@ -38,6 +38,10 @@ THistStore::THistStore(std::string root, int keepDays, std::function<void(const 
 
 THistStore::~THistStore() {
     // A -wal written over in place is not copied into the file on closing.
+    FollowAll();
+}
+
+void THistStore::FollowAll() {
     std::vector<std::string> folders;
     for (const auto& entry : databases_)
         folders.push_back(entry.first);
@@ -376,13 +380,7 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
 bool THistStore::Upkeep(TClock::time_point now) {
     // Every file of every open database, once a turn: a journal deleted
     // between batches is written back at once.
-    std::vector<std::string> folders;
-    for (const auto& entry : databases_)
-        folders.push_back(entry.first);
-    for (const std::string& folder : folders) {
-        std::string error;
-        Follow(folder, error);
-    }
+    FollowAll();
     for (auto& [folder, open] : databases_) {
         // Answered rows reach the main file within about a second of a
         // quiet moment, and at the latest a second after they were answered.

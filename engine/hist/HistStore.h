@@ -105,6 +105,8 @@ private:
     // Looks at the files of the folder's open database and follows what it
     // finds; false with the reason when the batch cannot be stored now.
     bool Follow(const std::string& resolved, std::string& error);
+    // Follow on every open database.
+    void FollowAll();
     // The folder's file is damaged (what): kept aside, a new one started
     // with every row that can still be read.
     void Replace(const std::string& resolved, const std::string& what);
