@@ -38,13 +38,16 @@ THistStore::THistStore(std::string root, int keepDays, std::function<void(const 
 
 THistStore::~THistStore() {
     // A -wal written over in place is not copied into the file on closing.
-    FollowAll();
+    FollowAll(false);
 }
 
-void THistStore::FollowAll() {
+void THistStore::FollowAll(bool skipRecent) {
+    // A database looked at before a batch a moment ago is not looked at
+    // again in the loop's turn that follows the batch.
+    const TClock::time_point now = TClock::now();
     std::vector<std::string> folders;
     for (const auto& entry : databases_)
-        folders.push_back(entry.first);
+        if (!skipRecent || now - entry.second.Looked >= kLookAgainAfter) folders.push_back(entry.first);
     for (const std::string& folder : folders) {
         std::string error;
         Follow(folder, error);
@@ -116,6 +119,7 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
     auto found = databases_.find(resolved);
     if (found == databases_.end()) return true;
     THistDatabase& db = *found->second.Db;
+    found->second.Looked = TClock::now();
     std::string what;
     const bool wasAway = db.Away();
     switch (db.LookAtFiles(what)) {
@@ -380,7 +384,7 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
 bool THistStore::Upkeep(TClock::time_point now) {
     // Every file of every open database, once a turn: a journal deleted
     // between batches is written back at once.
-    FollowAll();
+    FollowAll(true);
     for (auto& [folder, open] : databases_) {
         // Answered rows reach the main file within about a second of a
         // quiet moment, and at the latest a second after they were answered.

@@ -46,6 +46,8 @@ public:
     // batch when no other follows, and at the latest this long after the
     // first of them.
     static constexpr std::chrono::seconds kCheckpointAfter{1};
+    // Between batches, the files of a database are looked at again after this.
+    static constexpr std::chrono::milliseconds kLookAgainAfter{100};
 
     // root: the folder every database lies in (or below). keepDays: rows
     // older than this many days are removed; 0 keeps all. notice: where a
@@ -91,6 +93,7 @@ private:
         // The last rowid when the file was seen renamed away; -1 at its path.
         long long AwayFromRowid = -1;
         TClock::time_point FirstUncheckpointed = TClock::time_point::max();
+        TClock::time_point Looked{}; // when its files were looked at last
     };
 
 
@@ -105,8 +108,9 @@ private:
     // Looks at the files of the folder's open database and follows what it
     // finds; false with the reason when the batch cannot be stored now.
     bool Follow(const std::string& resolved, std::string& error);
-    // Follow on every open database.
-    void FollowAll();
+    // Follow on every open database (skipRecent: but those looked at within
+    // kLookAgainAfter).
+    void FollowAll(bool skipRecent);
     // The folder's file is damaged (what): kept aside, a new one started
     // with every row that can still be read.
     void Replace(const std::string& resolved, const std::string& what);
