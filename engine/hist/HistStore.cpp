@@ -367,9 +367,6 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
         return false;
     }
     if (news) *news = NewsFor(resolved);
-    auto open = databases_.find(resolved);
-    if (open != databases_.end() && open->second.FirstUncheckpointed == TClock::time_point::max())
-        open->second.FirstUncheckpointed = TClock::now();
     if (*stored < static_cast<int>(rows.size()))
         notice_(std::to_string(rows.size() - *stored) +
                 " rows of a batch were stored before (sent again); left out");
@@ -387,11 +384,10 @@ bool THistStore::Upkeep(TClock::time_point now) {
     FollowAll(true);
     for (auto& [folder, open] : databases_) {
         // Answered rows reach the main file within about a second of a
-        // quiet moment, and at the latest a second after they were answered.
-        if (open.Db->Uncheckpointed() > 0 &&
-            (now - open.Used >= kCheckpointAfter || now - open.FirstUncheckpointed >= kCheckpointAfter))
+        // quiet moment (and at 1,000 frames, Insert); under a steady load
+        // the -wal's watch and the rows held cover them.
+        if (open.Db->Uncheckpointed() > 0 && now - open.Used >= kCheckpointAfter)
             open.Db->Checkpoint(false); // passive: a reader never holds the service up
-        if (open.Db->Uncheckpointed() == 0) open.FirstUncheckpointed = TClock::time_point::max();
         if (now >= open.NextPrune) {
             open.UpkeepDue = true;
             open.NextPrune = now + kPruneInterval;

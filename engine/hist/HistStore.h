@@ -43,8 +43,7 @@ public:
     static constexpr int kCheckEntries = 5000;
     static constexpr std::chrono::hours kPruneInterval{24};
     // Answered rows go from the -wal into the main file this long after a
-    // batch when no other follows, and at the latest this long after the
-    // first of them.
+    // batch when no other follows.
     static constexpr std::chrono::seconds kCheckpointAfter{1};
     // Between batches, the files of a database are looked at again after this.
     static constexpr std::chrono::milliseconds kLookAgainAfter{100};
@@ -92,7 +91,6 @@ private:
         bool Checking = false;
         // The last rowid when the file was seen renamed away; -1 at its path.
         long long AwayFromRowid = -1;
-        TClock::time_point FirstUncheckpointed = TClock::time_point::max();
         TClock::time_point Looked{}; // when its files were looked at last
     };
 
