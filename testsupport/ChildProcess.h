@@ -27,9 +27,13 @@ extern char** environ;
 
 // A child process with standard output and error in a file; killed if still
 // running at the end. A program name without '/' is looked up in PATH.
+// ownGroup: in a process group of its own, whose only outside parent is this
+// process, so the group is never orphaned while this process runs (an
+// orphaned group with a stopped member gets SIGHUP from the kernel, for
+// example when another member of the test's group ends).
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& args, const std::string& output) {
+    ChildProcess(const std::vector<std::string>& args, const std::string& output, bool ownGroup = false) {
         std::vector<char*> argv;
         for (const auto& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -38,7 +42,14 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        spawned_ = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownGroup) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        spawned_ = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess() {

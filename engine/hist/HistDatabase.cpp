@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,6 +18,8 @@ namespace {
 
 // Pages given back to the file system in one upkeep step.
 constexpr int kVacuumPages = 256;
+// The time one step of the check takes at most (besides its entries).
+constexpr std::chrono::milliseconds kCheckBudget{3};
 
 // SQLite's words for a file that is no database or a damaged one.
 bool Damaged(int code) {
@@ -54,17 +57,8 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The first free "<path>.damaged-yyyymmdd-hhmmss[-n]".
 std::string AsidePath(const std::string& path) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string aside = path + ".damaged-" + stamp;
-    for (int n = 2; Exists(aside); ++n)
-        aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
-    return aside;
+    return HistAsidePath(path, "damaged");
 }
 
 // A -wal or -shm left behind that this process cannot write (an earlier run
@@ -81,7 +75,99 @@ bool MakeCompanionWritable(const std::string& path, std::string& error, std::str
     return false;
 }
 
+// The first 24 bytes of a database header set to what the service writes
+// (its text, the page size, WAL versions, the payload fractions) when they
+// were overwritten and the rest of the header reads: the schema format and
+// text encoding are sound. page: the page size known (0: from the header or
+// 4096); wal: the file is open in WAL mode. False when nothing is to be done
+// or the rest does not read.
+bool RepairedHeader(unsigned char* header, int page, bool wal) {
+    static const char kText[16] = "SQLite format 3";
+    const auto u32 = [&](int at) {
+        return (std::uint32_t(header[at]) << 24) | (std::uint32_t(header[at + 1]) << 16) |
+               (std::uint32_t(header[at + 2]) << 8) | header[at + 3];
+    };
+    // The versions: 2 in WAL mode; a file not open yet may be in either.
+    const auto version = [wal](unsigned char byte) { return wal ? byte == 2 : byte == 1 || byte == 2; };
+    if (std::memcmp(header, kText, 16) == 0 && version(header[18]) && version(header[19]) && header[21] == 64 &&
+        header[22] == 32 && header[23] == 32)
+        return false;
+    const std::uint32_t schemaFormat = u32(44), encoding = u32(56);
+    if (schemaFormat < 1 || schemaFormat > 4 || encoding < 1 || encoding > 3) return false;
+    if (page == 0) {
+        const int field = (header[16] << 8) | header[17];
+        page = field == 1 ? 65536 : field;
+        if (page < 512 || page > 65536 || (page & (page - 1)) != 0) page = 4096;
+    }
+    std::memcpy(header, kText, 16);
+    header[16] = static_cast<unsigned char>(page == 65536 ? 0 : page >> 8);
+    header[17] = static_cast<unsigned char>(page == 65536 ? 1 : 0);
+    for (const int at : {18, 19})
+        if (!version(header[at])) header[at] = 2;
+    header[21] = 64;
+    header[22] = header[23] = 32;
+    return true;
+}
+
+// RepairedHeader on a file no connection of this process has open; what:
+// what was done.
+bool RepairHeaderOfFile(const std::string& path, std::string& what) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char header[100] = {};
+    struct stat st {};
+    bool repaired = false;
+    if (::fstat(fd, &st) == 0 && st.st_size >= 512 && ::pread(fd, header, sizeof header, 0) == 100 &&
+        RepairedHeader(header, 0, false) && st.st_size % (header[17] == 1 ? 65536 : (header[16] << 8)) == 0) {
+        repaired = ::pwrite(fd, header, 24, 0) == 24 && ::fsync(fd) == 0;
+        if (repaired)
+            what = "had its header overwritten; its constant part is written back (the rest of it reads)";
+    }
+    ::close(fd);
+    return repaired;
+}
+
 } // namespace
+
+std::string HistAsidePath(const std::string& path, const std::string& why) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string aside = path + "." + why + "-" + stamp;
+    for (int n = 2; Exists(aside) || Exists(aside + "-wal"); ++n)
+        aside = path + "." + why + "-" + stamp + "-" + std::to_string(n);
+    return aside;
+}
+
+bool HistCopyOpenFile(int fd, const std::string& to, std::string& error) {
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        error = "cannot create " + to + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[1 << 16];
+    off_t at = 0;
+    bool done = true;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got == 0) break;
+        if (got < 0 || ::write(out, buffer, static_cast<size_t>(got)) != got) {
+            error = "cannot copy into " + to + ": " + std::strerror(errno);
+            done = false;
+            break;
+        }
+        at += got;
+    }
+    if (done && ::fsync(out) != 0) {
+        error = "cannot write " + to + ": " + std::strerror(errno);
+        done = false;
+    }
+    ::close(out);
+    if (!done) ::unlink(to.c_str());
+    return done;
+}
 
 std::string HistFolderPrefix(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
@@ -104,6 +190,8 @@ THistDatabase::~THistDatabase() {
 void THistDatabase::Close() {
     sqlite3_finalize(insert_);
     insert_ = nullptr;
+    sqlite3_finalize(present_);
+    present_ = nullptr;
     for (sqlite3_value*& key : checkKey_) {
         sqlite3_value_free(key);
         key = nullptr;
@@ -111,8 +199,14 @@ void THistDatabase::Close() {
     checkPart_ = -1;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     folder_.clear();
     path_.clear();
+    held_.clear();
+    heldDropped_ = 0;
+    walFrames_ = 0;
+    away_ = false;
 }
 
 bool THistDatabase::OpenFile(const std::string& path, bool create, std::string& error) {
@@ -136,6 +230,18 @@ bool THistDatabase::OpenFile(const std::string& path, bool create, std::string& 
     }
     sqlite3_busy_timeout(db_, 2000);
     sqlite3_extended_result_codes(db_, 1);
+    if (create) {
+        // The service checkpoints itself (Insert, Checkpoint), so it knows
+        // which answered rows are in the main file.
+        sqlite3_wal_autocheckpoint(db_, 0);
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3*, const char*, int frames) {
+                static_cast<THistDatabase*>(self)->walFrames_ = frames;
+                return SQLITE_OK;
+            },
+            this);
+    }
     return true;
 }
 
@@ -145,8 +251,18 @@ bool THistDatabase::Prepare(std::string& error) {
                            "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value,"
                            " number, text, source, run, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                            -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr);
-    if (rc != SQLITE_OK) error = SqlError(db_, "cannot prepare the insert");
-    return rc == SQLITE_OK;
+    if (rc != SQLITE_OK) {
+        error = SqlError(db_, "cannot prepare the insert");
+        return false;
+    }
+    if (sqlite3_prepare_v3(db_,
+                           "SELECT 1 FROM history WHERE name = ?1 AND local_seconds = ?2 AND run IS NULL"
+                           " AND value = ?3 AND text = ?4 AND source = ?5 AND kind = ?6 LIMIT 1",
+                           -1, SQLITE_PREPARE_PERSISTENT, &present_, nullptr) != SQLITE_OK) {
+        error = SqlError(db_, "cannot prepare the look for a stored row");
+        return false;
+    }
+    return true;
 }
 
 bool THistDatabase::Open(const std::string& folder, std::string& error, std::string& notice, bool check) {
@@ -171,6 +287,10 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
             return false;
         }
         const bool fresh = !Exists(path);
+        if (!fresh) {
+            std::string repaired;
+            if (RepairHeaderOfFile(path, repaired)) notice = path + " " + repaired;
+        }
         if (!OpenFile(path, true, error)) return false;
         if (sqlite3_db_readonly(db_, "main") == 1) {
             Close();
@@ -192,6 +312,12 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
             }
             device_ = st.st_dev;
             inode_ = st.st_ino;
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat fst {};
+            if (fd_ >= 0 && (::fstat(fd_, &fst) != 0 || fst.st_ino != inode_ || fst.st_dev != device_)) {
+                ::close(fd_);
+                fd_ = -1;
+            }
             for (TCompanion& companion : companions_) {
                 struct stat cst {};
                 const bool there = ::stat((path + companion.Suffix).c_str(), &cst) == 0;
@@ -201,6 +327,9 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
             ::chmod(path.c_str(), 0600);
             folder_ = folder;
             path_ = path;
+            // A journal left by a run before (a kill) goes into the file at
+            // once: what is in the -wal alone is what this run holds.
+            sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
             return true;
         }
         Close();
@@ -232,7 +361,11 @@ bool THistDatabase::OpenForReading(const std::string& folder, std::string& error
         return false;
     }
     if (!OpenFile(path, false, error)) return false;
+    // A file shorter than its header says is read as far as it goes.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
     std::string problem;
+    ExecHistSql(db_, "PRAGMA writable_schema = ON", problem);
+    problem.clear();
     if (ExecHistSql(db_, "SELECT count(*) FROM sqlite_schema", problem) != SQLITE_OK) {
         error = "cannot read " + path + ": " + problem;
         Close();
@@ -269,11 +402,32 @@ bool THistDatabase::HeaderIntact(std::string& problem) const {
     return intact;
 }
 
-THistFiles THistDatabase::LookAtFiles(std::string& what) const {
+bool THistDatabase::StillNamed() const {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
+
+bool THistDatabase::PathTaken() const {
+    struct stat st {};
+    return ::lstat(path_.c_str(), &st) == 0;
+}
+
+THistFiles THistDatabase::LookAtFiles(std::string& what) {
     if (!db_) return THistFiles::Intact;
-    if (!StillAtPath()) {
-        what = path_ + " was deleted or replaced; it is opened anew";
-        return THistFiles::Moved;
+    if (StillAtPath()) {
+        away_ = false;
+    } else if (PathTaken()) {
+        what = path_ + " was replaced by another file";
+        return THistFiles::Replaced;
+    } else if (!StillNamed()) {
+        what = path_ + " was deleted";
+        return THistFiles::Deleted;
+    } else if (!away_) {
+        // Renamed away: followed (its -wal and -shm stay at the path).
+        away_ = true;
+        what = path_ + " was renamed away; its rows go on into it under its new name until it is back"
+                       " (or another file is put there, which is then given the rows answered meanwhile)";
+        return THistFiles::MovedAway;
     }
     std::string problem;
     if (!HeaderIntact(problem)) {
@@ -287,6 +441,10 @@ THistFiles THistDatabase::LookAtFiles(std::string& what) const {
         if (there && st.st_dev == companion.Device && st.st_ino == companion.Inode) continue;
         what = name + (there ? " was replaced" : " was deleted");
         return THistFiles::CompanionGone;
+    }
+    if (!WalIntact(problem)) {
+        what = path_ + "-wal " + problem;
+        return THistFiles::WalDamaged;
     }
     const std::string mark = HistFolderPrefix(folder_) + HistCheckMarkName;
     if (Exists(mark)) {
@@ -373,6 +531,7 @@ bool THistDatabase::CheckStep(int limit, std::string& error) {
                 sqlite3_bind_int64(statement, i + 1, INT64_MIN);
         }
         sqlite3_bind_int(statement, 4, limit);
+        const auto started = std::chrono::steady_clock::now();
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             ++read;
             if (checkPart_ == 0)
@@ -381,6 +540,11 @@ bool THistDatabase::CheckStep(int limit, std::string& error) {
             for (int i = 0; i < part.Keys; ++i) {
                 sqlite3_value_free(checkKey_[i]);
                 checkKey_[i] = sqlite3_value_dup(sqlite3_column_value(statement, i));
+            }
+            // Its own budget of time too: a busy machine makes entries dear.
+            if (read % 256 == 0 && std::chrono::steady_clock::now() - started >= kCheckBudget) {
+                sqlite3_finalize(statement);
+                return true;
             }
         }
     }
@@ -413,7 +577,7 @@ void THistDatabase::CloseMoved() {
     Close();
 }
 
-bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error, int* stored) {
+bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error, int* stored, bool present) {
     if (stored) *stored = 0;
     if (!db_) {
         error = "no database open";
@@ -423,6 +587,24 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     int added = 0;
     for (size_t i = 0; rc == SQLITE_OK && i < rows.size(); ++i) {
         const THistRow& row = rows[i];
+        if (present && row.Run == 0) {
+            sqlite3_reset(present_);
+            sqlite3_bind_text(present_, 1, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(present_, 2, row.Time);
+            sqlite3_bind_text(present_, 3, row.Value.data(), static_cast<int>(row.Value.size()), SQLITE_STATIC);
+            sqlite3_bind_text(present_, 4, row.Text.data(), static_cast<int>(row.Text.size()), SQLITE_STATIC);
+            sqlite3_bind_text(present_, 5, row.Source.data(), static_cast<int>(row.Source.size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_text(present_, 6, row.Kind.data(), static_cast<int>(row.Kind.size()), SQLITE_STATIC);
+            const int found = sqlite3_step(present_);
+            sqlite3_reset(present_);
+            if (found == SQLITE_ROW) continue;
+            if (found != SQLITE_DONE) {
+                rc = found;
+                error = SqlError(db_, "insert failed");
+                break;
+            }
+        }
         sqlite3_reset(insert_);
         sqlite3_bind_int64(insert_, 1, row.Time);
         sqlite3_bind_int64(insert_, 2, row.Utc ? *row.Utc : UtcOfLocalSecond(row.Time));
@@ -465,7 +647,142 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         return false;
     }
     if (stored) *stored = added;
+    Hold(rows);
+    // As SQLite's own automatic checkpoint would (1,000 frames), but known.
+    if (walFrames_ >= 1000) Checkpoint(false);
     return true;
+}
+
+void THistDatabase::Hold(const std::vector<THistRow>& rows) {
+    held_.insert(held_.end(), rows.begin(), rows.end());
+    if (held_.size() > kHeldRows) {
+        const std::size_t drop = held_.size() - kHeldRows;
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(drop));
+        heldDropped_ += static_cast<long long>(drop);
+    }
+}
+
+bool THistDatabase::Checkpoint(bool truncate) {
+    if (!db_) return false;
+    if (held_.empty() && heldDropped_ == 0 && walFrames_ == 0) return true;
+    int log = -1, done = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, "main",
+                                             truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
+                                             &log, &done);
+    if (rc != SQLITE_OK || log != done) return false;
+    held_.clear();
+    heldDropped_ = 0;
+    walFrames_ = 0;
+    return true;
+}
+
+bool THistDatabase::WalIntact(std::string& problem) const {
+    // The shared memory's header (SQLite's WAL format, in this machine's
+    // byte order): the last frame a commit wrote, the salts of the -wal's
+    // header and the checksum of that frame. The -wal is read through
+    // SQLite's own handle.
+    sqlite3_file* main = nullptr;
+    sqlite3_file* wal = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &main) != SQLITE_OK || !main ||
+        !main->pMethods || main->pMethods->iVersion < 2 || !main->pMethods->xShmMap)
+        return true;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
+        !wal->pMethods)
+        return true;
+    volatile void* region = nullptr;
+    if (main->pMethods->xShmMap(main, 0, 32768, 0, &region) != SQLITE_OK || !region) return true;
+    unsigned char header[96];
+    std::memcpy(header, const_cast<const void*>(region), sizeof header);
+    if (std::memcmp(header, header + 48, 48) != 0 || header[12] != 1) return true; // being written
+    std::uint32_t frames = 0, sums[2] = {};
+    std::uint16_t pageField = 0;
+    std::memcpy(&frames, header + 16, 4);
+    std::memcpy(&pageField, header + 14, 2);
+    std::memcpy(sums, header + 24, 8);
+    if (frames == 0) return true;
+    const sqlite3_int64 page = (pageField & 0xfe00) + ((pageField & 1) << 16);
+    const sqlite3_int64 need = 32 + static_cast<sqlite3_int64>(frames) * (page + 24);
+    sqlite3_int64 size = 0;
+    if (wal->pMethods->xFileSize(wal, &size) != SQLITE_OK) return true;
+    if (size < need) {
+        problem = "was shortened (" + std::to_string(size) + " bytes, the " + std::to_string(frames) +
+                  " frames of answered rows need " + std::to_string(need) + ")";
+        return false;
+    }
+    unsigned char walHeader[32] = {}, frame[24] = {};
+    if (wal->pMethods->xRead(wal, walHeader, sizeof walHeader, 0) != SQLITE_OK ||
+        wal->pMethods->xRead(wal, frame, sizeof frame, need - page - 24) != SQLITE_OK) {
+        problem = "cannot be read";
+        return false;
+    }
+    const auto big = [](const unsigned char* at) {
+        return (std::uint32_t(at[0]) << 24) | (std::uint32_t(at[1]) << 16) | (std::uint32_t(at[2]) << 8) | at[3];
+    };
+    if (std::memcmp(walHeader + 16, header + 32, 8) != 0 || std::memcmp(frame + 8, header + 32, 8) != 0 ||
+        big(frame + 16) != sums[0] || big(frame + 20) != sums[1]) {
+        problem = "was written over (its frames are not the ones the service wrote)";
+        return false;
+    }
+    return true;
+}
+
+bool THistDatabase::CloseDamagedWal(std::string& aside, std::string& error) {
+    if (!db_) return false;
+    const std::string path = path_;
+    std::vector<THistRow> held = std::move(held_);
+    const long long dropped = heldDropped_;
+    // Closed without the checkpoint SQLite would make: it would copy what
+    // the -wal holds now into the file.
+    int off = 0;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
+    Close();
+    held_ = std::move(held);
+    heldDropped_ = dropped;
+    const std::string wal = path + "-wal";
+    struct stat st {};
+    aside.clear();
+    if (::stat(wal.c_str(), &st) == 0 && st.st_size > 0) {
+        aside = AsidePath(path) + "-wal";
+        if (::rename(wal.c_str(), aside.c_str()) != 0) {
+            error = "cannot move " + wal + " aside: " + std::strerror(errno);
+            return false;
+        }
+    } else {
+        ::unlink(wal.c_str());
+    }
+    ::unlink((path + "-shm").c_str());
+    return true;
+}
+
+void THistDatabase::TakeHeld(std::vector<THistRow>& rows, long long& dropped) {
+    rows = std::move(held_);
+    dropped = heldDropped_;
+    held_.clear();
+    heldDropped_ = 0;
+}
+
+bool THistDatabase::RepairHeader(std::string& what) {
+    sqlite3_file* file = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    unsigned char header[100] = {};
+    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK) return false;
+    const int page = static_cast<int>(HistIntOf(db_, "PRAGMA page_size"));
+    if (!RepairedHeader(header, page, true)) return false;
+    if (file->pMethods->xWrite(file, header, 24, 0) != SQLITE_OK ||
+        file->pMethods->xSync(file, SQLITE_SYNC_FULL) != SQLITE_OK)
+        return false;
+    what = "had its header overwritten; its constant part is written back (the rest of it reads)";
+    return true;
+}
+
+long long THistDatabase::RowCount() const {
+    return db_ ? HistIntOf(db_, "SELECT count(*) FROM history") : 0;
+}
+
+long long THistDatabase::LastRowid() const {
+    return db_ ? HistIntOf(db_, "SELECT coalesce(max(rowid), 0) FROM history") : 0;
 }
 
 long long THistDatabase::RemoveOldest(std::int64_t keepFromUtc, int limit, std::string& error) {

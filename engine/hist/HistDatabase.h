@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ inline constexpr const char* HistCheckMarkName = "history.sqlite.check";
 // What the look at a database's files before a batch found.
 enum class THistFiles {
     Intact,
-    Moved,         // the main file is gone from its path or another file is there
+    MovedAway,     // the open file was renamed away and nothing is at its path: it is followed
+    Deleted,       // the open file has no name any more and nothing is at its path
+    Replaced,      // another file is at the path (the open one renamed away or deleted)
     CompanionGone, // its -wal or -shm was deleted or replaced
+    WalDamaged,    // the -wal was shortened or written over in place (same file)
     Damaged,       // the header of the main file was overwritten
     CheckAsked,    // a reader left HistCheckMarkName: it met damage
 };
@@ -58,9 +62,44 @@ public:
 
     // The file at the path is still the one open (not deleted, not replaced).
     bool StillAtPath() const;
+    // The open file still has a name (somewhere: it may have been renamed).
+    bool StillNamed() const;
+    // Something is at the path.
+    bool PathTaken() const;
+    // The -wal holds every frame the shared memory says it does, unchanged
+    // (its size, the salts of its header, the checksum of its last frame);
+    // problem: what is wrong.
+    bool WalIntact(std::string& problem) const;
+    // Rows answered since the last complete checkpoint, as far as they are
+    // held (at most kHeldRows; the oldest beyond that are counted in
+    // HeldDropped). What a -wal written over in place would lose.
+    static constexpr std::size_t kHeldRows = 100000;
+    const std::vector<THistRow>& Held() const { return held_; }
+    long long HeldDropped() const { return heldDropped_; }
+    long long Uncheckpointed() const { return static_cast<long long>(held_.size()) + heldDropped_; }
+    // Writes the journal into the main file when it holds answered rows
+    // (truncate: and empties it); true when every frame is in the main file.
+    bool Checkpoint(bool truncate);
+    // After WalIntact failed: the handle is closed without writing the
+    // journal into the file (it would copy the frames the -wal lost), the
+    // -wal is kept aside (emptied: removed) with the -shm removed; the held
+    // rows stay for the caller to write again. False with the reason.
+    bool CloseDamagedWal(std::string& aside, std::string& error);
+    // Takes the held rows of a database closed before (CloseDamagedWal).
+    void TakeHeld(std::vector<THistRow>& rows, long long& dropped);
+    // The header's constant bytes (its text, page size, versions, fractions)
+    // written back when they were overwritten and the rest of the header
+    // reads; what: what was done. False when it is not that cheap.
+    bool RepairHeader(std::string& what);
+    // Rows in the table (reads its smallest index).
+    long long RowCount() const;
+    // The largest rowid.
+    long long LastRowid() const;
     // A cheap look at every file of the database before a batch (a few
     // stat calls and the header); what: the line that names what was found.
-    THistFiles LookAtFiles(std::string& what) const;
+    THistFiles LookAtFiles(std::string& what);
+    // Renamed away and followed (LookAtFiles said MovedAway and it is not back).
+    bool Away() const { return away_; }
     // After the -wal or -shm was deleted or replaced: every answered row
     // is written from the open handle (which still reads the deleted
     // journal) into the main file and the file closed; false with the
@@ -81,8 +120,10 @@ public:
     void CloseMoved();
 
     // Stores the rows in one transaction, all or none; a row whose run and
-    // seq are stored already is left out. stored: rows new in the table.
-    bool Insert(const std::vector<THistRow>& rows, std::string& error, int* stored = nullptr);
+    // seq are stored already is left out (present: also a plain row whose
+    // fields are all stored already). stored: rows new in the table.
+    bool Insert(const std::vector<THistRow>& rows, std::string& error, int* stored = nullptr,
+                bool present = false);
     // The last Insert, Upkeep, CheckStep or Open failed because the file is
     // damaged.
     bool FoundDamaged() const { return damaged_; }
@@ -101,6 +142,8 @@ public:
     bool Upkeep(std::int64_t keepFromUtc, int limit, std::string& error);
 
     sqlite3* Handle() const { return db_; }
+    // The descriptor of the main file beside SQLite's (-1: none).
+    int Descriptor() const { return fd_; }
 
 private:
     bool OpenFile(const std::string& path, bool create, std::string& error);
@@ -108,8 +151,19 @@ private:
     bool UpkeepStep(std::int64_t keepFromUtc, int limit, std::string& error);
     long long RemoveOldest(std::int64_t keepFromUtc, int limit, std::string& error);
 
+    void Hold(const std::vector<THistRow>& rows);
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* present_ = nullptr;
+    // The main file, open beside SQLite's handle only to see whether it
+    // still has a name (closed after SQLite's: closing it first would drop
+    // SQLite's locks).
+    int fd_ = -1;
+    std::vector<THistRow> held_;
+    long long heldDropped_ = 0;
+    int walFrames_ = 0; // frames in the -wal after the last commit
+    bool away_ = false;
     std::string folder_;
     std::string path_;
     dev_t device_ = 0;
@@ -127,6 +181,11 @@ private:
     bool fillDone_ = false;
 };
 
+// The first free "<path>.<why>-yyyymmdd-hhmmss[-n]" (nor its -wal).
+std::string HistAsidePath(const std::string& path, const std::string& why);
+// Copies what the descriptor reads (a file that may have no name any more)
+// into a new owner-only file to; false with the reason.
+bool HistCopyOpenFile(int fd, const std::string& to, std::string& error);
 // The folder as a path prefix: "" stays "" (the working folder), otherwise a
 // '/' is appended when missing.
 std::string HistFolderPrefix(const std::string& folder);

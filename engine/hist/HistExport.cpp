@@ -66,9 +66,7 @@ std::string CsvLine(sqlite3_stmt* statement, int base) {
 
 // A file with a page that cannot be read: the service is asked to set it
 // aside (HistCheckMarkName, read at its next batch).
-void AskForCheck(sqlite3* db, const std::string& folder, std::ostream& err) {
-    const int code = sqlite3_extended_errcode(db) & 0xff;
-    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) return;
+void AskForCheck(const std::string& folder, const std::string& reason, std::ostream& err) {
     const std::string mark = HistFolderPrefix(folder) + HistCheckMarkName;
     std::FILE* file = std::fopen(mark.c_str(), "wx");
     if (!file) {
@@ -77,9 +75,14 @@ void AskForCheck(sqlite3* db, const std::string& folder, std::ostream& err) {
                 << "\n";
         return;
     }
-    std::fprintf(file, "the export met a page it cannot read: %s\n", sqlite3_errmsg(db));
+    std::fprintf(file, "the export met a page it cannot read: %s\n", reason.c_str());
     std::fclose(file);
     ::chmod(mark.c_str(), 0600);
+}
+
+void AskForCheck(sqlite3* db, const std::string& folder, std::ostream& err) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) AskForCheck(folder, sqlite3_errmsg(db), err);
 }
 
 std::string UtcText(std::int64_t utc) {
@@ -102,19 +105,17 @@ struct TSkipped {
     }
 };
 
-// The rows by utc through its index; a page that cannot be read is stepped
-// past: rows of a table page it cannot read are named and left out, a
-// stretch of the index it cannot read is read from the table instead. 0
-// every row written, 3 partial (some could not be read, named on err), 1
-// nothing could be read.
+// The rows by utc through its index, each fetched from the table by its
+// rowid; a page that cannot be read is stepped past: a row the index names
+// and the table does not give back (a page it cannot read, or one that no
+// longer holds it) is named and left out, a stretch of the index it cannot
+// read is read from the table instead. 0 every row written, 3 partial (some
+// could not be read, named on err), 1 nothing could be read.
 int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::int64_t high,
                 const std::optional<std::string>& name, std::ostream& out, std::ostream& err) {
     const std::string columns =
         "SELECT local_seconds, utc, name, variable, kind, value, number, text, source,"
         " rowid FROM history ";
-    std::string fast = columns + "WHERE utc >= ?1 AND utc <= ?2 AND (utc, rowid) > (?3, ?4)";
-    if (name) fast += " AND name = ?5";
-    fast += " ORDER BY utc, rowid";
     const std::string index = "SELECT utc, rowid FROM history INDEXED BY history_utc WHERE utc IS NOT NULL"
                               " AND utc >= ?1 AND utc <= ?2 AND (utc, rowid) > (?3, ?4) ORDER BY utc, rowid";
     const std::string fetch = columns + "WHERE rowid = ?1";
@@ -123,13 +124,14 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
     std::int64_t lastUtc = INT64_MIN, lastId = INT64_MIN;
     long long written = 0, skippedRows = 0;
     bool partial = false;
-    const auto named = [&](const TSkipped& skipped) {
+    const auto named = [&](TSkipped& skipped) {
         if (skipped.Rows == 0) return;
         partial = true;
         skippedRows += skipped.Rows;
         err << "DravixHist export: skipped " << skipped.Rows << " rows that cannot be read (utc "
             << UtcText(skipped.FirstUtc) << " to " << UtcText(skipped.LastUtc) << ", rowids "
             << skipped.FirstId << "-" << skipped.LastId << "): " << skipped.Reason << "\n";
+        skipped = TSkipped();
     };
     const auto prepared = [&](const std::string& sql) {
         sqlite3_stmt* statement = nullptr;
@@ -147,56 +149,49 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
         sqlite3_bind_int64(statement, 2, high);
         sqlite3_bind_int64(statement, 3, lastUtc);
         sqlite3_bind_int64(statement, 4, lastId);
-        if (name)
-            sqlite3_bind_text(statement, 5, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
     };
-    sqlite3_stmt* fastStatement = prepared(fast);
     sqlite3_stmt* indexStatement = prepared(index);
     sqlite3_stmt* fetchStatement = prepared(fetch);
     sqlite3_stmt* probeStatement = prepared(probe);
     int status = 0;
-    if (!fastStatement || !indexStatement || !fetchStatement || !probeStatement) {
+    if (!indexStatement || !fetchStatement || !probeStatement) {
         err << "DravixHist export: " << ReadFailure(db, folder) << "\n";
         AskForCheck(db, folder, err);
         status = 1;
     }
     for (bool finished = status != 0; !finished;) {
-        bindRange(fastStatement);
-        int rc;
-        while ((rc = sqlite3_step(fastStatement)) == SQLITE_ROW) {
-            out << CsvLine(fastStatement, 0);
-            ++written;
-            lastUtc = sqlite3_column_int64(fastStatement, 1);
-            lastId = sqlite3_column_int64(fastStatement, 9);
-        }
-        if (rc == SQLITE_DONE) break;
-        AskForCheck(db, folder, err);
-        // Row by row through the index until the rows can be read again.
         TSkipped skipped;
-        bool again = false;
+        int rc;
         bindRange(indexStatement);
-        while (!again && (rc = sqlite3_step(indexStatement)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(indexStatement)) == SQLITE_ROW) {
             const std::int64_t utc = sqlite3_column_int64(indexStatement, 0);
             const std::int64_t id = sqlite3_column_int64(indexStatement, 1);
             sqlite3_reset(fetchStatement);
             sqlite3_bind_int64(fetchStatement, 1, id);
             const int got = sqlite3_step(fetchStatement);
-            if (got == SQLITE_ROW) {
+            if (got == SQLITE_ROW && sqlite3_column_type(fetchStatement, 1) == SQLITE_INTEGER &&
+                sqlite3_column_int64(fetchStatement, 1) == utc) {
+                named(skipped);
                 const unsigned char* rowName = sqlite3_column_text(fetchStatement, 2);
                 if (!name || (rowName && *name == reinterpret_cast<const char*>(rowName))) {
                     out << CsvLine(fetchStatement, 0);
                     ++written;
                 }
-                again = skipped.Rows > 0;
-            } else if (got != SQLITE_DONE) {
+            } else if (got == SQLITE_ROW || got == SQLITE_DONE) {
+                // The index names it, the table does not give it (back as it
+                // was indexed): a page of the table lost it.
+                if (skipped.Rows == 0) AskForCheck(folder, "the table does not give back rows its index names", err);
+                skipped.Add(utc, id, "the table does not give back these rows, which its index names");
+            } else {
+                AskForCheck(db, folder, err);
                 skipped.Add(utc, id, sqlite3_errmsg(db));
             }
             lastUtc = utc;
             lastId = id;
         }
         named(skipped);
-        if (again) continue;
         if (rc == SQLITE_DONE) break;
+        AskForCheck(db, folder, err);
         // A stretch of the index that cannot be read: the first utc after
         // it a seek can reach (steps that double, then halving back); the
         // rows before it come from the table, sorted.
@@ -258,7 +253,7 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
         lastUtc = good;
         lastId = INT64_MIN;
     }
-    for (sqlite3_stmt* statement : {fastStatement, indexStatement, fetchStatement, probeStatement})
+    for (sqlite3_stmt* statement : {indexStatement, fetchStatement, probeStatement})
         sqlite3_finalize(statement);
     if (status == 0 && partial) {
         err << "DravixHist export: partial: " << written << " rows written, " << skippedRows

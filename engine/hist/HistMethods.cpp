@@ -7,6 +7,9 @@
 #include "common/xmlrpc/XmlRpcIntrospection.h"
 #include "common/xmlrpc/XmlRpcServerConnection.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <functional>
 
 using XmlRpc::XmlRpcValue;
@@ -364,6 +367,19 @@ bool HistRowsFromParams(XmlRpcValue& params, std::string& folder, std::vector<TH
 
 namespace {
 
+// The socket of the request that runs now (the server thread reads and runs
+// every call of this service, one at a time), -1 between requests.
+int currentSocket = -1;
+
+// The caller of the request in hand closed its connection (it gave up
+// waiting): an answer would reach no one.
+bool CurrentCallerGone() {
+    if (currentSocket < 0) return false;
+    char byte = 0;
+    const ssize_t got = ::recv(currentSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 class THistConnection : public XmlRpc::XmlRpcServerConnection {
 public:
     THistConnection(int fd, XmlRpc::XmlRpcConnectionHost& server, const std::string& peerAddress)
@@ -374,6 +390,11 @@ public:
     }
 
 protected:
+    void executeRequest() override {
+        currentSocket = getfd();
+        XmlRpcServerConnection::executeRequest();
+        currentSocket = -1;
+    }
     bool parseRequest(std::string& name, XmlRpcValue& parameters, bool& tooDeep,
                       XmlRpcValue& fault) override {
         tooDeep = false;
@@ -394,6 +415,7 @@ std::unique_ptr<XmlRpc::XmlRpcServerConnection> THistServer::newConnection(int f
 
 THistMethods::THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store, THistCallerCheck allowed)
     : allowed_(std::move(allowed)) {
+    store.CallerGone = CurrentCallerGone;
     methods_.push_back(std::make_unique<TMethod>(
         "opendb", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
             std::string folder, error;

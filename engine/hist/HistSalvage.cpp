@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,14 @@ int Reachable(sqlite3* db, std::int64_t id, std::int64_t& found) {
 }
 
 } // namespace
+
+void ReadShortenedFile(sqlite3* db) {
+    // A file shorter than its header says is otherwise refused whole; only
+    // read, never written through this connection.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    std::string ignored;
+    ExecHistSql(db, "PRAGMA writable_schema = ON", ignored);
+}
 
 THistWalk WalkReadableRows(sqlite3* db, const std::function<bool(sqlite3_stmt*)>& row,
                            const std::function<void(const THistSkipped&)>& skipped) {
@@ -117,6 +126,7 @@ THistWalk SalvageHistRows(const std::string& fromPath, sqlite3* db) {
         sqlite3_close_v2(from);
         return walk;
     }
+    ReadShortenedFile(from);
     sqlite3_stmt* insert = nullptr;
     if (sqlite3_prepare_v2(db,
                            "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value,"
@@ -129,7 +139,12 @@ THistWalk SalvageHistRows(const std::string& fromPath, sqlite3* db) {
     std::string error;
     int inTransaction = 0;
     bool failed = false;
+    long long refused = 0;
     walk = WalkReadableRows(from, [&](sqlite3_stmt* row) {
+        if (!HistRowTakeable(row)) {
+            ++refused;
+            return true;
+        }
         if (inTransaction == 0 && ExecHistSql(db, "BEGIN IMMEDIATE", error) != SQLITE_OK)
             return !(failed = true);
         for (int column = 1; column < HistWalkColumns; ++column)
@@ -146,6 +161,8 @@ THistWalk SalvageHistRows(const std::string& fromPath, sqlite3* db) {
         }
         return true;
     });
+    walk.Read -= refused;
+    walk.Refused = refused;
     if (!failed && inTransaction > 0 && ExecHistSql(db, "COMMIT", error) != SQLITE_OK) failed = true;
     if (failed) {
         std::string ignored;
@@ -153,6 +170,101 @@ THistWalk SalvageHistRows(const std::string& fromPath, sqlite3* db) {
         walk.Error = "cannot copy into the new file: " + error;
     }
     sqlite3_finalize(insert);
+    sqlite3_close_v2(from);
+    return walk;
+}
+
+bool HistRowTakeable(sqlite3_stmt* row) {
+    // As the door takes rows: times as integers, texts without a NUL (the
+    // variable may be missing), run and seq both missing or a run other
+    // than 0 with its seq.
+    const auto text = [row](int column, bool nullable) {
+        const int type = sqlite3_column_type(row, column);
+        if (type == SQLITE_NULL) return nullable;
+        if (type != SQLITE_TEXT) return false;
+        const unsigned char* value = sqlite3_column_text(row, column);
+        const int bytes = sqlite3_column_bytes(row, column);
+        return value && std::memchr(value, 0, static_cast<std::size_t>(bytes)) == nullptr;
+    };
+    if (sqlite3_column_type(row, 1) != SQLITE_INTEGER || sqlite3_column_type(row, 2) != SQLITE_INTEGER)
+        return false;
+    if (!text(3, false) || !text(4, true) || !text(5, false) || !text(6, false) || !text(8, false) ||
+        !text(9, false))
+        return false;
+    const int run = sqlite3_column_type(row, 10), seq = sqlite3_column_type(row, 11);
+    if (run == SQLITE_NULL) return seq == SQLITE_NULL;
+    return run == SQLITE_INTEGER && sqlite3_column_int64(row, 10) != 0 && seq == SQLITE_INTEGER;
+}
+
+THistWalk CopyMissingRows(const std::string& fromUri, sqlite3* db, std::int64_t fromUtc,
+                          std::int64_t afterRowid, long long& copied) {
+    THistWalk walk;
+    copied = 0;
+    sqlite3* from = nullptr;
+    if (sqlite3_open_v2(fromUri.c_str(), &from, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        walk.Error = from ? sqlite3_errmsg(from) : "out of memory";
+        sqlite3_close_v2(from);
+        return walk;
+    }
+    RegisterHistNumber(from);
+    const std::string rows = std::string(kRows).replace(std::string(kRows).find("rowid >= ?1"), 11,
+                                                        "(utc >= ?1 OR rowid > ?2)");
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* present = nullptr;
+    std::string error;
+    if (sqlite3_prepare_v2(from, rows.c_str(), -1, &select, nullptr) != SQLITE_OK) {
+        walk.Error = sqlite3_errmsg(from);
+    } else if (sqlite3_prepare_v2(db,
+                                  "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind,"
+                                  " value, number, text, source, run, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                                  " ?, ?)",
+                                  -1, &insert, nullptr) != SQLITE_OK ||
+               sqlite3_prepare_v2(db,
+                                  "SELECT 1 FROM history WHERE name = ?3 AND local_seconds = ?1 AND run IS NULL"
+                                  " AND value = ?6 AND text = ?8 AND source = ?9 AND kind = ?5 LIMIT 1",
+                                  -1, &present, nullptr) != SQLITE_OK ||
+               ExecHistSql(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) {
+        walk.Error = error.empty() ? sqlite3_errmsg(db) : error;
+    } else {
+        sqlite3_bind_int64(select, 1, fromUtc);
+        sqlite3_bind_int64(select, 2, afterRowid);
+        int rc;
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+            ++walk.Read;
+            if (!HistRowTakeable(select)) {
+                ++walk.Refused;
+                continue;
+            }
+            if (sqlite3_column_type(select, 10) == SQLITE_NULL) {
+                sqlite3_reset(present);
+                for (int column : {1, 3, 5, 6, 8, 9})
+                    sqlite3_bind_value(present, column, sqlite3_column_value(select, column));
+                if (sqlite3_step(present) == SQLITE_ROW) continue;
+            }
+            for (int column = 1; column < HistWalkColumns; ++column)
+                sqlite3_bind_value(insert, column, sqlite3_column_value(select, column));
+            const int done = sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (done != SQLITE_DONE) {
+                error = sqlite3_errmsg(db);
+                break;
+            }
+            copied += sqlite3_changes(db);
+        }
+        if (rc != SQLITE_DONE && error.empty()) walk.Error = sqlite3_errmsg(from);
+        if (!error.empty()) walk.Error = "cannot copy: " + error;
+        if (walk.Error.empty() && ExecHistSql(db, "COMMIT", error) != SQLITE_OK) walk.Error = error;
+        if (!walk.Error.empty()) {
+            std::string ignored;
+            ExecHistSql(db, "ROLLBACK", ignored);
+            copied = 0;
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(present);
     sqlite3_close_v2(from);
     return walk;
 }

@@ -23,6 +23,7 @@ struct THistSkipped {
 
 struct THistWalk {
     long long Read = 0;
+    long long Refused = 0; // read, but not copied: rows the service would refuse (SalvageHistRows)
     long long SkippedRanges = 0;
     std::string Skipped; // "rowids a-b (reason); ..." of the ranges skipped
     std::string Error;   // set when the table could not be read at all
@@ -36,4 +37,21 @@ THistWalk WalkReadableRows(sqlite3* db, const std::function<bool(sqlite3_stmt*)>
 // Copies every row that can be read from the file at fromPath into db (the
 // service's new file; a row whose run and seq it holds already is left
 // out), in transactions of some thousand rows.
+// Rows the service would refuse at its door are not copied but counted
+// (Refused): a text with a NUL, a run of 0, fields of the wrong type.
 THistWalk SalvageHistRows(const std::string& fromPath, sqlite3* db);
+
+// Lets a connection that only reads take a file shorter than its header
+// says (a truncated copy) page by page instead of refusing it whole.
+void ReadShortenedFile(sqlite3* db);
+
+// A row as the walk gives it can be stored as the service takes rows.
+bool HistRowTakeable(sqlite3_stmt* row);
+
+// Copies the rows of the database at fromUri (an SQLite URI, read only) that
+// db does not hold into db: those with a utc from fromUtc on or a rowid
+// after afterRowid; a row with run and seq that db holds is left out, and so
+// is a plain row whose fields db holds. Read: rows looked at; the count
+// copied in copied.
+THistWalk CopyMissingRows(const std::string& fromUri, sqlite3* db, std::int64_t fromUtc,
+                          std::int64_t afterRowid, long long& copied);

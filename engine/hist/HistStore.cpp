@@ -1,7 +1,9 @@
 #include "engine/hist/HistStore.h"
 
 #include "engine/hist/HistSalvage.h"
+#include "engine/hist/HistSchema.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +36,23 @@ THistStore::THistStore(std::string root, int keepDays, std::function<void(const 
     : UtcNow([] { return static_cast<std::int64_t>(std::time(nullptr)); }), root_(RealPath(root)),
       keepDays_(keepDays), notice_(std::move(notice)) {}
 
-THistStore::~THistStore() = default;
+THistStore::~THistStore() {
+    // A -wal written over in place is not copied into the file on closing.
+    FollowAll(false);
+}
+
+void THistStore::FollowAll(bool skipRecent) {
+    // A database looked at before a batch a moment ago is not looked at
+    // again in the loop's turn that follows the batch.
+    const TClock::time_point now = TClock::now();
+    std::vector<std::string> folders;
+    for (const auto& entry : databases_)
+        if (!skipRecent || now - entry.second.Looked >= kLookAgainAfter) folders.push_back(entry.first);
+    for (const std::string& folder : folders) {
+        std::string error;
+        Follow(folder, error);
+    }
+}
 
 void THistStore::Notice(const std::string& line) {
     if (line == lastNotice_) return;
@@ -88,6 +106,8 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
         found = databases_.emplace(resolved, TOpen{std::move(db), now, now, true}).first;
         if (!aside.empty())
             Salvaged(resolved, notice, aside);
+        else if (notice.find("header") != std::string::npos)
+            Tell(resolved, notice);
         else if (!notice.empty())
             notice_(notice);
     }
@@ -99,15 +119,36 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
     auto found = databases_.find(resolved);
     if (found == databases_.end()) return true;
     THistDatabase& db = *found->second.Db;
+    found->second.Looked = TClock::now();
     std::string what;
+    const bool wasAway = db.Away();
     switch (db.LookAtFiles(what)) {
     case THistFiles::Intact:
+        if (wasAway && !db.Away()) {
+            found->second.AwayFromRowid = -1;
+            notice_(db.Path() + " is back at its path");
+        }
         return true;
-    case THistFiles::Moved:
+    case THistFiles::MovedAway:
+        // Followed: written into where it is now; its journal goes into it
+        // at once, so a file started at the path after a restart finds none.
+        db.Checkpoint(true);
+        found->second.AwayFromRowid = db.LastRowid();
         notice_(what);
+        return true;
+    case THistFiles::Deleted: {
+        // The user's choice; what it held is told.
+        const long long rows = db.RowCount();
         db.CloseMoved();
         databases_.erase(found);
+        Tell(resolved, what + " with the " + std::to_string(rows) +
+                           " rows it held; a new file is started with the next batch");
         return true;
+    }
+    case THistFiles::Replaced:
+        return TakeReplaced(resolved, what, error);
+    case THistFiles::WalDamaged:
+        return RewriteAfterWal(resolved, what, error);
     case THistFiles::CompanionGone: {
         // The open handle still reads the deleted journal: its rows go into
         // the main file before anything else is stored or answered.
@@ -121,11 +162,123 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
         databases_.erase(found);
         return true;
     }
-    case THistFiles::Damaged:
+    case THistFiles::Damaged: {
+        std::string repaired;
+        if (db.RepairHeader(repaired)) {
+            Tell(resolved, db.Path() + " " + repaired);
+            return true;
+        }
+        Replace(resolved, what);
+        return true;
+    }
     case THistFiles::CheckAsked:
         Replace(resolved, what);
         return true;
     }
+    return true;
+}
+
+void THistStore::Tell(const std::string& resolved, const std::string& line) {
+    notice_(line);
+    std::string& news = news_[resolved];
+    news = news.empty() ? line : news + "; " + line;
+}
+
+bool THistStore::TakeReplaced(const std::string& resolved, const std::string& what, std::string& error) {
+    // The rows the open file holds that the new one lacks go into the new
+    // one: those answered since the open one left the path, and those newer
+    // than the new one's newest (a copy of older days put back).
+    auto found = databases_.find(resolved);
+    THistDatabase& db = *found->second.Db;
+    const long long afterRowid = found->second.AwayFromRowid >= 0 ? found->second.AwayFromRowid
+                                                                   : db.LastRowid();
+    const bool named = db.StillNamed();
+    if (!db.Checkpoint(true)) {
+        error = what + "; its journal cannot be written into it now, so it is kept open";
+        Notice(error);
+        return false;
+    }
+    // The open file is read through a descriptor of this process (it may
+    // have no name), as it is once closed: its journal is in it.
+    const int keep = ::dup(db.Descriptor());
+    // Its journal (empty now) stays at the path rather than being removed:
+    // the -wal there may be the new file's own.
+    int persist = 1;
+    sqlite3_file_control(db.Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    db.CloseMoved();
+    databases_.erase(found);
+    std::string ignored;
+    THistDatabase* now = Get(resolved, ignored);
+    if (!now || keep < 0) {
+        if (keep >= 0) ::close(keep);
+        error = what + "; " + (now ? "cannot read the file before it" : ignored);
+        Notice(error);
+        return false;
+    }
+    // Read where it is now; one without a name is first kept beside the new
+    // one (SQLite opens files by name).
+    std::string source, kept, problem;
+    char link[4096];
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(keep)).c_str(), link, sizeof link - 1);
+    if (named && length > 0) source.assign(link, static_cast<size_t>(length));
+    if (source.empty() || source.ends_with(" (deleted)")) {
+        kept = HistAsidePath(HistFolderPrefix(resolved) + HistDatabaseName, "replaced");
+        source = HistCopyOpenFile(keep, kept, problem) ? kept : std::string();
+    }
+    ::close(keep);
+    const std::int64_t newest = HistIntOf(now->Handle(), "SELECT coalesce(max(utc), -1) FROM history");
+    long long copied = 0;
+    THistWalk walk;
+    if (source.empty())
+        walk.Error = problem;
+    else
+        walk = CopyMissingRows("file:" + source + "?immutable=1", now->Handle(), newest < 0 ? INT64_MIN : newest,
+                               newest < 0 ? 0 : afterRowid, copied);
+    std::string line = what + "; " + std::to_string(copied) +
+                       " rows answered into the file before it that it lacked are copied into it";
+    if (!kept.empty() && !source.empty())
+        line += " (that file is kept as " + kept + ")";
+    else if (!source.empty())
+        line += " (that file keeps every row as " + source + ")";
+    if (!walk.Error.empty()) line += "; " + walk.Error;
+    Tell(resolved, line);
+    return true;
+}
+
+bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error) {
+    // The -wal lost frames of answered rows, or holds others: the file is
+    // opened anew from its main file, and the rows answered since the last
+    // checkpoint are written again from memory.
+    auto found = databases_.find(resolved);
+    THistDatabase& db = *found->second.Db;
+    std::string aside;
+    if (!db.CloseDamagedWal(aside, error)) {
+        error = what + "; " + error;
+        Notice(error);
+        databases_.erase(found);
+        return false;
+    }
+    std::vector<THistRow> held;
+    long long dropped = 0;
+    db.TakeHeld(held, dropped);
+    databases_.erase(found);
+    THistDatabase* now = Get(resolved, error);
+    int stored = 0;
+    if (!now || !now->Insert(held, error, &stored, true) || !now->Checkpoint(true)) {
+        const std::string line = what + "; the " + std::to_string(held.size() + dropped) +
+                                 " rows answered since its last checkpoint cannot be written again (" +
+                                 error + ")";
+        Tell(resolved, line);
+        error = line;
+        return false;
+    }
+    std::string line = what + "; the " + std::to_string(held.size()) +
+                       " rows answered since the file's last checkpoint are written again (" +
+                       std::to_string(stored) + " were missing)";
+    if (dropped > 0) line += "; " + std::to_string(dropped) + " rows answered before them are lost";
+    if (!aside.empty()) line += "; what it held is kept as " + aside;
+    Tell(resolved, line);
     return true;
 }
 
@@ -138,9 +291,7 @@ void THistStore::Replace(const std::string& resolved, const std::string& what) {
     }
     ::unlink((HistFolderPrefix(resolved) + HistCheckMarkName).c_str());
     if (aside.empty()) {
-        const std::string line = what + "; " + error;
-        notice_(line);
-        news_[resolved] = line;
+        Tell(resolved, what + "; " + error);
         return;
     }
     std::string ignored;
@@ -152,9 +303,11 @@ void THistStore::Salvaged(const std::string& resolved, const std::string& what, 
     const THistWalk walk = SalvageHistRows(aside, databases_.at(resolved).Db->Handle());
     std::string line = what + " with the " + std::to_string(walk.Read) + " rows that could still be read";
     if (!walk.Skipped.empty()) line += "; not readable: " + walk.Skipped;
+    if (walk.Refused > 0)
+        line += "; " + std::to_string(walk.Refused) +
+                " rows that cannot be read as rows (a NUL in a text, run 0) left out";
     if (!walk.Error.empty()) line += "; " + walk.Error;
-    notice_(line);
-    news_[resolved] = line;
+    Tell(resolved, line);
 }
 
 bool THistStore::ResolveAndGet(const std::string& folder, std::string& resolved, std::string& error) {
@@ -171,6 +324,16 @@ bool THistStore::OpenDb(const std::string& folder, std::string& error) {
     if (!ResolveAndGet(folder, resolved, error)) return false;
     default_ = resolved;
     return true;
+}
+
+std::string THistStore::NewsFor(const std::string& resolved) {
+    // Kept until an answer carries it to a caller still there: one that
+    // gave up waiting (and closed) reads no answer.
+    auto found = news_.find(resolved);
+    if (found == news_.end()) return {};
+    const std::string line = found->second;
+    if (!CallerGone || !CallerGone()) news_.erase(found);
+    return line;
 }
 
 bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& rows, std::string& error,
@@ -203,13 +366,7 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
         Notice(error);
         return false;
     }
-    if (news) {
-        auto found = news_.find(resolved);
-        if (found != news_.end()) {
-            *news = found->second;
-            news_.erase(found);
-        }
-    }
+    if (news) *news = NewsFor(resolved);
     if (*stored < static_cast<int>(rows.size()))
         notice_(std::to_string(rows.size() - *stored) +
                 " rows of a batch were stored before (sent again); left out");
@@ -224,14 +381,13 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
 bool THistStore::Upkeep(TClock::time_point now) {
     // Every file of every open database, once a turn: a journal deleted
     // between batches is written back at once.
-    std::vector<std::string> folders;
-    for (const auto& entry : databases_)
-        folders.push_back(entry.first);
-    for (const std::string& folder : folders) {
-        std::string error;
-        Follow(folder, error);
-    }
+    FollowAll(true);
     for (auto& [folder, open] : databases_) {
+        // Answered rows reach the main file within about a second of a
+        // quiet moment (and at 1,000 frames, Insert); under a steady load
+        // the -wal's watch and the rows held cover them.
+        if (open.Db->Uncheckpointed() > 0 && now - open.Used >= kCheckpointAfter)
+            open.Db->Checkpoint(false); // passive: a reader never holds the service up
         if (now >= open.NextPrune) {
             open.UpkeepDue = true;
             open.NextPrune = now + kPruneInterval;

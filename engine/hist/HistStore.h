@@ -4,14 +4,19 @@
 // once that committed (nothing waits in memory). Folders lie under one root;
 // the folder "opendb" named last takes the rows of callers that name none.
 // Before each batch, and once a turn between them, every file of the
-// database is looked at (THistDatabase::LookAtFiles): a deleted or replaced
-// main file is followed by a new one; a deleted or replaced -wal or -shm has
-// its rows written from the open handle into the main file before the file
-// is opened anew; a damaged file (its header overwritten, a page a write,
-// the upkeep, the day's check or the export could not read) is kept aside
-// and a new one started with every row that can still be read, and the next
-// batch into it is stored there. What was done goes to the service's output
-// and, once, to the engine whose folder it is (the answer of its next batch).
+// database is looked at (THistDatabase::LookAtFiles): a main file renamed
+// away is followed where it went; one deleted is followed by a new one (its
+// count of rows told); another file put at the path is given the rows the
+// open one holds and it lacks; a deleted or replaced -wal or -shm has its
+// rows written from the open handle into the main file before the file is
+// opened anew; a -wal shortened or written over in place has the rows
+// answered since the last checkpoint written again from memory; an
+// overwritten header is written back; a damaged file (a page a write, the
+// upkeep, the day's check or the export could not read) is kept aside and a
+// new one started with every row that can still be read, and the next batch
+// into it is stored there. What was done goes to the service's output and to
+// the engine whose folder it is (the answer of its next batch, until one
+// reaches a caller still there).
 // Upkeep (pruning, filling in old rows, giving back free pages, the day's
 // check of every page) runs in bounded steps between batches. Runs on the
 // server thread only.
@@ -37,6 +42,11 @@ public:
     // Entries one step of the day's check reads at most (a few milliseconds).
     static constexpr int kCheckEntries = 5000;
     static constexpr std::chrono::hours kPruneInterval{24};
+    // Answered rows go from the -wal into the main file this long after a
+    // batch when no other follows.
+    static constexpr std::chrono::seconds kCheckpointAfter{1};
+    // Between batches, the files of a database are looked at again after this.
+    static constexpr std::chrono::milliseconds kLookAgainAfter{100};
 
     // root: the folder every database lies in (or below). keepDays: rows
     // older than this many days are removed; 0 keeps all. notice: where a
@@ -56,9 +66,15 @@ public:
     // Stores the rows in the folder's database (empty: the one "opendb" chose
     // last) in one transaction; true once committed. stored: rows new in the
     // table (a resent row is left out). news: what was done to the folder's
-    // file since its last batch (set aside, a new one started), once.
+    // file (set aside, a new one started, rows written again ...), until an
+    // answer carried it to a caller still there.
+    // The news stays for the next batch when CallerGone says the caller of
+    // this one has gone (it gave up waiting while the service worked).
     bool Write(const std::string& folder, const std::vector<THistRow>& rows, std::string& error,
                int* stored = nullptr, std::string* news = nullptr);
+    // Whether the caller of the request in hand has closed its connection;
+    // set by the server (empty: it is there).
+    std::function<bool()> CallerGone;
     // One bounded step of upkeep on some database; true while more waits.
     bool Upkeep(TClock::time_point now);
 
@@ -73,7 +89,11 @@ private:
         TClock::time_point NextPrune;
         bool UpkeepDue = true;
         bool Checking = false;
+        // The last rowid when the file was seen renamed away; -1 at its path.
+        long long AwayFromRowid = -1;
+        TClock::time_point Looked{}; // when its files were looked at last
     };
+
 
     // The real path of a folder under the root; false with the reason.
     bool Resolve(const std::string& folder, std::string& resolved, std::string& error) const;
@@ -86,18 +106,31 @@ private:
     // Looks at the files of the folder's open database and follows what it
     // finds; false with the reason when the batch cannot be stored now.
     bool Follow(const std::string& resolved, std::string& error);
+    // Follow on every open database (skipRecent: but those looked at within
+    // kLookAgainAfter).
+    void FollowAll(bool skipRecent);
     // The folder's file is damaged (what): kept aside, a new one started
     // with every row that can still be read.
     void Replace(const std::string& resolved, const std::string& what);
     // Copies what can be read of aside into the folder's open (new) file and
     // tells what was done.
     void Salvaged(const std::string& resolved, const std::string& what, const std::string& aside);
+    // The line to the service's output and, kept until read, to the
+    // folder's engine.
+    void Tell(const std::string& resolved, const std::string& line);
+    std::string NewsFor(const std::string& resolved);
+    // Another file is at the path: rows the open one holds and it lacks are
+    // copied into it.
+    bool TakeReplaced(const std::string& resolved, const std::string& what, std::string& error);
+    // The -wal was shortened or written over: opened anew from the main file
+    // and the rows held since the last checkpoint written again.
+    bool RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error);
 
     std::string root_;
     int keepDays_;
     std::function<void(const std::string&)> notice_;
     std::map<std::string, TOpen> databases_;
-    std::map<std::string, std::string> news_; // per folder: for its next batch's answer
+    std::map<std::string, std::string> news_; // per folder: for its engine, until an answer carried it
     std::string default_;
     std::string lastNotice_;
     bool failing_ = false;

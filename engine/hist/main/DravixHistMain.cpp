@@ -30,9 +30,11 @@ namespace {
 constexpr int kStandardPort = 2501;
 
 std::atomic<bool> stopRequested{false};
+std::atomic<int> stopSignal{0};
 XmlRpc::XmlRpcServer* runningServer = nullptr;
 
-void OnStopSignal(int) {
+void OnStopSignal(int signal) {
+    stopSignal = signal;
     stopRequested = true;
     if (runningServer) runningServer->wake();
 }
@@ -138,8 +140,12 @@ int main(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // Each ends the service in order: the batch in hand is answered, the
+    // files are closed with their journal written into them. SIGHUP too: a
+    // terminal closing, or the kernel when a stopped service's process group
+    // is orphaned, should not end it as a kill does.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
     std::printf("DravixHist listens on %s:%d, databases under %s\n", options.Listen.c_str(), server.getPort(),
                 store.Root().c_str());
     std::fflush(stdout);
@@ -152,5 +158,11 @@ int main(int argc, char** argv) {
         upkeep = store.Upkeep(THistStore::TClock::now());
     }
     runningServer = nullptr;
+    const int signal = stopSignal.load();
+    std::fprintf(stderr, "DravixHist: ends on %s; every answered row is in its file\n",
+                 signal == SIGHUP    ? "SIGHUP"
+                 : signal == SIGQUIT ? "SIGQUIT"
+                 : signal == SIGINT  ? "SIGINT"
+                                     : "SIGTERM");
     return 0;
 }

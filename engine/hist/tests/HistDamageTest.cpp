@@ -7,11 +7,18 @@
 #include "engine/hist/HistExport.h"
 #include "engine/hist/tests/HistProcess.h"
 
+#include "testsupport/RpcTestSupport.h"
+
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cctype>
+#include <fstream>
 #include <random>
+#include <thread>
 #include <sstream>
 
 namespace {
@@ -30,7 +37,9 @@ protected:
     }
     void Start() { ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"}, true)) << hist.output(); }
     // One "writehistrows" of count rows numbered on from the last; its answer.
-    XmlRpcValue Write(int count, bool* fault = nullptr) {
+    XmlRpcValue Write(int count, bool* fault = nullptr) { return hist.call("writehistrows", Batch(count), fault); }
+    // The params of a "writehistrows" of count rows numbered on from the last.
+    XmlRpcValue Batch(int count) {
         XmlRpcValue rows, params;
         rows.ensureArraySize(0);
         for (int i = 0; i < count; ++i) {
@@ -48,7 +57,7 @@ protected:
         params[0] = data.string();
         params[1] = "4242";
         params[2] = rows;
-        return hist.call("writehistrows", params, fault);
+        return params;
     }
     void WriteMany(int count) {
         for (int done = 0; done < count; done += 250) {
@@ -79,6 +88,32 @@ protected:
             std::fputc(static_cast<int>(random() & 0xff), file);
         std::fclose(file);
     }
+    // Bytes [from, to) of page number (1-based) of history.sqlite overwritten
+    // with random bytes; page 0: the first bytes of the file.
+    void Overwrite(long page, long from, long to) {
+        std::FILE* file = std::fopen((data / "history.sqlite").c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, (page > 0 ? (page - 1) * 4096 : 0) + from, SEEK_SET);
+        std::mt19937 random(static_cast<unsigned>(page * 7 + from));
+        for (long i = from; i < to; ++i)
+            std::fputc(static_cast<int>(random() & 0xff), file);
+        std::fclose(file);
+    }
+    // The journal written into the main file by a second connection.
+    void CheckpointFromOutside() {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // Waits (bounded) until the service's output holds what.
+    bool OutputSays(const std::string& what) {
+        for (int waited = 0; waited < 60000; waited += 20) {
+            if (hist.output().find(what) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     // The export of the folder: its status, the lines after the header, err.
     int Export(std::vector<std::string>& lines, std::string& err, const fs::path& from) {
         std::ostringstream out, errors;
@@ -102,7 +137,8 @@ protected:
         return names;
     }
     long long Count(const fs::path& folder) {
-        return std::stoll(Query(folder, "SELECT count(*) FROM history"));
+        const std::string answer = Query(folder, "SELECT count(*) FROM history");
+        return answer.empty() || !std::isdigit(static_cast<unsigned char>(answer[0])) ? -1 : std::stoll(answer);
     }
 
     EngineTest::TempFolder folder;
@@ -218,6 +254,228 @@ TEST_F(HistDamage, TheChecksFindADamagedIndexPageAndTheExportReadsItsRowsFromThe
         << answer.getString();
     EXPECT_EQ(Count(data), 10001);
     EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+}
+
+TEST_F(HistDamage, AFileRenamedAwayAndBackUnderLoadKeepsEveryAnsweredRow) {
+    // A batch every few milliseconds while the file is away: it is followed
+    // where it went, and nothing at the path takes its place.
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread writer([&] {
+        while (!stop) {
+            bool fault = true;
+            Write(20, &fault);
+            if (!fault) answered += 20;
+        }
+    });
+    for (int waited = 0; waited < 60000 && answered < 500; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const fs::path away = folder.path() / "away.sqlite";
+    fs::rename(data / "history.sqlite", away);
+    const int before = answered;
+    for (int waited = 0; waited < 60000 && answered < before + 500; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(data / "history.sqlite"));
+    fs::rename(away, data / "history.sqlite");
+    const int back = answered;
+    for (int waited = 0; waited < 60000 && answered < back + 500; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    writer.join();
+    hist.signal(SIGKILL);
+    hist.reap();
+    EXPECT_EQ(Count(data), answered.load()) << hist.output();
+    EXPECT_EQ(Query(data, "SELECT count(DISTINCT seq) = count(*) FROM history"), "1;");
+    EXPECT_EQ(histtest::CountOf(hist.output(), "was renamed away"), 1u) << hist.output();
+    EXPECT_EQ(histtest::CountOf(hist.output(), "is back at its path"), 1u) << hist.output();
+}
+
+TEST_F(HistDamage, AnotherFileAtThePathIsGivenTheRowsAnsweredMeanwhileAndADeletedOneIsCounted) {
+    WriteMany(1000);
+    // A copy of older days put back by rename while the file is away.
+    CheckpointFromOutside();
+    const fs::path copy = folder.path() / "copy.sqlite";
+    fs::copy_file(data / "history.sqlite", copy);
+    fs::rename(data / "history.sqlite", folder.path() / "away.sqlite");
+    WriteMany(500);
+    fs::rename(copy, data / "history.sqlite");
+    bool fault = true;
+    XmlRpcValue answer = Write(10, &fault);
+    ASSERT_FALSE(fault) << answer.writeXml();
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("was replaced by another file; 500 rows answered into the file before"
+                                      " it that it lacked are copied into it"),
+              std::string::npos)
+        << answer.getString();
+    EXPECT_EQ(Count(data), sent);
+    // Replaced outright (a restore by rename): the rows it lacks go in too.
+    WriteMany(300);
+    CheckpointFromOutside();
+    const fs::path older = folder.path() / "older.sqlite";
+    fs::copy_file(data / "history.sqlite", older);
+    WriteMany(200);
+    fs::rename(older, data / "history.sqlite");
+    WriteMany(10);
+    EXPECT_EQ(Count(data), sent) << hist.output();
+    EXPECT_EQ(Query(data, "SELECT count(DISTINCT seq) = count(*) FROM history"), "1;");
+    // Deleted: the user's choice, told with what it held.
+    fs::remove(data / "history.sqlite");
+    answer = Write(5, &fault);
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("history.sqlite was deleted with the " + std::to_string(sent - 5) +
+                                      " rows it held; a new file is started"),
+              std::string::npos)
+        << answer.getString();
+    EXPECT_EQ(Count(data), 5);
+}
+
+TEST_F(HistDamage, AJournalEmptiedOrWrittenOverInPlaceCostsNoAnsweredRow) {
+    const fs::path wal = data / "history.sqlite-wal";
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older journal copied over it" : "emptied");
+        WriteMany(1000);
+        std::string copy;
+        if (older) {
+            copy = EngineTest::ReadFile(wal);
+            WriteMany(1000);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(wal.c_str(), &before), 0);
+        { // in place, as truncate and cp do: the same file
+            const int fd = ::open(wal.c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            struct stat same {};
+            ASSERT_EQ(::fstat(fd, &same), 0);
+            EXPECT_EQ(same.st_ino, before.st_ino);
+            EXPECT_EQ(::write(fd, copy.data(), copy.size()), static_cast<ssize_t>(copy.size()));
+            ::close(fd);
+        }
+        WriteMany(500);
+        hist.signal(SIGKILL);
+        hist.reap();
+        EXPECT_EQ(Count(data), sent) << hist.output();
+        EXPECT_EQ(Query(data, "SELECT count(DISTINCT seq) = count(*) FROM history"), "1;");
+        EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+        Start();
+    }
+}
+
+TEST_F(HistDamage, AnOverwrittenHeaderIsWrittenBackAndNoRowIsSetAside) {
+    WriteMany(3000);
+    // While the service runs (the page in the main file), and at opening.
+    CheckpointFromOutside();
+    Overwrite(0, 0, 16);
+    bool fault = true;
+    XmlRpcValue answer = Write(10, &fault);
+    ASSERT_FALSE(fault) << answer.writeXml();
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("its constant part is written back"), std::string::npos)
+        << answer.getString();
+    EXPECT_EQ(Count(data), sent);
+    ASSERT_EQ(hist.stop(), 0);
+    Overwrite(0, 0, 16);
+    Start();
+    answer = Write(10, &fault);
+    ASSERT_FALSE(fault) << answer.writeXml();
+    EXPECT_EQ(Count(data), sent) << hist.output();
+    EXPECT_TRUE(Aside().empty()) << hist.output();
+    EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+}
+
+TEST_F(HistDamage, AHalfTruncatedFileGivesOnlyRowsTheServiceWouldTake) {
+    WriteMany(10000);
+    ASSERT_EQ(hist.stop(), 0);
+    { // a row the door would refuse, as a damaged page may give one
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "DELETE FROM history WHERE rowid = 1;"
+                               " INSERT INTO history(rowid, local_seconds, utc, name, kind, value, text, source,"
+                               " run, seq) VALUES (1, 0, 0, 'x', 'N', '0', CAST(x'0000' AS TEXT), '1', 0, 0)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    fs::resize_file(data / "history.sqlite", fs::file_size(data / "history.sqlite") / 2);
+    Start();
+    bool fault = true;
+    const XmlRpcValue answer = Write(10, &fault);
+    ASSERT_FALSE(fault) << answer.writeXml();
+    ASSERT_EQ(Aside().size(), 1u) << hist.output();
+    EXPECT_NE(hist.output().find("; 1 rows that cannot be read as rows (a NUL in a text, run 0) left out"),
+              std::string::npos)
+        << hist.output();
+    const long long kept = Count(data);
+    EXPECT_GT(kept, 10) << hist.output();
+    EXPECT_EQ(Query(data, "SELECT count(*) FROM history WHERE run = 0 OR instr(CAST(name AS BLOB), x'00') > 0"
+                          " OR instr(CAST(text AS BLOB), x'00') > 0 OR typeof(local_seconds) != 'integer'"),
+              "0;");
+    EXPECT_EQ(Query(data, "SELECT count(DISTINCT seq) = count(*) FROM history"), "1;");
+    EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+}
+
+TEST_F(HistDamage, AnExportCountsRowsTheIndexNamesAndAPartlyOverwrittenPageNoLongerGives) {
+    WriteMany(10000);
+    ASSERT_EQ(hist.stop(), 0);
+    const std::string page = Query(data, "SELECT pageno FROM dbstat WHERE name = 'history' AND pagetype ="
+                                         " 'leaf' ORDER BY pageno LIMIT 1 OFFSET 20");
+    ASSERT_FALSE(page.empty());
+    Overwrite(std::stol(page), 100, 3100);
+    std::vector<std::string> lines;
+    std::string err;
+    EXPECT_EQ(Export(lines, err, data), HistExportPartial) << err;
+    const size_t missing = 10000 - lines.size();
+    EXPECT_GT(missing, 0u);
+    EXPECT_NE(err.find("partial: " + std::to_string(lines.size()) + " rows written, " +
+                       std::to_string(missing) + " rows that cannot be read left out"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::exists(data / "history.sqlite.check"));
+}
+
+TEST_F(HistDamage, TheDamageLineWaitsForACallerThatIsStillThere) {
+    // The engine gives up on a batch after 8 s; a salvage can take longer.
+    // The answer to a caller that has gone does not take the line along.
+    WriteMany(1000);
+    hist.signal(SIGSTOP);
+    EngineTest::WriteFile(data / "history.sqlite.check", "a reader met a page it cannot read\n");
+    {
+        const XmlRpcValue params = Batch(10);
+        std::string xml = "<params>";
+        for (int i = 0; i < params.size(); ++i)
+            xml += "<param>" + params.checkedAt(i).writeXml() + "</param>";
+        RpcTest::Socket gaveUp = RpcTest::Socket::connectTo(hist.port());
+        ASSERT_TRUE(gaveUp.valid());
+        ASSERT_TRUE(gaveUp.sendAll(RpcTest::httpPost(RpcTest::methodCall("writehistrows", xml + "</params>"))));
+    } // closed before the service goes on
+    hist.signal(SIGCONT);
+    ASSERT_TRUE(RpcTest::waitFor([&] { return !Aside().empty() && Count(data) == 1010; }, 60000))
+        << hist.output();
+    bool fault = true;
+    XmlRpcValue answer = Write(10, &fault);
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("history.sqlite is damaged (a reader met a page it cannot read)"),
+              std::string::npos)
+        << answer.getString();
+    answer = Write(10, &fault);
+    EXPECT_EQ(answer.type(), XmlRpc::XmlRpcValueType::Int) << answer.writeXml();
+    EXPECT_EQ(Count(data), sent);
+}
+
+TEST_F(HistDamage, SighupAndSigquitEndTheServiceInOrder) {
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        WriteMany(500);
+        hist.signal(signal);
+        ASSERT_TRUE(RpcTest::waitFor([&] { return hist.ended(); }, 60000));
+        EXPECT_EQ(hist.stop(), 0) << hist.output();
+        EXPECT_NE(hist.output().find(signal == SIGHUP ? "ends on SIGHUP" : "ends on SIGQUIT"),
+                  std::string::npos)
+            << hist.output();
+        // Closed in order: its journal is written into the file and gone.
+        EXPECT_FALSE(fs::exists(data / "history.sqlite-wal"));
+        EXPECT_EQ(Count(data), sent);
+        Start();
+    }
 }
 
 } // namespace

@@ -34,7 +34,9 @@ public:
             args.insert(args.begin(),
                         {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         args.insert(args.end(), extra.begin(), extra.end());
-        child_ = std::make_unique<ChildProcess>(args, output_.string());
+        // A process group of its own: tests stop it (SIGSTOP), and a stopped
+        // member of an orphaned group would get SIGHUP from the kernel.
+        child_ = std::make_unique<ChildProcess>(args, output_.string(), true);
         for (int waited = 0; waited < 10000; waited += 10) {
             if (RpcTest::Socket::connectTo(port_).valid()) return true;
             if (child_->Wait(std::chrono::milliseconds(0))) return false;
@@ -60,6 +62,8 @@ public:
         child_.reset();
     }
     int port() const { return port_; }
+    // It was started and has ended (a test waiting on it can stop waiting).
+    bool ended() { return child_ && child_->Wait(std::chrono::milliseconds(0)).has_value(); }
     // "still runs", or how the last start ended (for a failing test's message).
     std::string state() {
         if (!child_) return "not running";

@@ -188,8 +188,10 @@ TEST_F(HistSafety, ADeletedFileIsNoticedAndANewOneStarted) {
     ASSERT_TRUE(HistProcess::AllStored(answers)) << answers.writeXml();
     EXPECT_EQ(Query(data, "SELECT group_concat(seq, ',') FROM (SELECT seq FROM history ORDER BY rowid)"),
               "4,5;");
-    EXPECT_NE(hist.output().find("deleted or replaced"), std::string::npos) << hist.output();
-    // Replaced by another file (of the first schema): the same.
+    EXPECT_NE(hist.output().find("history.sqlite was deleted with the 3 rows it held"), std::string::npos)
+        << hist.output();
+    // Replaced by another file (of the first schema): the rows answered into
+    // the file before it that it lacks are copied into it.
     const fs::path other = folder.path() / "other.sqlite";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
@@ -205,8 +207,10 @@ TEST_F(HistSafety, ADeletedFileIsNoticedAndANewOneStarted) {
     answers = hist.batch(data.string(), 3, Counting("A", 1, 6));
     ASSERT_TRUE(HistProcess::AllStored(answers)) << answers.writeXml();
     EXPECT_EQ(Query(data, "SELECT group_concat(name, ',') FROM (SELECT name FROM history ORDER BY rowid)"),
-              "X,A;")
+              "X,A,A,A;")
         << hist.output();
+    EXPECT_EQ(Query(data, "SELECT group_concat(seq, ',') FROM (SELECT seq FROM history ORDER BY rowid)"),
+              "4,5,6;");
 }
 
 TEST_F(HistSafety, FoldersOutsideTheRootAreRefused) {

@@ -28,6 +28,7 @@ struct TEngineUnderTest {
     int port = EngineTest::FreePort();
     EngineTest::EngineProcess process;
     std::map<std::string, int> counters;
+    histtest::HistProcess* service = nullptr; // waits end when it has ended
     std::vector<std::string> expected; // "NAME=value" per change, in order
 
     void Start(int histPort, std::vector<std::string> environment = {}) {
@@ -73,9 +74,11 @@ struct TEngineUnderTest {
         return rows;
     }
     // Waits until the table holds count rows (a bound for a stuck run only:
-    // 5 minutes) and a moment longer, so a copy would show.
+    // 5 minutes; no longer than the service runs) and a moment longer, so a
+    // copy would show.
     std::vector<std::string> RowsOnceThere(size_t count) const {
-        for (int waited = 0; waited < 300000 && Rows().size() < count; waited += 100)
+        for (int waited = 0; waited < 300000 && Rows().size() < count && !(service && service->ended());
+             waited += 100)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         return Rows();
@@ -150,7 +153,10 @@ size_t Count(const std::string& text, const std::string& what) {
 
 class HistoryFaults : public ::testing::Test {
 protected:
-    void SetUp() override { engine.dir = folder.path(); }
+    void SetUp() override {
+        engine.dir = folder.path();
+        engine.service = &hist;
+    }
     void StartAll(std::vector<std::string> engineEnvironment = {}) {
         ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"})) << hist.output();
         ASSERT_NO_FATAL_FAILURE(engine.Start(hist.port(), engineEnvironment));
@@ -174,7 +180,7 @@ TEST_F(HistoryFaults, AServicePausedPastTheReplyLimitStoresEveryChangeOnceAndInO
     // however long a busy machine makes the engine take for it.
     const auto pausedAt = std::chrono::steady_clock::now();
     int closed = 0;
-    while ((closed = ClosedByPeer(hist.port())) == 0 &&
+    while ((closed = ClosedByPeer(hist.port())) == 0 && !hist.ended() &&
            std::chrono::steady_clock::now() - pausedAt < std::chrono::minutes(5)) {
         engine.Change();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

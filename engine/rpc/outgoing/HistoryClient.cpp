@@ -122,9 +122,14 @@ THistoryAnswer THistoryClient::WriteRows(const std::string& host, int port, cons
     if (called == TOutgoingCallResult::Failed) batches_.Close();
     if (called == TOutgoingCallResult::Fault && fault.empty()) fault = FaultText(result);
     // Stored, with a line the service has for the log (it set a damaged
-    // file aside); the client reads answers into Windows-1252 already.
-    if (called == TOutgoingCallResult::Ok && result.type() == XmlRpcValueType::String)
+    // file aside); the client reads answers into Windows-1252 already. The
+    // service repeats the line until this connection brings the next batch
+    // (an answer may come to no one): a line is taken once.
+    if (called == TOutgoingCallResult::Ok && result.type() == XmlRpcValueType::String &&
+        result.getString() != lastNews_) {
         news_ = result.getString();
+        lastNews_ = news_;
+    }
     return AnswerOf(called, result);
 }
 

@@ -29,4 +29,5 @@ private:
 
     TPeerConnection batches_; // the sender thread's
     std::string news_;        // the sender thread's
+    std::string lastNews_;    // the sender thread's: the line taken last
 };
