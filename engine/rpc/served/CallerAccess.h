@@ -27,6 +27,10 @@ struct TCallerAccess {
     std::string Address;
     bool Control = false;   // engine control, files and code
     bool Callbacks = false; // the central's and gateways' callbacks
+    // A local program, a trusted network, a signed-on (with users: proved) client or
+    // a configured central or interface: not a stranger, whose bytes the server
+    // bounds (IsStrangerPeer).
+    bool Known = false;
 };
 
 TCallerAccess CallerAccessAt(const std::string& address);
@@ -49,6 +53,9 @@ private:
 
 // A local program or a trusted client: the ladder's Control.
 bool IsTrustedPeer(const std::string& address);
+// A caller that is neither local, on a trusted network, signed on (with users:
+// proved) nor a configured central or interface; from any thread.
+bool IsStrangerPeer(const std::string& address);
 
 // The caller holds EngineLock (shared) for these.
 bool MayReadView(const TCallerAccess& access, const std::string& viewName);
