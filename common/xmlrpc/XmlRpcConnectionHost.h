@@ -15,6 +15,7 @@
 
 namespace XmlRpc {
 
+class XmlRpcByteBudget;
 class XmlRpcServerConnection;
 
 class XmlRpcConnectionHost {
@@ -43,8 +44,18 @@ public:
     virtual std::size_t maxAnswerSize() const = 0;
     // A connection's error line, rate-limited; from any thread.
     virtual void connectionError(const std::string& line) = 0;
-    // Gives memory back to the system after a large call.
+    // Gives memory back to the system after a large call or when a connection that
+    // held large buffers ends; from any thread (a trim soon after another one is left
+    // to the server thread's next pass).
     virtual void releaseMemory() = 0;
+    // The budget of the bytes that callers without rights hold (null: none), and
+    // whether the peer at an address is such a caller (asked for each request, on
+    // the connection's thread).
+    virtual XmlRpcByteBudget* strangerBudget() { return nullptr; }
+    virtual bool isStranger(const std::string& address) const {
+        (void)address;
+        return false;
+    }
     // Runs a parsed call on the server thread: the answer or the fault value into
     // result; true for a fault.
     virtual bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
@@ -72,6 +83,9 @@ public:
     virtual Clock::duration applyDeadlines(const std::vector<XmlRpcServerConnection*>& open) = 0;
     // An I/O thread's connection has ended; from that thread.
     virtual void unregisterConnection(std::uint64_t id) = 0;
+    // An I/O thread's connection chosen to be closed (evicted) is kept after all: its
+    // request arrived whole before the close reached it. From that thread.
+    virtual void keepConnection(std::uint64_t id) { (void)id; }
 
 protected:
     ~XmlRpcConnectionHost() = default;

@@ -50,6 +50,8 @@ const char* reasonOf(int status) {
         return "Request Header Fields Too Large";
     case 501:
         return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Error";
     }

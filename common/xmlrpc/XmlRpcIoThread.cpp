@@ -47,7 +47,8 @@ void XmlRpcIoThread::postAnswer(std::uint64_t id, bool fault, XmlRpcValue value)
 }
 
 bool XmlRpcIoThread::spinForAnswers() {
-    if (!answerSpin_.ShouldSpin()) return false;
+    if (!MachineHasSpareCore() || !answerSpin_.ShouldSpin()) return false;
+    answerSpin_.Begin();
     spinning_.store(true, std::memory_order_seq_cst);
     const bool seen = SpinUntilSet(answersWaiting_, XmlRpcConnectionHost::kHandOffSpin);
     spinning_.store(false, std::memory_order_seq_cst);
@@ -60,7 +61,8 @@ bool XmlRpcIoThread::spinForAnswers() {
 
 bool XmlRpcIoThread::pollAWhile(int waitMs) {
     using Clock = std::chrono::steady_clock;
-    if (lookAgain_.ShouldSpin()) {
+    if (MachineHasSpareCore() && lookAgain_.ShouldSpin()) {
+        lookAgain_.Begin();
         const Clock::time_point end = Clock::now() + XmlRpcConnectionHost::kHandOffSpin;
         do {
             if (dispatcher_.workNow()) {
@@ -73,10 +75,10 @@ bool XmlRpcIoThread::pollAWhile(int waitMs) {
     return dispatcher_.work(waitMs) > 0;
 }
 
-void XmlRpcIoThread::closeLater(std::uint64_t id) {
+void XmlRpcIoThread::closeLater(std::uint64_t id, int phase, std::chrono::steady_clock::time_point since) {
     {
         std::lock_guard lock(inboxMutex_);
-        closes_.push_back(id);
+        closes_.push_back({id, phase, since});
     }
     dispatcher_.wake();
 }
@@ -122,9 +124,18 @@ bool XmlRpcIoThread::takeInbox() {
         dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
     }
     adoptedNow_.clear();
-    for (const std::uint64_t id : closesNow_) {
-        const auto it = connections_.find(id);
-        if (it != connections_.end()) it->second->close();
+    for (const Close& close : closesNow_) {
+        const auto it = connections_.find(close.id);
+        if (it == connections_.end()) continue;
+        // The server weighed what the connection last published: one that has moved
+        // on since (a request arrived, its answer was written), or whose request waits
+        // unread, is kept.
+        XmlRpcServerConnection& connection = *it->second;
+        if (connection.mayBeEvicted() && static_cast<int>(connection.phase()) == close.phase &&
+            connection.phaseSince() == close.since)
+            connection.close();
+        else
+            server_.keepConnection(close.id);
     }
     closesNow_.clear();
     for (Answer& answer : answersNow_) {

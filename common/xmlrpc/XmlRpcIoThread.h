@@ -11,6 +11,7 @@
 #include "common/xmlrpc/XmlRpcValue.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,8 +42,10 @@ public:
     void adopt(std::unique_ptr<XmlRpcServerConnection> connection);
     // The answer of a call the connection with this id handed to the server thread.
     void postAnswer(std::uint64_t id, bool fault, XmlRpcValue value);
-    // Closes the connection with this id, if it is still open.
-    void closeLater(std::uint64_t id);
+    // Closes the connection with this id, if it is still open and still in the phase
+    // the server chose it in (the phase and when it began, as published); else keeps
+    // it (XmlRpcConnectionHost::keepConnection).
+    void closeLater(std::uint64_t id, int phase, std::chrono::steady_clock::time_point since);
     void wake() { dispatcher_.wake(); }
     std::size_t connectionCount() const { return count_.load(); }
 
@@ -51,6 +54,11 @@ public:
     void releaseConnection(XmlRpcServerConnection* connection);
 
 private:
+    struct Close {
+        std::uint64_t id;
+        int phase;
+        std::chrono::steady_clock::time_point since;
+    };
     struct Answer {
         std::uint64_t id;
         bool fault;
@@ -80,12 +88,12 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<XmlRpcServerConnection>> connections_;
     std::vector<std::unique_ptr<XmlRpcServerConnection>> adoptedNow_;
     std::vector<Answer> answersNow_;
-    std::vector<std::uint64_t> closesNow_;
+    std::vector<Close> closesNow_;
     // handed over from other threads
     std::mutex inboxMutex_;
     std::vector<std::unique_ptr<XmlRpcServerConnection>> adopted_;
     std::vector<Answer> answers_;
-    std::vector<std::uint64_t> closes_;
+    std::vector<Close> closes_;
     // Set once answers_ has answers. While calls are out the thread spins on it a
     // moment (kHandOffSpin) with spinning_ set: an answer posted meanwhile then needs
     // no wake.

@@ -119,6 +119,7 @@ void XmlRpcServer::serverWork(int ms) {
     else
         runSubmittedCalls();
     flushErrorCount(false);
+    if (trimWanted_.load(std::memory_order_relaxed)) releaseMemory();
 }
 
 void XmlRpcServer::serverWorkUntilDue(int maxMs) {
@@ -175,7 +176,10 @@ bool XmlRpcServer::runCallOf(XmlRpcServerMethod* method, const std::string& name
         } else if (method) {
             method->execute(parameters, result);
             if (!result.valid()) result.asString(); // an empty String
-        } else if (!runMethod(name, parameters, result) && !runMulticall(name, parameters, result, calls)) {
+        } else if (!runMethod(name, parameters, result) &&
+                   !runMulticall(name, parameters, result, calls,
+                                 isStranger(peer) ? std::min(kStrangerMulticallCalls, maxMulticallCalls())
+                                                  : maxMulticallCalls())) {
             result = faultValue(-1, name + ": unknown method name");
             fault = true;
         }
@@ -199,16 +203,16 @@ bool XmlRpcServer::runMethod(const std::string& name, XmlRpcValue& parameters, X
 }
 
 bool XmlRpcServer::runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result,
-                                int& calls) {
+                                int& calls, int maxCalls) {
     if (name != kMulticallName) return false;
     if (parameters.size() != 1 || parameters.checkedAt(0).type() != XmlRpcValueType::Array)
         throw XmlRpcException(std::string(kMulticallName) + ": Invalid argument (expected an array)");
     XmlRpcValue& list = parameters.checkedAt(0);
     const int count = list.size();
     calls += count;
-    if (calls > maxMulticallCalls())
+    if (calls > maxCalls)
         throw XmlRpcException(std::string(kMulticallName) + ": too many calls (at most " +
-                              std::to_string(maxMulticallCalls()) + " in one request)");
+                              std::to_string(maxCalls) + " in one request)");
     result.reset();
     result.ensureArraySize(count);
     for (int i = 0; i < count; ++i) {
@@ -225,12 +229,12 @@ bool XmlRpcServer::runMulticall(const std::string& name, XmlRpcValue& parameters
             XmlRpcValue single;
             single.ensureArraySize(1);
             if (runMethod(methodName, callParameters, single[0]) ||
-                runMulticall(methodName, callParameters, single[0], calls))
+                runMulticall(methodName, callParameters, single[0], calls, maxCalls))
                 result[i] = std::move(single);
             else
                 result[i] = faultValue(-1, methodName + ": unknown method name");
         } catch (const XmlRpcException& e) {
-            if (calls > maxMulticallCalls()) throw; // the whole request is refused
+            if (calls > maxCalls) throw; // the whole request is refused
             result[i] = faultValue(e.getCode(), e.getMessage());
         }
         callParameters.reset(); // what the call was given is no longer needed
@@ -245,14 +249,15 @@ void XmlRpcServer::submitCall(XmlRpcServerConnection& connection, std::string na
         std::lock_guard lock(callMutex_);
         first = calls_.empty();
         calls_.push_back({connection.id(), connection.owner(), std::move(name), std::move(parameters),
-                          connection.peerAddress(), tooDeep});
+                          connection.peerAddress(), tooDeep, connection.largeRequest()});
     }
     callsWaiting_.store(true, std::memory_order_release);
     if (first && !spinning_.load(std::memory_order_seq_cst)) dispatcher_.wake();
 }
 
 bool XmlRpcServer::SpinForCalls() {
-    if (!spinBackoff_.ShouldSpin()) return false;
+    if (!MachineHasSpareCore() || !spinBackoff_.ShouldSpin()) return false;
+    spinBackoff_.Begin();
     spinning_.store(true, std::memory_order_seq_cst);
     const bool seen = SpinUntilSet(callsWaiting_, kHandOffSpin);
     spinning_.store(false, std::memory_order_seq_cst);
@@ -270,12 +275,15 @@ void XmlRpcServer::runSubmittedCalls() {
         callsWaiting_.store(false, std::memory_order_relaxed);
     }
     ranCalls_ = !callsNow_.empty();
+    bool large = false;
     for (Call& call : callsNow_) {
         XmlRpcValue result;
         const bool fault = runCall(call.name, call.parameters, call.tooDeep, call.peer, result);
         call.owner->postAnswer(call.id, fault, std::move(result));
+        large = large || call.large;
     }
-    callsNow_.clear();
+    callsNow_.clear(); // a large call's parsed parameters are freed here
+    if (large) releaseMemory();
 }
 
 void XmlRpcServer::applyDeadlines() {
@@ -354,7 +362,7 @@ std::vector<XmlRpcServer::Candidate> XmlRpcServer::candidates() {
 
 void XmlRpcServer::evict(const Candidate& victim) {
     if (victim.connection) {
-        victim.connection->close();
+        if (victim.connection->mayBeEvicted()) victim.connection->close();
         return;
     }
     {
@@ -364,33 +372,44 @@ void XmlRpcServer::evict(const Candidate& victim) {
         ++evictedOpen_;
         connectionCount_ = registry_.size() - evictedOpen_;
     }
-    victim.owner->closeLater(victim.id);
+    victim.owner->closeLater(victim.id, victim.phase, victim.since);
 }
 
 const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate>& open, const std::string& peer,
                                                      bool newcomerPrivileged, bool sameAddress) const {
+    constexpr int kPhases = 4;
     constexpr int kAnswering = static_cast<int>(XmlRpcServerConnection::Phase::Answering);
-    const Candidate* chosen = nullptr;
-    bool chosenPrivileged = false;
+    // Strangers first, privileged peers only for a privileged newcomer when no
+    // stranger is left; never a connection whose request has arrived whole.
+    std::vector<const Candidate*> strangers, privileged;
     for (const Candidate& candidate : open) {
         if (sameAddress && candidate.peer != peer) continue;
-        const bool privileged = !sameAddress && isPrivileged(candidate.peer);
-        if (privileged && !newcomerPrivileged) continue;
-        if (chosen) {
-            // strangers go first, then those not being answered, then the one longest
-            // in its phase (silent, idle, or receiving its request)
-            const bool answering = candidate.phase == kAnswering;
-            const bool chosenAnswering = chosen->phase == kAnswering;
-            if (privileged != chosenPrivileged) {
-                if (privileged) continue;
-            } else if (answering != chosenAnswering) {
-                if (answering) continue;
-            } else if (candidate.since >= chosen->since) {
-                continue;
-            }
+        if (candidate.phase == kAnswering) continue;
+        if (!sameAddress && isPrivileged(candidate.peer)) {
+            if (newcomerPrivileged) privileged.push_back(&candidate);
+        } else {
+            strangers.push_back(&candidate);
         }
-        chosen = &candidate;
-        chosenPrivileged = privileged;
+    }
+    const std::vector<const Candidate*>& pool = strangers.empty() ? privileged : strangers;
+    if (pool.empty()) return nullptr;
+    // A flood fills one phase (connections that send nothing, or send slowly, or
+    // stay idle): the one closed comes from the phase that holds the most, so a
+    // client of another phase (one idle between its calls) keeps its connection.
+    int counts[kPhases] = {};
+    for (const Candidate* candidate : pool)
+        ++counts[std::clamp(candidate->phase, 0, kPhases - 1)];
+    // On a tie: silent before receiving before idle (a kept-alive client is idle).
+    int fullest = -1;
+    for (const auto phase : {XmlRpcServerConnection::Phase::Silent, XmlRpcServerConnection::Phase::Receiving,
+                             XmlRpcServerConnection::Phase::Idle}) {
+        const int p = static_cast<int>(phase);
+        if (fullest < 0 || counts[p] > counts[fullest]) fullest = p;
+    }
+    const Candidate* chosen = nullptr;
+    for (const Candidate* candidate : pool) {
+        if (std::clamp(candidate->phase, 0, kPhases - 1) != fullest) continue;
+        if (!chosen || candidate->since < chosen->since) chosen = candidate;
     }
     return chosen;
 }
@@ -446,6 +465,16 @@ void XmlRpcServer::flushErrorCount(bool force) {
 }
 
 void XmlRpcServer::releaseMemory() {
+    // A trim walks the whole heap: at most one every kTrimGap; one asked for sooner is
+    // made up by the server thread's pass (at least one a second).
+    constexpr Clock::duration kTrimGap = std::chrono::milliseconds(100);
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    Clock::rep last = lastTrim_.load(std::memory_order_relaxed);
+    if (now - last < kTrimGap.count() || !lastTrim_.compare_exchange_strong(last, now)) {
+        trimWanted_.store(true, std::memory_order_relaxed);
+        return;
+    }
+    trimWanted_.store(false, std::memory_order_relaxed);
 #if defined(__GLIBC__)
     ::malloc_trim(0);
 #endif
@@ -521,9 +550,12 @@ bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
             }
         }
     }
-    if (open.size() >= maxConnections_) {
+    // A connection chosen but kept by its thread (its request arrived meanwhile)
+    // leaves the table one over: the next newcomers close two until it is back.
+    for (int closed = 0; open.size() >= maxConnections_ && closed < 2; ++closed) {
         const Candidate* victim = stalest(open, peerAddress, privileged, false);
         if (!victim) {
+            if (closed > 0) break;
             connectionError("XmlRpcServer::acceptConnection: Too many connections (" +
                             std::to_string(open.size()) + "); connection refused.");
             return false;
@@ -531,6 +563,7 @@ bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
         connectionError("XmlRpcServer::acceptConnection: Too many connections (" + std::to_string(open.size()) +
                         "); closed the stalest (peer " + victim->peer + ").");
         evict(*victim);
+        open.erase(open.begin() + (victim - open.data()));
     }
     return true;
 }
@@ -587,6 +620,14 @@ void XmlRpcServer::addConnection(std::unique_ptr<XmlRpcServerConnection> connect
         connectionCount_ = registry_.size() - evictedOpen_;
     }
     owner->adopt(std::move(connection));
+}
+
+void XmlRpcServer::keepConnection(std::uint64_t id) {
+    std::lock_guard lock(registryMutex_);
+    const auto it = registry_.find(id);
+    if (it == registry_.end() || !it->second->unmarkEvicted()) return;
+    --evictedOpen_;
+    connectionCount_ = registry_.size() - evictedOpen_;
 }
 
 void XmlRpcServer::unregisterConnection(std::uint64_t id) {

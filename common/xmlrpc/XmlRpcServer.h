@@ -15,6 +15,7 @@
 #include "common/Published.h"
 #include "common/SpinWait.h"
 #include "common/xmlrpc/XmlRpcBrowserGuard.h"
+#include "common/xmlrpc/XmlRpcByteBudget.h"
 #include "common/xmlrpc/XmlRpcConnectionHost.h"
 #include "common/xmlrpc/XmlRpcDispatch.h"
 #include "common/xmlrpc/XmlRpcMethodHost.h"
@@ -47,10 +48,19 @@ public:
     static constexpr std::size_t kDefaultMaxRequestSize = 16u << 20;
     static constexpr std::size_t kDefaultMaxAnswerSize = 8u << 20;
     static constexpr int kDefaultMaxMulticallCalls = 10000;
+    // Callers without rights (setStrangerPeer): the bytes they hold at once (request
+    // bodies in flight and parsed, answers not taken) share one budget; a request past
+    // it is refused ("503", a Bin fault) before its body is read, an answer past it
+    // becomes a short fault. Their multicalls hold at most this many calls.
+    static constexpr std::size_t kDefaultStrangerBudget = 32u << 20;
+    static constexpr int kStrangerMulticallCalls = 1000;
     // Connections: at most this many open, at most this many from one peer address
-    // (privileged peers excepted). A new connection beyond either limit closes the
-    // stalest one instead (see XmlRpcServerConnection::Phase): never a privileged
-    // peer's for a stranger, and never the new one unless only privileged ones are left.
+    // (privileged peers excepted). A new connection beyond either limit closes another
+    // one instead (see XmlRpcServerConnection::Phase): of the phases silent, idle and
+    // receiving, from the one that holds the most connections, the one longest in it;
+    // never one whose request has arrived whole (its call runs or its answer waits),
+    // and never a privileged peer's for a stranger. When none is left to close, the
+    // new connection is closed.
     static constexpr std::size_t kDefaultMaxConnections = 64;
     static constexpr std::size_t kDefaultMaxPerPeer = 16;
     // Deadlines: a connection that sends nothing at all, a whole request (header and
@@ -123,6 +133,14 @@ public:
     // central); asked on the server thread when connections are weighed.
     void setPrivilegedPeer(PeerPredicate predicate) { privileged_ = std::move(predicate); }
     bool isPrivileged(const std::string& address) const { return privileged_ && privileged_(address); }
+    // Marks the callers without rights, whose bytes share the budget (none without a
+    // predicate); asked on the I/O threads for each request, so it must be safe from
+    // any thread. Set before serving.
+    void setStrangerPeer(PeerPredicate predicate) { stranger_ = std::move(predicate); }
+    bool isStranger(const std::string& address) const override { return stranger_ && stranger_(address); }
+    void setStrangerBudget(std::size_t bytes) { strangerBudget_.setLimit(bytes); }
+    XmlRpcByteBudget* strangerBudget() override { return stranger_ ? &strangerBudget_ : nullptr; }
+    const XmlRpcByteBudget& strangerBytes() const { return strangerBudget_; }
 
     // Once set, requests a web browser could send (XmlRpcBrowserGuard.h) are
     // answered "403 Forbidden" and counted. From any thread.
@@ -158,6 +176,7 @@ public:
     std::chrono::steady_clock::duration
     applyDeadlines(const std::vector<XmlRpcServerConnection*>& open) override;
     void unregisterConnection(std::uint64_t id) override;
+    void keepConnection(std::uint64_t id) override;
 
 protected:
     virtual void acceptConnection();
@@ -173,6 +192,7 @@ private:
         XmlRpcValue parameters;
         std::string peer;
         bool tooDeep;
+        bool large; // memory is worth giving back after it
     };
 
     // Ends the life of a connection that has closed (its I/O thread's, or the server's).
@@ -193,7 +213,8 @@ private:
     bool runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result);
     // methods_ published for the I/O threads after each change.
     void publishMethods();
-    bool runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result, int& calls);
+    bool runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result, int& calls,
+                      int maxCalls);
     // The stalest connection that a newcomer from peer may push out (only those of
     // peer when sameAddress), or null.
     // An open connection as the server weighs it when it must drop one.
@@ -230,6 +251,12 @@ private:
     std::atomic<int> requestTimeoutMs_{kDefaultRequestTimeoutMs};
     std::atomic<int> idleTimeoutMs_{kDefaultIdleTimeoutMs};
     PeerPredicate privileged_;
+    PeerPredicate stranger_;
+    XmlRpcByteBudget strangerBudget_{kDefaultStrangerBudget};
+    // Trims of the heap: when the last one was (steady clock ticks), and one asked for
+    // too soon after it, which the server thread's next pass makes up.
+    std::atomic<Clock::rep> lastTrim_{0};
+    std::atomic<bool> trimWanted_{false};
     std::map<XmlRpcServerConnection*, std::unique_ptr<XmlRpcServerConnection>> connections_;
     std::atomic<std::size_t> connectionCount_{0};
     std::atomic<bool> stopRequested_{false};

@@ -1,6 +1,7 @@
 #include "common/xmlrpc/XmlRpcServerConnection.h"
 
 #include "common/xmlrpc/XmlRpcBinReader.h"
+#include "common/xmlrpc/XmlRpcByteBudget.h"
 #include "common/xmlrpc/XmlRpcConnectionHost.h"
 #include "common/xmlrpc/XmlRpcDispatch.h"
 #include "common/xmlrpc/XmlRpcHttp.h"
@@ -10,6 +11,8 @@
 #include "common/xmlrpc/XmlRpcXmlScanner.h"
 
 #include "common/Cp1252.h"
+
+#include <sys/ioctl.h>
 
 namespace XmlRpc {
 namespace {
@@ -37,6 +40,52 @@ void releaseIfLarge(std::string& buffer) {
     if (buffer.capacity() > kKeepCapacity) std::string().swap(buffer);
 }
 
+// About what a parsed value holds in memory: its nodes, the heap parts of its texts,
+// its arrays and struct members (a struct member is a tree node with its name). Walks
+// the value with a stack of its own, not by recursion.
+std::size_t footprintOf(XmlRpcValue& root) {
+    constexpr std::size_t kBlock = 16; // the allocator's own share of each block
+    constexpr std::size_t kShortText = 15;
+    auto text = [](const std::string& s) { return s.capacity() > kShortText ? s.capacity() + kBlock : 0; };
+    std::size_t bytes = sizeof(XmlRpcValue);
+    std::vector<XmlRpcValue*> open{&root};
+    while (!open.empty()) {
+        XmlRpcValue& value = *open.back();
+        open.pop_back();
+        switch (value.type()) {
+        case XmlRpcValueType::String:
+            bytes += text(value.asString());
+            break;
+        case XmlRpcValueType::Base64:
+            bytes += value.asBinary().capacity() + kBlock;
+            break;
+        case XmlRpcValueType::Array: {
+            auto& elements = value.asArray();
+            bytes += elements.capacity() * sizeof(XmlRpcValue) + kBlock;
+            for (XmlRpcValue& element : elements)
+                open.push_back(&element);
+            break;
+        }
+        case XmlRpcValueType::Struct:
+            for (auto& [name, member] : value.asStruct()) {
+                bytes += 4 * sizeof(void*) + sizeof(std::string) + sizeof(XmlRpcValue) + kBlock + text(name);
+                open.push_back(&member);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return bytes;
+}
+
+// The fault a caller without rights gets while the budget has no room for its answer
+// or its parsed request.
+XmlRpcValue busyFault() {
+    return XmlRpcConnectionHost::faultValue(
+        -1, "server busy: the bytes of callers without rights are at their limit; try again later");
+}
+
 } // namespace
 
 XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcConnectionHost& server, std::string peerAddress)
@@ -49,6 +98,48 @@ XmlRpcServerConnection::~XmlRpcServerConnection() {
     XmlRpcTools::log(4, "XmlRpcServerConnection dtor.");
     server_.dropConnection(this);
     closeSocket();
+    giveBack(heldRequest_);
+    giveBack(heldAnswer_);
+    // Whatever ended it (the peer, an error, a deadline, an eviction): large buffers
+    // are freed now and the memory given back, not at some later large answer.
+    const bool large = hadLarge_ || in_.capacity() > kKeepCapacity || out_.capacity() > kKeepCapacity ||
+                       converted_.capacity() > kKeepCapacity || answerBody_.capacity() > kKeepCapacity;
+    if (!large) return;
+    std::string().swap(in_);
+    std::string().swap(out_);
+    std::string().swap(converted_);
+    std::string().swap(answerBody_);
+    server_.releaseMemory();
+}
+
+bool XmlRpcServerConnection::holdBytes(std::size_t bytes, std::size_t& held) {
+    if (!stranger_ || bytes == 0) return true;
+    XmlRpcByteBudget* budget = server_.strangerBudget();
+    if (budget == nullptr) return true;
+    if (!budget->tryTake(bytes)) return false;
+    held += bytes;
+    return true;
+}
+
+void XmlRpcServerConnection::giveBack(std::size_t& held) {
+    if (held == 0) return;
+    if (XmlRpcByteBudget* budget = server_.strangerBudget()) budget->give(held);
+    held = 0;
+}
+
+void XmlRpcServerConnection::refuseOverBudget(std::size_t bytes) {
+    const XmlRpcByteBudget* budget = server_.strangerBudget();
+    const std::string line = "XmlRpcServerConnection: callers without rights hold " +
+                             number(static_cast<long long>(budget ? budget->held() : 0)) + " of " +
+                             number(static_cast<long long>(budget ? budget->limit() : 0)) +
+                             " bytes; a request of " + number(static_cast<long long>(bytes)) + " bytes from " +
+                             peerAddress_ + " refused.";
+    if (!binMode_) {
+        fail(line, 503);
+        return;
+    }
+    fail(line);
+    appendAnswer(true, busyFault());
 }
 
 void XmlRpcServerConnection::close() {
@@ -59,6 +150,20 @@ void XmlRpcServerConnection::close() {
 void XmlRpcServerConnection::publish() {
     publishedPhase_.store(static_cast<std::uint8_t>(phase()), std::memory_order_relaxed);
     publishedSince_.store(phaseSince().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+bool XmlRpcServerConnection::mayBeEvicted() const {
+    switch (phase()) {
+    case Phase::Answering:
+        return false;
+    case Phase::Receiving:
+        return true;
+    case Phase::Silent:
+    case Phase::Idle:
+        break;
+    }
+    int waiting = 0;
+    return ::ioctl(getfd(), FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
 XmlRpcServerConnection::ConnectionState XmlRpcServerConnection::state() const {
@@ -209,6 +314,14 @@ bool XmlRpcServerConnection::takeBinRequest() {
         fail("XmlRpcServerConnection::readHeader: refused Bin frame (" + refusal + ") from " + peerAddress());
         return false;
     }
+    if (!headerDone_) { // the frame's length is known now, before its body is read
+        stranger_ = server_.isStranger(peerAddress_);
+        largeRequest_ = static_cast<std::size_t>(length) > kKeepCapacity;
+        if (!holdBytes(static_cast<std::size_t>(length), heldRequest_)) {
+            refuseOverBudget(static_cast<std::size_t>(length));
+            return false;
+        }
+    }
     bodyStart_ = 8;
     bodyLength_ = static_cast<std::size_t>(length);
     headerDone_ = true;
@@ -271,6 +384,14 @@ bool XmlRpcServerConnection::takeHttpRequest() {
             fail("XmlRpcServerConnection::readHeader: Content-length too large (" +
                      number(static_cast<long long>(header.length)) + ").",
                  413);
+            return false;
+        }
+        // A caller without rights takes its body's bytes from the budget before any
+        // of them is read.
+        stranger_ = server_.isStranger(peerAddress_);
+        largeRequest_ = header.length > kKeepCapacity;
+        if (!holdBytes(static_cast<std::size_t>(header.length), heldRequest_)) {
+            refuseOverBudget(static_cast<std::size_t>(header.length));
             return false;
         }
         bodyStart_ = end;
@@ -353,15 +474,17 @@ bool XmlRpcServerConnection::writeOutput() {
     if (outPending() > 0) return true;
     out_.clear();
     outWritten_ = 0;
+    giveBack(heldAnswer_);
     idleSince_ = now;
     releaseLargeBuffers();
     return true;
 }
 
 void XmlRpcServerConnection::releaseLargeBuffers() {
-    const bool large = out_.capacity() > kKeepCapacity || in_.capacity() > kKeepCapacity ||
+    const bool large = hadLarge_ || out_.capacity() > kKeepCapacity || in_.capacity() > kKeepCapacity ||
                        converted_.capacity() > kKeepCapacity || answerBody_.capacity() > kKeepCapacity;
     if (!large) return;
+    hadLarge_ = false;
     releaseIfLarge(out_);
     releaseIfLarge(converted_);
     releaseIfLarge(answerBody_);
@@ -432,6 +555,16 @@ void XmlRpcServerConnection::executeRequest() {
         appendAnswer(true, refusal);
         return;
     }
+    if (largeRequest_) hadLarge_ = true;
+    // The parsed form of a stranger's request is held beside its body until answered.
+    if (stranger_ && !holdBytes(footprintOf(parameters), heldRequest_)) {
+        server_.connectionError("XmlRpcServerConnection: callers without rights hold their limit of bytes; "
+                                "the call of " +
+                                peerAddress_ + " answered with a fault instead of running.");
+        parameters.reset();
+        appendAnswer(true, busyFault());
+        return;
+    }
     XmlRpcTools::trace(
         2, [&] { return "XmlRpcServerConnection::executeRequest: server calling method '" + name + "'"; });
     if (owner_) {
@@ -453,6 +586,22 @@ void XmlRpcServerConnection::executeRequest() {
 }
 
 void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) {
+    giveBack(heldRequest_); // the request is done with
+    const std::size_t start = out_.size();
+    encodeAnswer(fault, value);
+    XmlRpcByteBudget* budget = stranger_ ? server_.strangerBudget() : nullptr;
+    if (budget == nullptr) return;
+    std::size_t bytes = out_.size() - start;
+    if (!budget->tryTake(bytes)) {
+        out_.resize(start);
+        encodeAnswer(true, busyFault());
+        bytes = out_.size() - start;
+        budget->take(bytes); // a short fault: held whether it fits or not
+    }
+    heldAnswer_ += bytes;
+}
+
+void XmlRpcServerConnection::encodeAnswer(bool fault, const XmlRpcValue& value) {
     const std::size_t limit = server_.maxAnswerSize();
     const std::size_t start = out_.size();
     if (binMode_) {
@@ -463,7 +612,7 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
         const std::size_t length = out_.size() - start - 8;
         if (length > limit && !fault) {
             out_.resize(start);
-            appendAnswer(true, XmlRpcConnectionHost::faultValue(
+            encodeAnswer(true, XmlRpcConnectionHost::faultValue(
                                    -1, "answer too large (at most " + number(static_cast<long long>(limit)) +
                                            " bytes)"));
             return;
@@ -480,7 +629,7 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
     value.writeXml(body);
     body += fault ? "\r\n</fault></methodResponse>\r\n" : "</param></params></methodResponse>\r\n";
     if (body.size() > limit && !fault) {
-        appendAnswer(true, XmlRpcConnectionHost::faultValue(-1, "answer too large (at most " +
+        encodeAnswer(true, XmlRpcConnectionHost::faultValue(-1, "answer too large (at most " +
                                                                     number(static_cast<long long>(limit)) +
                                                                     " bytes)"));
         return;

@@ -76,6 +76,12 @@ public:
     }
     // Set once by the server when it has chosen the connection to be dropped.
     bool markEvicted() { return !evicted_.exchange(true); }
+    // Whether the server may still close it for a newcomer, on its own thread: not
+    // once its request has arrived whole (its call runs or its answer waits), nor
+    // while a request waits unread in the socket of a silent or idle one.
+    bool mayBeEvicted() const;
+    // Undoes markEvicted (the server's registry lock held); true when it was marked.
+    bool unmarkEvicted() { return evicted_.exchange(false); }
     bool evicted() const { return evicted_.load(); }
 
     // The I/O thread the connection belongs to (null: the server thread), and its
@@ -89,6 +95,9 @@ public:
     // The answer of the call handed to the server thread; then the connection goes on
     // with its input and output as after an event. Answers the new event mask.
     unsigned takeAnswer(bool fault, const XmlRpcValue& value);
+    // The request being run came with a body larger than the buffers a connection
+    // keeps: its parsed form is large too, and memory is worth giving back after it.
+    bool largeRequest() const { return largeRequest_; }
 
     // The method name of a request body, its parameters into parameters; tooDeep tells
     // that values were nested beyond the decoding limit.
@@ -137,8 +146,18 @@ private:
     std::size_t outPending() const { return out_.size() - outWritten_; }
     void consumeRequest(std::size_t length);
     void releaseLargeBuffers();
+    // For a caller without rights (stranger_): takes bytes from the server's budget
+    // into held; false when the budget has no room for them.
+    bool holdBytes(std::size_t bytes, std::size_t& held);
+    void giveBack(std::size_t& held);
+    // A caller without rights whose request of this many bytes the budget has no room
+    // for: HTTP "503 Service Unavailable" (Bin: a fault), and the connection closes.
+    void refuseOverBudget(std::size_t bytes);
 
+    // Appends the answer; a caller without rights gets a short fault instead when the
+    // budget has no room for it.
     void appendAnswer(bool fault, const XmlRpcValue& value);
+    void encodeAnswer(bool fault, const XmlRpcValue& value);
 
     XmlRpcConnectionHost& server_;
     std::string peerAddress_;
@@ -169,6 +188,13 @@ private:
     bool closing_ = false; // close once the output is written
     bool everReceived_ = false;
     bool awaiting_ = false; // the call is on the server thread
+    // The request's caller has no rights: what it holds counts in the server's budget
+    // (asked again for each request, as a sign-on may have changed it).
+    bool stranger_ = false;
+    std::size_t heldRequest_ = 0; // of the budget: the request in flight (body, parsed form)
+    std::size_t heldAnswer_ = 0;  // of the budget: the answer not yet taken
+    bool largeRequest_ = false;   // the request being run is larger than kept buffers
+    bool hadLarge_ = false;       // large buffers were held: memory goes back at the end
     XmlRpcIoThread* owner_ = nullptr;
     std::uint64_t id_ = 0;
     std::atomic<std::uint8_t> publishedPhase_{0};

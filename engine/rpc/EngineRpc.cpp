@@ -108,6 +108,10 @@ static_assert(!std::is_abstract_v<TEngineRpc>);
 TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     LoadPeerPortMap();
     server_.setPrivilegedPeer(IsPrivilegedPeer);
+    // What callers without rights send and are answered shares one budget (the
+    // server's default, a few tens of MB); local, trusted and proved callers and
+    // the central are not counted.
+    server_.setStrangerPeer(IsStrangerPeer);
     // A large request's buffers go back to the system when it is answered:
     // without a fixed threshold each I/O thread's heap keeps the largest a
     // caller sent.

@@ -358,13 +358,17 @@ class XmlRpcServerLimits : public ::testing::TestWithParam<int> {};
 
 // A request that the server answers with an empty String.
 const std::string kUntouched = httpPost(methodCall("untouched"));
+// An answer larger than a peer's socket buffers take while it does not read.
+constexpr std::size_t kHuge = 24u << 20;
 
-TEST_P(XmlRpcServerLimits, AFullTableDropsTheStalestConnectionNotTheNewOne) {
+TEST_P(XmlRpcServerLimits, AFullTableDropsFromTheFullestPhaseNeverARequestThatArrived) {
     ErrorRecorder errors;
     XmlRpcServer server;
     server.setIoThreads(GetParam());
     FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
-    server.setMaxConnections(3);
+    FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
+    server.setMaxAnswerSize(2 * kHuge);
+    server.setMaxConnections(5);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
     const std::string answer = resultResponse("<value></value>");
@@ -373,30 +377,148 @@ TEST_P(XmlRpcServerLimits, AFullTableDropsTheStalestConnectionNotTheNewOne) {
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 1; }));
     // The start of a second request rides behind a whole one in one write: once
     // the first is answered, the server has read the second's start, and its
-    // phase began before anything of the next connection. So the order of the
-    // phases does not depend on when the server's threads run.
+    // phase began before anything of the next connections.
     Socket partial = Socket::connectTo(thread.port());
     partial.sendAll(kUntouched + "POST / HTTP/1.1\r\n");
     ASSERT_EQ(partial.receiveMessage(), answer);
-    ASSERT_EQ(server.connectionCount(), 2u);
+    // Two calls each: the phase a connection published after its first answer
+    // (idle) stands at the latest when its second is answered.
     Socket idle = Socket::connectTo(thread.port());
-    idle.sendAll(kUntouched);
-    ASSERT_EQ(idle.receiveMessage(), answer);
+    Socket idleLater = Socket::connectTo(thread.port());
+    for (Socket* s : {&idle, &idle, &idleLater, &idleLater}) {
+        s->sendAll(kUntouched);
+        ASSERT_EQ(s->receiveMessage(), answer);
+    }
+    // A request that arrived whole, its answer not taken.
+    Socket unread = Socket::connectTo(thread.port());
+    unread.sendAll(httpPost(methodCall("huge")));
+    ASSERT_FALSE(unread.receiveSome().empty());
+    ASSERT_EQ(server.connectionCount(), 5u);
 
-    // Each newcomer is served; the one longest in its phase goes: first the silent one,
-    // then the one whose request began before the other became idle.
+    // The newcomer is served; idle connections are the most, and the one longest
+    // idle goes, not the silent one nor the one receiving for longer, and never the
+    // one whose answer waits.
+    Socket newcomer = Socket::connectTo(thread.port());
+    newcomer.sendAll(kUntouched);
+    EXPECT_EQ(newcomer.receiveMessage(), answer);
+    EXPECT_TRUE(idle.peerClosed());
+    EXPECT_FALSE(silent.peerClosed(100));
+    EXPECT_FALSE(partial.peerClosed(100));
+    EXPECT_FALSE(idleLater.peerClosed(100));
+    EXPECT_GT(unread.receiveAll(2000).size(), kHuge - (1u << 20)) << "answered whole";
+    EXPECT_TRUE(waitFor([&] {
+        return errors.contains("XmlRpcServer::acceptConnection: Too many connections (5); closed the stalest "
+                               "(peer 127.0.0.1).");
+    }));
+}
+
+// On a tie the silent go first, then the receiving, then the idle.
+TEST_P(XmlRpcServerLimits, ATieClosesTheSilentBeforeTheReceivingBeforeTheIdle) {
+    XmlRpcServer server;
+    server.setIoThreads(GetParam());
+    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    server.setMaxConnections(3);
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    const std::string answer = resultResponse("<value></value>");
+    Socket idle = Socket::connectTo(thread.port());
+    for (int call = 0; call < 2; ++call) {
+        idle.sendAll(kUntouched);
+        ASSERT_EQ(idle.receiveMessage(), answer);
+    }
+    Socket partial = Socket::connectTo(thread.port());
+    partial.sendAll(kUntouched + "POST / HTTP/1.1\r\n");
+    ASSERT_EQ(partial.receiveMessage(), answer);
+    Socket silent = Socket::connectTo(thread.port());
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 3; }));
     Socket first = Socket::connectTo(thread.port());
-    first.sendAll(kUntouched);
-    EXPECT_EQ(first.receiveMessage(), answer);
     EXPECT_TRUE(silent.peerClosed());
+    for (int call = 0; call < 2; ++call) { // its idle phase published
+        first.sendAll(kUntouched);
+        EXPECT_EQ(first.receiveMessage(), answer);
+    }
+    // now one receiving and two idle: the idle are the most
     Socket second = Socket::connectTo(thread.port());
     second.sendAll(kUntouched);
     EXPECT_EQ(second.receiveMessage(), answer);
-    EXPECT_TRUE(partial.peerClosed());
+    EXPECT_TRUE(idle.peerClosed());
+    EXPECT_FALSE(partial.peerClosed(100));
+}
+
+// With every place taken by requests that arrived whole, the newcomer is closed.
+TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArrived) {
+    ErrorRecorder errors;
+    XmlRpcServer server;
+    server.setIoThreads(GetParam());
+    FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
+    server.setMaxAnswerSize(2 * kHuge);
+    server.setMaxConnections(2);
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    Socket a = Socket::connectTo(thread.port());
+    a.sendAll(httpPost(methodCall("huge")));
+    ASSERT_FALSE(a.receiveSome().empty());
+    Socket b = Socket::connectTo(thread.port());
+    b.sendAll(httpPost(methodCall("huge")));
+    ASSERT_FALSE(b.receiveSome().empty());
+    Socket newcomer = Socket::connectTo(thread.port());
+    EXPECT_TRUE(newcomer.peerClosed());
+    EXPECT_GT(a.receiveAll(2000).size(), kHuge - (1u << 20));
+    EXPECT_GT(b.receiveAll(2000).size(), kHuge - (1u << 20));
     EXPECT_TRUE(waitFor([&] {
-        return errors.contains("XmlRpcServer::acceptConnection: Too many connections (3); closed the stalest "
-                               "(peer 127.0.0.1).");
+        return errors.contains("XmlRpcServer::acceptConnection: Too many connections (2); connection refused.");
     }));
+}
+
+// Callers without rights share one budget of bytes: a body past it is refused with
+// "503" before it is read, an answer past it becomes a short fault, their multicalls
+// are capped; other callers are neither counted nor refused; what they held comes back.
+TEST_P(XmlRpcServerLimits, StrangersShareOneBudgetOfBytes) {
+    ErrorRecorder errors;
+    XmlRpcServer server;
+    server.setIoThreads(GetParam());
+    std::atomic<bool> stranger{true};
+    server.setStrangerPeer([&](const std::string&) { return stranger.load(); });
+    server.setStrangerBudget(1u << 20);
+    FunctionMethod echo("echo", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; });
+    FunctionMethod big("big", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(2000000, 'x'); });
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    const std::string largeBody = methodCall("echo", "<params><param><value>" + std::string(2000000, 'y') +
+                                                         "</value></param></params>");
+    const std::string busy = "server busy: the bytes of callers without rights are at their limit; try again later";
+    std::string multicall;
+    for (int i = 0; i < 1001; ++i)
+        multicall += "<value><struct><member><name>methodName</name><value>echo</value></member><member><name>"
+                     "params</name><value><array><data/></array></value></member></struct></value>";
+    multicall = methodCall("system.multicall",
+                           "<params><param><value><array><data>" + multicall + "</data></array></value></param></params>");
+    for (const bool asStranger : {true, false}) {
+        stranger = asStranger;
+        const std::string request = httpPost(largeBody);
+        Socket s = Socket::connectTo(thread.port());
+        s.sendAll(request.substr(0, request.find("\r\n\r\n") + 4)); // the header alone
+        const std::string refused = asStranger ? s.receiveMessage() : s.receiveSome(300);
+        if (asStranger) {
+            EXPECT_EQ(refused.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << refused;
+            EXPECT_TRUE(s.peerClosed());
+        } else {
+            EXPECT_EQ(refused, "") << "nothing until the body arrives";
+            s.sendAll(request.substr(request.find("\r\n\r\n") + 4));
+            EXPECT_NE(s.receiveMessage().find(std::string(2000000, 'y')), std::string::npos);
+        }
+        Socket t = Socket::connectTo(thread.port());
+        t.sendAll(httpPost(methodCall("big")));
+        const std::string answer = t.receiveMessage();
+        EXPECT_EQ(answer.find(busy) != std::string::npos, asStranger) << answer.substr(0, 400);
+        t.sendAll(httpPost(methodCall("echo", "<params><param><value>short</value></param></params>")));
+        EXPECT_NE(t.receiveMessage().find("<value>short</value>"), std::string::npos);
+        t.sendAll(httpPost(multicall));
+        EXPECT_EQ(t.receiveMessage().find("too many calls (at most 1000 in one request)") != std::string::npos,
+                  asStranger);
+    }
+    EXPECT_TRUE(waitFor([&] { return server.strangerBytes().held() == 0; }));
+    EXPECT_GE(server.strangerBytes().refusals(), 2u);
 }
 
 TEST_P(XmlRpcServerLimits, APeerBeyondItsShareLosesItsOwnStalestUnlessPrivileged) {

@@ -80,6 +80,7 @@ TCallerAccess DecideCallerAccess(const std::string& address) {
     const TClientTrust client = SignedOnTrustAt(address);
     access.Callbacks = IsLoopbackAddress(address) || configured;
     access.ByProject = !(IsLoopbackAddress(address) && IsLocalAddress(address));
+    access.Known = localOrTrusted || configured || client != TClientTrust::None;
     access.Control = IsLocalAddress(address) || client == TClientTrust::UserChecked ||
                      (client == TClientTrust::SignedOnWithoutUsers && localOrTrusted);
     if (access.Control || configured || localOrTrusted || !ProjectHasUsers()) {
@@ -117,6 +118,10 @@ TCallerScope::~TCallerScope() {
 
 bool IsTrustedPeer(const std::string& address) {
     return CallerAccessAt(address).Control;
+}
+
+bool IsStrangerPeer(const std::string& address) {
+    return !CallerAccessAt(address).Known;
 }
 
 bool MayReadView(const TCallerAccess& access, const std::string& viewName) {

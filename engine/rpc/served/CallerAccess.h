@@ -34,6 +34,10 @@ struct TCallerAccess {
     // change (the machine itself on loopback).
     std::uint64_t Tables = 0;
     bool ByProject = true;
+    // A local program, a trusted network, a signed-on (with users: proved) client or
+    // a configured central or interface: not a stranger, whose bytes the server
+    // bounds (IsStrangerPeer).
+    bool Known = false;
 };
 
 // Thrown by a read guard (EngineReadGuard.h) when a load (or any exclusive
@@ -65,6 +69,9 @@ private:
 
 // A local program or a trusted client: the ladder's Control.
 bool IsTrustedPeer(const std::string& address);
+// A caller that is neither local, on a trusted network, signed on (with users:
+// proved) nor a configured central or interface; from any thread.
+bool IsStrangerPeer(const std::string& address);
 
 // The caller holds EngineLock (shared) for these.
 bool MayReadView(const TCallerAccess& access, const std::string& viewName);
