@@ -21,12 +21,12 @@ inline constexpr int kTypeKeeps = INT_MIN;
 inline constexpr int kTypeLooksUp = INT_MIN + 1;
 
 enum ObjectTypeFlags : unsigned {
-    TypeOfferedNew = 1,       // the new-object window offers it, after the project's own types
-    TypeReservedEntry = 2,    // a reserved entry of the type-list dialog
-    TypeRefusedName = 4,      // a user type may not take the name (case ignored)
-    TypeAlwaysTimeTable = 8,  // offers a time table even while it is empty
-    TypeNeedsClimate = 16,    // only for an object of a thermostat's device code
-    TypeShutterPanel = 32,    // a number object shows as a shutter panel ('J')
+    TypeOfferedNew = 1,      // the new-object window offers it, after the project's own types
+    TypeReservedEntry = 2,   // a reserved entry of the type-list dialog
+    TypeRefusedName = 4,     // a user type may not take the name (case ignored)
+    TypeAlwaysTimeTable = 8, // offers a time table even while it is empty
+    TypeNeedsClimate = 16,   // only for an object of a thermostat's device code
+    TypeShutterPanel = 32,   // a number object shows as a shutter panel ('J')
     // The kind table: hardware kind and value code 0 only for an object without
     // device code, else both unchanged.
     TypeKindOnlyWithoutDevice = 64,
@@ -50,23 +50,23 @@ struct ObjectTypeFacts {
     // The kind table (a new object, the editor's OK): kind letter (null: kept),
     // hardware kind (kTypeKeeps: the type has no row there), value code, hardware
     // type and device code, value range.
-    QChar kind;
+    QChar kind{};
     int hdwKind = kTypeKeeps;
     int valCode = kTypeKeeps;
     int hdwTyp = kTypeKeeps;
     int devCode = kTypeKeeps;
-    TypeRange range;
+    TypeRange range{};
 
     // The object editor's choice of the type: kind letter (null: none of its
     // own, the type is a switch type 'U' with its looked-up code), value code,
     // device code and value range it sets.
-    QChar editKind;
+    QChar editKind{};
     int editValCode = kTypeKeeps;
     int editDevCode = kTypeKeeps;
-    TypeRange editRange;
+    TypeRange editRange{};
 
     // The default value code for an object of kind lookUpKind (ValCodeByType).
-    QChar lookUpKind;
+    QChar lookUpKind{};
     int lookUpValCode = 0;
 
     unsigned flags = 0; // ObjectTypeFlags
