@@ -2,6 +2,7 @@
 
 #include "common/qt/QtNumbers.h"
 #include "controls/Beep.h"
+#include "controls/ClockRules.h"
 #include "controls/MaskedText.h"
 
 namespace {
@@ -31,14 +32,9 @@ void TClockInp::MaskEditChange() {
         setCursorPosition(caret);
         corrected = true;
     };
-    if (at(read(*this), 1) > u'2' && at(read(*this), 1) != u'S') apply(1, u'2', 0);
-    const QChar second = at(read(*this), 2);
-    if (at(read(*this), 1) == u'S' && second != u'A' && second != u'U' && second != u' ') apply(2, u' ', 1);
-    if (at(read(*this), 1) == u'2' && at(read(*this), 2) > u'3') apply(2, u'3', 1);
-    if (at(read(*this), 4) > u'5') apply(4, u'5', 3);
-    if (at(read(*this), 7) > u'5') apply(7, u'5', 6);
-    const QChar last = at(read(*this), 8);
-    if (last != u' ' && last != u'0' && last != u'5') apply(8, u'0', 7);
+    // Every rule: a time of day with seconds in fives, or a sun-time reference.
+    for (const ClockRule& rule : ClockRules())
+        if (rule.impossible(read(*this))) apply(rule.position, rule.to, rule.caret);
     if (corrected) {
         Beep(BeepKind::Plain);
         setSelection(caret, 1);

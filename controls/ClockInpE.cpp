@@ -1,6 +1,7 @@
 #include "controls/ClockInpE.h"
 
 #include "common/qt/QtNumbers.h"
+#include "controls/ClockRules.h"
 #include "controls/MaskedText.h"
 
 namespace {
@@ -51,18 +52,11 @@ void TClockInpE::MaskEditChange() {
         setCursorPosition(caret);
         corrected = true;
     };
-    if (OnlyClock) {
-        if (at(read(*this), 1) > u'2') apply(1, u'2', 0);
-        if (at(read(*this), 1) == u'2' && at(read(*this), 2) > u'3') apply(2, u'3', 1);
-    }
-    if (OnlyClock || TimeVal) {
-        if (at(read(*this), 4) > u'5') apply(4, u'5', 3);
-        if (at(read(*this), 7) > u'5') apply(7, u'5', 6);
-    }
-    if (Sec5) {
-        const QChar last = at(read(*this), 8);
-        if (last != u' ' && last != u'0' && last != u'5') apply(8, u'0', 7);
-    }
+    // A sun-time reference was let through above.
+    const unsigned sets = (OnlyClock ? ClockHours : 0u) | (OnlyClock || TimeVal ? ClockMinSec : 0u) |
+                          (Sec5 ? ClockFive : 0u);
+    for (const ClockRule& rule : ClockRules())
+        if ((rule.set & sets) && rule.impossible(read(*this))) apply(rule.position, rule.to, rule.caret);
     if (corrected) {
         setSelection(caret, 8);
         AktError = true;

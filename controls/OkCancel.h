@@ -25,13 +25,15 @@ struct OkCancelRowLook {
     QString cancelName{};
     QString cancelText = QStringLiteral("&Abbrechen");
     bool okDefault = false; // OK is the dialog's default button
+    bool autoDefault = true; // false: Return in a field presses neither
+    bool leadingStretch = true; // the row: a stretch before the buttons
 };
 // The OK and cancel buttons as parent's children, for a layout of the caller's; the caller connects them.
 OkCancelButtons BuildOkCancelButtons(QWidget* parent, const OkCancelRowLook& look = {});
 struct OkCancelRow : OkCancelButtons {
     QHBoxLayout* layout; // a stretch, then the buttons
 };
-// As above, in a row of their own.
+// As above, in a row of their own (a stretch first, unless the look says not).
 OkCancelRow BuildOkCancelRow(QWidget* parent, const OkCancelRowLook& look = {});
 
 struct OkCancelBox : OkCancelButtons {
@@ -42,3 +44,5 @@ struct OkCancelBox : OkCancelButtons {
 OkCancelBox BuildOkCancelBox(QDialog* dialog, std::function<void()> onOk = {},
                              const QString& okText = QStringLiteral("&OK"),
                              const QString& cancelText = QStringLiteral("&Abbrechen"));
+// As above with the style's own OK and Cancel buttons (QDialogButtonBox::Ok, ::Cancel).
+OkCancelBox BuildStandardOkCancelBox(QDialog* dialog, std::function<void()> onOk = {});

@@ -3,6 +3,7 @@
 #include "client/model/ColorLightMath.h"
 #include "common/DeviceCodes.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -86,15 +87,14 @@ TfmColorLight::TfmColorLight(QWidget* parent) : QDialog(parent) {
     for (QWidget* row : {brightRow, hueRow, satRow, tempRow})
         layout->addWidget(row);
     layout->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btOK"));
-    auto* cancel = new QPushButton(QStringLiteral("&Abbruch"), this);
-    cancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okFirst = true,
+                                                        .okText = QStringLiteral("OK"),
+                                                        .okName = QStringLiteral("btOK"),
+                                                        .cancelName = QStringLiteral("btCancel"),
+                                                        .cancelText = QStringLiteral("&Abbruch")});
+    QPushButton* ok = buttons.ok;
+    QPushButton* cancel = buttons.cancel;
+    layout->addLayout(buttons.layout);
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
     connect(Timer1, &QTimer::timeout, this, &TfmColorLight::Timer1Timer);

@@ -3,10 +3,10 @@
 #include "client/dialogs/DialogMessages.h"
 #include "client/model/ClientTextHelpers.h"
 #include "common/qt/QtNumbers.h"
+#include "controls/OkCancel.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -76,13 +76,11 @@ TConnectF::TConnectF(QWidget* parent, const TConfig& config, const QStringList& 
     newRow->addWidget(NewIPAdrEd);
     newRow->addWidget(NewIPAdrBt);
     form->addRow(newRow);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    const OkCancelBox buttons = BuildStandardOkCancelBox(this, [this] { OKBtClick(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
     connect(NewIPAdrBt, &QPushButton::clicked, this, &TConnectF::NewIPAdrBtClick);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TConnectF::OKBtClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     // FormShow
     TConfig& c = config_;

@@ -3,6 +3,7 @@
 #include "client/model/HeatingCodes.h"
 #include "common/qt/FormatSettings.h"
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,11 +35,14 @@ void SelectTemperature(QComboBox* combo, double t) {
     combo->setCurrentIndex(combo->findText(SetTemperatureItem(t))); // -1: no item has it
 }
 
-QPushButton* Button(QWidget* parent, const QString& text, const QString& name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+// The heating windows' OK and cancel: OK first, no stretch, Return presses neither.
+OkCancelRowLook HeatingButtons(const QString& okName, const QString& cancelName) {
+    return {.okFirst = true,
+            .okName = okName,
+            .cancelName = cancelName,
+            .cancelText = QStringLiteral("&Abbruch"),
+            .autoDefault = false,
+            .leadingStretch = false};
 }
 
 } // namespace
@@ -57,12 +61,11 @@ TRoomContrWinF::TRoomContrWinF(QWidget* parent, const QString& description, doub
     SollTempCB->addItem(QStringLiteral("On"));
     form->addRow(QStringLiteral("Temp. °C"), SollTempCB);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = Button(this, QStringLiteral("&OK"), QStringLiteral("OKBtn"));
-    auto* cancel = Button(this, QStringLiteral("&Abbruch"), QStringLiteral("CancelBtn"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const OkCancelRow buttons =
+        BuildOkCancelRow(this, HeatingButtons(QStringLiteral("OKBtn"), QStringLiteral("CancelBtn")));
+    QPushButton* ok = buttons.ok;
+    QPushButton* cancel = buttons.cancel;
+    layout->addLayout(buttons.layout);
     connect(ok, &QPushButton::clicked, this, &TRoomContrWinF::OKBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     SelectTemperature(SollTempCB, Sollwert); // Init
@@ -114,8 +117,11 @@ TFHTContrWinF::TFHTContrWinF(QWidget* parent, const QString& description, const 
     KoffTimeCB = new QComboBox(KofferPnl);
     KoffTimeCB->setObjectName(QStringLiteral("KoffTimeCB"));
     KoffTimeCB->addItems(HalfHourTimes());
-    auto* okKoff = Button(KofferPnl, QStringLiteral("&OK"), QStringLiteral("OKKoffBtn"));
-    auto* cancelKoff = Button(KofferPnl, QStringLiteral("&Abbruch"), QStringLiteral("CancelKoffBtn"));
+    const OkCancelButtons kofferButtons =
+        BuildOkCancelButtons(KofferPnl, HeatingButtons(QStringLiteral("OKKoffBtn"),
+                                                       QStringLiteral("CancelKoffBtn")));
+    QPushButton* okKoff = kofferButtons.ok;
+    QPushButton* cancelKoff = kofferButtons.cancel;
     koffer->addWidget(DateTimePicker);
     koffer->addWidget(KoffTimeCB);
     koffer->addWidget(okKoff);
@@ -123,12 +129,11 @@ TFHTContrWinF::TFHTContrWinF(QWidget* parent, const QString& description, const 
     KofferPnl->hide();
     layout->addWidget(KofferPnl);
 
-    auto* buttons = new QHBoxLayout;
-    auto* ok = Button(this, QStringLiteral("&OK"), QStringLiteral("OKBtn"));
-    CancelBtn = Button(this, QStringLiteral("&Abbruch"), QStringLiteral("CancelBtn"));
-    buttons->addWidget(ok);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const OkCancelRow buttons =
+        BuildOkCancelRow(this, HeatingButtons(QStringLiteral("OKBtn"), QStringLiteral("CancelBtn")));
+    QPushButton* ok = buttons.ok;
+    CancelBtn = buttons.cancel;
+    layout->addLayout(buttons.layout);
 
     // Init and FormShow
     SelectTemperature(SollTempCB, values_.Sollwert);

@@ -1,6 +1,7 @@
 #include "client/dialogs/OptionsF.h"
 
 #include "controls/ModalRun.h"
+#include "controls/OkCancel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,10 +81,7 @@ TOptionsF::TOptionsF(QWidget* parent, const TConfig& config, const QStringList& 
             config_.NoBitmapLock = on; // acts before OK or Cancel
             if (changed) changed(on);
         });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TOptionsF::OKBtClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(BuildStandardOkCancelBox(this, [this] { OKBtClick(); }).box);
 }
 
 QCheckBox* TOptionsF::box(const QString& name) const {

@@ -4,6 +4,7 @@
 #include "client/model/ClientTextHelpers.h"
 #include "controls/ClockInpE.h"
 #include "controls/MaskedText.h"
+#include "controls/OkCancel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -62,22 +63,19 @@ TTimeTableGridDialog::TTimeTableGridDialog(QWidget* parent, const QString& capti
     connect(SteGrid, &QTableWidget::cellClicked, this, [this](int row, int column) { selectCell(row, column); });
     mainLayout->addWidget(SteGrid, 1);
 
-    auto* buttons = new QHBoxLayout;
     DelBtn = new QPushButton(this);
     DelBtn->setObjectName(QStringLiteral("DelBtn"));
-    OKBt = new QPushButton(QStringLiteral("OK"), this);
-    OKBt->setObjectName(QStringLiteral("OKBt"));
-    OKBt->setDefault(false);
-    OKBt->setAutoDefault(false);
-    CancelBt = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBt->setObjectName(QStringLiteral("CancelBt"));
-    CancelBt->setAutoDefault(false);
+    const OkCancelRow buttons = BuildOkCancelRow(this, {.okFirst = true,
+                                                        .okText = QStringLiteral("OK"),
+                                                        .okName = QStringLiteral("OKBt"),
+                                                        .cancelName = QStringLiteral("CancelBt"),
+                                                        .cancelText = QStringLiteral("Abbrechen"),
+                                                        .autoDefault = false});
+    OKBt = buttons.ok;
+    CancelBt = buttons.cancel;
     DelBtn->setAutoDefault(false);
-    buttons->addWidget(DelBtn);
-    buttons->addStretch(1);
-    buttons->addWidget(OKBt);
-    buttons->addWidget(CancelBt);
-    mainLayout->addLayout(buttons);
+    buttons.layout->insertWidget(0, DelBtn); // the delete button left, OK and cancel right
+    mainLayout->addLayout(buttons.layout);
     connect(CancelBt, &QPushButton::clicked, this, &QDialog::reject);
 }
 

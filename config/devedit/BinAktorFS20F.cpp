@@ -13,6 +13,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
+#include "config/peers/LibraryCalls.h"
 #include "config/peers/PeerPorts.h"
 #include "config/peers/PeerService.h"
 #include "controls/Beep.h"
@@ -293,7 +294,6 @@ void TBinAktorFS20F::SendAddrBtClick() {
     std::function<int()> call;
     QString via; // what the send waits for
     bool sent = false;
-    const auto setValue = hardware ? hardware->library().SetValue : nullptr;
     if (IsEnOcean) {
         const QString typed = AdressEd->text().trimmed();
         const int number = ParseIntText(typed).value_or(-1);
@@ -303,10 +303,9 @@ void TBinAktorFS20F::SendAddrBtClick() {
         } else {
             sent = true;
             via = u"die Zentrale (%1)"_s.arg(e.IPCentr);
-            if (setValue)
-                call = [setValue, value = toCp1252(typed), central = toCp1252(e.IPCentr), port = PeerPort(14000)] {
-                    return setValue("FFFFFFFF", "ISTATE", value.c_str(), 2, central.c_str(), port);
-                };
+            if (hardware)
+                call = SetValueCall(*hardware, "FFFFFFFF", "ISTATE", toCp1252(typed), 2, toCp1252(e.IPCentr),
+                                    PeerPort(14000));
         }
     } else {
         const QString hex = isFHTModule() ? FHTAdrToHex(AdressEd->Digits()) : FS20CodeToHex(AdressEd->Digits());
@@ -318,11 +317,9 @@ void TBinAktorFS20F::SendAddrBtClick() {
         } else {
             sent = true;
             via = u"das Interface %1 (%2)"_s.arg(InterfCB->currentText(), e.IPCentr);
-            if (setValue)
-                call = [setValue, address = toCp1252(entry->HdwAddr + u':' + hex), central = toCp1252(e.IPCentr),
-                        port = PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001)] {
-                    return setValue(address.c_str(), "ISTATE", "00", 2, central.c_str(), port);
-                };
+            if (hardware)
+                call = SetValueCall(*hardware, toCp1252(entry->HdwAddr + u':' + hex), "ISTATE", "00", 2,
+                                    toCp1252(e.IPCentr), PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001));
         }
     }
     // The button stays off while the value goes out and for the send pause after it;

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -115,10 +114,6 @@ TMainF::TMainF(ProjectModel& model, ProgramSettings& settings, DialogService& di
 
 TMainF::~TMainF() {
     qApp->removeEventFilter(this);
-    if (probe_) {
-        probe_->wait();
-        delete probe_;
-    }
     FormDestroy();
 }
 

@@ -19,7 +19,6 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
-class QThread;
 class TEingabeF;
 
 namespace quintor {
@@ -258,7 +257,7 @@ private:
     void followProjectLock();
     bool askUnsaved_ = true;         // false when the program ends on a signal
     EditorHooks hooks_;
-    QThread* probe_ = nullptr;
+    bool probeStarted_ = false; // the engine probe runs once per window
     bool autostartPending_ = false;
     QFile debugLog_;
     bool beeped_ = false;

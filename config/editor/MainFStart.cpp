@@ -16,6 +16,7 @@
 #include "config/model/TypeTables.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/peers/InterfacePrograms.h"
+#include "config/peers/LibraryCalls.h"
 #include "config/peers/PeerService.h"
 #include "config/settings/EinstellF.h"
 #include "controls/Beep.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -238,24 +238,28 @@ void TMainF::detectEngine() {
     TPeerService* hdw = win_.Peers;
     if (hdw) hdw->clearPcEngineActive();
     SetWizardCaption();
-    if (!hdw || (e.DravxInCent && e.IPAdrOwn != e.IPDravx) || probe_) {
+    if (!hdw || (e.DravxInCent && e.IPAdrOwn != e.IPDravx) || probeStarted_) {
         EngineProbeDone = true;
         return;
     }
-    // The version request waits for the engine's answer: it runs on a thread of its
-    // own, so the window paints and takes commands meanwhile. The thread touches
-    // only its copies of the address and the library's call, which is thread-safe.
-    const QString address = e.IPDravx;
-    const int port = e.PortDravx;
-    probe_ = QThread::create([this, hdw, address, port] {
-        char buffer[128] = {};
-        const int result = hdw->sendEngineCommand(buffer, 10, sizeof buffer, address, port);
-        buffer[sizeof buffer - 1] = '\0';
-        const QString version = fromCp1252(buffer);
-        QMetaObject::invokeMethod(this, [this, result, version] { engineProbeAnswered(result, version); },
-                                  Qt::QueuedConnection);
-    });
-    probe_->start();
+    probeStarted_ = true;
+    // The version request waits for the engine's answer: it runs on a peer call's
+    // worker, so the window paints and takes commands meanwhile, and its answer comes
+    // back here. A window that closes first gives the call up and joins nothing.
+    auto buffer = std::make_shared<std::vector<char>>(128, '\0');
+    const LibraryCall call = EngineCommandCall(*hdw, buffer, 10, toCp1252(e.IPDravx), e.PortDravx);
+    if (!call) {
+        QMetaObject::invokeMethod(
+            this, [this] { engineProbeAnswered(SKERVIL_FAILED, QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    hdw->callAside(
+        call,
+        [this, buffer](std::optional<int> result) {
+            buffer->back() = '\0';
+            engineProbeAnswered(result.value_or(SKERVIL_FAILED), fromCp1252(buffer->data()));
+        },
+        0, this);
 }
 
 void TMainF::autostart() {

@@ -6,6 +6,7 @@
 #include "config/devtypes/HueReplies.h"
 #include "config/devtypes/LampChecks.h"
 #include "config/model/ProjectModel.h"
+#include "config/peers/LibraryCalls.h"
 #include "config/peers/PeerPorts.h"
 #include "config/peers/PeerService.h"
 #include "config/peers/TcpExchange.h"
@@ -45,18 +46,15 @@ QString GatewayWaitText(const QString& name, const QString& address) {
 // message; the button stays disabled meanwhile.
 void THdwInterfacesF::TestCentConnectBtClick() {
     const QString failed = QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch");
-    const auto read = peers_.library().ReadSerialNumber;
+    // Owned by the call as well: a call given up at its deadline may still write.
+    auto buffer = std::make_shared<std::vector<char>>(SKERVIL_SERIAL_BUFFER_SIZE, '\0');
+    const LibraryCall read = ReadSerialNumberCall(peers_, buffer, toCp1252(CentIPEd->text()), PeerPort(3456));
     if (!read) {
         model_.prompts().showMessage(MessageKind::Error, failed);
         return;
     }
-    // Owned by the call as well: a call given up at its deadline may still write.
-    auto buffer = std::make_shared<std::vector<char>>(SKERVIL_SERIAL_BUFFER_SIZE, '\0');
-    const std::string address = toCp1252(CentIPEd->text());
-    const int port = PeerPort(3456);
     callAside(
-        TestCentConnectBt,
-        [read, buffer, address, port] { return read(0, buffer->data(), address.c_str(), port); },
+        TestCentConnectBt, read,
         [this, buffer, failed](std::optional<int> result) {
             if (!result || *result < 0) {
                 model_.prompts().showMessage(MessageKind::Error, failed);
@@ -90,14 +88,13 @@ void THdwInterfacesF::TestConnectBtClick() {
     switch (gateway.SysID) {
     case 14000: {
         if (!peers_.startServer()) return;
-        const auto command = peers_.library().Command;
+        const LibraryCall command = CommandCall(peers_, "ALIVE", address, PeerPort(gateway.IPPort));
         if (!command) {
             model_.prompts().showMessage(MessageKind::Error, failed);
             return;
         }
-        const int port = PeerPort(gateway.IPPort);
         callAside(
-            TestConnectBt, [command, address, port] { return command("ALIVE", address.c_str(), port); },
+            TestConnectBt, command,
             [this, ok, failed](std::optional<int> n) {
                 const bool alive = n && *n > 0;
                 model_.prompts().showMessage(alive ? MessageKind::Information : MessageKind::Error,
@@ -107,18 +104,14 @@ void THdwInterfacesF::TestConnectBtClick() {
         break;
     }
     case 6000: {
-        const auto list = peers_.library().DeviceList;
+        auto buffer = std::make_shared<std::vector<char>>(256000, '\0');
+        const LibraryCall list = DeviceListCall(peers_, buffer, address, PeerPort(2001));
         if (!list) {
             model_.prompts().showMessage(MessageKind::Error, failed);
             break;
         }
-        auto buffer = std::make_shared<std::vector<char>>(256000, '\0');
-        const int port = PeerPort(2001);
         callAside(
-            TestConnectBt,
-            [list, buffer, address, port] {
-                return list(buffer->data(), static_cast<int>(buffer->size()), 0, address.c_str(), port);
-            },
+            TestConnectBt, list,
             [this, buffer, ok, failed](std::optional<int> result) {
                 buffer->back() = '\0';
                 const bool error = !result || std::string_view(buffer->data()).starts_with("ERROR");

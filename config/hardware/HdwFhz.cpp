@@ -12,6 +12,7 @@
 #include "config/model/SharedHelpers.h"
 #include "config/peers/BidCosService.h"
 #include "config/peers/InterfacePrograms.h"
+#include "config/peers/LibraryCalls.h"
 #include "config/peers/PeerPorts.h"
 #include "config/peers/PeerService.h"
 
@@ -269,14 +270,13 @@ void THdwInterfacesF::ShowFHZ2000State() {
             show(false, std::nullopt);
             return;
         }
-        const auto command = self->peers_.library().Command;
+        const LibraryCall command = CommandCall(self->peers_, "IFCOUNT", "127.0.0.1", PeerPort(12000));
         if (!command) {
             show(true, std::nullopt);
             return;
         }
-        const int port = PeerPort(12000);
         self->callAside(
-            nullptr, [command, port] { return command("IFCOUNT", "127.0.0.1", port); },
+            nullptr, command,
             // Its end may have come meanwhile.
             [self, show](std::optional<int> n) {
                 show(self->programs_.running(TFhzProgram::Fhz2000) ||
@@ -308,8 +308,7 @@ void THdwInterfacesF::ShowBidCosServiceState() {
 
 void THdwInterfacesF::TestFHZ2000ConnectiBtClick() {
     const std::string engine = toCp1252(model_.EinstData.IPDravx);
-    const auto command = peers_.library().Command;
-    const int port = PeerPort(12000);
+    const LibraryCall command = CommandCall(peers_, "IFCOUNT", engine, PeerPort(12000));
     const auto show = [this](std::optional<int> n) {
         if (n && *n > 0)
             model_.prompts().showMessage(
@@ -325,9 +324,7 @@ void THdwInterfacesF::TestFHZ2000ConnectiBtClick() {
         show(std::nullopt);
         return;
     }
-    callAside(
-        TestFHZ2000ConnectiBt, [command, engine, port] { return command("IFCOUNT", engine.c_str(), port); },
-        show);
+    callAside(TestFHZ2000ConnectiBt, command, show);
 }
 
 void THdwInterfacesF::FHZTypeChange() {
@@ -373,15 +370,13 @@ void THdwInterfacesF::askFhtCode(const QString& address) {
     const QPointer<THdwInterfacesF> self(this);
     programs_.whenFhz1xxxReady([self, address, engine = toCp1252(model_.EinstData.IPDravx)] {
         if (!self) return;
-        const auto get = self->peers_.library().GetValue;
-        if (!get || self->InputFHZPn->isHidden()) return;
+        if (self->InputFHZPn->isHidden()) return;
         auto buffer = std::make_shared<std::vector<char>>(SKERVIL_VALUE_BUFFER_SIZE, '\0');
-        const std::string device = toCp1252(address).substr(0, buffer->size() - 1);
-        std::copy(device.begin(), device.end(), buffer->begin());
-        const int port = PeerPort(12001);
+        const LibraryCall get =
+            GetValueCall(self->peers_, buffer, toCp1252(address), "FHTCODE", engine, PeerPort(12001));
+        if (!get) return;
         self->callAside(
-            self->EditFHZBt,
-            [get, buffer, engine, port] { return get(buffer->data(), "FHTCODE", engine.c_str(), port); },
+            self->EditFHZBt, get,
             [self, buffer](std::optional<int> result) {
                 if (!result || *result < 0 || self->InputFHZPn->isHidden()) return;
                 buffer->back() = '\0';
@@ -454,17 +449,14 @@ void THdwInterfacesF::InputFHZOKBtClick() {
             entry->HdwAddr = address;
             entry->IPPort = radio == 0 ? 12000 : 12001;
             if (radio == 2) entry->IPAdr = address;
-            if (radio > 0 && FHTCodeSE->value() != MemFHTCode && peers_.library().SetValue) {
-                const std::string device = toCp1252(address);
-                const std::string code = std::to_string(FHTCodeSE->value());
-                const std::string central = toCp1252(e.IPCentr);
-                const auto set = peers_.library().SetValue;
-                const int port = PeerPort(12001);
+            const LibraryCall set =
+                radio > 0 && FHTCodeSE->value() != MemFHTCode
+                    ? SetValueCall(peers_, toCp1252(address), "FHTCODE", std::to_string(FHTCodeSE->value()), 2,
+                                   toCp1252(e.IPCentr), PeerPort(12001))
+                    : LibraryCall();
+            if (set) {
                 callAside(
-                    nullptr,
-                    [set, device, code, central, port] {
-                        return set(device.c_str(), "FHTCODE", code.c_str(), 2, central.c_str(), port);
-                    },
+                    nullptr, set,
                     [this](std::optional<int> result) {
                         if (!result || *result < 0)
                             model_.prompts().showMessage(MessageKind::Error,

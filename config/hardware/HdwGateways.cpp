@@ -8,6 +8,7 @@
 #include "common/qt/QtNumbers.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
+#include "config/peers/LibraryCalls.h"
 #include "config/peers/PeerPorts.h"
 #include "config/peers/PeerService.h"
 
@@ -364,21 +365,21 @@ void THdwInterfacesF::storeHueKey(const QString& key) {
 // Tells every EnOcean gateway where to send its telegrams; each gateway's answer
 // (or its silence until the deadline) ends in a message naming it.
 void THdwInterfacesF::btEnoConfigClick() {
-    const auto config = peers_.library().EnoGatewayConfig;
     if (!peers_.startServer()) return;
     for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
         const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (!gateway || gateway->SysID != 14000) continue;
         const QString who = QStringLiteral("%1 (%2)").arg(model_.HdwInterfList.text(i), gateway->IPAdr);
         const QString failed = QStringLiteral("Fehler beim Einschalten des Anlernmodus am EnOcean-Gateway ") + who;
+        const std::string own = toCp1252(peers_.ownAddressFor(gateway->IPAdr));
+        const std::string target = toCp1252(gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort)));
+        const LibraryCall config = EnoGatewayConfigCall(peers_, target, own, 1);
         if (!config) {
             model_.prompts().showMessage(MessageKind::Error, failed);
             continue;
         }
-        const std::string own = toCp1252(peers_.ownAddressFor(gateway->IPAdr));
-        const std::string target = toCp1252(gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort)));
         callAside(
-            btEnoConfig, [config, target, own] { return config(target.c_str(), own.c_str(), 1); },
+            btEnoConfig, config,
             [this, who, failed](std::optional<int> result) {
                 const bool done = result && *result == 0;
                 model_.prompts().showMessage(

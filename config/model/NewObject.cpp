@@ -3,6 +3,7 @@
 #include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/ObjectTypeFacts.h"
 
 namespace quintor {
 
@@ -44,8 +45,7 @@ NewObjectPlan PlanNewObject(const QString& enteredName, const QString& type) {
 
 QStringList NewObjectTypes(const ProjectModel& m) {
     QStringList types = m.TypDefList.texts();
-    types << u"Dimmer"_s << u"Jalousie"_s << u"JaloLam"_s << u"Zahl"_s << u"Zeichen"_s << u"Knopf"_s
-          << NewObjectTexts::macroType();
+    types << ObjectTypeNames(TypeOfferedNew);
     return types;
 }
 

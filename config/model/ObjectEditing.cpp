@@ -6,6 +6,7 @@
 #include "common/qt/TextFields.h"
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/ObjectTypeFacts.h"
 
 #include <cmath>
 
@@ -13,69 +14,32 @@ namespace quintor {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-bool isThermostat(const QString& type) {
-    return type == u"Raumthermostat"_s || type == u"Heizköperthermostat"_s;
-}
-
-bool isAnyOf(const QString& type, std::initializer_list<const char16_t*> names) {
-    for (const char16_t* n : names)
-        if (type == QStringView(n))
-            return true;
-    return false;
-}
-
-} // namespace
-
 bool RefusesThermostatType(const TPSObj& obj, const QString& type) {
-    return isThermostat(type) && !DevCode::isClimate(obj.DevCode);
+    return ObjectTypeHas(type, TypeNeedsClimate) && !DevCode::isClimate(obj.DevCode);
 }
 
 void EvaluateObjectType(ProjectModel& m, TPSObj& o, const QString& type, bool firstEntry) {
     QChar art = u' ';
     QString typInfo = o.TypInfo;
     QString typInfoB = o.TypInfoB;
-    if (isAnyOf(type, {u"Zahl", u"Temperatur"})) {
-        art = u'N';
-        if (o.DevCode == DevCode::Blind) {
+    const ObjectTypeFacts* row = ObjectTypeFactsOf(type);
+    if (row && !row->editKind.isNull()) {
+        art = row->editKind;
+        if ((row->flags & TypeEditBlindPercent) && o.DevCode == DevCode::Blind) {
             o.ValCode = 30;
             o.minVal = 0;
             o.maxVal = 100;
-        } else if (!firstEntry) {
-            o.ValCode = 50;
+        } else if (row->editValCode == kTypeLooksUp) {
+            o.ValCode = ValCodeByType(art, type, o.ValCode);
+        } else if (row->editValCode != kTypeKeeps && !(firstEntry && (row->flags & TypeEditCodeAfterFirst))) {
+            o.ValCode = row->editValCode;
         }
-    } else if (isAnyOf(type, {u"Dimmer", u"AnalogOut"})) {
-        art = u'N';
-        o.ValCode = 40;
-    } else if (type == u"Jalousie"_s || type == u"JaloLam"_s) {
-        art = u'N';
-        o.minVal = 0;
-        o.maxVal = 100;
-        o.DevCode = type == u"Jalousie"_s ? 1302 : 1301;
-        o.ValCode = type == u"Jalousie"_s ? 32 : 31;
-    } else if (isAnyOf(type, {u"Rolllade", u"Rolllade2"})) {
-        art = u'U';
-        o.ValCode = 6;
-        o.DevCode = 1300;
-    } else if (type == u"RGBW-Contr-Farbe"_s) {
-        art = u'N';
-        o.ValCode = 45;
-    } else if (isAnyOf(type, {u"Feuchtesensor", u"Windsensor", u"Regenmenge", u"TempSensor", u"Lichtsensor",
-                              u"AnalogIn", u"Luftdruck"}) ||
-               isThermostat(type)) {
-        art = u'N';
-        o.ValCode = ValCodeByType(u'N', type, o.ValCode);
-    } else if (type == u"Zeichen"_s) {
-        art = u'S';
-        if (!firstEntry)
-            o.ValCode = 9000;
-    } else if (type == u"Knopf"_s) {
-        art = u'B';
-        o.ValCode = 0;
-    } else if (type == NewObjectTexts::macroType()) {
-        art = u'M';
-        o.ValCode = 0;
+        if (row->editDevCode != kTypeKeeps)
+            o.DevCode = row->editDevCode;
+        if (row->editRange.set) {
+            o.minVal = row->editRange.minVal;
+            o.maxVal = row->editRange.maxVal;
+        }
     }
     if (art == u' ') {
         art = u'U';
@@ -88,6 +52,8 @@ void EvaluateObjectType(ProjectModel& m, TPSObj& o, const QString& type, bool fi
             const TStrObj* pict = m.TypPictList.find(type);
             typInfoB = pict ? pict->s : QString();
         }
+        // The kind and type the object had before this choice, as specified; the
+        // kind table below sets the new type's code for every type it knows.
         o.ValCode = ValCodeByType(o.ObjArt, o.ObjTyp, o.ValCode);
     }
     o.ObjArt = art;

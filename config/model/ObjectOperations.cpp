@@ -5,6 +5,7 @@
 #include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
+#include "config/model/ObjectTypeFacts.h"
 #include "config/model/TypeTables.h"
 #include "controls/viewrules/ControlKindFacts.h"
 #include "controls/viewrules/ControlLetter.h"
@@ -138,109 +139,38 @@ void SetObjKindByType(ProjectModel& m, const PPSObj& cell) {
     if (DevCode::isDimmer(o.DevCode) || o.DevCode == DevCode::ColourLamp ||
         o.DevCode == DevCode::ColourLampPercent)
         return;
-    const QString& t = o.ObjTyp;
-    const auto set = [&o](QChar art, int kind, int valCode) {
-        if (!art.isNull())
-            o.ObjArt = art;
-        o.HdwKind = kind;
-        if (valCode >= 0)
-            o.ValCode = valCode;
-    };
-    const QChar keep; // null: kind letter unchanged
-    if (t == u"EAGeraet"_s || t == u"Schalter"_s || t == u"Licht"_s || t == u"Taster"_s || t == u"SSensor"_s) {
-        set(u'U', 2, 2);
-    } else if (t == u"Zahl"_s) {
-        o.ObjArt = u'N';
-        if (o.DevCode == 0) {
-            o.HdwKind = 0;
-            o.ValCode = 0;
-        }
-    } else if (t == u"Dimmer"_s) {
-        o.ObjArt = u'N';
-        if (o.DevCode != DevCode::TwoPartColourLamp) o.HdwKind = 1200;
-        o.ValCode = 40100;
-        o.minVal = 0;
-        o.maxVal = 100;
-    } else if (t == u"RGBW-Contr-Farbe"_s) {
-        set(u'N', 1210, 40110);
-        o.minVal = 0;
-        o.maxVal = 200;
-    } else if (t == u"Farblicht"_s) {
-        set(u'U', 2, -1);
-        o.HdwTyp = 1;
-        o.DevCode = 1400;
-    } else if (t == u"ASensor"_s) {
-        set(u'U', 2, 30);
-    } else if (t == u"Rolllade"_s || t == u"Rolllade2"_s || t == u"Markise"_s) {
-        set(u'U', 1300, 6);
-    } else if (t == u"Jalousie"_s) {
-        set(u'N', 1302, 32);
-    } else if (t == u"JaloLam"_s) {
-        set(keep, 1301, 31);
-    } else if (t == u"TempSensor"_s) {
-        set(u'N', 51, 151);
-    } else if (t == u"Lichtsensor"_s) {
-        set(u'N', 52, 152);
-    } else if (t == u"Feuchtesensor"_s) {
-        set(u'N', 53, 153);
-    } else if (t == u"Windsensor"_s) {
-        set(u'N', 54, 154);
-    } else if (t == u"Regenmenge"_s) {
-        set(u'N', 55, 155);
-    } else if (t == u"Luftdruck"_s) {
-        set(u'N', 59, 159);
-    } else if (t == u"Ventil"_s) {
-        set(u'N', 80, 180);
-    } else if (t == u"Zeichen"_s) {
-        set(keep, 0, 9000);
-    } else if (t == u"Raumthermostat"_s || t == u"Heizköperthermostat"_s) {
-        set(keep, 10000, 10000);
-    } else if (t == u"ASchalter"_s) {
-        set(u'U', 11, 11);
-    } else if (t == u"Knopf"_s) {
-        set(u'B', 0, 0);
-    } else if (o.TypInfoB.contains(u"OZ:"_s)) {
-        o.HdwKind = ToIntDef(GetKeyField(u"OZ:"_s, o.TypInfoB), o.HdwKind);
+    const ObjectTypeFacts* row = ObjectTypeFactsOf(o.ObjTyp);
+    if (!row || row->hdwKind == kTypeKeeps) {
+        // A project's own type: the hardware kind its picture text names.
+        if (o.TypInfoB.contains(u"OZ:"_s))
+            o.HdwKind = ToIntDef(GetKeyField(u"OZ:"_s, o.TypInfoB), o.HdwKind);
+        return;
     }
+    if (!row->kind.isNull())
+        o.ObjArt = row->kind;
+    if ((row->flags & TypeKindOnlyWithoutDevice) && o.DevCode != 0)
+        return;
+    if (!((row->flags & TypeKeepsTwoPartLampKind) && o.DevCode == DevCode::TwoPartColourLamp))
+        o.HdwKind = row->hdwKind;
+    if (row->valCode != kTypeKeeps)
+        o.ValCode = row->valCode;
+    if (row->range.set) {
+        o.minVal = row->range.minVal;
+        o.maxVal = row->range.maxVal;
+    }
+    if (row->hdwTyp != kTypeKeeps)
+        o.HdwTyp = row->hdwTyp;
+    if (row->devCode != kTypeKeeps)
+        o.DevCode = row->devCode;
 }
 
 int ValCodeByType(QChar objArt, const QString& t, int curValCode) {
-    if (objArt == u'N') {
-        if (t == u"Jalousie"_s || t == u"JaloLam"_s)
-            return 30;
-        if (t == u"TempSensor"_s)
-            return 151;
-        if (t == u"Lichtsensor"_s)
-            return 152;
-        if (t == u"Feuchtesensor"_s)
-            return 153;
-        if (t == u"Windsensor"_s)
-            return 154;
-        if (t == u"Regenmenge"_s)
-            return 155;
-        if (t == u"Luftdruck"_s)
-            return 159;
-        if (t == u"Raumthermostat"_s || t == u"Heizköperthermostat"_s)
-            return 10000;
-        if (t == u"Ventil"_s)
-            return 180;
-        return 50;
-    }
-    if (objArt == u'U') {
-        if (t == u"Licht"_s || t == u"EAGeraet"_s || t == u"Schalter"_s || t == u"SSensor"_s ||
-            t == u"Regensensor"_s)
-            return 2;
-        if (t == u"Rolllade"_s)
-            return 6;
-        if (t == u"Taster"_s)
-            return 1;
-        if (t == u"Taster2"_s)
-            return 3;
-        if (t == u"TuerFenster"_s || t == u"Keymatic"_s)
-            return 5;
-        return curValCode;
-    }
-    return 0;
+    if (objArt != u'N' && objArt != u'U')
+        return 0;
+    const ObjectTypeFacts* row = ObjectTypeFactsOf(t);
+    if (row && row->lookUpKind == objArt)
+        return row->lookUpValCode;
+    return objArt == u'N' ? 50 : curValCode;
 }
 
 void SetVisuFormDefaults(ProjectModel& m, const PPSObj& cell, int n, const QString& visuName,

@@ -2,6 +2,7 @@
 
 #include "common/DeviceCodes.h"
 #include "config/model/ObjectEditing.h"
+#include "config/model/ObjectTypeFacts.h"
 #include "config/model/ProjectFileTexts.h"
 
 #include <cmath>
@@ -26,9 +27,7 @@ bool OffersTimeTable(const TPSObj& obj) {
     const bool empty = !obj.TimeTabList || obj.TimeTabList->isEmpty();
     if (!empty) return true;
     if (obj.HdwTyp == 2) return false;
-    static const QStringList alwaysTypes = {u"Dimmer"_s,         u"RGBW-Contr-Farbe"_s, u"Raumthermostat"_s,
-                                            u"Heizköperthermostat"_s, u"Jalousie"_s,   u"JaloLam"_s};
-    return obj.ObjArt == u'U' || obj.ObjArt == u'M' || alwaysTypes.contains(obj.ObjTyp);
+    return obj.ObjArt == u'U' || obj.ObjArt == u'M' || ObjectTypeHas(obj.ObjTyp, TypeAlwaysTimeTable);
 }
 
 int TimeTableColumns(const TPSObj& obj) { return obj.ValCode == 2 ? 4 : 3; }

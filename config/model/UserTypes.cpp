@@ -1,6 +1,7 @@
 #include "config/model/UserTypes.h"
 
 #include "common/qt/QtNumbers.h"
+#include "config/model/ObjectTypeFacts.h"
 
 namespace quintor {
 
@@ -32,17 +33,12 @@ QStringList split(const QString& text) { return text.isEmpty() ? QStringList() :
 } // namespace
 
 const QStringList& ReservedTypeListNames() {
-    static const QStringList names = {u"Dimmer"_s,   u"Jalousie"_s, u"JaloLam"_s, u"TempSensor"_s, u"Temperatur"_s,
-                                      u"Zahl"_s,     u"Zeichen"_s,  u"Knopf"_s,   u"Makro"_s,      u"RGBW-Contr-Farbe"_s};
+    static const QStringList names = ObjectTypeNames(TypeReservedEntry);
     return names;
 }
 
 bool IsRefusedTypeName(const QString& name) {
-    static const QStringList refused = {u"TempSensor"_s,    u"Dimmer"_s,    u"RGBW-Contr-Farbe"_s,
-                                        u"Raumthermostat"_s, u"Heizköperthermostat"_s, u"Lichtsensor"_s,
-                                        u"AnalogOut"_s,     u"AnalogIn"_s,  u"Regenmenge"_s,
-                                        u"Feuchtesensor"_s, u"Windsensor"_s, u"Zahl"_s,
-                                        u"Zeichen"_s,       u"Knopf"_s,     u"Makro"_s};
+    static const QStringList refused = ObjectTypeNames(TypeRefusedName);
     return refused.contains(name.trimmed(), Qt::CaseInsensitive);
 }
 

@@ -4,6 +4,7 @@
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectEditing.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/ObjectTypeFacts.h"
 #include "config/model/TypeTables.h"
 #include "config/model/UserTypes.h"
 #include "config/viewedit/DialogHooks.h"
@@ -319,7 +320,7 @@ QChar TVisuPage::CurrentVisuType() const {
     const TPSObj& o = *obj_;
     switch (o.ObjArt.unicode()) {
     case u'N':
-        if (o.ObjTyp == u"Jalousie"_s || o.ObjTyp == u"JaloLam"_s) return u'J';
+        if (ObjectTypeHas(o.ObjTyp, TypeShutterPanel)) return u'J';
         switch (NumOutRB->checkedId()) {
         case 0: return u'P';
         case 1: return u'G';
@@ -460,7 +461,7 @@ void TVisuPage::StoreVisuForm(int n) {
 void TVisuPage::ArrangePanels() {
     const TPSObj& o = *obj_;
     const bool any = !o.VisuForm.empty();
-    const bool number = o.ObjArt == u'N' && any && o.ObjTyp != u"Jalousie"_s && o.ObjTyp != u"JaloLam"_s;
+    const bool number = o.ObjArt == u'N' && any && !ObjectTypeHas(o.ObjTyp, TypeShutterPanel);
     if (number) {
         const bool before = noClickChange_;
         noClickChange_ = true;

@@ -4,6 +4,7 @@
 #include "controls/Beep.h"
 #include "controls/ClockInp.h"
 #include "controls/ClockInpE.h"
+#include "controls/ClockRules.h"
 #include "controls/FloatInp.h"
 #include "testsupport/qt/GuiTestApp.h"
 
@@ -102,6 +103,24 @@ TEST_F(TimeFieldsTest, FinalCheckOfTheConfigurableField) {
     PressKey(&field, Qt::Key_Delete);
     ASSERT_EQ(field.displayText(), " 2:00:00");
     EXPECT_EQ(field.CheckInp(), 0);
+}
+
+// Each rule of the clock table finds its digit impossible in a text and possible
+// once it has made the correction; a possible time passes every rule.
+TEST(ClockRules, EachRuleCorrectsItsPositionToAPossibleDigit) {
+    const char* impossible[] = {"3 :  :  ", "SX:  :  ", "24:  :  ", "12:6 :  ", "12:00:6 ", "12:00:07"};
+    ASSERT_EQ(ClockRules().size(), std::size(impossible));
+    for (std::size_t i = 0; i < ClockRules().size(); ++i) {
+        const ClockRule& rule = ClockRules()[i];
+        QString text = QString::fromLatin1(impossible[i]);
+        SCOPED_TRACE(impossible[i]);
+        EXPECT_TRUE(rule.impossible(text));
+        text[rule.position - 1] = rule.to;
+        EXPECT_FALSE(rule.impossible(text));
+        EXPECT_EQ(rule.caret, rule.position - 1);
+        for (const char* fine : {"23:59:55", "  :  :  ", "SA:10:00"})
+            EXPECT_FALSE(rule.impossible(QString::fromLatin1(fine))) << fine;
+    }
 }
 
 TEST_F(TimeFieldsTest, ClockFieldCorrectsWithAPlainBeep) {

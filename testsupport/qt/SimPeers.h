@@ -7,6 +7,7 @@
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/qt/WaitUntil.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -89,17 +90,6 @@ inline QStringList LogLines(const QString& path) {
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// Lets the event loop run until the predicate holds or 10 s passed.
-template <typename Predicate> bool WaitUntil(Predicate done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // A call of a simulator's control method over loopback; true when answered with true.
 inline bool SimCall(int port, const std::string& method, const XmlRpc::XmlRpcValue& params) {

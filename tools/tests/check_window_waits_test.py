@@ -133,6 +133,46 @@ class CheckWindowWaitsTest(ScratchTree, unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(f"error: {path}", out)
 
+    def test_futures_children_lookups_and_library_calls_fail_at_their_line(self):
+        cases = [
+            ("a future known by assignment", "client/Ask.cpp",
+             'void A() {\n    auto answer = promise.get_future();\n    use(answer.get());\n}\n', 3),
+            ("a QtConcurrent future held by auto", "config/run/Scan.cpp",
+             'void S() {\n    auto scan = QtConcurrent::run([] { return 1; });\n    show(scan.result());\n}\n', 3),
+            ("QtConcurrent::run(...).result()", "config/hardware/Probe.cpp",
+             'int P() {\n    return QtConcurrent::run([] {\n        return 1;\n    }).result();\n}\n', 4),
+            ("QProcess::execute", "config/editor/Compile.cpp",
+             'void C() {\n    QProcess::execute(u"make"_s, {});\n}\n', 2),
+            ("QHostInfo::fromName", "client/Resolve.cpp",
+             'void R() {\n    const QHostInfo info = QHostInfo::fromName(host);\n}\n', 2),
+            ("a library call from the client's window", "client/Values.cpp",
+             'void V() {\n    library_.DravxSetObjValue(1, 2, "3", host, 2110);\n}\n', 2),
+            ("a library entry taken in the hardware window", "config/hardware/Fhz.cpp",
+             'void F() {\n    const auto get = peers_.library().GetValue;\n    run([get] { get(b, "K", a, 1); });\n}\n',
+             2),
+            ("the C entry itself", "controls/Direct.cpp", 'void D() { ::ComDravix(b, 10, 64, a, 2110); }\n', 1),
+            ("the library's own classes", "client/Own.cpp",
+             'void O() {\n    skervil::Library::instance().setTimeouts(1, 2);\n}\n', 2),
+        ]
+        for name, path, text, line in cases:
+            with self.subTest(name):
+                self.make_tree()
+                self.write(path, text)
+                code, out = self.run_checker()
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"error: {path}: 1 new waiting site(s) at {path}:{line};", out)
+
+    def test_the_peer_floor_calls_the_library_and_other_gets_do_not_wait(self):
+        self.write("config/peers/Calls.cpp",
+                   'int C() { return library_.ComDravix(b, 10, 64, a, 2110); }\n'
+                   'auto Get() { const auto get = library().GetValue; return get; }\n')
+        self.write("client/Other.cpp",
+                   'void O() {\n    auto owner = std::make_unique<int>(1);\n    use(owner.get());\n'
+                   '    auto later = QtConcurrent::run([] { return 1; });\n    watcher.setFuture(later);\n'
+                   '    model.DeviceList.append(x);\n    const auto c = entry.Command;\n}\n')
+        code, out = self.run_checker()
+        self.assertEqual(code, 0, out)
+
     def test_helper_in_common_called_from_a_window_fails(self):
         # The helper that waits lives in common/qt (declared in its header, or
         # defined inline in one); the window that calls it is the new site.

@@ -16,6 +16,7 @@
 #include "testsupport/ClientHome.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/RawPush.h"
+#include "testsupport/qt/WaitUntil.h"
 #include "testsupport/qt/WritePicture.h"
 
 #include <gtest/gtest.h>
@@ -59,14 +60,7 @@ inline bool Shoot(QWidget& widget, const QString& name) {
 // Runs the event loop while a dialog waits for the engine's answer (its property
 // "checking", as the sign-on dialog's check); false when it still waits after ms.
 inline bool WaitWhileChecking(QDialog& dialog, int ms = 15000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (dialog.property("checking").toBool()) {
-        if (clock.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return WaitUntil([&dialog] { return !dialog.property("checking").toBool(); }, ms);
 }
 
 // Answers modal dialogs by script (a dialog nobody scripted fails the test and is
@@ -210,16 +204,7 @@ protected:
     }
 
     // Runs the event loop until the condition holds or ms have passed.
-    bool waitFor(const std::function<bool()>& condition, int ms = 15000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > ms) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-        return true;
-    }
+    bool waitFor(const std::function<bool()>& condition, int ms = 15000) { return WaitUntil(condition, ms); }
     bool waitForStatus(const QString& text, int ms = 15000) {
         return waitFor([&] { return client && client->statusText() == text; }, ms);
     }

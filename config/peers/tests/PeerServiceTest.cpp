@@ -4,6 +4,7 @@
 
 #include "testsupport/config/PeerServiceFixture.h"
 
+#include "config/peers/LibraryCalls.h"
 #include "testsupport/SilentListener.h"
 
 #include <QElapsedTimer>
@@ -136,6 +137,35 @@ TEST_F(PeerServiceTest, SilentAndRefusingPeersFailWithinTheDeadline) {
         EXPECT_EQ(messages, QStringList{"Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"});
         EXPECT_FALSE(PeerServiceTestAccess::pcBidCosRegistered(*registration));
     }
+}
+
+// The library's calls as a window hands them to a worker: one whose caller has
+// gone is given up (nothing follows, its reply buffer stays the call's), one
+// refused answers with the library's failure, and the device goes out in the
+// reply buffer.
+TEST_F(PeerServiceTest, LibraryCallsRunAsideAndOutliveTheirCaller) {
+    PeerServiceTestAccess::setPeerDeadline(*peers, 1500);
+    peers->library().SetCallTimeouts(300, 500);
+    SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    auto buffer = std::make_shared<std::vector<char>>(64, '\0');
+    const LibraryCall get = GetValueCall(*peers, buffer, "ABCD1234", "FHTCODE", "127.0.0.1", silent.port());
+    ASSERT_TRUE(get);
+    EXPECT_STREQ(buffer->data(), "ABCD1234");
+    bool followed = false;
+    {
+        QObject caller;
+        peers->callAside(get, [&followed](std::optional<int>) { followed = true; }, 0, &caller);
+    }
+    SilentListener closed;
+    const int refusing = closed.port();
+    closed.close();
+    const std::optional<int> refused = resultOf<std::optional<int>>(
+        [&](auto done) { peers->callAside(CommandCall(*peers, "ALIVE", "127.0.0.1", refusing), done); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_LT(*refused, 0);
+    EXPECT_FALSE(followed);
+    peers->library().SetCallTimeouts(0, 0);
 }
 
 // The unregistration when the program closes: each call is given up after its
