@@ -182,6 +182,16 @@ function(ha_help_test program)
   set_tests_properties(${program}.Help PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# A console program answers --version with its name and version, exit status 0.
+function(ha_version_test program)
+  if(NOT HA_TESTS OR NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME ${program}.Version
+           COMMAND sh -c "out=$(\"$0\" --version) && case \"$out\" in \"$1 \"?*) exit 0 ;; esac; printf '%s\\n' \"$out\"; exit 1"
+                   $<TARGET_FILE:${program}> ${program})
+endfunction()
+
 # A window program answers --help and --version without a display (no DISPLAY, no
 # platform named), with exit status 0.
 function(ha_window_help_test program)

@@ -20,6 +20,8 @@ TCommandLine::TParse TCommandLine::Parse(int argc, char** argv) {
         table.push_back({o.Name.c_str(), o.ValueName.empty() ? no_argument : required_argument, nullptr, 0});
     const int help = static_cast<int>(table.size());
     table.push_back({"help", no_argument, nullptr, 0});
+    const int version = static_cast<int>(table.size());
+    table.push_back({"version", no_argument, nullptr, 0});
     table.push_back({nullptr, 0, nullptr, 0});
     // '-' first: words come back in order as option 1, so options and words mix.
     // ':' : a missing value is told apart from an unknown option.
@@ -33,6 +35,9 @@ TCommandLine::TParse TCommandLine::Parse(int argc, char** argv) {
             words_.emplace_back(optarg);
         } else if (c == 'h' || (c == 0 && index == help)) {
             std::fputs(HelpText().c_str(), stdout);
+            return TParse::Help;
+        } else if (c == 0 && index == version) {
+            std::printf("%s %s\n", program_.c_str(), version_.c_str());
             return TParse::Help;
         } else if (c == 0) {
             const TCommandOption& o = options_[static_cast<std::size_t>(index)];
@@ -92,6 +97,7 @@ std::string TCommandLine::HelpText() const {
     for (const TCommandOption& o : options_)
         rows.emplace_back("--" + o.Name + (o.ValueName.empty() ? "" : " " + o.ValueName), o.Help);
     rows.emplace_back("-h, --help", "show this help and end");
+    rows.emplace_back("--version", "show the program's version and end");
     std::size_t width = 0;
     for (const auto& row : rows) width = std::max(width, row.first.size());
     for (const auto& [left, help] : rows)

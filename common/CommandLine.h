@@ -1,12 +1,16 @@
 // The command line of the plain C++ programs, on getopt_long: long options
 // "--name VALUE" or "--name=VALUE" and flags "--name", each possibly repeated,
-// the words between them in order, and "--help" (or "-h"), which lists the
-// options. A word "--" ends the options.
+// the words between them in order, "--help" (or "-h"), which lists the options,
+// and "--version", which prints the program's name and version. A word "--" ends
+// the options.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+// The release of the suite's console programs that have no version of their own.
+inline constexpr const char* kSuiteRelease = "4.1 / 201204";
 
 struct TCommandOption {
     // WholeNumber: the value is "[+|-]digits" within 64 bits, white space around
@@ -23,9 +27,11 @@ public:
     // synopsis: what follows the program's name in the usage line, e.g.
     // "[OPTION]... FILE"; about: what the program does, one line.
     TCommandLine(std::string program, std::string synopsis, std::string about, std::vector<TCommandOption> options);
+    // The version "--version" prints after the program's name (default kSuiteRelease).
+    void SetVersion(std::string version) { version_ = std::move(version); }
 
     enum class TParse { Run, Help, Fault };
-    // Help: the help text went to standard output. Fault (an unknown option, a
+    // Help: the help text (or, for --version, "<program> <version>") went to standard output. Fault (an unknown option, a
     // missing value, a WholeNumber option's value that is no whole number): the
     // fault and the usage line went to standard error.
     TParse Parse(int argc, char** argv);
@@ -53,6 +59,7 @@ public:
 
 private:
     std::string program_, synopsis_, about_;
+    std::string version_ = kSuiteRelease;
     std::vector<TCommandOption> options_;
     std::vector<std::pair<std::string, std::string>> given_;
     std::vector<std::string> words_;

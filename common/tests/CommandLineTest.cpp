@@ -93,5 +93,14 @@ TEST(CommandLine, FaultsAndHelp) {
                                "  --port PORT  the port\n"
                                "  --log FILE   the request log\n"
                                "  --plain      no stamp\n"
-                               "  -h, --help   show this help and end\n");
+                               "  -h, --help   show this help and end\n"
+                               "  --version    show the program's version and end\n");
+
+    // --version: the name and the version, the set one or the suite's.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ParseWords(line, {"--version"}), TCommandLine::TParse::Help);
+    line.SetVersion("3.79 - 201021");
+    EXPECT_EQ(ParseWords(line, {"--port", "1", "--version", "x"}), TCommandLine::TParse::Help);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("prog ") + kSuiteRelease + "\nprog 3.79 - 201021\n");
 }

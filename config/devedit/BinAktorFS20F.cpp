@@ -92,6 +92,7 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     connectNameFields(true);
     connect(SendAddrBt, &QPushButton::clicked, this, &TBinAktorFS20F::SendAddrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TBinAktorFS20F::OKBtnClick);
+    connect(InterfCB, &QComboBox::activated, this, [this] { edited_ = true; });
     connect(RolloZustCB, &QComboBox::currentIndexChanged, this, [this] { RolloZustCBChange(); });
     connect(ZustLaufSE, &QSpinBox::valueChanged, this,
             [this] { AktRolloIdx = RolloZustCB->currentIndex() + 2; });
@@ -117,9 +118,11 @@ void TBinAktorFS20F::Init(const DeviceEditorRequest& request) {
     if (!edited) return;
     TPSModul& module = *edited;
     originalAddresses_.clear();
+    originalInterfaces_.clear();
     for (const PDevice& cell : module.DeviceList) {
         if (!cell) continue;
         originalAddresses_.append({cell, cell->AdrS});
+        originalInterfaces_.append(cell->HdwInterf);
         while (cell->AdrS.contains(u':'))
             cell->AdrS = GetCharField(2, cell->AdrS, u':');
     }
@@ -201,6 +204,7 @@ void TBinAktorFS20F::ShowChannel() {
         AdressEd->SetDigits(HexToFHTAdr(dev->AdrS));
     else
         AdressEd->setText(dev->AdrS);
+    shownAddress_ = AdressEd->text();
     // the number sent as the EnOcean address; "Adresse einstellen" refuses others
     AdressEd->setToolTip(IsEnOcean ? u"Wertebereich: 0 bis 255"_s : QString());
     WTMode = false;
@@ -220,7 +224,7 @@ void TBinAktorFS20F::ShowChannel() {
         }
     } else {
         InterfCB->addItems(gatewayNames(14000));
-        InterfCB->setCurrentIndex(-1);
+        InterfCB->setCurrentIndex(InterfCB->findText(dev->HdwInterf));
         if (model_.HdwInterfList.count() > 0 && InterfCB->count() == 0)
             model_.prompts().showMessage(
                 MessageKind::Information,
@@ -240,9 +244,16 @@ void TBinAktorFS20F::StoreChannel() {
     if (!dev || !AktObj) return;
     TPSObj& obj = *AktObj;
     storeActorTexts(*dev, obj);
-    dev->HdwInterf = InterfCB->currentText();
-    ModulP->HdwInterf = InterfCB->currentText();
-    if (isFS20Module()) {
+    // The gateway and the address as the user left them; untouched, they stay as stored
+    // (a gateway only shown chosen binds the module once the user edits or picks).
+    if (AdressEd->text() != shownAddress_) edited_ = true;
+    if (InterfCB->currentIndex() >= 0 && (edited_ || !dev->HdwInterf.isEmpty())) {
+        dev->HdwInterf = InterfCB->currentText();
+        ModulP->HdwInterf = InterfCB->currentText();
+    }
+    if (AdressEd->text() == shownAddress_) {
+        // nothing typed: the address stays
+    } else if (isFS20Module()) {
         dev->AdrS = FS20CodeToHex(AdressEd->Digits());
         const QString house = dev->AdrS.left(4);
         for (int i = 0; i < ModulP->CntDev && i < ModulP->DeviceList.size(); ++i)
@@ -405,7 +416,7 @@ void TBinAktorFS20F::OKBtnClick() {
         module.Name = ObjNamEdt->text();
     RefreshModulNames(model_);
     StoreChannel();
-    if (InterfCB->currentIndex() >= 0) {
+    if (InterfCB->currentIndex() >= 0 && (edited_ || !module.HdwInterf.isEmpty() || boundBefore())) {
         const QString name = InterfCB->currentText();
         const THdwInterface* entry = model_.FHZInterfList.find(AktObj && AktObj->DeviceP ? AktObj->DeviceP->HdwInterf : name);
         for (const PDevice& cell : module.DeviceList) {
@@ -426,14 +437,33 @@ void TBinAktorFS20F::OKBtnClick() {
             }
         }
     }
+    // A channel whose gateway and address are as they were keeps its stored address as
+    // it was (with or without the gateway's prefix).
+    for (qsizetype i = 0; i < originalAddresses_.size(); ++i) {
+        const auto& [cell, original] = originalAddresses_[i];
+        if (!cell || cell->HdwInterf != originalInterfaces_.value(i)) continue;
+        auto bare = [](QString address) {
+            while (address.contains(u':'))
+                address = GetCharField(2, address, u':');
+            return address;
+        };
+        if (bare(cell->AdrS) == bare(original)) cell->AdrS = original;
+    }
     markChanged();
     okPressed_ = true;
     accept();
 }
 
+bool TBinAktorFS20F::boundBefore() const {
+    for (const QString& gateway : originalInterfaces_)
+        if (!gateway.isEmpty()) return true;
+    return false;
+}
+
 void TBinAktorFS20F::showEvent(QShowEvent* event) {
     TDeviceEditor::showEvent(event);
-    if (!shownBefore_ && InterfCB->count() == 1) InterfCB->setCurrentIndex(0);
+    // The only gateway is shown chosen; it is written only with an edit (see StoreChannel).
+    if (!shownBefore_ && InterfCB->count() == 1 && InterfCB->currentIndex() < 0) InterfCB->setCurrentIndex(0);
     shownBefore_ = true;
 }
 

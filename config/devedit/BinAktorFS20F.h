@@ -68,6 +68,11 @@ private:
     bool okPressed_ = false;
     // The addresses as they were before Init took the interface prefixes off.
     QList<QPair<PDevice, QString>> originalAddresses_;
+    QStringList originalInterfaces_; // the gateway of each of originalAddresses_ at the start
+    bool edited_ = false; // the user typed an address or picked a gateway
+    // Some channel had a gateway when the editor opened.
+    bool boundBefore() const;
+    QString shownAddress_; // the address field as ShowChannel filled it: unchanged, nothing is written
 };
 
 } // namespace quintor

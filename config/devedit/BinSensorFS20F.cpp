@@ -60,6 +60,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     buildAddressCheck();
     buildReceiveButton();
     DelAllAddrBt = Named(new QPushButton(u"Alle Adressen löschen"_s, this), u"DelAllAddrBt"_s);
+    DelAllAddrBt->setAutoDefault(false); // Return never deletes
     pnEnoConfig = Named(new QGroupBox(u"Gateway zum Empfang Adresse"_s, this), u"pnEnoConfig"_s);
     InterfCB = Named(new QComboBox(pnEnoConfig), u"InterfCB"_s);
     (new QVBoxLayout(pnEnoConfig))->addWidget(InterfCB);

@@ -33,6 +33,7 @@ void TRangeEditor::buildRangeTable(QWidget* parent) {
     WorkAnwBtn = new QPushButton(u"&Bereich bearbeiten"_s, parent);
     WorkAnwBtn->setObjectName(u"WorkAnwBtn"_s);
     DelRangeBtn = new QPushButton(u"Bereich &löschen"_s, parent);
+    DelRangeBtn->setAutoDefault(false); // Return never deletes
     DelRangeBtn->setObjectName(u"DelRangeBtn"_s);
 }
 

@@ -71,8 +71,10 @@ TSwitchTable::TSwitchTable(ProjectModel& model, QWidget* parent) : QWidget(paren
     connect(SteGrid->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { HideGridEditors(); });
 
     DelBtn = new QPushButton(u"Eintrag &löschen"_s, this);
+    DelBtn->setAutoDefault(false); // Return never deletes
     DelBtn->setObjectName(u"DelBtn"_s);
     DelAllBtn = new QPushButton(u"&Alle löschen"_s, this);
+    DelAllBtn->setAutoDefault(false); // Return never deletes
     DelAllBtn->setObjectName(u"DelAllBtn"_s);
     connect(DelBtn, &QPushButton::clicked, this, &TSwitchTable::DelBtnClick);
     connect(DelAllBtn, &QPushButton::clicked, this, &TSwitchTable::DelAllBtnClick);

@@ -41,6 +41,7 @@ TfmPubHolis::TfmPubHolis(UserPrompts& prompts, QWidget* parent) : QDialog(parent
     auto* row = new QHBoxLayout;
     auto* insertBt = new QPushButton(QStringLiteral("&Tage einfügen"), page2);
     auto* deleteBt = new QPushButton(QStringLiteral("Tage &löschen"), page2);
+    deleteBt->setAutoDefault(false); // Return never deletes
     row->addWidget(insertBt);
     row->addWidget(deleteBt);
     p2->addLayout(row);

@@ -32,6 +32,7 @@ TSecurityF::TSecurityF(ProjectModel& model, UserPrompts& prompts, QWidget* paren
     passwEdt_->setMaxLength(64);
     adminLb_ = new QLabel(QStringLiteral("Administrator-Kennwort"), this);
     auto* removeBt = new QPushButton(QStringLiteral("Kennwort &entfernen"), this);
+    removeBt->setAutoDefault(false); // Return never deletes
     grid->addWidget(pwBox_, 0, 0);
     grid->addWidget(adminLb_, 1, 0);
     grid->addWidget(passwEdt_, 2, 0);
@@ -44,6 +45,7 @@ TSecurityF::TSecurityF(ProjectModel& model, UserPrompts& prompts, QWidget* paren
     auto* buttons = new QDialogButtonBox(this);
     auto* deleteAll = buttons->addButton(QStringLiteral("Kennwortschutz komplett &löschen"),
                                          QDialogButtonBox::DestructiveRole);
+    deleteAll->setAutoDefault(false); // Return never deletes
     buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     grid->addWidget(buttons, 4 + BitCount, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &TSecurityF::pressOk);

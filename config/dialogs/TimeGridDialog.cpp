@@ -82,6 +82,7 @@ TimeGridDialog::TimeGridDialog(ProjectModel& model, UserPrompts& prompts, const 
     layout->addWidget(grid_);
     auto* buttons = new QDialogButtonBox(this);
     delBtn_ = buttons->addButton(QStringLiteral("Zeile &löschen"), QDialogButtonBox::ActionRole);
+    delBtn_->setAutoDefault(false); // Return never deletes
     delBtn_->setEnabled(false);
     okBtn_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     layout->addWidget(buttons);

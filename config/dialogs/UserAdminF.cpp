@@ -38,6 +38,7 @@ TUserAdminF::TUserAdminF(ProjectModel& model, UserPrompts& prompts, QWidget* par
     auto* newBt = new QPushButton(QStringLiteral("&Neu"), this);
     auto* renameBt = new QPushButton(QStringLiteral("&Umbennenen"), this);
     auto* deleteBt = new QPushButton(QStringLiteral("&Löschen"), this);
+    deleteBt->setAutoDefault(false); // Return never deletes
 
     grid->addWidget(new QLabel(QStringLiteral("Benutzer"), this), 0, 0);
     grid->addWidget(userLB_, 1, 0, 4, 1);

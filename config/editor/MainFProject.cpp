@@ -43,6 +43,7 @@ bool TMainF::savePrompt() {
 
 void TMainF::projectLoaded() {
     ProjNamLb->setText(model_.ProjectName);
+    if (hooks_.projectOpened) hooks_.projectOpened();
     if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
     if (win_.EinstellF) {
         win_.EinstellF->FillViewLb();
@@ -82,6 +83,7 @@ void TMainF::Neu1Click() {
     RunMode = 1;
     EnableMenus();
     ProjNamLb->setText(model_.ProjectName);
+    if (hooks_.projectOpened) hooks_.projectOpened();
     if (win_.EinstellF && win_.EinstellF->isVisible()) win_.EinstellF->hide();
     if (win_.ModulAuswF) {
         win_.ModulAuswF->RefreshBox();

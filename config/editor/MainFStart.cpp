@@ -272,7 +272,9 @@ void TMainF::autostart() {
 
 void TMainF::engineProbeAnswered(int result, const QString& version) {
     EngineProbeDone = true;
-    if (result > 0 && win_.Peers) {
+    if (result > 0 && hooks_.engineFound) {
+        hooks_.engineFound(version);
+    } else if (result > 0 && win_.Peers) {
         win_.Peers->setPcEngineActive(version, true);
         WizardBt->setVisible(false);
         EndUlmoBt->setVisible(true);

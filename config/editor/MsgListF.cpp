@@ -23,8 +23,10 @@ TMsgListF::TMsgListF(ProjectModel& model, QWidget* parent) : QDialog(parent), mo
     MsgBoxMe->setReadOnly(true);
     MsgBoxMe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DelBtn = new QPushButton(QStringLiteral("&Löschen"), this);
+    DelBtn->setAutoDefault(false); // Return never deletes
     DelBtn->hide();
     OKBtn = new QPushButton(QStringLiteral("&OK"), this);
+    OKBtn->setDefault(true); // Return closes; deleting takes its own click
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(DelBtn);
     buttons->addStretch();
@@ -47,6 +49,7 @@ TMsgListF::TMsgListF(ProjectModel& model, QWidget* parent) : QDialog(parent), mo
 void TMsgListF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     Fill();
+    OKBtn->setFocus();
 }
 
 void TMsgListF::Fill() {

@@ -65,6 +65,8 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     editorHooks.compileProject = [run](int) { run->RunTBtnClick(); };
     editorHooks.startVisualisation = [run] { run->Visualisierung1Click(); };
     editorHooks.closeVisualisation = [run](std::function<void()> ended) { run->CloseVisualisation(std::move(ended)); };
+    editorHooks.engineFound = [run](const QString& version) { run->engineFound(version); };
+    editorHooks.projectOpened = [run] { run->projectOpened(); };
     main->refreshCommands();
 
     QObject::connect(run, &TRunController::engineActiveChanged, main, &TMainF::showEngineActive);

@@ -65,6 +65,7 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     button(NewFHZBt, QStringLiteral("&Neu"), "NewFHZBt", page, buttons);
     button(EditFHZBt, QStringLiteral("&Bearbeiten"), "EditFHZBt", page, buttons);
     button(DeleteFHZBt, QStringLiteral("&Löschen"), "DeleteFHZBt", page, buttons);
+    DeleteFHZBt->setAutoDefault(false); // Return never deletes
     button(TestFHZ2000ConnectiBt, QStringLiteral("FHZ2000 Verbindungsprüfung"), "TestFHZ2000ConnectiBt", page,
            buttons);
     buttons->addStretch();

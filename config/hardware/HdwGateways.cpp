@@ -69,6 +69,7 @@ void THdwInterfacesF::buildGatewayPage(QWidget* page) {
     button(NewBt, QStringLiteral("&Neu"), "NewBt");
     button(EditBt, QStringLiteral("&Bearbeiten"), "EditBt");
     button(DeleteBt, QStringLiteral("&Löschen"), "DeleteBt");
+    DeleteBt->setAutoDefault(false); // Return never deletes
     button(TestConnectBt, QStringLiteral("&Verbindung testen"), "TestConnectBt");
     button(btEnoConfig, QStringLiteral("EnOcean Anlernmodus"), "btEnoConfig");
     btEnoConfig->hide();

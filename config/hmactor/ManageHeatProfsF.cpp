@@ -122,6 +122,13 @@ TManageHeatProfsF::TManageHeatProfsF(QString& heatProfs, QWidget* parent) : QDia
     connect(HeatProfGd, &QTableWidget::cellClicked, this, &TManageHeatProfsF::HeatProfGdClick);
     connect(TempDiffCB, &QComboBox::activated, this, [this] { TempDiffCBExit(); });
     connect(OKBt, &QPushButton::clicked, this, &TManageHeatProfsF::OKBtClick);
+    {
+        heatprofiles::Table shown;
+        for (int row = 0; row < heatprofiles::kProfileCount && row < HeatProfGd->rowCount(); ++row)
+            if (HeatProfGd->item(row, 1) && HeatProfGd->item(row, 2))
+                shown[std::size_t(row)] = {HeatProfGd->item(row, 1)->text(), HeatProfGd->item(row, 2)->text()};
+        shownText_ = heatprofiles::Format(shown);
+    }
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -153,7 +160,9 @@ void TManageHeatProfsF::OKBtClick() {
     heatprofiles::Table table;
     for (int row = 0; row < heatprofiles::kProfileCount; ++row)
         table[std::size_t(row)] = {HeatProfGd->item(row, 1)->text(), HeatProfGd->item(row, 2)->text()};
-    heatProfs_ = heatprofiles::Format(table);
+    // The table as it was shown writes nothing (an empty text stays empty).
+    const QString text = heatprofiles::Format(table);
+    if (text != shownText_) heatProfs_ = text;
     accept();
 }
 

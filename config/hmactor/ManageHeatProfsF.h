@@ -28,6 +28,8 @@ private:
     void OKBtClick();
 
     QString& heatProfs_;
+
+    QString shownText_; // the table as it was shown, formatted
     QTableWidget* HeatProfGd;
     QPlainTextEdit* Memo1;
     QComboBox* TempDiffCB;

@@ -98,9 +98,10 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
             return;
         }
         *peer = u"dem Gateway %1 (%2)"_s.arg(name, gateway->IPAdr);
+        // The gateway is asked again each time, also when it answered before.
         if (!hardware) {
             finish(TGatewayRegistration::Refused);
-        } else if (!gateway->Connected) {
+        } else {
             busy();
             learning_->Connect<TGatewayRegistration>(
                 u"Verbindung zum Gateway %1 (%2) wird aufgebaut …"_s.arg(name, gateway->IPAdr),
@@ -109,8 +110,6 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
                     hardware->registerAtGateway(name, std::move(connected));
                 },
                 service);
-        } else {
-            service(TGatewayRegistration::Connected);
         }
     } else {
         service(TGatewayRegistration::Connected);

@@ -91,6 +91,7 @@ TEditMakroF::TEditMakroF(ProjectModel& m, QWidget* parent) : QDialog(parent), m_
     auto* insertBtn = new QPushButton(u"Anweisung &einfügen"_s, this);
     auto* editBtn = new QPushButton(u"&Anweisung ändern"_s, this);
     auto* delBtn = new QPushButton(u"Anweisung &löschen"_s, this);
+    delBtn->setAutoDefault(false); // Return never deletes
     ifBtn->setObjectName(u"ifBtn"_s);
     editBtn->setObjectName(u"EditBtn"_s);
     delBtn->setObjectName(u"DelBtn"_s);

@@ -44,6 +44,7 @@ void ModuleImport::startRun() {
     AutoCreateEMObjectsAsked = false;
     DeviceDataFromCent.clear();
     NotImported.clear();
+    ChannelsLeftOut.clear();
     Notes.clear();
 }
 
@@ -169,7 +170,7 @@ int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex,
     mod.IPPort = static_cast<std::uint16_t>(port);
     SetModuleFromRecord(mod, *rec, type, gatewayName);
     m_.ProjectChanged = true;
-    const ChannelSource source{DeviceDataFromCent, peer_.paramSet, &NotImported};
+    const ChannelSource source{DeviceDataFromCent, peer_.paramSet, &ChannelsLeftOut};
     return CreateModuleChannels(m_, source, module, *rec, record, ip, port) ? 1 : 0;
 }
 

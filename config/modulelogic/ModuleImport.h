@@ -50,6 +50,9 @@ public:
     // The devices of the lists read that no module was made for, one line each:
     // the address, the central's name when known, and why.
     QStringList NotImported;
+    // The modules made without an object for a channel their device lacks, one line
+    // per channel left out.
+    QStringList ChannelsLeftOut;
     // What the run left out on purpose (gateways of another kind) and the lists
     // it could not read, for the one report at its end.
     QStringList Notes;

@@ -36,6 +36,7 @@ namespace {
 
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kNotImported = QStringLiteral("Nicht importiert:\n");
+const QString kChannelsLeftOut = QStringLiteral("Importiert, ohne Objekt für diese Kanäle:\n");
 const QString kOtherKind =
     QStringLiteral("Gateway %1: aus Gateways dieser Art werden keine Module gelesen; legen Sie sie von Hand an.");
 constexpr int kServiceStartMs = 10000;
@@ -273,6 +274,7 @@ void TModulAuswF::finishImport(ModuleImport& run) {
     RefreshBox();
     QStringList report;
     if (!run.NotImported.isEmpty()) report << kNotImported + run.NotImported.join(u'\n');
+    if (!run.ChannelsLeftOut.isEmpty()) report << kChannelsLeftOut + run.ChannelsLeftOut.join(u'\n');
     report << run.Notes;
     if (!report.isEmpty()) model_.prompts().showMessage(MessageKind::Information, report.join(u"\n\n"));
     if (!CBNoNames->text().startsWith(u'*')) return;

@@ -99,6 +99,7 @@ void TModulAuswF::buildControls() {
     InterfaceCB = new QComboBox(this);
     InterfaceCB->setObjectName(QStringLiteral("InterfaceCB"));
     btRemoveGW = new QPushButton(QStringLiteral("Entfernen"), this);
+    btRemoveGW->setAutoDefault(false); // Return never deletes
     GetCentDevBt = new QPushButton(this);
     GetCentDevBt->setObjectName(QStringLiteral("GetCentDevBt"));
     GetAllInterfDevBt = new QPushButton(this);
@@ -148,9 +149,11 @@ void TModulAuswF::buildControls() {
     EditModulBtn->setObjectName(QStringLiteral("EditModulBtn"));
     EditModulBtn->setToolTip(QStringLiteral("Ausgewähltes Modul bearbeiten"));
     DelModulBtn = new QPushButton(QStringLiteral("Modul &löschen"), this);
+    DelModulBtn->setAutoDefault(false); // Return never deletes
     DelModulBtn->setObjectName(QStringLiteral("DelModulBtn"));
     DelModulBtn->setToolTip(QStringLiteral("ausgewähltes Modul löschen"));
     DelAllModulBtn = new QPushButton(QStringLiteral("&Alle Module löschen"), this);
+    DelAllModulBtn->setAutoDefault(false); // Return never deletes
     DelAllModulBtn->setObjectName(QStringLiteral("DelAllModulBtn"));
     ResetModulesBt = new QPushButton(QStringLiteral("Alle Module &reseten"), this);
     ResetModulesBt->setObjectName(QStringLiteral("ResetModulesBt"));

@@ -168,6 +168,7 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     VGrid->setColumnWidth(kTypeColumn, 160);
     VGrid->setMinimumHeight(120);
     DelVarBtn = new QPushButton(u"&Löschen"_s, VarDefPn);
+    DelVarBtn->setAutoDefault(false); // Return never deletes
     DelVarBtn->setEnabled(false);
     varLayout->addWidget(VGrid, 1, 0);
     varLayout->addWidget(DelVarBtn, 1, 1, Qt::AlignTop);

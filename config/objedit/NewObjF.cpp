@@ -1,4 +1,7 @@
 #include "config/objedit/NewObjF.h"
+#include "config/viewedit/ViewObjectRules.h"
+
+#include <algorithm>
 
 #include "config/model/NewObject.h"
 #include "config/model/SharedHelpers.h"
@@ -102,6 +105,12 @@ void TNewObjF::OKBtnClick() {
             font.setPointSize(10);
             obj.Plan.front().Width = QFontMetrics(font).horizontalAdvance(obj.ObjNam) + 65;
         }
+        // Beside the objects already on the view, not on top of one of them.
+        TPlan& placed = obj.Plan.front();
+        const QPoint spot =
+            FreeViewSpot(model_, Plan, QSize(std::max(placed.Width, 10), std::max(placed.Height, 25)), &obj);
+        placed.Left = spot.x();
+        placed.Top = spot.y();
     }
     accept();
 }

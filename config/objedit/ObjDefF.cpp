@@ -240,6 +240,7 @@ QWidget* TObjDefF::buildGeneralPage() {
     GroupsCB->addItems(model_.GroupList.texts());
     GroupsCB->setCurrentIndex(-1);
     DelGroupBt = new QPushButton(u"Entfernen"_s, groupPn);
+    DelGroupBt->setAutoDefault(false); // Return never deletes
     groupGrid->addWidget(GroupLB, 0, 0, 3, 1);
     groupGrid->addWidget(new QLabel(u"Neu"_s, groupPn), 0, 1);
     groupGrid->addWidget(GroupsCB, 1, 1);
@@ -342,6 +343,7 @@ void TObjDefF::ObjTypBoxChange(const QString& chosen) {
     } else if (HasResetField(o)) {
         SpecialActionLb->setText(u"Reset-Zeit in Sekunden"_s);
         SpecialActionEd->setText(ResetFieldText(o));
+        shownSpecialText_ = SpecialActionEd->text(); // as the field shows it: unchanged, nothing is applied
     }
     const bool special = type == u"Knopf"_s || HasResetField(o);
     SpecialActionLb->setVisible(special);
@@ -406,7 +408,7 @@ void TObjDefF::OKBtnClick() {
     o.Used = !UnUsedCB->isChecked();
     o.History = HistoryCB->isChecked();
     if (o.ObjTyp == u"Knopf"_s) o.TypInfo = SpecialActionEd->text().trimmed();
-    else if (HasResetField(o)) ApplyResetField(o, SpecialActionEd->text());
+    else if (HasResetField(o) && SpecialActionEd->text() != shownSpecialText_) ApplyResetField(o, SpecialActionEd->text());
     o.Groups.clear();
     for (int i = 0; i < GroupLB->count(); ++i)
         o.Groups.add(GroupLB->item(i)->text());

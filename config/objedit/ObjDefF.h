@@ -104,6 +104,7 @@ private:
     bool storedEditChanged_ = false;
     QString lastObjType_;
     QString pendingName_; // the new name, applied on OK
+    QString shownSpecialText_; // the reset field as it was filled
     bool firstEntry_ = true;
     TMakroPage* macroPage_ = nullptr;
     // What the macro page and the menu editor change before OK, put back by Cancel.

@@ -27,6 +27,7 @@ TRelObjF::TRelObjF(ProjectModel& m, QWidget* parent)
     bold.setBold(true);
     HeadLab->setFont(bold);
     DelConfirmBt = new QPushButton(QStringLiteral("Löschen obwohl Bezüge vorhanden sind"), this);
+    DelConfirmBt->setAutoDefault(false); // Return never deletes
     DelConfirmBt->setObjectName(QStringLiteral("DelConfirmBt"));
     DelConfirmBt->hide();
     RelObjLB = new QListWidget(this);

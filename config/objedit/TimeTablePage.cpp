@@ -62,8 +62,10 @@ TTimeTablePage::TTimeTablePage(ProjectModel& m, const PPSObj& object, QWidget* p
     layout->addWidget(SteGrid, 1);
     auto* buttons = new QHBoxLayout;
     DelBtn = new QPushButton(u"Eintrag &löschen"_s, this);
+    DelBtn->setAutoDefault(false); // Return never deletes
     DelBtn->setObjectName(u"DelBtn"_s);
     DelAllBtn = new QPushButton(u"Alle löschen"_s, this);
+    DelAllBtn->setAutoDefault(false); // Return never deletes
     DelAllBtn->setObjectName(u"DelAllBtn"_s);
     DelBtn->setEnabled(false);
     buttons->addWidget(DelBtn);

@@ -9,6 +9,7 @@
 #include "config/model/UserTypes.h"
 #include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/GetBitmapF.h"
+#include "config/viewedit/ViewObjectRules.h"
 #include "controls/ImageWidget.h"
 #include "controls/ModalRun.h"
 #include "controls/StoredColor.h"
@@ -23,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -74,6 +76,7 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     auto* newVisu = new QPushButton(u"&Neu"_s, this);
     newVisu->setObjectName(u"NewVisuBT"_s);
     auto* delVisu = new QPushButton(u"&Löschen"_s, this);
+    delVisu->setAutoDefault(false); // Return never deletes
     delVisu->setObjectName(u"DelVisuBt"_s);
     visuButtons->addWidget(newVisu);
     visuButtons->addWidget(delVisu);
@@ -86,6 +89,7 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     auto* addView = new QPushButton(u"&Zufügen"_s, this);
     addView->setObjectName(u"AddViewBt"_s);
     auto* removeView = new QPushButton(u"&Entfernen"_s, this);
+    removeView->setAutoDefault(false); // Return never deletes
     removeView->setObjectName(u"RemoveViewBt"_s);
     auto* connectView = new QPushButton(u"<->"_s, this);
     connectView->setObjectName(u"ConnectViewBt"_s);
@@ -133,6 +137,14 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     auto* numberGrid = new QGridLayout(NumberPn);
     auto* outBox = new QGroupBox(u"Ausgabe"_s, NumberPn);
     NumOutRB = radioGroup(outBox, {u"Zahlenfenster"_s, u"Balken"_s, u"Schieberegler"_s, u"Schieberegler mit Tasten"_s});
+    // The choice that decides how a number object (a dimmer too) looks in the view.
+    auto* outHint = new QLabel(u"Legt fest, wie das Objekt in der Ansicht erscheint: ein Balken zeigt den Wert "
+                               u"nur an, ein Schieberegler stellt ihn auch ein."_s,
+                               outBox);
+    outHint->setObjectName(u"NumOutHintLb"_s);
+    outHint->setWordWrap(true);
+    if (outBox->layout()) outBox->layout()->addWidget(outHint);
+    outBox->setToolTip(outHint->text());
     GaugeDirBox = new QGroupBox(u"Ausrichtung"_s, NumberPn);
     GaugeDirRG = radioGroup(GaugeDirBox, {u"Horizontal"_s, u"Vertikal"_s});
     NumValBox = new QGroupBox(u"Wert"_s, NumberPn);
@@ -156,7 +168,9 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     BarColorTextLb = new QLabel(u"niedriger Wert       hoher Wert"_s, NumberPn);
     auto* colours = new QHBoxLayout;
     BarColorLowPn = new QPushButton(NumberPn);
+    BarColorLowPn->setObjectName(u"BarColorLowPn"_s);
     BarColorHighPn = new QPushButton(NumberPn);
+    BarColorHighPn->setObjectName(u"BarColorHighPn"_s);
     for (QPushButton* b : {BarColorLowPn, BarColorHighPn}) {
         b->setFixedSize(40, 22);
         b->setAutoFillBackground(true);
@@ -184,6 +198,7 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     auto* imageGrid = new QGridLayout(imagePn);
     imageGrid->addWidget(new QLabel(u"Zustände"_s, imagePn), 0, 0);
     ObjZustBox = new QListWidget(imagePn);
+    ObjZustBox->setObjectName(u"ObjZustBox"_s);
     imageGrid->addWidget(ObjZustBox, 1, 0, 3, 1);
     TypIm = new ImageWidget(imagePn);
     TypIm->setFixedSize(80, 80);
@@ -194,6 +209,7 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     ZustBitBtn = new QPushButton(u"&Bildsymbol"_s, imagePn);
     ZustBitBtn->setObjectName(u"ZustBitBtn"_s);
     BitMapDelBtn = new QPushButton(u"&Entfernen"_s, imagePn);
+    BitMapDelBtn->setAutoDefault(false); // Return never deletes
     BitMapDelBtn->setObjectName(u"BitMapDelBtn"_s);
     BitmapSizeCB = new QCheckBox(u"Bildgrösse &variabel"_s, imagePn);
     auto* getSym = new QPushButton(u"Bild&symbole des Objekts"_s, imagePn);
@@ -566,11 +582,13 @@ void TVisuPage::SelectViewBtClick() {
         p.Name = view;
         const int n = selectedVisu();
         p.VisuName = n >= 0 ? obj_->VisuForm[size_t(n)].VisuName : QString();
-        p.Left = 5;
-        p.Top = 5;
         const QSize size = defaultPlacementSize(w, h, created);
         p.Width = size.width();
         p.Height = size.height();
+        // Beside the objects already there, not on top of one of them.
+        const QPoint spot = FreeViewSpot(model_, view, size, obj_.get());
+        p.Left = spot.x();
+        p.Top = spot.y();
         obj_->Plan.push_back(p);
         ViewLB->addItem(view);
     }
@@ -670,7 +688,8 @@ void TVisuPage::ZustBitBtnClick() {
     const int n = ObjZustBox->currentRow();
     if (n < 0 || !services().choosePicture) return;
     QString pictureRef = StatePicture(aktTypInfoB_, n + 1);
-    if (!services().choosePicture(pictureRef) || pictureRef.isEmpty()) return;
+    const QString before = pictureRef;
+    if (!services().choosePicture(pictureRef) || pictureRef.isEmpty() || pictureRef == before) return;
     SetObjectStatePicture(aktTypInfoB_, n + 1, pictureRef);
     picturesChosen_ = true;
     ObjZustBoxClick();
@@ -699,7 +718,11 @@ void TVisuPage::GetSymBtnClick() {
     chooser.setAktTypInfoB(aktTypInfoB_.isEmpty() ? QString() : u"O;"_s + obj_->ObjNam + u';' + aktTypInfoB_);
     chooser.SetType(10000, 0);
     chooser.setWindowTitle(u"Objektdarstellung für %1 auswählen"_s.arg(obj_->ObjNam));
-    if (ExecModal(chooser) != QDialog::Accepted || chooser.aktTypInfoB().isEmpty()) return;
+    // OK on the preselected "Aktuell" entry chose nothing: the object stays as it is.
+    const QString current = aktTypInfoB_.isEmpty() ? QString() : obj_->ObjNam + u';' + aktTypInfoB_;
+    if (ExecModal(chooser) != QDialog::Accepted || chooser.aktTypInfoB().isEmpty() ||
+        chooser.aktTypInfoB() == current)
+        return;
     TPSObj& o = *obj_;
     o.TypInfoB = SepFieldRest(chooser.aktTypInfoB());
     if (!o.TypInfoB.isEmpty()) o.TypInfo = TypInfoFromTypList(model_, GetSepField(1, o.TypInfoB));

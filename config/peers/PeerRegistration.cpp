@@ -124,11 +124,8 @@ void TPeerRegistration::registerAtGateway(const QString& name,
         done(TGatewayRegistration::NoSuchGateway);
         return;
     }
+    // Registered anew each time: a gateway that went away since is found out now.
     THdwInterface* gateway = model_.HdwInterfList.object(index);
-    if (gateway->Connected) {
-        done(TGatewayRegistration::Connected);
-        return;
-    }
     if (!core_.startServer()) {
         done(TGatewayRegistration::NoCallbackServer);
         return;

@@ -1,4 +1,5 @@
 // TRunController::StartExecution and StopExecution: the engine on this PC as our child.
+#include "config/run/PortHolder.h"
 #include "config/run/RunController.h"
 #include "config/run/RunFiles.h"
 
@@ -35,22 +36,40 @@ QString startFailed() { return QStringLiteral("Fehler beim Starten der Dravix");
 constexpr int kEnginePortTaken = 3;
 constexpr int kEngineCannotListen = 4;
 
+// How our engine ended, for the status line: its cause where the exit status names one.
+QString endedHow(int exitStatus, int port) {
+    if (exitStatus > 128 && exitStatus < 254) return QStringLiteral("Signal %1").arg(exitStatus - 128);
+    QString cause;
+    switch (exitStatus) {
+    case 1: cause = QStringLiteral("auf Anforderung"); break;
+    case 2: cause = QStringLiteral("Aufruf nicht verstanden"); break;
+    case kEnginePortTaken: cause = QStringLiteral("Port %1 ist belegt").arg(port); break;
+    case kEngineCannotListen: cause = QStringLiteral("Port %1 nicht empfangsbereit").arg(port); break;
+    case 5: cause = QStringLiteral("keine Engine-Datei"); break;
+    case 254: cause = QStringLiteral("Engine-Datei nicht geladen"); break;
+    default: return QStringLiteral("Exit-Status %1").arg(exitStatus);
+    }
+    return cause + QStringLiteral(", Exit-Status %1").arg(exitStatus);
+}
+
+// The port is held by holder (its description, "ein anderes Programm" when unknown).
+QString portTaken(int port, const QString& holder) {
+    return QStringLiteral("Port %1 ist belegt: dort empfängt schon %2. Die Dravix wurde beendet.").arg(port).arg(holder);
+}
+
 // Why our engine ended before it answered, from its exit status.
-QString endedBecause(int exitStatus, int port) {
-    if (exitStatus == kEnginePortTaken)
-        return QStringLiteral("Port %1 ist belegt: dort empfängt schon ein anderes Programm. "
-                              "Die Dravix wurde beendet.")
-            .arg(port);
+QString endedBecause(int exitStatus, int port, const QString& holder) {
+    if (exitStatus == kEnginePortTaken) return portTaken(port, holder);
     if (exitStatus == kEngineCannotListen)
         return QStringLiteral("Die Dravix kann auf Port %1 nicht empfangen und wurde beendet.").arg(port);
-    return QStringLiteral("Exit-Status %1").arg(exitStatus);
+    return endedHow(exitStatus, port);
 }
 
 // The same in a few words, for the status line.
 QString endedBecauseShort(int exitStatus, int port) {
     if (exitStatus == kEnginePortTaken) return QStringLiteral("Port %1 ist belegt").arg(port);
     if (exitStatus == kEngineCannotListen) return QStringLiteral("Port %1 nicht empfangsbereit").arg(port);
-    return QStringLiteral("Exit-Status %1").arg(exitStatus);
+    return endedHow(exitStatus, port);
 }
 
 // Whether nothing listens at host:port: a connect there is refused. A name that does
@@ -83,11 +102,8 @@ bool NothingListens(const std::string& host, int port) {
     return refused;
 }
 
-// How our engine ended, for the status line.
-QString endedHow(int exitStatus) {
-    if (exitStatus > 128) return QStringLiteral("Signal %1").arg(exitStatus - 128);
-    return QStringLiteral("Exit-Status %1").arg(exitStatus);
-}
+// A description of what else holds port, for the start's failure.
+QString HolderNow(int port) { return FindPortHolder(port).description(); }
 
 } // namespace
 
@@ -107,7 +123,13 @@ void TRunController::engineCommand(int code, EngineDone done) {
         buffer[kReplySize - 1] = '\0';
         // A call that failed: whether anything listens there at all.
         const bool nothingThere = result <= 0 && NothingListens(toCp1252(address.trimmed()), port);
-        return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer), nothingThere};
+        // An answer: which process holds the port on this machine.
+        QVariantList holder;
+        if (EngineAnswered(result, buffer)) {
+            const PortHolder found = FindPortHolder(port);
+            holder = {found.tablesRead, found.listening, qint64(found.pid), found.program, found.engineFile};
+        }
+        return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer), nothingThere, holder};
     };
     engineDone_ = std::move(done);
     // Not running (asked above), so it starts; should it not, the command failed.
@@ -173,8 +195,13 @@ void TRunController::startEngine(std::uint8_t withHdwOption, Done done) {
 void TRunController::awaitEngine(Done done) {
     if (!engine_.running()) return engineFailed(done);
     engineCommand(10, [this, done](bool answered, const QString& version) {
-        // An answer while our engine has ended came from another program on its port.
+        // An answer while our engine has ended came from another program on its port,
+        // and so did one while another process listens there.
         const bool ours = engine_.running();
+        if (answered && ours && lastHolder_.heldByOtherThan(engine_.pid())) {
+            otherHolder_ = lastHolder_.description();
+            return engineFailed(done);
+        }
         if (answered && ours) {
             setPcEngineActive(version, true);
             emit statusText(QStringLiteral("Die Dravix läuft"));
@@ -191,8 +218,15 @@ void TRunController::awaitEngine(Done done) {
 void TRunController::engineFailed(Done done) {
     QString reason = startFailed();
     QString status = reason;
-    if (!engine_.running() && engine_.exitStatus() >= 0) {
-        reason += u'\n' + endedBecause(engine_.exitStatus(), model_.EinstData.PortDravx);
+    const int port = model_.EinstData.PortDravx;
+    const QString other = std::exchange(otherHolder_, QString());
+    if (!other.isEmpty()) {
+        // Another program answered on the port: ours cannot have it.
+        reason += u'\n' + portTaken(port, other);
+        status += QStringLiteral(": ") + endedBecauseShort(kEnginePortTaken, port);
+    } else if (!engine_.running() && engine_.exitStatus() >= 0) {
+        reason += u'\n' + endedBecause(engine_.exitStatus(), port,
+                                       engine_.exitStatus() == kEnginePortTaken ? HolderNow(port) : QString());
         status += QStringLiteral(": ") + endedBecauseShort(engine_.exitStatus(), model_.EinstData.PortDravx);
     } else if (engine_.running()) {
         const QString why = QStringLiteral("Die Dravix antwortet nicht unter %1:%2 und wird beendet.")
@@ -219,7 +253,58 @@ void TRunController::engineEnded(int exitStatus) {
     }
     if (stoppingEngine_ || !ownEngineActive_ || !PCUlmoActive()) return;
     setPcEngineActive(QString(), false);
-    emit statusText(QStringLiteral("Die Dravix wurde beendet (%1)").arg(endedHow(exitStatus)));
+    emit statusText(
+        QStringLiteral("Die Dravix wurde beendet (%1)").arg(endedHow(exitStatus, model_.EinstData.PortDravx)));
+    finishCommand();
+}
+
+bool TRunController::runsThisProject(const PortHolder& holder, QString* why) {
+    // Not known (no tables, another user's process, an engine without its file named)
+    // or no project open yet (opening one looks again): taken as the project's, as it
+    // answered.
+    if (!holder.tablesRead || !holder.listening || holder.pid <= 0 || holder.engineFile.isEmpty() ||
+        model_.ProjectFileName.isEmpty())
+        return true;
+    if (holder.runsEngineFile(ProjectRunFiles(model_, settings_).pcEngine())) return true;
+    if (why)
+        *why = QStringLiteral("Auf Port %1 läuft %2, nicht dieses Projekt")
+                   .arg(model_.EinstData.PortDravx)
+                   .arg(holder.description());
+    return false;
+}
+
+void TRunController::engineFound(const QString& version) {
+    if (engine_.running()) return; // our own engine is the one shown
+    const PortHolder holder = FindPortHolder(model_.EinstData.PortDravx);
+    QString why;
+    if (!runsThisProject(holder, &why)) {
+        emit statusText(why);
+        if (PCUlmoActive()) setPcEngineActive(QString(), false);
+        finishCommand();
+        return;
+    }
+    found_ = holder;
+    setPcEngineActive(version, true);
+    if (holder.tablesRead && (holder.pid > 0 || holder.listening)) foundWatch_.start();
+    finishCommand();
+}
+
+void TRunController::projectOpened() {
+    if (!foundWatch_.isActive() || ownEngineActive_ || !PCUlmoActive()) return;
+    QString why;
+    if (runsThisProject(FindPortHolder(model_.EinstData.PortDravx), &why)) return;
+    foundWatch_.stop();
+    setPcEngineActive(QString(), false);
+    emit statusText(why);
+    finishCommand();
+}
+
+void TRunController::foundEngineGone() {
+    foundWatch_.stop();
+    if (ownEngineActive_ || stoppingEngine_ || !PCUlmoActive()) return;
+    setPcEngineActive(QString(), false);
+    emit statusText(found_.pid > 0 ? QStringLiteral("Die Dravix (Prozess %1) läuft nicht mehr").arg(found_.pid)
+                                   : QStringLiteral("Die Dravix läuft nicht mehr"));
     finishCommand();
 }
 

@@ -8,6 +8,9 @@
 
 #include <QProcess>
 
+#include <cerrno>
+#include <csignal>
+
 #include <chrono>
 #include <utility>
 
@@ -31,10 +34,27 @@ TRunController::TRunController(ProjectModel& model, ProgramSettings& settings, R
     connect(compiler_, &TChildProgram::stopped, this, [this] { compilerEnded(false); });
     connect(compiler_, &TChildProgram::startFailed, this, [this] { compilerEnded(true); });
     connect(&engine_, &OwnProgram::ended, this, &TRunController::engineEnded);
+    foundWatch_.setInterval(1000);
+    connect(&foundWatch_, &QTimer::timeout, this, [this] {
+        // Its process is gone (kill answers ESRCH), or, where the process is not known,
+        // nothing listens on the port any more.
+        const bool gone = found_.pid > 0 ? (::kill(found_.pid, 0) != 0 && errno == ESRCH)
+                                         : !FindPortHolder(model_.EinstData.PortDravx).listening;
+        if (gone) foundEngineGone();
+    });
     connect(engineCall_, &TPeerCall::finished, this, [this](const TPeerCallResult& result) {
         const QVariantList answer = result.Value.toList();
-        const bool answered = !result.TimedOut && answer.size() == 3 && answer[0].toBool();
+        const bool answered = !result.TimedOut && answer.size() >= 3 && answer[0].toBool();
         lastCallFoundNothing_ = !result.TimedOut && answer.value(2).toBool();
+        const QVariantList holder = answer.value(3).toList();
+        lastHolder_ = PortHolder();
+        if (holder.size() == 5) {
+            lastHolder_.tablesRead = holder[0].toBool();
+            lastHolder_.listening = holder[1].toBool();
+            lastHolder_.pid = pid_t(holder[2].toLongLong());
+            lastHolder_.program = holder[3].toString();
+            lastHolder_.engineFile = holder[4].toString();
+        }
         EngineDone done = std::exchange(engineDone_, nullptr);
         if (done) done(answered, answer.value(1).toString());
     });
@@ -50,6 +70,7 @@ bool TRunController::PCUlmoActive() const {
 void TRunController::setPcEngineActive(const QString& version, bool active) {
     active_ = active;
     ownEngineActive_ = active && engine_.running();
+    if (!active || ownEngineActive_) foundWatch_.stop();
     if (hooks_.setPcEngineActive) hooks_.setPcEngineActive(version, active);
     emit engineActiveChanged(active);
 }

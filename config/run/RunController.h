@@ -12,6 +12,7 @@
 #pragma once
 
 #include "config/run/OwnProgram.h"
+#include "config/run/PortHolder.h"
 #include "config/run/RunHooks.h"
 
 #include <QDeadlineTimer>
@@ -79,6 +80,14 @@ public:
     bool PCUlmoActive() const;
     // Tells the controller that an engine answered at program start.
     void setPcEngineActive(const QString& version, bool active);
+    // An engine answered at program start (version): shown running unless it runs
+    // another project's engine file than the one open (as far as this machine shows it);
+    // then the status line names it as another project's. One shown running is
+    // watched: when it ends, it is shown as ended.
+    void engineFound(const QString& version);
+    // Another project was opened: a found engine that does not run it is no longer
+    // shown as this project's.
+    void projectOpened();
     // A command is running (its commands are disabled meanwhile).
     bool busy() const { return running_; }
 
@@ -141,6 +150,10 @@ private:
     // Our engine has ended: a start that waits for it fails at once, a running one is
     // shown as ended and the start command offered again.
     void engineEnded(int exitStatus);
+    // Whether holder runs this project (unknown counts as yes); why names it if not.
+    bool runsThisProject(const PortHolder& holder, QString* why);
+    // The found engine shown running has ended.
+    void foundEngineGone();
     void stopExecution(Done done);
     void transfer(Done done);
     // Starts the control program with the engine file.
@@ -178,6 +191,10 @@ private:
     bool stoppingEngine_ = false;         // the stop command runs
     bool ownEngineActive_ = false;        // the engine shown running is the one we started
     bool lastCallFoundNothing_ = false;   // the last engine call failed: nothing listens there
+    PortHolder lastHolder_;               // who held the port at the last answered call
+    QString otherHolder_;                 // the start found another program answering on its port
+    QTimer foundWatch_;                   // looks whether the found engine still runs
+    PortHolder found_;                    // the engine found running (not ours)
     bool active_ = false;
     bool running_ = false;
     RunPauses Pauses;

@@ -40,6 +40,10 @@ struct EditorHooks {
     // when it has not ended within a bound; ended follows once it has ended, at
     // once when none runs.
     std::function<void(std::function<void()> ended)> closeVisualisation;
+    // An engine answered the start's version request: the run commands decide whether
+    // it is this project's; another project was opened.
+    std::function<void(const QString& version)> engineFound;
+    std::function<void()> projectOpened;
 
     // True when the named dialog can be opened.
     bool hasDialog(const QString& name) const { return openDialog && dialogNames.contains(name); }

@@ -30,6 +30,7 @@ QWidget* TEinstellF::buildObjectsPage() {
     NewObjBtn = new QPushButton(QStringLiteral("&Neues Objekt"), page);
     RenameObjBtn = new QPushButton(QStringLiteral("&Umbenennen"), page);
     DeleteObjBtn = new QPushButton(QStringLiteral("&Löschen"), page);
+    DeleteObjBtn->setAutoDefault(false); // Return never deletes
     CopyBt = new QPushButton(QStringLiteral("&Kopieren"), page);
     TypDefBtn = new QPushButton(QStringLiteral("&Typdefinition"), page);
     SpecialMacrosBt = new QPushButton(QStringLiteral("&Spezielle Objekte"), page);
@@ -83,6 +84,7 @@ QWidget* TEinstellF::buildMacroPage() {
     EditMakroBtn = new QPushButton(QStringLiteral("Makro &bearbeiten"), page);
     RenameMakroBtn = new QPushButton(QStringLiteral("Makro &umbenennen"), page);
     DelMakroBtn = new QPushButton(QStringLiteral("Makro &löschen"), page);
+    DelMakroBtn->setAutoDefault(false); // Return never deletes
     MacroTimesBtn = new QPushButton(QStringLiteral("Ausführungs&zeiten"), page);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {NewMakroBtn, EditMakroBtn, RenameMakroBtn, DelMakroBtn, MacroTimesBtn})

@@ -121,6 +121,7 @@ QWidget* TEinstellF::buildGeneralPage() {
     GroupLB->installEventFilter(this);
     NewGroupBtn = new QPushButton(QStringLiteral("&Neu"), groups);
     DelGroupBtn = new QPushButton(QStringLiteral("&Löschen"), groups);
+    DelGroupBtn->setAutoDefault(false); // Return never deletes
     auto* groupButtons = new QVBoxLayout;
     groupButtons->addWidget(NewGroupBtn);
     groupButtons->addWidget(DelGroupBtn);
@@ -274,6 +275,7 @@ QWidget* TEinstellF::buildPCModePage() {
     DelMacTTCB = check(page, "aktuelle Zeittabellen für &Makros bei Ausführungsstart löschen", layout);
     DelPSiTTCB = check(page, "aktuelle Zeittabelle für &Anwesenheitssimulation bei Ausführungsstart löschen", layout);
     DeleteAllTTBtn = new QPushButton(QStringLiteral("alle aktuellen Zeittabellen &löschen"), page);
+    DeleteAllTTBtn->setAutoDefault(false); // Return never deletes
     layout->addWidget(DeleteAllTTBtn, 0, Qt::AlignLeft);
     layout->addStretch(1);
     connect(DelObjTTCB, &QCheckBox::clicked, this, [this](bool on) { model_.EinstData.DelObjTTPC = on; });

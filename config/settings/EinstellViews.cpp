@@ -46,9 +46,11 @@ QWidget* TEinstellF::buildViewsPage() {
     NewAnsBtn = new QPushButton(QStringLiteral("&Neu"), page);
     RenameBtn = new QPushButton(QStringLiteral("&Umbenennen"), page);
     AnsDelBtn = new QPushButton(QStringLiteral("&Löschen"), page);
+    AnsDelBtn->setAutoDefault(false); // Return never deletes
     LayOutBtn = new QPushButton(QStringLiteral("Ansicht &bearbeiten"), page);
     BitmapBtn = new QPushButton(QStringLiteral("B&ild auswählen"), page);
     DelBitMBtn = new QPushButton(QStringLiteral("Bild en&tfernen"), page);
+    DelBitMBtn->setAutoDefault(false); // Return never deletes
     BKColorBtn = new QPushButton(QStringLiteral("Hinter&grundfarbe"), page);
     ColorPnl = new QLabel(page);
     ColorPnl->setFixedSize(40, 20);

@@ -59,6 +59,7 @@ TGetBitmapF::TGetBitmapF(ProjectModel& m, PictureHook choosePicture, const QStri
     NewTypViewBtn = new QPushButton(u"Darstellungstyp &kopieren"_s, this);
     NewTypViewBtn->setObjectName(u"NewTypViewBtn"_s);
     DelTypViewBtn = new QPushButton(u"Darstellungstyp &löschen"_s, this);
+    DelTypViewBtn->setAutoDefault(false); // Return never deletes
     DelTypViewBtn->setObjectName(u"DelTypViewBtn"_s);
     NewTypViewBtn->setEnabled(false);
     DelTypViewBtn->setEnabled(false);
@@ -83,6 +84,8 @@ TGetBitmapF::TGetBitmapF(ProjectModel& m, PictureHook choosePicture, const QStri
     connect(NewTypViewBtn, &QPushButton::clicked, this, &TGetBitmapF::NewTypViewBtnClick);
     connect(DelTypViewBtn, &QPushButton::clicked, this, &TGetBitmapF::DelTypViewBtnClick);
     connect(ok, &QPushButton::clicked, this, &TGetBitmapF::OKBtnClick);
+    connect(TypPictLB, &QListWidget::currentRowChanged, this, [this] { userChose_ = true; });
+    connect(TypPictLB, &QListWidget::itemClicked, this, [this] { userChose_ = true; });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -168,7 +171,12 @@ void TGetBitmapF::SetType(int typeId, std::uint32_t mask) {
 
 void TGetBitmapF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (TypPictLB->count() > 0 && !TypPictLB->currentItem()) TypPictLB->setCurrentRow(0);
+    if (TypPictLB->count() > 0 && !TypPictLB->currentItem()) {
+        // Shown chosen, not chosen.
+        const bool chose = userChose_;
+        TypPictLB->setCurrentRow(0);
+        userChose_ = chose;
+    }
 }
 
 void TGetBitmapF::showSpec(const QString& pictureRef) {
@@ -278,6 +286,12 @@ void TGetBitmapF::DelTypViewBtnClick() {
 }
 
 void TGetBitmapF::OKBtnClick() {
+    // Without a current representation the first row is only shown chosen: OK without
+    // a pick chooses nothing.
+    if (!userChose_ && AktTypInfoB.isEmpty()) {
+        accept();
+        return;
+    }
     const Entry* e = current();
     AktTypInfoB = e ? SepFieldRest(e->value()) : QString();
     accept();

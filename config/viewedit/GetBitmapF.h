@@ -56,6 +56,10 @@ private:
     bool error(const QString& text);
 
     QString AktTypInfoB;
+
+    bool userChose_ = false;      // a row was picked after the window showed
+
+    bool watchingChoice_ = false;
     ProjectModel& model_;
     PictureHook choosePicture_;
     QString bitmapDir_;

@@ -68,6 +68,7 @@ ListViewDefF::ListViewDefF(ProjectModel& m, FrameColourHook chooseColour, FrameF
         control->setObjectName(QString::fromLatin1(name));
     auto* insertBt = new QPushButton(QStringLiteral("Einfügen"), this);
     auto* deleteBt = new QPushButton(QStringLiteral("Löschen"), this);
+    deleteBt->setAutoDefault(false); // Return never deletes
     auto* upBt = new QPushButton(QStringLiteral("▲"), this);
     auto* downBt = new QPushButton(QStringLiteral("▼"), this);
     auto* okBt = new QPushButton(QStringLiteral("OK"), this);

@@ -36,6 +36,7 @@ TTypDefF::TTypDefF(ProjectModel& m, PictureHook choosePicture, QWidget* parent)
     auto* typeButtons = new QHBoxLayout;
     NeuTypBtn = Named(new QPushButton(u"&Neu"_s, this), u"NeuTypBtn"_s);
     DelTypBtn = Named(new QPushButton(u"&Löschen"_s, this), u"DelTypBtn"_s);
+    DelTypBtn->setAutoDefault(false); // Return never deletes
     typeButtons->addWidget(NeuTypBtn);
     typeButtons->addWidget(DelTypBtn);
     grid->addLayout(typeButtons, 2, 0);

@@ -1,5 +1,10 @@
 #include "config/viewedit/ViewObjectRules.h"
 
+#include <QRect>
+
+#include <algorithm>
+#include <vector>
+
 #include "controls/viewrules/ControlKindFacts.h"
 #include "controls/viewrules/ControlLetter.h"
 
@@ -87,6 +92,30 @@ ListRowObject ListRowObjectOf(const ProjectModel& m) {
         if (!o) return std::nullopt;
         return o->SysVars;
     };
+}
+
+QPoint FreeViewSpot(const ProjectModel& m, const QString& view, const QSize& size, const TPSObj* placed) {
+    std::vector<QRect> taken;
+    for (int i = 0; i < m.ObjList.count(); ++i) {
+        const TPSObj* o = m.ObjList.object(i);
+        if (!o || o == placed) continue;
+        for (const TPlan& plan : o->Plan)
+            if (plan.Name == view) taken.emplace_back(plan.Left, plan.Top, std::max(plan.Width, 1), std::max(plan.Height, 1));
+    }
+    const int right = std::max(m.EinstData.VisuScreenX > 0 ? m.EinstData.VisuScreenX : 1024, size.width() + 10);
+    const int bottom = std::max(m.EinstData.VisuScreenY > 0 ? m.EinstData.VisuScreenY : 768, size.height() + 10);
+    constexpr int kGap = 5;
+    for (int y = kGap; y + size.height() <= bottom; y += kGap) {
+        for (int x = kGap; x + size.width() <= right;) {
+            const QRect box(QPoint(x, y), size);
+            const auto hit = std::find_if(taken.begin(), taken.end(), [&](const QRect& t) {
+                return t.adjusted(-kGap, -kGap, kGap, kGap).intersects(box);
+            });
+            if (hit == taken.end()) return box.topLeft();
+            x = hit->right() + 1 + kGap; // past the object in the way
+        }
+    }
+    return {kGap, kGap};
 }
 
 } // namespace quintor

@@ -7,6 +7,8 @@
 #include "controls/viewrules/ListViewRows.h"
 
 #include <QChar>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 namespace quintor {
@@ -19,6 +21,10 @@ int VisuIndexOf(const TPSObj& obj, const QString& view);
 QChar ControlLetterOf(const TPSObj& obj, const TVisuForm& r);
 // Mode 0 of building: the fields of the element kind's defaults the control takes.
 void CopyKindDefaults(const TElementKindDefaults& defaults, QChar controlLetter, TVisuForm& r);
+// The first place on view, 5 px from the edges and from every other object's placement
+// there (left to right, then downwards), where an object of size fits within the view's
+// screen (the settings' screen size, else 1024 × 768); (5, 5) when none is free.
+QPoint FreeViewSpot(const ProjectModel& m, const QString& view, const QSize& size, const TPSObj* placed);
 // The first object of ObjList whose Groups hold the group; nullptr when none.
 TPSObj* FirstGroupMember(const ProjectModel& m, const QString& group);
 // The system-variable list of a list row's object (see ListRowObject).

@@ -161,12 +161,15 @@ void buildGallery(QWidget& w) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     QCommandLineParser line;
     line.setApplicationDescription(QStringLiteral("Every display control with demo values."));
     const QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("writes the gallery as a picture and ends"),
                                   QStringLiteral("FILE"));
     line.addOption(grab);
+    // --help and --version before the window system is needed.
+    if (const std::optional<int> end = AnswerProgramInfo(line, argc, argv, QStringLiteral("4.1 / 201204")))
+        return *end;
+    QApplication app(argc, argv);
     if (const std::optional<int> end = ReadProgramOptions(line, QApplication::arguments())) return *end;
     QWidget window;
     buildGallery(window);

@@ -5,6 +5,7 @@
 
 #include "common/CommandLine.h"
 #include "engine/core/EngineArgs.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/start/EngineMain.h"
 #include "engine/rpc/EngineRpc.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
                       "The runtime engine: runs the engine file (else the one DRAVIX.CFG names) and serves "
                       "XML-RPC; NOHDW keeps it from the hardware.",
                       {});
+    line.SetVersion(EngineVersion);
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
     if (const std::string surplus = SurplusEngineArguments(line.Words()); !surplus.empty()) {

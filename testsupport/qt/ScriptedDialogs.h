@@ -42,6 +42,13 @@ public:
         });
     }
 
+    // Steps waiting for a dialog; those beyond keep (expected for a dialog that did
+    // not come) are dropped.
+    std::size_t pending() const { return steps_.size(); }
+    void dropUnused(std::size_t keep) {
+        while (steps_.size() > keep) steps_.pop_back();
+    }
+
     // Texts of the message boxes shown so far, in order.
     QStringList messages;
     int shown = 0;

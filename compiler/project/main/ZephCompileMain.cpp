@@ -10,7 +10,6 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     QCommandLineParser line;
     line.setApplicationDescription(QStringLiteral(
         "The project compiler: compiles the work file into the engine file Act_File.QVE beside it, "
@@ -23,6 +22,8 @@ int main(int argc, char** argv) {
     line.addPositionalArgument(QStringLiteral("C"), QStringLiteral("the command: compile"));
     line.addPositionalArgument(QStringLiteral("WORKFILE"), QStringLiteral("<ProjDir>/Act_File.$$$"));
     line.addPositionalArgument(QStringLiteral("PROGRAMDIR"), QStringLiteral("<ProgramDir>/"));
+    if (const std::optional<int> end = AnswerProgramInfo(line, argc, argv, QStringLiteral("4.1 / 201204"))) return *end;
+    QCoreApplication app(argc, argv);
     if (const std::optional<int> end = ReadProgramOptions(line, app.arguments()))
         return *end == 0 ? 0 : projectcompiler::kFileFailure;
     const QStringList words = line.positionalArguments();

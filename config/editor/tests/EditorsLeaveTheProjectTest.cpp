@@ -1,7 +1,10 @@
-// Every object editor and device editor of the example home, opened as the program
-// opens it (the settings window's "Objekt bearbeiten", the module window's
-// "&Bearbeiten"): its cancel button, Escape with the cursor in any of its fields,
-// and OK with nothing edited leave the bytes a save writes as they were.
+// Every object editor and device editor of the example home and of every shipped type
+// added by hand, opened as the program opens it (the settings window's "Objekt
+// bearbeiten", the module window's "&Bearbeiten"): its cancel button, Escape with the
+// cursor in any of its fields, OK with nothing edited, and OK in every dialog it opens
+// (pictures, state pictures, colours, representation, menu macro, macro text, object
+// editor, profiles, ranges) followed by its own OK leave the bytes a save writes as
+// they were.
 #include "config/editor/tests/ProgramFixture.h"
 #include "config/editor/tests/ProjectDifference.h"
 
@@ -9,10 +12,13 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/settings/EinstellF.h"
+#include "testsupport/windows/ShippedModules.h"
 #include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/qt/TypingFields.h"
 #include "testsupport/windows/EinstellFControls.h"
 
+#include <QDialogButtonBox>
+#include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMessageBox>
@@ -136,11 +142,81 @@ protected:
         EXPECT_EQ(Difference(before, bytes()), "") << "OK with nothing edited changed the project";
         EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
         script.messages.clear();
+        // Each dialog the editor opens, left by its OK with nothing chosen, then the
+        // editor's OK.
+        QStringList buttons;
+        open([&buttons](QDialog& d) {
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->window() == &d && DialogButtons().contains(b->objectName())) buttons << b->objectName();
+        });
+        buttons.removeDuplicates();
+        for (const QString& name : buttons) {
+            before = bytes();
+            bool opened = false;
+            open([this, &name, &opened](QDialog& d) {
+                auto* button = d.findChild<QPushButton*>(name);
+                ASSERT_NE(button, nullptr);
+                // The state-picture button needs a state chosen.
+                if (auto* states = d.findChild<QListWidget*>(u"ObjZustBox"_s); states && states->count() > 0)
+                    states->setCurrentRow(0);
+                if (!button->isEnabled()) return;
+                const int shownBefore = script.shown;
+                const std::size_t waiting = script.pending();
+                script.expect([this](QDialog& inner) { acceptAny(inner); });
+                button->click();
+                opened = script.shown > shownBefore;
+                script.dropUnused(waiting);
+                auto* ok = d.findChild<QPushButton*>(u"OKBtn"_s);
+                ASSERT_NE(ok, nullptr) << d.windowTitle().toStdString();
+                if (d.isVisible()) ok->click();
+            });
+            if (opened) ++dialogsTried;
+            EXPECT_EQ(Difference(before, bytes()), "")
+                << "OK in the dialog of " << name.toStdString() << " changed the project";
+            script.messages.clear();
+        }
         ++tried;
+    }
+
+    // The buttons that open a dialog of their own (by object name).
+    static const QStringList& DialogButtons() {
+        static const QStringList names = {u"GetSymBtn"_s, u"ZustBitBtn"_s,   u"VisuDefBt"_s,     u"BarColorLowPn"_s,
+                                          u"BarColorHighPn"_s, u"MakroMenBtn"_s, u"EditBtn"_s,  u"MakroBtn"_s,
+                                          u"VisuBt"_s,    u"ManageProfsBt"_s, u"WorkAnwBtn"_s};
+        return names;
+    }
+    // Leaves a dialog by its OK with nothing chosen; a question is answered Yes and
+    // the dialog it leads to is left the same way.
+    void acceptAny(QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                script.expect([this](QDialog& next) { acceptAny(next); });
+                yes->click();
+            } else if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
+            }
+            return;
+        }
+        if (auto* ok = d.findChild<QPushButton*>(u"OKBtn"_s); ok && ok->window() == &d) {
+            ok->click();
+            return;
+        }
+        for (QDialogButtonBox* box : d.findChildren<QDialogButtonBox*>())
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok); ok && box->window() == &d) {
+                ok->click();
+                return;
+            }
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->window() == &d && b->text().remove(u'&') == u"OK"_s) {
+                b->click();
+                return;
+            }
+        d.accept();
     }
 
     ProjectModel home{FixedFillers('a', 'b')};
     int tried = 0;
+    int dialogsTried = 0;
 };
 
 TEST_F(EditorsLeaveTheProject, EveryObjectEditor) {
@@ -153,6 +229,7 @@ TEST_F(EditorsLeaveTheProject, EveryObjectEditor) {
         tryEditor(u"Objekt "_s + name,
                   [this, &name](ScriptedDialogs::Step step) { openObjectEditor(name, std::move(step)); });
     EXPECT_GE(tried, 4);
+    EXPECT_GE(dialogsTried, 4 * 5);
 }
 
 TEST_F(EditorsLeaveTheProject, EveryDeviceEditor) {
@@ -163,6 +240,77 @@ TEST_F(EditorsLeaveTheProject, EveryDeviceEditor) {
         tryEditor(u"Modul "_s + module->Name,
                   [this, module](ScriptedDialogs::Step step) { openModuleEditor(module, std::move(step)); });
     EXPECT_EQ(tried, int(modules.size()));
+}
+
+// Every shipped type with an editor, added by hand as the module window adds it (the
+// EnOcean types beside the project's only EnOcean gateway, which nothing binds them to),
+// and the objects it brought.
+TEST_F(EditorsLeaveTheProject, EveryShippedTypeAddedByHand) {
+    auto* gateway = new THdwInterface;
+    gateway->Name = u"EnoGW"_s;
+    gateway->IType = 30;
+    gateway->IPAdr = u"127.0.0.1"_s;
+    gateway->IPPort = 14000;
+    gateway->SysID = 14000;
+    home.HdwInterfList.add(gateway->Name, gateway);
+    auto* fhz = new THdwInterface;
+    fhz->Name = u"FHZ1"_s;
+    fhz->IType = 2000;
+    fhz->IPAdr = u"127.0.0.1"_s;
+    fhz->IPPort = 12000;
+    fhz->SysID = 2000;
+    fhz->HdwAddr = u"1"_s;
+    home.FHZInterfList.add(fhz->Name, fhz);
+    const QStringList types = {u"FX-ST1"_s, u"FX-DI1"_s, u"FX-TS1"_s, u"EO-ST1"_s, u"EO-TA4"_s,
+                               u"HM-ZX-SA1"_s, u"HM-ZX-DA1"_s, u"HM-ZX-RA1"_s, u"HM-ZX-TK1"_s,
+                               u"HM-ZX-HT1"_s};
+    std::vector<const TPSModul*> modules;
+    for (int i = 0; i < types.size(); ++i) {
+        const PPSModul module = AddShippedModule(home, types[i], u"Hand%1"_s.arg(i));
+        ASSERT_TRUE(module.get() != nullptr) << types[i].toStdString();
+        modules.push_back(module.get());
+    }
+    program->ModulAuswF->FillFromModulList();
+    for (const TPSModul* module : modules)
+        tryEditor(u"Modul "_s + module->ModTyp,
+                  [this, module](ScriptedDialogs::Step step) { openModuleEditor(module, std::move(step)); });
+    EXPECT_EQ(tried, int(modules.size()));
+    // The objects they brought, in the object editor.
+    QStringList names;
+    for (const TPSModul* module : modules)
+        for (const PDevice& cell : module->DeviceList)
+            if (cell && cell->ObjP) names << cell->ObjP->ObjNam;
+    for (const QString& name : names)
+        tryEditor(u"Objekt "_s + name,
+                  [this, &name](ScriptedDialogs::Step step) { openObjectEditor(name, std::move(step)); });
+}
+
+// A button that deletes is never pressed by Return: in the program's windows (messages,
+// settings with its lists, module window) and in every object and device editor.
+TEST_F(EditorsLeaveTheProject, NoDeletingButtonTakesReturn) {
+    const auto deleting = [](QWidget& root) {
+        QStringList found;
+        for (QPushButton* b : root.findChildren<QPushButton*>()) {
+            const QString text = b->text().remove(u'&').toLower();
+            if (!text.contains(u"lösch"_s) && !text.contains(u"entfern"_s)) continue;
+            found << text;
+            EXPECT_FALSE(b->autoDefault()) << text.toStdString() << " in " << root.windowTitle().toStdString();
+            EXPECT_FALSE(b->isDefault()) << text.toStdString() << " in " << root.windowTitle().toStdString();
+        }
+        return found;
+    };
+    QStringList seen;
+    for (QWidget* w : QApplication::topLevelWidgets()) seen << deleting(*w);
+    for (int i = 0; i < home.ObjList.count(); ++i) {
+        const TPSObj* o = home.ObjList.object(i);
+        if (!o || !o->Used) continue;
+        openObjectEditor(home.ObjList.text(i), [&](QDialog& d) { seen << deleting(d); });
+    }
+    for (int i = 0; i < home.ModulList.count(); ++i)
+        openModuleEditor(home.ModulList.object(i), [&](QDialog& d) { seen << deleting(d); });
+    seen.removeDuplicates();
+    // The messages' "Löschen", the lists' and the time table's buttons among them.
+    EXPECT_GE(seen.size(), 6) << seen.join(u", "_s).toStdString();
 }
 
 } // namespace

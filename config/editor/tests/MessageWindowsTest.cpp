@@ -6,7 +6,9 @@
 #include "testsupport/qt/ScriptedDialogs.h"
 #include "config/editor/tests/MessageTimersTestAccess.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -152,6 +154,32 @@ TEST(MsgListF, ShowsAndEmptiesTheSystemMessages) {
     EXPECT_TRUE(model.SysMsgList.isEmpty());
     EXPECT_EQ(ui.MsgBoxMe->toPlainText(), "");
     EXPECT_EQ(ui.MsgAuswCB->currentIndex(), 0);
+}
+
+// Return never deletes the messages: the window opens with "OK" focused, and Return
+// closes it wherever the focus is, "Löschen" included (which takes a click or Space).
+TEST(MsgListF, ReturnClosesAndKeepsTheMessagesWhereverTheFocusIs) {
+    ProjectModel model;
+    model.SysMsgList.add("01.02.2026 10:00:00 >eins");
+    TMsgListF window(model);
+    MsgListFControls ui(window);
+    for (QWidget* focus : std::initializer_list<QWidget*>{nullptr, ui.MsgBoxMe, ui.DelBtn, ui.OKBtn}) {
+        SCOPED_TRACE(focus ? focus->objectName().toStdString() : "as opened");
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        if (focus)
+            focus->setFocus();
+        else
+            EXPECT_EQ(QApplication::focusWidget(), ui.OKBtn);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(model.SysMsgList.count(), 1);
+    }
+    window.show();
+    ui.DelBtn->setFocus();
+    QTest::keyClick(ui.DelBtn, Qt::Key_Space);
+    EXPECT_TRUE(model.SysMsgList.isEmpty());
 }
 
 TEST(UpdateHintsF, NewestReleaseFirst) {

@@ -26,6 +26,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
@@ -223,9 +225,11 @@ TEST_F(RunWiringTest, APortHolderThatNeverAnswersIsReportedAsSoonAsTheEngineEnds
 
     MainFControls(w).WizardMp->trigger();
     ASSERT_TRUE(WaitUntil([&] { return finished; }, 60000));
-    const QString taken = QStringLiteral("Port %1 ist belegt: dort empfängt schon ein anderes Programm. "
+    const QString taken = QStringLiteral("Port %1 ist belegt: dort empfängt schon das Programm „%2“ (Prozess %3). "
                                          "Die Dravix wurde beendet.")
-                              .arg(holder.port());
+                              .arg(holder.port())
+                              .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                              .arg(::getpid());
     EXPECT_EQ(script.messages, QStringList{QStringLiteral("Fehler beim Starten der Dravix\n") + taken});
     EXPECT_EQ(status,
               QStringList(

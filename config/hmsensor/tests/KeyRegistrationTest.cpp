@@ -161,12 +161,12 @@ TEST_F(KeyRegistrationTest, SilentGatewayEndsWithTheErrorNotAHang) {
     PeerServiceTestAccess::setPeerDeadline(*peers, 1500);
     const struct {
         const char* name;
-        bool connected; // registered at the gateway before: only the value usage is asked
+        bool connected; // registered at the gateway before: it is asked again all the same
         QString message;
     } cases[] = {
         {"registration at the gateway", false,
          QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway CCU (127.0.0.1)")},
-        {"value usage", true, hmkeys::RegistrationRefused(QStringLiteral("127.0.0.1"), 2001)},
+        {"registered before", true, QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway CCU (127.0.0.1)")},
     };
     QTcpServer silent[3]; // the gateway's ports: they accept, never read or answer
     for (int i = 0; i < 3; ++i)

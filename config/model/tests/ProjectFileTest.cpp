@@ -134,6 +134,59 @@ TEST_F(ProjectFile, AMultiProjectBlockWithoutAPortLineMeansPort25) {
     EXPECT_EQ(again.MailData.SSLIdx, 0);
 }
 
+// Multi-project mode: a project without gateways, opened and saved in a program whose
+// lists hold another project's gateways and whose mail account is another, keeps its
+// own (no gateway, its mail port, encryption and login flag), byte for byte. Without
+// multi-project mode the gateways and the mail account are the installation's and go
+// into every project saved.
+TEST_F(ProjectFile, AProjectKeepsItsOwnGatewaysAndMailInMultiProjectMode) {
+    const auto gateways = [](ProjectModel& model) {
+        for (const char* name : {"CCU-Nachbar", "Eno-Nachbar"}) {
+            auto* hif = new THdwInterface;
+            hif->Name = QString::fromLatin1(name);
+            hif->IType = 10;
+            hif->IPAdr = u"127.0.0.9"_s;
+            hif->IPPort = 2001;
+            hif->SysID = 6000;
+            model.HdwInterfList.add(hif->Name, hif);
+        }
+        model.MailData.SMTPServerPort = 465;
+        model.MailData.SSLIdx = 1;
+        model.MailData.Authenticate = true;
+    };
+    for (const bool multi : {true, false}) {
+        SCOPED_TRACE(multi ? "multi-project mode" : "one project");
+        ProjectModel own{FixedFillers('a', 'z')};
+        ProgramSettings s1;
+        prepare(own, s1);
+        own.EinstData.MultiProjMode = multi;
+        own.MailData.SMTPServerPort = 0;
+        own.MailData.SSLIdx = 0;
+        own.MailData.Authenticate = false;
+        own.ProjectFileName = path(u"Eigen.SPG"_s);
+        ASSERT_TRUE(SaveProjectFile(own, s1, own.ProjectFileName, SaveMode::Normal));
+        const std::string first = descrambled(readAll(path(u"Eigen.SPG"_s)));
+        ASSERT_EQ(first.find("HIF="), std::string::npos);
+
+        ProjectModel other{FixedFillers('a', 'z')};
+        ProgramSettings s2;
+        prepare(other, s2);
+        other.EinstData.MultiProjMode = multi;
+        gateways(other);
+        ASSERT_EQ(LoadProjectFile(other, s2, path(u"Eigen.SPG"_s)), LoadResult::Loaded);
+        const std::string again = descrambled(QByteArray::fromStdString(ProjectFileBytes(other, s2, u"Eigen"_s)));
+        if (multi) {
+            EXPECT_EQ(other.HdwInterfList.count(), 0);
+            EXPECT_EQ(other.MailData.SMTPServerPort, 0);
+            EXPECT_EQ(again, first);
+        } else {
+            EXPECT_EQ(other.HdwInterfList.count(), 2);
+            EXPECT_NE(again.find("HIF=0;CCU-Nachbar"), std::string::npos);
+            EXPECT_NE(again.find("SMP=465"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(ProjectFile, ObserverSeesEveryLineWithSectionAndObject) {
     FillFullProject(m, s);
     ASSERT_TRUE(SaveProjectFile(m, s, path(u"Haus.SPG"_s), SaveMode::Normal));

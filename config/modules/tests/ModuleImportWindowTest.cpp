@@ -315,8 +315,11 @@ TEST_F(ModuleImportWindowTest, AThermostatWithoutItsSetPointChannelGetsNoObjectO
     EXPECT_EQ(bound, expected);
     EXPECT_FALSE(model.ObjList.contains("KEQ0000003_2_Soll"));
     EXPECT_EQ(model.ModulList.find("_KEQ0000003")->DeviceList.size(), 2);
-    EXPECT_TRUE(prompts.all().contains(QString::fromUtf8("KEQ0000003: Kanal für „_Soll“ fehlt")))
+    // Listed as imported without that channel's object, not as a device left out.
+    EXPECT_TRUE(prompts.all().contains(QString::fromUtf8("Importiert, ohne Objekt für diese Kanäle:\n"
+                                                         "KEQ0000003: Kanal für „_Soll“ fehlt")))
         << prompts.all().toStdString();
+    EXPECT_FALSE(prompts.all().contains(QStringLiteral("Nicht importiert"))) << prompts.all().toStdString();
     const QString project = savedProjectText();
     EXPECT_EQ(project.count("\nDAS=KEQ0000003:2\n"), 1) << project.toStdString();
     // A second import leaves it so.

@@ -185,7 +185,7 @@ TEST(EngineCommands, AnEngineThatDoesNotAnswerIsAFailedStart) {
     RunToEnd(*run, [&] { run->StartExecution(1); });
     ASSERT_EQ(h.prompts.shown.size(), 1u);
     EXPECT_EQ(h.prompts.shown[0].text,
-              QStringLiteral("Fehler beim Starten der Dravix") + u'\n' + QStringLiteral("Exit-Status 254"));
+              QStringLiteral("Fehler beim Starten der Dravix") + u'\n' + QStringLiteral("Engine-Datei nicht geladen, Exit-Status 254"));
     EXPECT_FALSE(run->PCUlmoActive());
 }
 

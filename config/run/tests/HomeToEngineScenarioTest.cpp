@@ -10,13 +10,17 @@
 #include "testsupport/SilentListener.h"
 #include "testsupport/SimulatedCentral.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <thread>
+
+#include <unistd.h>
 
 namespace quintor {
 
@@ -152,9 +156,11 @@ TEST_F(HomeToEngine, AnEngineOnATakenPortIsReportedWithTheReasonAndLeavesNoChild
     EXPECT_FALSE(controller_->PCUlmoActive());
     ASSERT_EQ(h_.prompts.shown.size(), 1u) << h_.prompts.all().toStdString();
     EXPECT_EQ(h_.prompts.shown[0].text,
-              QStringLiteral("Fehler beim Starten der Dravix\nPort %1 ist belegt: dort empfängt schon ein "
-                             "anderes Programm. Die Dravix wurde beendet.")
-                  .arg(port_));
+              QStringLiteral("Fehler beim Starten der Dravix\nPort %1 ist belegt: dort empfängt schon das "
+                             "Programm „%2“ (Prozess %3). Die Dravix wurde beendet.")
+                  .arg(port_)
+                  .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                  .arg(::getpid()));
     EXPECT_FALSE(controller_->engine().running());
     EXPECT_EQ(controller_->engine().exitStatus(), 3);
     EXPECT_EQ(controller_->WizardCaption(), QStringLiteral("C&ompilieren und starten"));

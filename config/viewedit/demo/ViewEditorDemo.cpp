@@ -45,12 +45,14 @@ void BuiltInView(ProjectModel& m) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     QCommandLineParser line;
     line.setApplicationDescription(u"The view editor on a view of a project file, else on a small built-in view."_s);
     const QCommandLineOption grabOption(u"grab"_s, u"writes the window as a picture and ends"_s, u"FILE"_s);
     line.addOption(grabOption);
     line.addPositionalArgument(u"PROJECT.SPG"_s, u"the project file (saved back when changed)"_s, u"[PROJECT.SPG [VIEW]]"_s);
+    // --help and --version before the window system is needed.
+    if (const std::optional<int> end = AnswerProgramInfo(line, argc, argv, u"4.1 / 201204"_s)) return *end;
+    QApplication app(argc, argv);
     if (const std::optional<int> end = ReadProgramOptions(line, app.arguments())) return *end;
     const QStringList args = line.positionalArguments();
     const QString grab = line.value(grabOption);

@@ -73,6 +73,23 @@ TEST(GetBitmapF, WithoutRepresentationThereIsNoCurrentEntryAndOkWithoutSelection
     EXPECT_TRUE(f.aktTypInfoB().isEmpty());
 }
 
+// The first row is only shown chosen when there is no current representation: OK
+// then chooses nothing; a row picked is handed back.
+TEST(GetBitmapF, OkOnTheRowOnlyShownChosenChoosesNothing) {
+    ChooserFixture fx;
+    TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
+    GetBitmapFTestAccess ui(f);
+    f.SetType(10000, 0);
+    f.show();
+    ASSERT_EQ(ui.TypPictLB->currentRow(), 0);
+    child<QAbstractButton>(f, "OKBtn")->click();
+    EXPECT_TRUE(f.aktTypInfoB().isEmpty()) << f.aktTypInfoB().toStdString();
+    f.show();
+    ASSERT_TRUE(ui.selectEntry(u"Markise"_s));
+    child<QAbstractButton>(f, "OKBtn")->click();
+    EXPECT_TRUE(f.aktTypInfoB().startsWith(u"Markise;"_s)) << f.aktTypInfoB().toStdString();
+}
+
 TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
     ChooserFixture fx;
     TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);

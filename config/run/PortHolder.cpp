@@ -1,0 +1,129 @@
+#include "config/run/PortHolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace quintor {
+
+namespace {
+
+// The inodes of the sockets listening on port: the kernel's tables, state 0A, the
+// local port in hex after the ':', the inode in the tenth column.
+std::set<unsigned long> ListeningInodes(int port, bool* tablesRead) {
+    std::set<unsigned long> inodes;
+    *tablesRead = false;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        *tablesRead = true;
+        file.readLine(); // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() < 10 || fields[3] != "0A") continue;
+            const QByteArray& local = fields[1];
+            const int colon = local.lastIndexOf(':');
+            if (colon < 0 || local.mid(colon + 1).toInt(nullptr, 16) != port) continue;
+            bool ok = false;
+            const unsigned long inode = fields[9].toULong(&ok);
+            if (ok && inode != 0) inodes.insert(inode);
+        }
+    }
+    return inodes;
+}
+
+// The process holding one of the sockets, 0 when none of the readable ones does.
+pid_t ProcessOfSockets(const std::set<unsigned long>& inodes) {
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return 0;
+    pid_t found = 0;
+    while (found == 0) {
+        const dirent* entry = ::readdir(processes);
+        if (!entry) break;
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        const std::string fdDir = std::string("/proc/") + entry->d_name + "/fd";
+        DIR* fds = ::opendir(fdDir.c_str());
+        if (!fds) continue; // another user's process, or it has just ended
+        while (const dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] == '.') continue;
+            char target[64] = {};
+            const ssize_t n = ::readlink((fdDir + '/' + fd->d_name).c_str(), target, sizeof target - 1);
+            if (n <= 8 || std::string(target, 8) != "socket:[") continue;
+            const unsigned long inode = std::strtoul(target + 8, nullptr, 10);
+            if (inodes.count(inode)) {
+                found = static_cast<pid_t>(pid);
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(processes);
+    return found;
+}
+
+QString ProcessFolder(pid_t pid) { return QStringLiteral("/proc/%1/").arg(pid); }
+
+bool IsEngineFileName(const QString& argument) {
+    return argument.endsWith(QLatin1String(".QVP"), Qt::CaseInsensitive) ||
+           argument.endsWith(QLatin1String(".QVE"), Qt::CaseInsensitive);
+}
+
+QString Canonical(const QString& file) {
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(file).absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
+bool PortHolder::runsEngineFile(const QString& file) const {
+    return !engineFile.isEmpty() && !file.isEmpty() && Canonical(engineFile) == Canonical(file);
+}
+
+QString PortHolder::description() const {
+    if (pid <= 0) return QStringLiteral("ein anderes Programm");
+    if (program == QLatin1String("Dravix") && !engineFile.isEmpty())
+        return QStringLiteral("die Dravix des Projekts „%1“ (Prozess %2)")
+            .arg(QFileInfo(engineFile).completeBaseName())
+            .arg(pid);
+    if (program.isEmpty()) return QStringLiteral("ein anderes Programm (Prozess %1)").arg(pid);
+    return QStringLiteral("das Programm „%1“ (Prozess %2)").arg(program).arg(pid);
+}
+
+PortHolder FindPortHolder(int port) {
+    PortHolder holder;
+    const std::set<unsigned long> inodes = ListeningInodes(port, &holder.tablesRead);
+    holder.listening = !inodes.empty();
+    if (!holder.listening) return holder;
+    holder.pid = ProcessOfSockets(inodes);
+    if (holder.pid <= 0) return holder;
+    const QString folder = ProcessFolder(holder.pid);
+    const QString exe = QFileInfo(folder + QStringLiteral("exe")).symLinkTarget();
+    if (!exe.isEmpty()) holder.program = QFileInfo(exe).fileName();
+    if (holder.program.isEmpty()) {
+        QFile comm(folder + QStringLiteral("comm"));
+        if (comm.open(QIODevice::ReadOnly)) holder.program = QString::fromLocal8Bit(comm.readAll()).trimmed();
+    }
+    QFile cmdline(folder + QStringLiteral("cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> words = cmdline.readAll().split('\0');
+        const QString cwd = QFileInfo(folder + QStringLiteral("cwd")).symLinkTarget();
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const QString word = QString::fromLocal8Bit(words[i]);
+            if (!IsEngineFileName(word)) continue;
+            holder.engineFile = QFileInfo(word).isAbsolute() || cwd.isEmpty() ? word : cwd + u'/' + word;
+            break;
+        }
+    }
+    return holder;
+}
+
+} // namespace quintor

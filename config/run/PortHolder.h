@@ -1,0 +1,35 @@
+// Who listens on a TCP port of this machine: the kernel's socket tables give the
+// listening socket, the process folders its process, its program name and arguments.
+// An engine that answers on the port is ours only when its process is the child we
+// started; an engine found running is this project's only when it runs this
+// project's engine file.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace quintor {
+
+struct PortHolder {
+    bool tablesRead = false; // the socket tables could be read (else nothing is known)
+    bool listening = false;  // a socket listens on the port (any address, IPv4 or IPv6)
+    pid_t pid = 0;           // its process; 0 when no readable process holds it
+    QString program;         // the process's program name ("Dravix", "python3" ...)
+    QString engineFile;      // an engine's engine file (absolute), from its arguments
+
+    // Known to be held by a process other than pid (a listener of another
+    // process, or of one whose descriptors this program may not read).
+    bool heldByOtherThan(pid_t own) const { return tablesRead && listening && pid != own; }
+    // An engine whose engine file is file (both compared as absolute, canonical paths).
+    bool runsEngineFile(const QString& file) const;
+    // "die Dravix des Projekts „demo“ (Prozess 4711)", "das Programm „python3“ (Prozess
+    // 4711)" or "ein anderes Programm" (as the object of "dort empfängt schon").
+    QString description() const;
+};
+
+// Looks the port up now (reads /proc; a few milliseconds, no waiting on anyone).
+PortHolder FindPortHolder(int port);
+
+} // namespace quintor
