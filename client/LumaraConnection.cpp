@@ -5,6 +5,7 @@
 #include "client/ClientMessages.h"
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
+#include "client/LumaraShowF.h"
 #include "client/model/EngineReplies.h"
 #include "common/qt/QtNumbers.h"
 
@@ -165,6 +166,8 @@ void TLumaraMainF::connectEngine() {
     tooManyShown_ = false; // asked for by the user: say it again
     refusedAddressShown_ = false;
     waitingForNewDravix_ = false;
+    firstEnginePending_ = false;
+    updateVisuTimer_->setInterval(Timings().updateIntervalMs);
     beginFlow(Flow::Connect);
     setStatus(kConnecting);
     after(Timings().serverStartPauseMs, [this] { signOn(); });
@@ -178,6 +181,7 @@ void TLumaraMainF::disconnectEngine() {
     signOff(64);
     userTable_.clear();
     proofKey_.clear();
+    keptPlaces_.clear();
     closeViewsAndSignOff();
     curConLb_->setText(QStringLiteral("..."));
     connectBt_->setToolTip(QStringLiteral("Verbinden"));
@@ -211,6 +215,7 @@ void TLumaraMainF::signOn() {
         return;
     }
     myViewHandle_ = -1;
+    engineNotThere_ = false;
     showEnginePeer(engineUnreachable_); // the address may have changed since
     if (!requestSlot([this](const EngineAnswer& a) { signOnAnswered(a); }))
         after(0, [this] { signOnFailed(); });
@@ -249,6 +254,9 @@ void TLumaraMainF::signOnAnsweredWhileClosing(const EngineAnswer& answer) {
 void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
     // no answer at all: nobody there at the address
     showEnginePeer(answer.result == SKERVIL_FAILED);
+    // nobody there yet, or an engine that does not execute yet ("*E"): a start
+    // that found no engine looks again
+    engineNotThere_ = answer.result == SKERVIL_FAILED || (answer.result == SKERVIL_REFUSED && answer.text == QStringLiteral("*E"));
     if (answer.result != 1) {
         if (answer.result == SKERVIL_REFUSED && answer.text == QStringLiteral("*A"))
             signOnRefusedForAddress();
@@ -339,6 +347,7 @@ void TLumaraMainF::userRemoved(const QString& name) {
     userTable_.clear();
     curUsrIdx_ = -1;
     waitingForNewDravix_ = false;
+    firstEnginePending_ = false;
     endFlow();
     activeConnection_ = true;
     disconnectEngine();
@@ -353,6 +362,9 @@ void TLumaraMainF::signOnSucceeded() {
     switch (flow_) {
     case Flow::Start:
     case Flow::Connect:
+        waitingForNewDravix_ = false;
+        firstEnginePending_ = false;
+        updateVisuTimer_->setInterval(Timings().updateIntervalMs);
         activeConnection_ = true;
         setConnectMode(false);
         setStatus(QStringLiteral("Verbunden"));
@@ -365,6 +377,7 @@ void TLumaraMainF::signOnSucceeded() {
         return;
     case Flow::NewEngine:
         waitingForNewDravix_ = false;
+        firstEnginePending_ = false;
         setStatus(QStringLiteral("Anfrage aktiv - bitte warten"));
         updateVisuTimer_->setInterval(Timings().updateIntervalMs);
         activeConnection_ = true;
@@ -421,6 +434,13 @@ void TLumaraMainF::signOnFailed() {
         if (!activeConnection_) setStatus(QStringLiteral("Keine Verbindung"));
         firstShow_ = false;
         endFlow();
+        // Nobody answered (or no execution yet): the engine may start later, and the
+        // client looks for it as after a loss. An engine that answered and refused
+        // (no slot free, the own address) is not asked again by itself.
+        if (!activeConnection_ && engineNotThere_)
+            lookForFirstEngine();
+        else
+            stopLookingForFirstEngine();
         return;
     case Flow::Connect:
         setStatus(QStringLiteral("Fehler - keine Verbindung"));
@@ -494,6 +514,14 @@ bool TLumaraMainF::readViewList(const QString& text) {
                        ViewPlacesFileName(settings_.ConnectionCounter > 0, pgmName_),
                    viewInfoList_, &placesError);
     if (!placesError.isEmpty()) ShowErrorMessage(this, placesError);
+    for (TViewInfo& view : viewInfoList_) {
+        const auto kept = keptPlaces_.find(view.Name);
+        if (kept == keptPlaces_.end()) continue;
+        view.Left = kept->second.left();
+        view.Top = kept->second.top();
+        view.Width = kept->second.width();
+        view.Height = kept->second.height();
+    }
     showViewList();
     return true;
 }
@@ -589,6 +617,11 @@ void TLumaraMainF::rememberOpenViews() {
     for (std::size_t i = 0; i < viewWindowOpen_.size(); ++i)
         if (viewWindowOpen_[i] && !views.contains(QString::number(i))) views << QString::number(i);
     viewsWasActive_ = views.join(u';');
+    // Their places too: they reopen where they were, not where the engine's list
+    // puts a view that was never moved.
+    for (std::size_t i = 0; i < viewInfoList_.size() && i < viewWindowOpen_.size(); ++i)
+        if (const TLumaraShowF* window = viewWindow(static_cast<int>(i)))
+            keptPlaces_[viewInfoList_[i].Name] = window->geometry();
 }
 
 void TLumaraMainF::lostConnection() {
@@ -653,8 +686,30 @@ void TLumaraMainF::newEngineTick() {
     // Pushes are refused from the loss until the sign-on; what reached the library
     // before belongs to the execution before it and was dropped when taken
     // (takePushedChanges), so its end of execution is not taken for the next one's.
-    beginFlow(Flow::NewEngine);
+    // A client that never signed on since its start signs on as at its start.
+    beginFlow(firstEnginePending_ ? Flow::Start : Flow::NewEngine);
     signOn();
+}
+
+void TLumaraMainF::lookForFirstEngine() {
+    // Tried again at every tick of the wait, paced as for a new engine after a loss.
+    const bool waiting = waitingForNewDravix_;
+    firstEnginePending_ = true;
+    waitingForNewDravix_ = true;
+    allLoaded_ = false;
+    if (waiting) return; // the wait's tick runs
+    stopUpdateTick();
+    updateVisuTimer_->setInterval(Timings().waitingIntervalMs);
+    QTimer::singleShot(Timings().lostPauseMs, this, [this] {
+        if (!closing_ && waitingForNewDravix_) updateVisuTimer_->start();
+    });
+}
+
+void TLumaraMainF::stopLookingForFirstEngine() {
+    if (!firstEnginePending_) return;
+    firstEnginePending_ = false;
+    waitingForNewDravix_ = false;
+    updateVisuTimer_->setInterval(Timings().updateIntervalMs);
 }
 
 void TLumaraMainF::reopenRememberedViews() {

@@ -425,7 +425,8 @@ void TLumaraMainF::helpClicked() {
 }
 
 QString TLumaraMainF::engineHost() const {
-    return settings_.Config.IPAdrCent;
+    // no address given nor configured (a fresh installation): the engine on this computer
+    return settings_.Config.IPAdrCent.isEmpty() ? QStringLiteral("127.0.0.1") : settings_.Config.IPAdrCent;
 }
 
 int TLumaraMainF::enginePort() const {

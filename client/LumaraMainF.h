@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -180,6 +181,10 @@ private:
     void signOnAfterLostSlot();
     void reconnectAfterGap();
     void newEngineTick();
+    // The first sign-on found no engine: the wait's tick signs on as at the start.
+    void lookForFirstEngine();
+    // An engine answered and refused: the wait ends.
+    void stopLookingForFirstEngine();
     void reopenRememberedViews();
     void rememberOpenViews();
     void showWaiting(bool waiting);
@@ -270,6 +275,7 @@ private:
     bool activeConnection_ = false;
     bool serverRunning_ = false;
     bool waitingForNewDravix_ = false;
+    bool firstEnginePending_ = false; // waiting for the engine the start did not find
     bool allLoaded_ = false;
     bool tooManyShown_ = false;
     bool refusedAddressShown_ = false;
@@ -279,6 +285,7 @@ private:
     QString visuTabIdxInUlmo_;
     QString pgmName_, pgmDate_;
     QString viewsWasActive_;
+    std::map<QString, QRect> keptPlaces_; // of the views open at a loss, by name, until a disconnect
     QDateTime lastTimeLifeTime_;
     QDateTime lastConnectionCheck_;
 
@@ -288,6 +295,7 @@ private:
     QLabel* statusLabel_ = nullptr;
     QLabel* enginePanel_ = nullptr;
     bool engineUnreachable_ = false;
+    bool engineNotThere_ = false; // the last sign-on found no engine, or one not executing yet
     QAction* connectBt_ = nullptr;
     QAction* connectionListMp_ = nullptr;
     QAction* settingsMp_ = nullptr;

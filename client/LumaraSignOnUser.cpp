@@ -19,6 +19,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -35,6 +36,12 @@ constexpr std::chrono::seconds kDerivationDeadline{60};
 
 Checked NotChecked(const QString& why) {
     return {Checked::Outcome::NotChecked, why};
+}
+
+// The pause before the try after the retry-th proof the engine did not check:
+// it doubles from the first (0.5, 1, 2, 4 s).
+int NotCheckedPauseMs(int retry) {
+    return Timings().notCheckedFirstPauseMs << std::clamp(retry, 0, 8);
 }
 
 } // namespace
@@ -58,8 +65,9 @@ void TLumaraMainF::proveUser(const QString& challenge) {
         if (a.result == SKERVIL_NOT_CHECKED) {
             // not checked (its challenge lapsed, its slot went to another): no
             // wrong password; a fresh sign-on proves again without asking
-            if (notCheckedLeft_-- > 0) {
-                signOn();
+            if (notCheckedLeft_ > 0) {
+                const int pause = NotCheckedPauseMs(kNotCheckedTries - notCheckedLeft_--);
+                after(pause, [this] { signOn(); });
                 return;
             }
             notCheckedLeft_ = kNotCheckedTries;
@@ -119,6 +127,7 @@ void TLumaraMainF::askUser() {
     const bool firstShow = firstShow_;
     firstShow_ = false;
     waitingForNewDravix_ = false;
+    firstEnginePending_ = false;
     activeConnection_ = true;
     disconnectEngine();
     if (flow == Flow::Connect && !firstShow && connectionList_.size() < 2)
@@ -169,8 +178,15 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
                           if (proved.result == SKERVIL_NOT_CHECKED) {
                               // nothing was checked and the engine holds nothing of this try
                               visuTabIdxInUlmo_.clear();
-                              if (notCheckedLeft > 0)
-                                  return checkUser(name, password, answer, notCheckedLeft - 1, key);
+                              if (notCheckedLeft > 0) {
+                                  // the engine's budget of checks may be spent: the next try
+                                  // waits, longer each time
+                                  after(NotCheckedPauseMs(kNotCheckedTries - notCheckedLeft),
+                                        [this, name, password, answer, notCheckedLeft, key] {
+                                            checkUser(name, password, answer, notCheckedLeft - 1, key);
+                                        });
+                                  return;
+                              }
                               return answer(NotChecked(NotCheckedText()));
                           }
                           giveBackSlot(); // the slot of a failed try goes back
