@@ -28,6 +28,9 @@ struct ClientTimings {
     // A user's proof goes this long after its challenge: the engine checks quicker
     // ones (no person types that fast) in a budget that guessers share.
     int personsPaceMs = 2100;
+    // A proof the engine did not check ("*R": its budget of checks spent, the
+    // challenge gone) is tried again after this pause, doubled at each retry.
+    int notCheckedFirstPauseMs = 500;
 };
 
 ClientTimings& Timings();

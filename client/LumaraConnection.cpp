@@ -5,6 +5,7 @@
 #include "client/ClientMessages.h"
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
+#include "client/LumaraShowF.h"
 #include "client/model/EngineReplies.h"
 #include "common/qt/QtNumbers.h"
 
@@ -23,10 +24,6 @@
 namespace lumara {
 
 namespace {
-
-// 25 passes of the 40 ms tick: a dialog's timer after the user's input still
-// finds it running.
-constexpr int kIdlePassesBeforeRest = 25;
 
 const QString kConnecting = QStringLiteral("Verbindung zu Zentrale wird aufgebaut");
 const QString kTimedOut = QStringLiteral("Anfrage wegen Zeitüberschreitung beendet");
@@ -86,7 +83,7 @@ void TLumaraMainF::startUp() {
     if (c.AutoConnect && !c.ConListEnabled && startIP_.isEmpty()) startIP_ = c.IPAdrCent;
     const bool signOnNow =
         (c.AutoConnect && (connectionList_.empty() || !c.ConListEnabled)) || !startIP_.isEmpty();
-    if (!signOnNow || !library_.loaded() || closing_) {
+    if (!signOnNow || !session_->bound() || closing_) {
         firstShow_ = false;
         return;
     }
@@ -104,17 +101,14 @@ void TLumaraMainF::startUp() {
 }
 
 bool TLumaraMainF::startCallbackServer() {
-    if (serverRunning_) return true;
-    const std::string own = settings_.Config.IPAdrOwn.toStdString();
-    serverRunning_ = library_.StartXMLServerOn(own.c_str(), settings_.Config.IPPortOwn) == 1;
-    return serverRunning_;
+    return session_->startCallbackServer(settings_.Config.IPAdrOwn, settings_.Config.IPPortOwn);
 }
 
 void TLumaraMainF::acceptPushesFromEngine(bool accept) {
-    if (!library_.loaded()) return;
+    if (!session_->bound()) return;
     ++peerLookup_; // a name still being looked up is not taken any more
     if (!accept) {
-        library_.SetAcceptedPeers("");
+        session_->acceptPushesFrom(QString());
         return;
     }
     QString host = engineHost();
@@ -122,18 +116,18 @@ void TLumaraMainF::acceptPushesFromEngine(bool accept) {
     if (host.startsWith(QStringLiteral("http://"))) host = host.mid(7);
     QHostAddress address;
     if (address.setAddress(host)) {
-        library_.SetAcceptedPeers(address.toString().toStdString().c_str());
+        session_->acceptPushesFrom(address.toString());
         return;
     }
     // a name is looked up without waiting; until it is known no push is taken
-    library_.SetAcceptedPeers("");
+    session_->acceptPushesFrom(QString());
     const quint64 lookup = peerLookup_;
     QHostInfo::lookupHost(host, this, [this, lookup](const QHostInfo& info) {
         if (lookup != peerLookup_ || closing_) return;
         QStringList peers;
         for (const QHostAddress& a : info.addresses())
             if (a.protocol() == QAbstractSocket::IPv4Protocol) peers << a.toString();
-        library_.SetAcceptedPeers(peers.join(u';').toStdString().c_str());
+        session_->acceptPushesFrom(peers.join(u';'));
     });
 }
 
@@ -165,6 +159,8 @@ void TLumaraMainF::connectEngine() {
     tooManyShown_ = false; // asked for by the user: say it again
     refusedAddressShown_ = false;
     waitingForNewDravix_ = false;
+    firstEnginePending_ = false;
+    tick_->setInterval(Timings().updateIntervalMs);
     beginFlow(Flow::Connect);
     setStatus(kConnecting);
     after(Timings().serverStartPauseMs, [this] { signOn(); });
@@ -178,6 +174,7 @@ void TLumaraMainF::disconnectEngine() {
     signOff(64);
     userTable_.clear();
     proofKey_.clear();
+    keptPlaces_.clear();
     closeViewsAndSignOff();
     curConLb_->setText(QStringLiteral("..."));
     connectBt_->setToolTip(QStringLiteral("Verbinden"));
@@ -193,11 +190,11 @@ void TLumaraMainF::signOff(int bufferSize, std::function<void()> done) {
         QString::number(myViewHandle_ >= 0 ? myViewHandle_ : ParseIntText(visuTabIdxInUlmo_).value_or(0));
     myViewHandle_ = -1;
     const auto deadline = closing_ ? std::chrono::milliseconds(Timings().closeSignOffMs) : callDeadline();
-    const bool started = signOffLane_->command(
-        engineTarget(), 1002, text, bufferSize, deadline,
+    const bool started = session_->command(
+        TEngineSession::Lane::SignOff, 1002, text, bufferSize, deadline,
         [this, bufferSize, done](const EngineAnswer& answer) {
             // said to a user who disconnects, not at the program's end (nobody may be there)
-            if (answer.result == SKERVIL_REFUSED && bufferSize == 64 && !closing_)
+            if (answer.result == EngineResult::Refused && bufferSize == 64 && !closing_)
                 ShowErrorMessage(this, QStringLiteral("Abmeldung an Zentrale ist fehlgeschlagen"));
             if (done) done();
         });
@@ -206,11 +203,12 @@ void TLumaraMainF::signOff(int bufferSize, std::function<void()> done) {
 
 void TLumaraMainF::signOn() {
     // a sign-off still on its way goes first, so it never meets the new slot
-    if (signOffLane_->running()) {
+    if (session_->running(TEngineSession::Lane::SignOff)) {
         after(50, [this] { signOn(); });
         return;
     }
     myViewHandle_ = -1;
+    engineNotThere_ = false;
     showEnginePeer(engineUnreachable_); // the address may have changed since
     if (!requestSlot([this](const EngineAnswer& a) { signOnAnswered(a); }))
         after(0, [this] { signOnFailed(); });
@@ -219,7 +217,7 @@ void TLumaraMainF::signOn() {
 bool TLumaraMainF::requestSlot(std::function<void(const EngineAnswer&)> answered) {
     const QString text = settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
     const quint64 id = flowId_;
-    const bool started = connectionLane_->command(engineTarget(), 1001, text, 32000, callDeadline(),
+    const bool started = session_->command(TEngineSession::Lane::Connection, 1001, text, 32000, callDeadline(),
                                                   [this, id, answered](const EngineAnswer& a) {
                                                       signOnOnItsWay_ = false;
                                                       if (closing_)
@@ -232,7 +230,7 @@ bool TLumaraMainF::requestSlot(std::function<void(const EngineAnswer&)> answered
 }
 
 void TLumaraMainF::dropSignOn() {
-    connectionLane_->cancel();
+    session_->cancel(TEngineSession::Lane::Connection);
     signOnOnItsWay_ = false;
 }
 
@@ -248,9 +246,12 @@ void TLumaraMainF::signOnAnsweredWhileClosing(const EngineAnswer& answer) {
 
 void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
     // no answer at all: nobody there at the address
-    showEnginePeer(answer.result == SKERVIL_FAILED);
+    showEnginePeer(answer.result == EngineResult::Failed);
+    // nobody there yet, or an engine that does not execute yet ("*E"): a start
+    // that found no engine looks again
+    engineNotThere_ = answer.result == EngineResult::Failed || (answer.result == EngineResult::Refused && answer.text == QStringLiteral("*E"));
     if (answer.result != 1) {
-        if (answer.result == SKERVIL_REFUSED && answer.text == QStringLiteral("*A"))
+        if (answer.result == EngineResult::Refused && answer.text == QStringLiteral("*A"))
             signOnRefusedForAddress();
         else
             signOnFailed();
@@ -321,15 +322,7 @@ void TLumaraMainF::signOnRefusedForAddress() {
         signOnFailed();
     };
     if (refusedAddressShown_) return said({});
-    const EngineTarget target = engineTarget();
-    const bool started = connectionLane_->run(
-        [target](SkervilLibrary& library) {
-            char buffer[64] = "";
-            const std::string host = target.host.toStdString();
-            const int length = library.LocalAddressTowards(buffer, sizeof buffer, host.c_str(), target.port);
-            return EngineAnswer{false, length, length > 0 ? QString::fromLatin1(buffer) : QString()};
-        },
-        callDeadline(), [said](const EngineAnswer& a) { said(a.text); });
+    const bool started = session_->localAddressTowards(callDeadline(), [said](const EngineAnswer& a) { said(a.text); });
     if (!started) said({});
 }
 
@@ -339,6 +332,7 @@ void TLumaraMainF::userRemoved(const QString& name) {
     userTable_.clear();
     curUsrIdx_ = -1;
     waitingForNewDravix_ = false;
+    firstEnginePending_ = false;
     endFlow();
     activeConnection_ = true;
     disconnectEngine();
@@ -349,10 +343,13 @@ void TLumaraMainF::userRemoved(const QString& name) {
 }
 
 void TLumaraMainF::signOnSucceeded() {
-    updateVisuTimer_->start();
+    tick_->start();
     switch (flow_) {
     case Flow::Start:
     case Flow::Connect:
+        waitingForNewDravix_ = false;
+        firstEnginePending_ = false;
+        tick_->setInterval(Timings().updateIntervalMs);
         activeConnection_ = true;
         setConnectMode(false);
         setStatus(QStringLiteral("Verbunden"));
@@ -365,8 +362,9 @@ void TLumaraMainF::signOnSucceeded() {
         return;
     case Flow::NewEngine:
         waitingForNewDravix_ = false;
+        firstEnginePending_ = false;
         setStatus(QStringLiteral("Anfrage aktiv - bitte warten"));
-        updateVisuTimer_->setInterval(Timings().updateIntervalMs);
+        tick_->setInterval(Timings().updateIntervalMs);
         activeConnection_ = true;
         acceptPushesFromEngine(true);
         listViews(Timings().waitingListLimitMs, Timings().waitingListPauseMs, [this](bool listed) {
@@ -421,6 +419,13 @@ void TLumaraMainF::signOnFailed() {
         if (!activeConnection_) setStatus(QStringLiteral("Keine Verbindung"));
         firstShow_ = false;
         endFlow();
+        // Nobody answered (or no execution yet): the engine may start later, and the
+        // client looks for it as after a loss. An engine that answered and refused
+        // (no slot free, the own address) is not asked again by itself.
+        if (!activeConnection_ && engineNotThere_)
+            lookForFirstEngine();
+        else
+            stopLookingForFirstEngine();
         return;
     case Flow::Connect:
         setStatus(QStringLiteral("Fehler - keine Verbindung"));
@@ -436,7 +441,7 @@ void TLumaraMainF::signOnFailed() {
             return;
         }
         setStatus(QStringLiteral("Fehler - keine Verbindung"));
-        updateVisuTimer_->start();
+        tick_->start();
         endFlow();
         return;
     case Flow::SlotLost:
@@ -462,8 +467,8 @@ void TLumaraMainF::listViews(int limitMs, int pauseMs, std::function<void(bool)>
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [this, clock, limitMs, pauseMs, done, weak = std::weak_ptr<std::function<void()>>(attempt)] {
         const quint64 id = flowId_;
-        const bool started = connectionLane_->command(
-            engineTarget(), 1000, QString(), 512000, callDeadline(),
+        const bool started = session_->command(
+            TEngineSession::Lane::Connection, 1000, QString(), 512000, callDeadline(),
             [this, id, clock, limitMs, pauseMs, done, weak](const EngineAnswer& answer) {
                 if (!flowCurrent(id)) return;
                 if (readViewList(answer.text)) {
@@ -494,6 +499,14 @@ bool TLumaraMainF::readViewList(const QString& text) {
                        ViewPlacesFileName(settings_.ConnectionCounter > 0, pgmName_),
                    viewInfoList_, &placesError);
     if (!placesError.isEmpty()) ShowErrorMessage(this, placesError);
+    for (TViewInfo& view : viewInfoList_) {
+        const auto kept = keptPlaces_.find(view.Name);
+        if (kept == keptPlaces_.end()) continue;
+        view.Left = kept->second.left();
+        view.Top = kept->second.top();
+        view.Width = kept->second.width();
+        view.Height = kept->second.height();
+    }
     showViewList();
     return true;
 }
@@ -525,58 +538,31 @@ void TLumaraMainF::updateVisuTimerTimer() {
         return;
     }
     startViews();
-    if (!outbox_.empty()) sendWaitingValues(); // busy again, or after a new sign-on
+    if (!outbox_->empty()) outbox_->sendWaiting(); // busy again, or after a new sign-on
     if (waitingForNewDravix_) return;
     // the objects changed since the last tick, each painted once; no other is looked at
     showChangedObjects();
-    if (!updateTickIdle()) {
-        idlePasses_ = 0;
-    } else if (++idlePasses_ >= kIdlePassesBeforeRest) {
-        updateVisuTimer_->stop();
-        tickResting_ = true;
-    }
-}
-
-bool TLumaraMainF::updateTickIdle() const {
-    // a value waits in the outbox or is on its way until the engine took it
-    return !(firstRun_ && !viewInfoList_.empty()) && changed_.empty() && outbox_.empty() &&
-           !valueLane_->running() && flow_ == Flow::None;
+    tick_->passed();
 }
 
 void TLumaraMainF::wakeUpdateTick() {
-    idlePasses_ = 0;
-    if (!tickResting_ || closing_) return;
-    tickResting_ = false;
-    updateVisuTimer_->start();
+    tick_->wake(); // a stopped tick (a close) stays stopped
 }
 
 void TLumaraMainF::stopUpdateTick() {
-    updateVisuTimer_->stop();
-    tickResting_ = false;
-    idlePasses_ = 0;
+    tick_->stop();
 }
 
 void TLumaraMainF::testAliveTimerTimer() {
     if (!activeConnection_ || flow_ != Flow::None || closing_) return;
     const QDateTime now = QDateTime::currentDateTime();
     if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs &&
-        settings_.Config.CheckAliveConnection && !connectionLane_->running()) {
-        // an empty own address is filled in by the library, as at the sign-on; the
-        // port tells this client from another of the same address
-        const QString text = visuTabIdxInUlmo_ + u';' + settings_.Config.IPAdrOwn + u';' +
-                             QString::number(settings_.Config.IPPortOwn);
-        // A check that could not start (the library not bound) is tried again at the next tick.
-        const bool started = connectionLane_->command(
-            engineTarget(), 1300, text, 32, callDeadline(), [this](const EngineAnswer& answer) {
-                lastConnectionCheck_ = QDateTime::currentDateTime();
-                if (answer.result == 1 || !activeConnection_ || flow_ != Flow::None || closing_) return;
-                // 2 to 4: the engine answered, the slot is not this client's any more
-                if (answer.result >= 2 && answer.result <= 4)
-                    signOnAfterLostSlot();
-                else
-                    lostConnection();
-            });
-        if (started) lastConnectionCheck_ = now;
+        settings_.Config.CheckAliveConnection && !session_->running(TEngineSession::Lane::Connection)) {
+        // The answer comes as the session's signals (wireParts). A check that
+        // could not start (the library not bound) is tried again at the next tick.
+        if (session_->checkAlive(visuTabIdxInUlmo_, settings_.Config.IPAdrOwn, settings_.Config.IPPortOwn,
+                                 callDeadline()))
+            lastConnectionCheck_ = now;
     }
     if (lastTimeLifeTime_.isValid() && lastTimeLifeTime_.msecsTo(now) > Timings().gapMs) reconnectAfterGap();
     lastTimeLifeTime_ = QDateTime::currentDateTime();
@@ -589,6 +575,11 @@ void TLumaraMainF::rememberOpenViews() {
     for (std::size_t i = 0; i < viewWindowOpen_.size(); ++i)
         if (viewWindowOpen_[i] && !views.contains(QString::number(i))) views << QString::number(i);
     viewsWasActive_ = views.join(u';');
+    // Their places too: they reopen where they were, not where the engine's list
+    // puts a view that was never moved.
+    for (std::size_t i = 0; i < viewInfoList_.size() && i < viewWindowOpen_.size(); ++i)
+        if (const TLumaraShowF* window = viewWindow(static_cast<int>(i)))
+            keptPlaces_[viewInfoList_[i].Name] = window->geometry();
 }
 
 void TLumaraMainF::lostConnection() {
@@ -609,9 +600,9 @@ void TLumaraMainF::lookForNewEngine() {
     waitingForNewDravix_ = true;
     allLoaded_ = false;
     stopUpdateTick();
-    updateVisuTimer_->setInterval(Timings().waitingIntervalMs);
+    tick_->setInterval(Timings().waitingIntervalMs);
     QTimer::singleShot(Timings().lostPauseMs, this, [this] {
-        if (!closing_ && waitingForNewDravix_) updateVisuTimer_->start();
+        if (!closing_ && waitingForNewDravix_) tick_->start();
     });
 }
 
@@ -653,8 +644,30 @@ void TLumaraMainF::newEngineTick() {
     // Pushes are refused from the loss until the sign-on; what reached the library
     // before belongs to the execution before it and was dropped when taken
     // (takePushedChanges), so its end of execution is not taken for the next one's.
-    beginFlow(Flow::NewEngine);
+    // A client that never signed on since its start signs on as at its start.
+    beginFlow(firstEnginePending_ ? Flow::Start : Flow::NewEngine);
     signOn();
+}
+
+void TLumaraMainF::lookForFirstEngine() {
+    // Tried again at every tick of the wait, paced as for a new engine after a loss.
+    const bool waiting = waitingForNewDravix_;
+    firstEnginePending_ = true;
+    waitingForNewDravix_ = true;
+    allLoaded_ = false;
+    if (waiting) return; // the wait's tick runs
+    stopUpdateTick();
+    tick_->setInterval(Timings().waitingIntervalMs);
+    QTimer::singleShot(Timings().lostPauseMs, this, [this] {
+        if (!closing_ && waitingForNewDravix_) tick_->start();
+    });
+}
+
+void TLumaraMainF::stopLookingForFirstEngine() {
+    if (!firstEnginePending_) return;
+    firstEnginePending_ = false;
+    waitingForNewDravix_ = false;
+    tick_->setInterval(Timings().updateIntervalMs);
 }
 
 void TLumaraMainF::reopenRememberedViews() {

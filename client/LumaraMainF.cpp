@@ -38,12 +38,7 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
     setObjectName(QStringLiteral("LumaraMainF"));
     setWindowTitle(QStringLiteral("Lumara"));
     lastConnectionCheck_ = QDateTime::currentDateTime();
-    connectionLane_ = new TEngineLane(sharedLibrary_, this);
-    viewLane_ = new TEngineLane(sharedLibrary_, this);
-    valueLane_ = new TEngineLane(sharedLibrary_, this);
-    signOffLane_ = new TEngineLane(sharedLibrary_, this);
-    for (TEngineLane* lane : {connectionLane_, viewLane_, valueLane_, signOffLane_})
-        connect(lane, &TEngineLane::busyChanged, this, &TLumaraMainF::showWaiting);
+    wireParts();
     buildWindow();
     infoF_ = new TInfoF(this);
     installViewDialogs();
@@ -60,10 +55,66 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
 }
 
 TLumaraMainF::~TLumaraMainF() {
-    notices_.detach();
+    // the session (a child) stops taking the library's notices as it goes
     // The hooks name this window: no view window outliving it may call them.
     ViewHooks() = ClientViewHooks();
     SetSpeechOutput(nullptr);
+}
+
+// The outbox tells the engine's busy answer by the session's number.
+static_assert(TValueOutbox::kBusy == EngineResult::Busy);
+
+void TLumaraMainF::wireParts() {
+    session_ = new TEngineSession([this] { return engineTarget(); }, this);
+    connect(session_, &TEngineSession::busyChanged, this, &TLumaraMainF::showWaiting);
+    // the only place changes are taken: the library gives no further notice
+    // while some wait, so all of them are taken at once
+    connect(session_, &TEngineSession::changesWaiting, this, &TLumaraMainF::takePushedChanges);
+    // the alive check's answers, taken while signed on with no flow running
+    connect(session_, &TEngineSession::aliveChecked, this,
+            [this] { lastConnectionCheck_ = QDateTime::currentDateTime(); });
+    auto supervised = [this] { return activeConnection_ && flow_ == Flow::None && !closing_; };
+    connect(session_, &TEngineSession::slotLost, this, [this, supervised] {
+        if (supervised()) signOnAfterLostSlot();
+    });
+    connect(session_, &TEngineSession::lost, this, [this, supervised] {
+        if (supervised()) lostConnection();
+    });
+
+    TValueOutbox::Sender sender;
+    sender.start = [this](std::vector<OutboxValue> values, TValueOutbox::Done done) {
+        std::vector<TEngineSession::OutgoingValue> outgoing;
+        for (const OutboxValue& value : values)
+            outgoing.push_back({value.objIdxMain, value.text});
+        return session_->sendValues(
+            myViewHandle_ + 11, std::move(outgoing), callDeadline(),
+            [values, done](const std::vector<TEngineSession::OutgoingValue>& results, bool timedOut) {
+                std::vector<OutboxValue> sent = values;
+                for (std::size_t i = 0; i < sent.size() && i < results.size(); ++i)
+                    sent[i].result = results[i].result;
+                done(sent, timedOut);
+            });
+    };
+    sender.running = [this] { return session_->running(TEngineSession::Lane::Value); };
+    // a new sign-on, the wait for a new engine or a close: the values wait (the
+    // flow's end or the tick sends them)
+    TValueOutbox::Gate gate;
+    gate.open = [this] { return flow_ != Flow::Resend && !waitingForNewDravix_ && !closing_; };
+    gate.connected = [this] { return activeConnection_; };
+    outbox_ = new TValueOutbox(psObjList_, std::move(sender), std::move(gate), this);
+    connect(outbox_, &TValueOutbox::refused, this, &TLumaraMainF::valueRefused);
+
+    // The live views' tick: besides the changed objects, a value that waits in
+    // the outbox or is on its way, a flow that runs and the views not started
+    // yet keep it going.
+    tick_ = new TChangeTick(
+        Timings().updateIntervalMs,
+        [this] {
+            return (firstRun_ && !viewInfoList_.empty()) || !outbox_->empty() || outbox_->sending() ||
+                   flow_ != Flow::None;
+        },
+        this);
+    connect(tick_, &TChangeTick::ticked, this, &TLumaraMainF::updateVisuTimerTimer);
 }
 
 void TLumaraMainF::buildWindow() {
@@ -144,10 +195,6 @@ void TLumaraMainF::buildWindow() {
     statusLabel_->setMinimumWidth(50);
     statusBar()->addWidget(statusLabel_, 1);
 
-    updateVisuTimer_ = new QTimer(this);
-    updateVisuTimer_->setObjectName(QStringLiteral("UpdateVisuTimer"));
-    updateVisuTimer_->setInterval(Timings().updateIntervalMs);
-    connect(updateVisuTimer_, &QTimer::timeout, this, &TLumaraMainF::updateVisuTimerTimer);
     qApp->installEventFilter(this);
     testAliveTimer_ = new QTimer(this);
     testAliveTimer_->setObjectName(QStringLiteral("TestAliveTimer"));
@@ -156,15 +203,12 @@ void TLumaraMainF::buildWindow() {
 }
 
 void TLumaraMainF::bindLibrary() {
-    if (library_.load(programDir_.toStdString()) != SkervilLibrary::Status::Loaded) {
-        ShowErrorMessage(this, QString::fromStdString(library_.clientErrorText()));
+    if (!session_->bind(programDir_, Timings().callConnectMs, Timings().callReplyMs)) {
+        ShowErrorMessage(this, session_->bindError());
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    library_.SetCallTimeouts(Timings().callConnectMs, Timings().callReplyMs);
-    library_.SetAcceptedPeers(""); // nobody pushes before a sign-on
-    notices_.attach(library_);
-    updateVisuTimer_->start();
+    tick_->start();
     testAliveTimer_->start();
 }
 
@@ -188,7 +232,7 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
     stopUpdateTick();
     testAliveTimer_->stop();
     endFlow();
-    valueLane_->cancel();
+    session_->cancel(TEngineSession::Lane::Value);
     if (signOnDialog_) signOnDialog_->reject();
     const bool slotHeld = activeConnection_ || myViewHandle_ >= 0;
     if (slotHeld) setStatus(QStringLiteral("Abmeldung von Zentrale"));
@@ -214,26 +258,14 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
 
 void TLumaraMainF::finishClose() {
     if (closeDone_) return;
-    if (serverRunning_ && library_.loaded()) library_.StopXMLServer();
-    serverRunning_ = false;
+    session_->close();
     if (hasSavedCentralAddress_) settings_.Config.IPAdrCent = savedCentralAddress_;
     const bool listShown = curConLb_->text() != QStringLiteral("...");
     SaveSettings(settings_, programDir_, geometry(), listShown ? curConLb_->text() : QString(),
                  static_cast<int>(connectionList_.size()));
-    notices_.detach();
     closeDone_ = true;
     close();
     emit closed();
-}
-
-bool TLumaraMainF::event(QEvent* event) {
-    if (event->type() == SkervilNoticeEvent::kType) {
-        // the only place changes are taken: the library gives no further notice
-        // while some wait, so all of them are taken at once
-        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING) takePushedChanges();
-        return true;
-    }
-    return QMainWindow::event(event);
 }
 
 bool TLumaraMainF::eventFilter(QObject* watched, QEvent* event) {
@@ -244,7 +276,7 @@ bool TLumaraMainF::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::Wheel:
         // input may leave a value to send, now or from a dialog's timer
-        if (tickResting_ || idlePasses_ > 0) wakeUpdateTick();
+        tick_->inputSeen();
         break;
     default:
         break;
@@ -359,10 +391,9 @@ void TLumaraMainF::closeAllViews() {
         }
     }
     viewWindows_.clear();
-    busyTries_.clear();
-    outbox_.clear();
-    changed_.clear();
-    viewLane_->cancel();
+    outbox_->clear();
+    tick_->clear();
+    session_->cancel(TEngineSession::Lane::View);
     viewBox_->clear();
     viewInfoList_.clear();
     viewWindowOpen_.clear();
@@ -425,7 +456,8 @@ void TLumaraMainF::helpClicked() {
 }
 
 QString TLumaraMainF::engineHost() const {
-    return settings_.Config.IPAdrCent;
+    // no address given nor configured (a fresh installation): the engine on this computer
+    return settings_.Config.IPAdrCent.isEmpty() ? QStringLiteral("127.0.0.1") : settings_.Config.IPAdrCent;
 }
 
 int TLumaraMainF::enginePort() const {

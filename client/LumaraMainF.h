@@ -8,14 +8,15 @@
 #include "client/model/ClientTypes.h"
 #include "client/model/UserProof.h"
 #include "client/model/ValueTexts.h"
-#include "comm/Skervil.h"
-#include "comm/qt/EngineLane.h"
-#include "comm/qt/SkervilNotices.h"
+#include "client/live/ChangeTick.h"
+#include "client/live/ValueOutbox.h"
+#include "client/session/EngineSession.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -47,7 +48,7 @@ public:
     ~TLumaraMainF() override;
 
     // False when the library could not be bound (the message was shown; the window closes).
-    bool libraryBound() const { return library_.loaded(); }
+    bool libraryBound() const { return session_->bound(); }
 
     // What tests and the other windows read.
     bool signedOn() const { return activeConnection_; }
@@ -83,7 +84,7 @@ public:
     // Where the engine is, for the view windows' dialogs (their calls run on lanes
     // of their own).
     EngineTarget engineTarget() const { return {engineHost(), enginePort()}; }
-    std::shared_ptr<SkervilLibrary> sharedLibrary() const { return sharedLibrary_; }
+    std::shared_ptr<SkervilLibrary> sharedLibrary() const { return session_->sharedLibrary(); }
 
 public slots:
     void openView(int index);
@@ -100,7 +101,6 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -109,7 +109,6 @@ private slots:
     void updateVisuTimerTimer();
     // The update tick rests after a second with nothing to do; a changed object,
     // the user's input and an opened view wake it. An explicit stop is kept.
-    bool updateTickIdle() const;
     void wakeUpdateTick();
     void stopUpdateTick();
     void testAliveTimerTimer();
@@ -126,6 +125,9 @@ private slots:
 
 private:
     void buildWindow();
+    // Makes the parts below the widgets and wires them to the window: the one
+    // place they meet.
+    void wireParts();
     void bindLibrary();
     // Fills the view windows' hooks with the client's dialogs and speech.
     void installViewDialogs();
@@ -180,6 +182,10 @@ private:
     void signOnAfterLostSlot();
     void reconnectAfterGap();
     void newEngineTick();
+    // The first sign-on found no engine: the wait's tick signs on as at the start.
+    void lookForFirstEngine();
+    // An engine answered and refused: the wait ends.
+    void stopLookingForFirstEngine();
     void reopenRememberedViews();
     void rememberOpenViews();
     void showWaiting(bool waiting);
@@ -211,15 +217,7 @@ private:
     bool execInstruction(const QString& payload);
     void playWaveFile(const QString& file);
     void startProgram(const QString& text);
-    // A value on its way to the engine: the object and the text sent.
-    struct SentValue {
-        int objIdx = 0;
-        int objIdxMain = 0;
-        QString text;
-        int result = SKERVIL_FAILED;
-    };
-    void sendWaitingValues();
-    void valuesSent(const std::vector<SentValue>& sent, bool timedOut);
+    // The value outbox refused a value (0: not for this slot, below 0: no connection).
     void valueRefused(int result);
     void startViews();
     void createViewWindow(int index);
@@ -233,12 +231,10 @@ private:
     QString startIP_;
     QString savedCentralAddress_;
     bool hasSavedCentralAddress_ = false;
-    std::shared_ptr<SkervilLibrary> sharedLibrary_ = std::make_shared<SkervilLibrary>();
-    SkervilLibrary& library_ = *sharedLibrary_;
-    TEngineLane* connectionLane_ = nullptr; // sign-on, lists, alive check, sign-off
-    TEngineLane* viewLane_ = nullptr;       // view definitions
-    TEngineLane* valueLane_ = nullptr;      // the user's values
-    TEngineLane* signOffLane_ = nullptr;    // sign-offs, which may overlap a flow
+    // The engine session: the library, its lanes (connection: sign-on, lists,
+    // alive check; view: definitions; value: the user's values; sign-off, which
+    // may overlap a flow) and the callback server.
+    TEngineSession* session_ = nullptr;
     Flow flow_ = Flow::None;
     quint64 flowId_ = 0;
     bool closing_ = false;
@@ -250,7 +246,6 @@ private:
     QElapsedTimer gapClock_;
     std::shared_ptr<std::function<void()>> listAttempt_;
     QPointer<TCheckSignonF> signOnDialog_;
-    SkervilNotices notices_{this};
     ClientSettings settings_;
     std::vector<TConnectionEntry> connectionList_;
     std::vector<TViewInfo> viewInfoList_;
@@ -268,17 +263,16 @@ private:
     bool firstRun_ = true;
     bool connectMode_ = false;
     bool activeConnection_ = false;
-    bool serverRunning_ = false;
     bool waitingForNewDravix_ = false;
+    bool firstEnginePending_ = false; // waiting for the engine the start did not find
     bool allLoaded_ = false;
     bool tooManyShown_ = false;
     bool refusedAddressShown_ = false;
-    bool tickResting_ = false;
-    int idlePasses_ = 0;
     int myViewHandle_ = -1;
     QString visuTabIdxInUlmo_;
     QString pgmName_, pgmDate_;
     QString viewsWasActive_;
+    std::map<QString, QRect> keptPlaces_; // of the views open at a loss, by name, until a disconnect
     QDateTime lastTimeLifeTime_;
     QDateTime lastConnectionCheck_;
 
@@ -288,17 +282,16 @@ private:
     QLabel* statusLabel_ = nullptr;
     QLabel* enginePanel_ = nullptr;
     bool engineUnreachable_ = false;
+    bool engineNotThere_ = false; // the last sign-on found no engine, or one not executing yet
     QAction* connectBt_ = nullptr;
     QAction* connectionListMp_ = nullptr;
     QAction* settingsMp_ = nullptr;
     QAction* helpFileMp_ = nullptr;
-    QTimer* updateVisuTimer_ = nullptr;
     QTimer* testAliveTimer_ = nullptr;
     std::vector<bool> viewWindowOpen_;
     std::vector<QPointer<TLumaraShowF>> viewWindows_;
-    std::map<int, int> busyTries_; // sends the engine's busy queue refused, per object
-    std::vector<int> outbox_;      // list positions of the objects whose value waits, in the order set
-    std::vector<int> changed_;     // list positions of the objects changed since the last tick (Refresh set)
+    TValueOutbox* outbox_ = nullptr; // the user's values on their way to the engine
+    TChangeTick* tick_ = nullptr;    // the changed objects and the update tick ("UpdateVisuTimer")
     std::unique_ptr<TClientSpeech> speech_;
     QPointer<TShowMesF> showMesF_;
     TInfoF* infoF_ = nullptr;

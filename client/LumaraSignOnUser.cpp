@@ -19,6 +19,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -35,6 +36,12 @@ constexpr std::chrono::seconds kDerivationDeadline{60};
 
 Checked NotChecked(const QString& why) {
     return {Checked::Outcome::NotChecked, why};
+}
+
+// The pause before the try after the retry-th proof the engine did not check:
+// it doubles from the first (0.5, 1, 2, 4 s).
+int NotCheckedPauseMs(int retry) {
+    return Timings().notCheckedFirstPauseMs << std::clamp(retry, 0, 8);
 }
 
 } // namespace
@@ -55,11 +62,12 @@ void TLumaraMainF::proveUser(const QString& challenge) {
             signOnSucceeded();
             return;
         }
-        if (a.result == SKERVIL_NOT_CHECKED) {
+        if (a.result == EngineResult::NotChecked) {
             // not checked (its challenge lapsed, its slot went to another): no
             // wrong password; a fresh sign-on proves again without asking
-            if (notCheckedLeft_-- > 0) {
-                signOn();
+            if (notCheckedLeft_ > 0) {
+                const int pause = NotCheckedPauseMs(kNotCheckedTries - notCheckedLeft_--);
+                after(pause, [this] { signOn(); });
                 return;
             }
             notCheckedLeft_ = kNotCheckedTries;
@@ -101,7 +109,7 @@ void TLumaraMainF::askUser() {
     const int answer = ExecModal(dialog);
     signOnDialog_ = nullptr;
     if (!flowCurrent(id)) return; // the window closed meanwhile
-    connectionLane_->cancel();    // a check still on its way is dropped
+    session_->cancel(TEngineSession::Lane::Connection); // a check still on its way is dropped
     const bool accepted = answer == QDialog::Accepted && !dialog.userName().isEmpty();
     if (accepted) adoptUser(dialog.userName(), dialog.rights());
     if (!accepted) {
@@ -109,7 +117,7 @@ void TLumaraMainF::askUser() {
         curUsrIdx_ = -1;
         proofKey_.clear();
     }
-    updateVisuTimer_->start();
+    tick_->start();
     // signed on: with the user checked, or with a project that has no users any more
     if (accepted && myViewHandle_ >= 0) {
         signOnSucceeded();
@@ -119,6 +127,7 @@ void TLumaraMainF::askUser() {
     const bool firstShow = firstShow_;
     firstShow_ = false;
     waitingForNewDravix_ = false;
+    firstEnginePending_ = false;
     activeConnection_ = true;
     disconnectEngine();
     if (flow == Flow::Connect && !firstShow && connectionList_.size() < 2)
@@ -128,7 +137,7 @@ void TLumaraMainF::askUser() {
 void TLumaraMainF::checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer,
                              int notCheckedLeft, std::shared_ptr<TProofKey> derived) {
     // A fresh slot and challenge for this try (after a sign-off still on its way).
-    if (signOffLane_->running()) {
+    if (session_->running(TEngineSession::Lane::SignOff)) {
         const quint64 id = flowId_;
         QTimer::singleShot(50, this, [this, id, name, password, answer, notCheckedLeft, derived] {
             if (flowCurrent(id)) checkUser(name, password, answer, notCheckedLeft, derived);
@@ -166,11 +175,18 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
                               answer({Checked::Outcome::Passed, proved.text});
                               return;
                           }
-                          if (proved.result == SKERVIL_NOT_CHECKED) {
+                          if (proved.result == EngineResult::NotChecked) {
                               // nothing was checked and the engine holds nothing of this try
                               visuTabIdxInUlmo_.clear();
-                              if (notCheckedLeft > 0)
-                                  return checkUser(name, password, answer, notCheckedLeft - 1, key);
+                              if (notCheckedLeft > 0) {
+                                  // the engine's budget of checks may be spent: the next try
+                                  // waits, longer each time
+                                  after(NotCheckedPauseMs(kNotCheckedTries - notCheckedLeft),
+                                        [this, name, password, answer, notCheckedLeft, key] {
+                                            checkUser(name, password, answer, notCheckedLeft - 1, key);
+                                        });
+                                  return;
+                              }
                               return answer(NotChecked(NotCheckedText()));
                           }
                           giveBackSlot(); // the slot of a failed try goes back
@@ -181,18 +197,13 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
         // The key is derived on the lane's worker (it takes a while); the password
         // goes no further. A challenge that gets no proof (its rounds beyond the
         // bound) fails the try as a wrong password does; nothing is sent.
-        auto key = std::make_shared<TProofKey>();
-        const bool deriving = connectionLane_->run(
-            [key, name, password, challenge](SkervilLibrary&) {
-                *key = TProofKey::derive(name, password, challenge);
-                return EngineAnswer{false, 1, QString()};
-            },
-            kDerivationDeadline,
-            [this, id, key, answer, prove](const EngineAnswer& derivedAnswer) {
+        const bool deriving = session_->deriveProofKey(
+            name, password, challenge, kDerivationDeadline,
+            [this, id, answer, prove](std::shared_ptr<TProofKey> key) {
                 if (!flowCurrent(id)) return;
-                if (derivedAnswer.timedOut || key->empty()) {
+                if (!key || key->empty()) {
                     giveBackSlot();
-                    return answer(derivedAnswer.timedOut ? NotChecked(kNoConnection) : Checked{});
+                    return answer(!key ? NotChecked(kNoConnection) : Checked{});
                 }
                 prove(key);
             });
@@ -207,10 +218,10 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
 void TLumaraMainF::sendProof(const QString& request, const QElapsedTimer& challengeAge,
                              std::function<void(const EngineAnswer&)> done) {
     const int wait = Timings().personsPaceMs - static_cast<int>(challengeAge.elapsed());
-    const EngineTarget target = engineTarget();
-    after(wait, [this, request, target, done] {
+    after(wait, [this, request, done] {
         const quint64 id = flowId_;
-        const bool started = connectionLane_->command(target, 1003, request, 32000, callDeadline(),
+        const bool started = session_->command(TEngineSession::Lane::Connection, 1003, request, 32000,
+                                                      callDeadline(),
                                                       [this, id, done](const EngineAnswer& a) {
                                                           if (flowCurrent(id)) done(a);
                                                       });

@@ -38,7 +38,7 @@ void TLumaraMainF::openView(int index) {
     if (!viewWindow(index) && !viewInfoList_[static_cast<std::size_t>(index)].Loaded) {
         // the definitions come first (on a worker); a load of another view that
         // runs goes first
-        if (viewLane_->running()) {
+        if (session_->running(TEngineSession::Lane::View)) {
             QTimer::singleShot(50, this, [this, index] { openView(index); });
             return;
         }
@@ -67,11 +67,7 @@ void TLumaraMainF::openView(int index) {
         window->raise();
         window->activateWindow();
     }
-    if (activeConnection_ && !updateVisuTimer_->isActive()) {
-        tickResting_ = false;
-        idlePasses_ = 0;
-        updateVisuTimer_->start();
-    }
+    if (activeConnection_ && !tick_->active()) tick_->start();
     emit viewOpenRequested(index);
 }
 

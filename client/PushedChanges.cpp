@@ -7,20 +7,17 @@
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/model/ChangeList.h"
-#include "comm/qt/SkervilChanges.h"
 
 namespace lumara {
 
 void TLumaraMainF::takePushedChanges() {
     // A closing window leaves them; while the client waits for a new engine they
     // belong to the execution before the loss (its end among them) and are dropped.
-    if (closing_ || !library_.loaded()) return;
-    const std::vector<SkervilChange> taken = TakeSkervilChanges(library_);
+    if (closing_) return;
+    const std::vector<PushedChange> taken = session_->takeChanges();
     if (waitingForNewDravix_) return;
-    for (const SkervilChange& record : taken) {
-        const std::optional<PushedChange> change = ReadPushedChange(record.index, record.text);
-        if (change && !applyChange(*change)) return;
-    }
+    for (const PushedChange& change : taken)
+        if (!applyChange(change)) return;
 }
 
 bool TLumaraMainF::applyChange(const PushedChange& change) {
@@ -49,16 +46,11 @@ bool TLumaraMainF::applyChange(const PushedChange& change) {
 }
 
 void TLumaraMainF::markChanged(TPSObj& obj, bool stateMark) {
-    obj.RefreshState = obj.RefreshState || stateMark;
-    if (obj.Refresh) return;
-    obj.Refresh = true;
-    changed_.push_back(obj.ObjIdx);
-    wakeUpdateTick();
+    tick_->markChanged(obj, stateMark); // a stopped tick (a close) is not woken
 }
 
 void TLumaraMainF::showChangedObjects() {
-    const std::vector<int> changed = std::move(changed_);
-    changed_.clear();
+    const std::vector<int> changed = tick_->takeChanged();
     for (const int at : changed) {
         if (at < 0 || at >= static_cast<int>(psObjList_.size())) continue;
         TPSObj& obj = *psObjList_[static_cast<std::size_t>(at)];

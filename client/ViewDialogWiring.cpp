@@ -1,7 +1,6 @@
 // The view windows' hooks filled with the client's dialogs: time tables,
 // heating windows, colour light, the message window and speech.
 #include "client/ClientTimings.h"
-#include "comm/qt/EngineLane.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
@@ -18,20 +17,23 @@
 
 namespace lumara {
 
-// One window's engine calls for its dialogs: a lane of its own, gone (and its call
-// given up) with the window; and its time tables' throttle.
+// One window's engine calls for its dialogs: a lane of the session's, gone (and
+// its call given up) with the window; and its time tables' throttle.
 class ViewDialogParts : public QObject {
 public:
-    ViewDialogParts(TLumaraShowF& window, const std::shared_ptr<SkervilLibrary>& library)
-        : QObject(&window), lane(new TEngineLane(library, this)) {
-        QObject::connect(lane, &TEngineLane::busyChanged, &window, [w = &window](bool busy) {
-            if (busy) w->setCursor(Qt::BusyCursor);
-            else w->unsetCursor();
-        });
+    ViewDialogParts(TLumaraShowF& window, TEngineSession& session)
+        : QObject(&window),
+          lane(session.sideLane(
+              this,
+              [w = &window](bool busy) {
+                  if (busy) w->setCursor(Qt::BusyCursor);
+                  else w->unsetCursor();
+              },
+              std::chrono::milliseconds(Timings().callDeadlineMs))) {
         // a window that closes gives up its call
-        QObject::connect(&window, &TLumaraShowF::closed, lane, &TEngineLane::cancel);
+        QObject::connect(&window, &TLumaraShowF::closed, this, [cancel = lane.cancel] { cancel(); });
     }
-    TEngineLane* lane;
+    TEngineSession::SideLane lane;
     TimeTableThrottle throttle;
 };
 
@@ -72,21 +74,12 @@ private:
 } // namespace
 
 void TLumaraMainF::attachViewDialogs(TLumaraShowF& window) {
-    window.setDialogParts(new ViewDialogParts(window, sharedLibrary()));
+    window.setDialogParts(new ViewDialogParts(window, *session_));
 }
 
 void TLumaraMainF::installViewDialogs() {
     // The window's dialogs call the engine on the window's lane.
-    auto commandFor = [this](ViewDialogParts& parts) -> EngineCommand {
-        TEngineLane* lane = parts.lane;
-        QPointer<TLumaraMainF> main(this);
-        return [lane, main](int code, const QString& text, int size, EngineReply reply) {
-            if (!main) return false;
-            return lane->command(main->engineTarget(), code, text, size,
-                                 std::chrono::milliseconds(Timings().callDeadlineMs),
-                                 [reply](const EngineAnswer& answer) { reply(answer.result, answer.text); });
-        };
-    };
+    auto commandFor = [](ViewDialogParts& parts) -> EngineCommand { return parts.lane.command; };
     ClientViewHooks& hooks = ViewHooks();
     hooks.objectTimeTable = [commandFor](TLumaraShowF& window, int objListPos) {
         const PSObjList* objects = window.objectList();

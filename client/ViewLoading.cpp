@@ -14,19 +14,6 @@ const QString kListError = QStringLiteral(
     "Unerwarteter Fehler in der Liste dieser Ansicht, bitte kontrollieren Sie die Definition der Liste in "
     "dieser Ansicht");
 
-// The reply grows with the project; the library says when the buffer was short.
-EngineAnswer FetchDefinitions(SkervilLibrary& library, const EngineTarget& target, int code,
-                              const QString& argument) {
-    int size = 1000000;
-    EngineAnswer answer;
-    for (int tries = 0; tries < 4; ++tries) {
-        answer = RunEngineCommand(library, target, code, argument, size);
-        if (answer.text.size() < size - 1) break;
-        size *= 4;
-    }
-    return answer;
-}
-
 } // namespace
 
 void TLumaraMainF::LoadView(int viewBoxIndex, std::function<void(bool)> done) {
@@ -46,12 +33,8 @@ void TLumaraMainF::LoadView(int viewBoxIndex, std::function<void(bool)> done) {
         code = 1020;
     }
     const QString argument = objectDefinitionsArgument(viewBoxIndex);
-    const EngineTarget target = engineTarget();
-    const bool started = viewLane_->run(
-        [target, code, argument](SkervilLibrary& library) {
-            return FetchDefinitions(library, target, code, argument);
-        },
-        callDeadline(),
+    const bool started = session_->fetchDefinitions(
+        code, argument, callDeadline(),
         [this, viewBoxIndex, code, argument, finish](const EngineAnswer& answer) {
             if (answer.result != 1 && answer.text.isEmpty()) return finish(false);
             if (!readDefinitions(viewBoxIndex, answer.text, argument, code)) return finish(false);

@@ -21,8 +21,10 @@ using namespace lumara;
 
 int main(int argc, char* argv[]) {
     QCommandLineParser line;
-    line.setApplicationDescription(QStringLiteral("Lumara, the visualisation client: signs on to the engine at the "
-                                                  "address given, else at the configured one."));
+    line.setApplicationDescription(QStringLiteral(
+        "Lumara, the visualisation client: signs on to the engine at the address given, else (with "
+        "\"Verbinden bei Programmstart\" in Konfiguration > Verbindung) at the configured one, 127.0.0.1:2110 "
+        "when none is configured; an engine not there yet is signed on to by itself once it answers."));
     line.addPositionalArgument(QStringLiteral("ADDRESS[:PORT]"), QStringLiteral("the engine's address"),
                                QStringLiteral("[ADDRESS[:PORT]]"));
     // answered without a display

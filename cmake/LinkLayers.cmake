@@ -89,10 +89,13 @@ function(ha_check_link_rules)
                BECAUSE "the engine reaches the history service only over RPC, and the load programs run it as a process")
   ha_link_rule(TARGETS DravixHist enginehist NO_FOLDERS engine/net engine/core engine/rpc engine/app
                BECAUSE "the history service reaches the engine only over RPC")
-  ha_link_rule(TARGETS Lumara client clientdialogs clientmodel controls pictures viewrules NO_FOLDERS config
+  ha_link_rule(TARGETS Lumara client clientdialogs clientmodel clientsession clientlive controls pictures viewrules
+               NO_FOLDERS config
                BECAUSE "the client and what it shares with the configuration program link nothing under config/")
   ha_link_rule(TARGETS configmodel commonqt configmacro QT_ONLY Core
                BECAUSE "the project model, its statement texts and the QtCore adapters stay free of the window system")
+  ha_link_rule(TARGETS clientsession clientlive QT_ONLY Core
+               BECAUSE "the client's engine session and live parts run without a window: the window wires them")
   ha_link_rule(TARGETS configdevtypes QT_ONLY Core Network
                BECAUSE "device-type files and lamp imports stay free of the window system")
   ha_link_rule(TARGETS configpeers QT_ONLY Core Network

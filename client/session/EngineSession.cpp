@@ -1,0 +1,200 @@
+#include "client/session/EngineSession.h"
+
+#include "client/model/UserProof.h"
+#include "common/qt/QtCp1252.h"
+#include "comm/qt/SkervilChanges.h"
+#include "comm/qt/SkervilNotices.h"
+
+#include <QPointer>
+
+namespace lumara {
+
+namespace {
+
+// The reply grows with the project; the library says when the buffer was short.
+EngineAnswer FetchDefinitions(SkervilLibrary& library, const EngineTarget& target, int code,
+                              const QString& argument) {
+    int size = 1000000;
+    EngineAnswer answer;
+    for (int tries = 0; tries < 4; ++tries) {
+        answer = RunEngineCommand(library, target, code, argument, size);
+        if (answer.text.size() < size - 1) break;
+        size *= 4;
+    }
+    return answer;
+}
+
+} // namespace
+
+TEngineSession::TEngineSession(std::function<EngineTarget()> target, QObject* parent)
+    : QObject(parent), target_(std::move(target)), library_(std::make_shared<SkervilLibrary>()),
+      notices_(std::make_unique<SkervilNotices>(this)), connectionLane_(new TEngineLane(library_, this)),
+      viewLane_(new TEngineLane(library_, this)), valueLane_(new TEngineLane(library_, this)),
+      signOffLane_(new TEngineLane(library_, this)) {
+    for (TEngineLane* lane : {connectionLane_, viewLane_, valueLane_, signOffLane_})
+        connect(lane, &TEngineLane::busyChanged, this, &TEngineSession::busyChanged);
+}
+
+TEngineSession::~TEngineSession() {
+    notices_->detach();
+}
+
+bool TEngineSession::bind(const QString& programDir, int connectMs, int replyMs) {
+    if (library_->load(programDir.toStdString()) != SkervilLibrary::Status::Loaded) return false;
+    library_->SetCallTimeouts(connectMs, replyMs);
+    library_->SetAcceptedPeers(""); // nobody pushes before a sign-on
+    notices_->attach(*library_);
+    return true;
+}
+
+bool TEngineSession::bound() const {
+    return library_->loaded();
+}
+
+QString TEngineSession::bindError() const {
+    return bound() ? QString() : QString::fromStdString(library_->clientErrorText());
+}
+
+bool TEngineSession::startCallbackServer(const QString& ownAddress, int ownPort) {
+    if (serverRunning_) return true;
+    if (!bound()) return false;
+    const std::string own = ownAddress.toStdString();
+    serverRunning_ = library_->StartXMLServerOn(own.c_str(), ownPort) == 1;
+    return serverRunning_;
+}
+
+void TEngineSession::close() {
+    if (serverRunning_ && bound()) library_->StopXMLServer();
+    serverRunning_ = false;
+    notices_->detach();
+}
+
+void TEngineSession::acceptPushesFrom(const QString& addresses) {
+    if (bound()) library_->SetAcceptedPeers(addresses.toStdString().c_str());
+}
+
+TEngineLane* TEngineSession::laneOf(Lane lane) const {
+    switch (lane) {
+    case Lane::Connection:
+        return connectionLane_;
+    case Lane::View:
+        return viewLane_;
+    case Lane::Value:
+        return valueLane_;
+    case Lane::SignOff:
+        return signOffLane_;
+    }
+    return connectionLane_;
+}
+
+bool TEngineSession::command(Lane lane, int code, const QString& text, int size, Ms deadline, Done done) {
+    return laneOf(lane)->command(target(), code, text, size, deadline, std::move(done));
+}
+
+bool TEngineSession::running(Lane lane) const {
+    return laneOf(lane)->running();
+}
+
+void TEngineSession::cancel(Lane lane) {
+    laneOf(lane)->cancel();
+}
+
+bool TEngineSession::fetchDefinitions(int code, const QString& argument, Ms deadline, Done done) {
+    const EngineTarget at = target();
+    return viewLane_->run(
+        [at, code, argument](SkervilLibrary& library) { return FetchDefinitions(library, at, code, argument); },
+        deadline, std::move(done));
+}
+
+bool TEngineSession::sendValues(int source, std::vector<OutgoingValue> values, Ms deadline, ValuesDone done) {
+    auto results = std::make_shared<std::vector<OutgoingValue>>(std::move(values));
+    const EngineTarget at = target();
+    return valueLane_->run(
+        [results, at, source](SkervilLibrary& library) {
+            const std::string host = at.host.toStdString();
+            for (OutgoingValue& value : *results) {
+                const std::string text = toCp1252(value.text);
+                value.result = library.DravxSetObjValue(source, value.objIdxMain, text.c_str(), host.c_str(), at.port);
+                // a failed connection ends the batch: the rest waits
+                if (value.result < 0 && value.result != SKERVIL_BUSY) break;
+            }
+            return EngineAnswer{false, 1, QString()};
+        },
+        deadline, [results, done = std::move(done)](const EngineAnswer& answer) { done(*results, answer.timedOut); });
+}
+
+bool TEngineSession::localAddressTowards(Ms deadline, Done done) {
+    const EngineTarget at = target();
+    return connectionLane_->run(
+        [at](SkervilLibrary& library) {
+            char buffer[64] = "";
+            const std::string host = at.host.toStdString();
+            const int length = library.LocalAddressTowards(buffer, sizeof buffer, host.c_str(), at.port);
+            return EngineAnswer{false, length, length > 0 ? QString::fromLatin1(buffer) : QString()};
+        },
+        deadline, std::move(done));
+}
+
+bool TEngineSession::deriveProofKey(const QString& name, const QString& password, const QString& challenge,
+                                    Ms deadline, std::function<void(std::shared_ptr<TProofKey>)> done) {
+    auto key = std::make_shared<TProofKey>();
+    return connectionLane_->run(
+        [key, name, password, challenge](SkervilLibrary&) {
+            *key = TProofKey::derive(name, password, challenge);
+            return EngineAnswer{false, 1, QString()};
+        },
+        deadline, [key, done = std::move(done)](const EngineAnswer& answer) {
+            done(answer.timedOut ? nullptr : key);
+        });
+}
+
+bool TEngineSession::checkAlive(const QString& slotText, const QString& ownAddress, int ownPort, Ms deadline) {
+    // an empty own address is filled in by the library, as at the sign-on; the
+    // port tells this client from another of the same address
+    const QString text = slotText + u';' + ownAddress + u';' + QString::number(ownPort);
+    return connectionLane_->command(target(), 1300, text, 32, deadline, [this](const EngineAnswer& answer) {
+        emit aliveChecked();
+        if (answer.result == 1) return;
+        if (answer.result >= 2 && answer.result <= 4)
+            emit slotLost();
+        else
+            emit lost();
+    });
+}
+
+std::vector<PushedChange> TEngineSession::takeChanges() {
+    std::vector<PushedChange> changes;
+    if (!bound()) return changes;
+    for (const SkervilChange& record : TakeSkervilChanges(*library_))
+        if (std::optional<PushedChange> change = ReadPushedChange(record.index, record.text))
+            changes.push_back(std::move(*change));
+    return changes;
+}
+
+TEngineSession::SideLane TEngineSession::sideLane(QObject* owner, std::function<void(bool)> busy, Ms deadline) {
+    auto* lane = new TEngineLane(library_, owner);
+    if (busy) connect(lane, &TEngineLane::busyChanged, owner, std::move(busy));
+    QPointer<TEngineLane> held(lane);
+    QPointer<TEngineSession> session(this);
+    SideLane side;
+    side.command = [held, session, deadline](int code, const QString& text, int size,
+                                             std::function<void(int, const QString&)> reply) {
+        if (!held || !session) return false;
+        return held->command(session->target(), code, text, size, deadline,
+                             [reply](const EngineAnswer& answer) { reply(answer.result, answer.text); });
+    };
+    side.cancel = [held] {
+        if (held) held->cancel();
+    };
+    return side;
+}
+
+bool TEngineSession::event(QEvent* event) {
+    if (event->type() == SkervilNoticeEvent::kType) {
+        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING) emit changesWaiting();
+        return true;
+    }
+    return QObject::event(event);
+}
+
+} // namespace lumara

@@ -1,0 +1,144 @@
+// The client's engine session: the one holder of the communication library, its
+// lanes (connection, view definitions, the user's values, sign-offs) and the
+// callback server. Every engine call goes through it and runs on a lane's
+// worker; its done follows on the session's thread. The library's change
+// notice comes out as the signal changesWaiting, and takeChanges reads them as
+// records. Nothing here shows anything (QtCore only).
+#pragma once
+
+#include "client/model/ChangeList.h"
+#include "comm/Skervil.h"
+#include "comm/qt/EngineLane.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class SkervilNotices;
+
+namespace lumara {
+
+class TProofKey;
+
+// The library's results the session's callers tell apart.
+namespace EngineResult {
+inline constexpr int Failed = SKERVIL_FAILED;          // nobody answered (or past the deadline)
+inline constexpr int Refused = SKERVIL_REFUSED;        // the engine refused the call
+inline constexpr int Busy = SKERVIL_BUSY;              // the engine's queue was full
+inline constexpr int NotChecked = SKERVIL_NOT_CHECKED; // a user proof the engine did not check
+} // namespace EngineResult
+
+// An engine command with its reply (result, text) on the caller's thread; false
+// when it could not start. The view windows' dialogs get one of these.
+using SessionCommand =
+    std::function<bool(int code, const QString& text, int size, std::function<void(int, const QString&)> reply)>;
+
+class TEngineSession : public QObject {
+    Q_OBJECT
+public:
+    enum class Lane { Connection, View, Value, SignOff };
+    using Done = std::function<void(const EngineAnswer&)>;
+    using Ms = std::chrono::milliseconds;
+
+    // target: where the engine is, asked at each call (the settings may change it).
+    TEngineSession(std::function<EngineTarget()> target, QObject* parent = nullptr);
+    ~TEngineSession() override;
+
+    // Binds libSkervil.so of the program folder (false: bindError says why), with
+    // the library's connect and reply limits; nobody pushes before acceptPushesFrom.
+    bool bind(const QString& programDir, int connectMs, int replyMs);
+    bool bound() const;
+    QString bindError() const;
+    EngineTarget target() const { return target_(); }
+    // The library, for a caller that holds a lane of its own (tests).
+    std::shared_ptr<SkervilLibrary> sharedLibrary() const { return library_; }
+
+    // The callback server on the own address and port (empty: the library's choice).
+    bool startCallbackServer(const QString& ownAddress, int ownPort);
+    // Stops the callback server and the library's notices (the client's end).
+    void close();
+    bool callbackServerRunning() const { return serverRunning_; }
+    // The addresses whose pushes the callback server takes (';' between; empty: none).
+    void acceptPushesFrom(const QString& addresses);
+
+    // One engine command on the lane; false (done dropped) while the lane runs or
+    // the library is not bound.
+    [[nodiscard]] bool command(Lane lane, int code, const QString& text, int size, Ms deadline, Done done);
+    bool running(Lane lane) const;
+    // Gives up the lane's call: its done never follows.
+    void cancel(Lane lane);
+
+    // The object definitions of a view (1010) or of all objects (1020), the reply
+    // buffer grown until it holds them, on the view lane.
+    [[nodiscard]] bool fetchDefinitions(int code, const QString& argument, Ms deadline, Done done);
+    // The user's values ("setobjvalidx" for source) one after the other on the
+    // value lane; a failed connection ends the batch (the rest keeps Failed). done
+    // gets each value's result, or timedOut past the deadline.
+    struct OutgoingValue {
+        int objIdxMain = 0;
+        QString text;
+        int result = EngineResult::Failed;
+    };
+    using ValuesDone = std::function<void(const std::vector<OutgoingValue>&, bool timedOut)>;
+    [[nodiscard]] bool sendValues(int source, std::vector<OutgoingValue> values, Ms deadline, ValuesDone done);
+    // The own address the route to the engine goes out from (answer.text; empty
+    // when unknown), on the connection lane.
+    [[nodiscard]] bool localAddressTowards(Ms deadline, Done done);
+    // Derives a user's proof key on the connection lane's worker (the password
+    // goes no further); done gets the key, empty when the challenge gets no proof,
+    // or null past the deadline.
+    [[nodiscard]] bool deriveProofKey(const QString& name, const QString& password, const QString& challenge,
+                                      Ms deadline, std::function<void(std::shared_ptr<TProofKey>)> done);
+
+    // The alive check (1300) of the slot for the own address and port, on the
+    // connection lane: checked follows when the engine answered (true: the slot is
+    // still the client's); an answer of 2 to 4 (the slot went to another caller)
+    // is the signal slotLost, no answer the signal lost.
+    [[nodiscard]] bool checkAlive(const QString& slotText, const QString& ownAddress, int ownPort, Ms deadline);
+
+    // The changes the engine pushed, oldest first (none while not bound).
+    std::vector<PushedChange> takeChanges();
+
+    // A lane of its own for a window's dialogs, gone (its call given up) with
+    // owner; busy says when a call starts and ends, cancel gives its call up.
+    struct SideLane {
+        SessionCommand command;
+        std::function<void()> cancel;
+    };
+    SideLane sideLane(QObject* owner, std::function<void(bool)> busy, Ms deadline);
+
+signals:
+    // An alive check came back (or past its deadline).
+    void aliveChecked();
+    // The engine answered the alive check: the slot is not the client's any more.
+    void slotLost();
+    // Nobody answered the alive check: the engine is gone (crashed, killed, its
+    // computer away).
+    void lost();
+    // The engine pushed changes (takeChanges reads them); no further notice comes
+    // while some wait.
+    void changesWaiting();
+    // A call started (true) or ended (false) on one of the session's lanes.
+    void busyChanged(bool busy);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    TEngineLane* laneOf(Lane lane) const;
+
+    std::function<EngineTarget()> target_;
+    std::shared_ptr<SkervilLibrary> library_;
+    std::unique_ptr<SkervilNotices> notices_;
+    TEngineLane* connectionLane_;
+    TEngineLane* viewLane_;
+    TEngineLane* valueLane_;
+    TEngineLane* signOffLane_;
+    bool serverRunning_ = false;
+};
+
+} // namespace lumara
