@@ -70,6 +70,8 @@ void TLumaraMainF::wireParts() {
     // the only place changes are taken: the library gives no further notice
     // while some wait, so all of them are taken at once
     connect(session_, &TEngineSession::changesWaiting, this, &TLumaraMainF::takePushedChanges);
+    // what follows the end belongs to no execution: the session drops it
+    connect(session_, &TEngineSession::engineEnded, this, &TLumaraMainF::engineEnded);
     // the alive check's answers, taken while signed on with no flow running
     connect(session_, &TEngineSession::aliveChecked, this,
             [this] { lastConnectionCheck_ = QDateTime::currentDateTime(); });

@@ -206,11 +206,11 @@ private:
 
     // Views live (PushedChanges.cpp): the engine's changes are taken in one place,
     // when the library's change notice arrives, and each is stored in its object by
-    // applyChange (false: the engine ended, what follows is dropped). markChanged
+    // applyChange (the engine's end is the session's signal engineEnded). markChanged
     // puts an object (its state mark too) on the list the next tick paints, once
     // however often it changed; pushes and the user's values alike.
     void takePushedChanges();
-    bool applyChange(const PushedChange& change);
+    void applyChange(const PushedChange& change);
     void markChanged(TPSObj& obj, bool stateMark = false);
     void showChangedObjects();
     void engineEnded();

@@ -14,24 +14,21 @@ void TLumaraMainF::takePushedChanges() {
     // A closing window leaves them; while the client waits for a new engine they
     // belong to the execution before the loss (its end among them) and are dropped.
     if (closing_) return;
-    const std::vector<PushedChange> taken = session_->takeChanges();
-    if (waitingForNewDravix_) return;
-    for (const PushedChange& change : taken)
-        if (!applyChange(change)) return;
+    if (waitingForNewDravix_) {
+        session_->dropChanges();
+        return;
+    }
+    // the engine's end among them comes as the session's signal engineEnded
+    session_->takeChanges([this](const PushedChange& change) { applyChange(change); });
 }
 
-bool TLumaraMainF::applyChange(const PushedChange& change) {
+void TLumaraMainF::applyChange(const PushedChange& change) {
     if (change.kind == u'I') {
-        if (change.payload == u"E") {
-            // what follows the end belongs to no execution
-            engineEnded();
-            return false;
-        }
         execInstruction(change.payload);
-        return true;
+        return;
     }
     const int at = FindObjByIdx(psObjList_, change.index);
-    if (at < 0) return true;
+    if (at < 0) return;
     TPSObj& obj = *psObjList_[static_cast<std::size_t>(at)];
     if (change.kind == u'D') {
         ApplyValueText(obj, change.payload); // shown even when the text did not fit
@@ -42,7 +39,6 @@ bool TLumaraMainF::applyChange(const PushedChange& change) {
     } else if (change.kind == u'S') {
         if (ApplyDevState(obj, change.payload)) markChanged(obj, true);
     }
-    return true;
 }
 
 void TLumaraMainF::markChanged(TPSObj& obj, bool stateMark) {

@@ -162,13 +162,21 @@ bool TEngineSession::checkAlive(const QString& slotText, const QString& ownAddre
     });
 }
 
-std::vector<PushedChange> TEngineSession::takeChanges() {
-    std::vector<PushedChange> changes;
-    if (!bound()) return changes;
-    for (const SkervilChange& record : TakeSkervilChanges(*library_))
-        if (std::optional<PushedChange> change = ReadPushedChange(record.index, record.text))
-            changes.push_back(std::move(*change));
-    return changes;
+void TEngineSession::takeChanges(const std::function<void(const PushedChange&)>& apply) {
+    if (!bound()) return;
+    for (const SkervilChange& record : TakeSkervilChanges(*library_)) {
+        const std::optional<PushedChange> change = ReadPushedChange(record.index, record.text);
+        if (!change) continue;
+        if (change->kind == u'I' && change->payload == u"E") {
+            emit engineEnded();
+            return;
+        }
+        apply(*change);
+    }
+}
+
+void TEngineSession::dropChanges() {
+    if (bound()) TakeSkervilChanges(*library_);
 }
 
 TEngineSession::SideLane TEngineSession::sideLane(QObject* owner, std::function<void(bool)> busy, Ms deadline) {

@@ -2,8 +2,9 @@
 // lanes (connection, view definitions, the user's values, sign-offs) and the
 // callback server. Every engine call goes through it and runs on a lane's
 // worker; its done follows on the session's thread. The library's change
-// notice comes out as the signal changesWaiting, and takeChanges reads them as
-// records. Nothing here shows anything (QtCore only).
+// notice comes out as the signal changesWaiting, and takeChanges hands them on as
+// records; the engine's end among them is the signal engineEnded. Nothing here
+// shows anything (QtCore only).
 #pragma once
 
 #include "client/model/ChangeList.h"
@@ -100,8 +101,14 @@ public:
     // is the signal slotLost, no answer the signal lost.
     [[nodiscard]] bool checkAlive(const QString& slotText, const QString& ownAddress, int ownPort, Ms deadline);
 
-    // The changes the engine pushed, oldest first (none while not bound).
-    std::vector<PushedChange> takeChanges();
+    // Hands the changes the engine pushed to apply, oldest first (none while not
+    // bound). The engine's end among them stops there: the signal engineEnded
+    // follows (before takeChanges returns), and what came after it is dropped, as
+    // it belongs to no execution.
+    void takeChanges(const std::function<void(const PushedChange&)>& apply);
+    // Takes the changes and drops them (they belong to an execution before a loss,
+    // its end among them).
+    void dropChanges();
 
     // A lane of its own for a window's dialogs, gone (its call given up) with
     // owner; busy says when a call starts and ends, cancel gives its call up.
@@ -122,6 +129,8 @@ signals:
     // The engine pushed changes (takeChanges reads them); no further notice comes
     // while some wait.
     void changesWaiting();
+    // The engine's execution ended (its end was among the changes taken).
+    void engineEnded();
     // A call started (true) or ended (false) on one of the session's lanes.
     void busyChanged(bool busy);
 

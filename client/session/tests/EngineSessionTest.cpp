@@ -80,7 +80,9 @@ TEST(EngineSession, AFolderWithoutTheLibraryIsSaidAndNothingRuns) {
     EXPECT_FALSE(session.command(TEngineSession::Lane::Connection, 1000, QString(), 100, 1s,
                                  [](const EngineAnswer&) { ADD_FAILURE() << "answered"; }));
     EXPECT_FALSE(session.startCallbackServer(QString(), 0));
-    EXPECT_TRUE(session.takeChanges().empty());
+    int taken = 0;
+    session.takeChanges([&taken](const PushedChange&) { ++taken; });
+    EXPECT_EQ(taken, 0);
 }
 
 TEST_F(SessionFixture, ACommandIsAnsweredOnTheSessionsThreadAndEachLaneCarriesOneCall) {
