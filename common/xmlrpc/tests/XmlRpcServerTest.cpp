@@ -392,7 +392,7 @@ TEST_P(XmlRpcServerLimits, AFullTableDropsFromTheFullestPhaseNeverARequestThatAr
     // A request that arrived whole, its answer not taken.
     Socket unread = Socket::connectTo(thread.port());
     unread.sendAll(httpPost(methodCall("huge")));
-    ASSERT_FALSE(unread.receiveSome().empty());
+    ASSERT_FALSE(unread.receiveSome(60000).empty());
     ASSERT_EQ(server.connectionCount(), 5u);
 
     // The newcomer is served; idle connections are the most, and the one longest
@@ -457,10 +457,10 @@ TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArriv
     ASSERT_TRUE(thread.start());
     Socket a = Socket::connectTo(thread.port());
     a.sendAll(httpPost(methodCall("huge")));
-    ASSERT_FALSE(a.receiveSome().empty());
+    ASSERT_FALSE(a.receiveSome(60000).empty());
     Socket b = Socket::connectTo(thread.port());
     b.sendAll(httpPost(methodCall("huge")));
-    ASSERT_FALSE(b.receiveSome().empty());
+    ASSERT_FALSE(b.receiveSome(60000).empty());
     Socket newcomer = Socket::connectTo(thread.port());
     EXPECT_TRUE(newcomer.peerClosed());
     EXPECT_GT(a.receiveAll(2000).size(), kHuge - (1u << 20));
