@@ -368,6 +368,9 @@ TEST_P(XmlRpcServerLimits, AFullTableDropsFromTheFullestPhaseNeverARequestThatAr
     FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
     FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
     server.setMaxAnswerSize(2 * kHuge);
+    server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
+    server.setRequestTimeout(0);
+    server.setIdleTimeout(0);
     server.setMaxConnections(5);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
@@ -452,6 +455,9 @@ TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArriv
     server.setIoThreads(GetParam());
     FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
     server.setMaxAnswerSize(2 * kHuge);
+    server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
+    server.setRequestTimeout(0);
+    server.setIdleTimeout(0);
     server.setMaxConnections(2);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
