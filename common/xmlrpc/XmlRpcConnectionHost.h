@@ -56,6 +56,9 @@ public:
         (void)address;
         return false;
     }
+    // The most calls a multicall of a caller without rights may hold (0: no cap of
+    // its own).
+    virtual int strangerMulticallCalls() const { return 0; }
     // Runs a parsed call on the server thread: the answer or the fault value into
     // result; true for a fault.
     virtual bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep,

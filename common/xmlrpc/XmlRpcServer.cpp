@@ -155,6 +155,18 @@ bool XmlRpcServer::runCall(const std::string& name, XmlRpcValue& parameters, boo
 bool XmlRpcServer::runCallHere(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
                                const std::string& peer, XmlRpcValue& result, bool& fault) {
     if (tooDeep) return false;
+    // A multicall beyond its caller's cap is refused where it was parsed: its
+    // parameters never cross to the server thread, nor are they freed there.
+    if (name == kMulticallName && parameters.type() == XmlRpcValueType::Array && parameters.size() == 1 &&
+        parameters.checkedAt(0).type() == XmlRpcValueType::Array) {
+        const int maxCalls = multicallCap(peer);
+        if (parameters.checkedAt(0).size() > maxCalls) {
+            result = faultValue(-1, std::string(kMulticallName) + ": too many calls (at most " +
+                                        std::to_string(maxCalls) + " in one request)");
+            fault = true;
+            return true;
+        }
+    }
     thread_local TPublished<MethodTable>::TReader reader;
     const MethodTable* table = reader.Get(publishedMethods_);
     if (table == nullptr) return false;
@@ -177,9 +189,7 @@ bool XmlRpcServer::runCallOf(XmlRpcServerMethod* method, const std::string& name
             method->execute(parameters, result);
             if (!result.valid()) result.asString(); // an empty String
         } else if (!runMethod(name, parameters, result) &&
-                   !runMulticall(name, parameters, result, calls,
-                                 isStranger(peer) ? std::min(kStrangerMulticallCalls, maxMulticallCalls())
-                                                  : maxMulticallCalls())) {
+                   !runMulticall(name, parameters, result, calls, multicallCap(peer))) {
             result = faultValue(-1, name + ": unknown method name");
             fault = true;
         }
@@ -192,6 +202,10 @@ bool XmlRpcServer::runCallOf(XmlRpcServerMethod* method, const std::string& name
         fault = true;
     }
     return fault;
+}
+
+int XmlRpcServer::multicallCap(const std::string& peer) const {
+    return isStranger(peer) ? std::min(kStrangerMulticallCalls, maxMulticallCalls()) : maxMulticallCalls();
 }
 
 bool XmlRpcServer::runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result) {

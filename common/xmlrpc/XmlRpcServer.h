@@ -22,6 +22,7 @@
 #include "common/xmlrpc/XmlRpcSource.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -140,6 +141,7 @@ public:
     bool isStranger(const std::string& address) const override { return stranger_ && stranger_(address); }
     void setStrangerBudget(std::size_t bytes) { strangerBudget_.setLimit(bytes); }
     XmlRpcByteBudget* strangerBudget() override { return stranger_ ? &strangerBudget_ : nullptr; }
+    int strangerMulticallCalls() const override { return std::min(kStrangerMulticallCalls, maxMulticallCalls()); }
     const XmlRpcByteBudget& strangerBytes() const { return strangerBudget_; }
 
     // Once set, requests a web browser could send (XmlRpcBrowserGuard.h) are
@@ -211,6 +213,8 @@ private:
     bool runCallOf(XmlRpcServerMethod* method, const std::string& name, XmlRpcValue& parameters, bool tooDeep,
                    const std::string& peer, XmlRpcValue& result);
     bool runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result);
+    // The most calls one multicall of the peer may hold.
+    int multicallCap(const std::string& peer) const;
     // methods_ published for the I/O threads after each change.
     void publishMethods();
     bool runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result, int& calls,

@@ -79,6 +79,24 @@ std::size_t footprintOf(XmlRpcValue& root) {
     return bytes;
 }
 
+// Whether the body is a multicall holding more than maxCalls calls, told without
+// parsing it: each call names its method in a member "methodName" (nested ones too);
+// an XML call's own name tag holds the word twice more.
+bool multicallBeyond(std::string_view body, bool binMode, int maxCalls) {
+    constexpr std::string_view kWord = "methodName";
+    const std::string_view name = "system.multicall";
+    if (binMode) {
+        if (body.size() < 4 + name.size() || body.substr(4, name.size()) != name) return false;
+    } else {
+        const std::size_t at = body.find("<methodName>");
+        if (at == std::string_view::npos || body.substr(at + 12, name.size()) != name) return false;
+    }
+    long long count = binMode ? 0 : -2;
+    for (std::size_t at = body.find(kWord); at != std::string_view::npos; at = body.find(kWord, at + kWord.size()))
+        if (++count > maxCalls) return true;
+    return false;
+}
+
 // The fault a caller without rights gets while the budget has no room for its answer
 // or its parsed request.
 XmlRpcValue busyFault() {
@@ -551,6 +569,14 @@ void XmlRpcServerConnection::executeRequest() {
     XmlRpcValue parameters, refusal;
     bool tooDeep = false;
     std::string name;
+    // A stranger's multicall beyond its cap is refused before it is parsed.
+    if (stranger_ && server_.strangerMulticallCalls() > 0 &&
+        multicallBeyond(body_, binMode_, server_.strangerMulticallCalls())) {
+        appendAnswer(true, XmlRpcConnectionHost::faultValue(
+                               -1, "system.multicall: too many calls (at most " +
+                                       number(server_.strangerMulticallCalls()) + " in one request)"));
+        return;
+    }
     if (!parseRequest(name, parameters, tooDeep, refusal)) {
         appendAnswer(true, refusal);
         return;

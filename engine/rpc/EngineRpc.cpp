@@ -49,8 +49,11 @@ constexpr int kRoundMs = 1000;
 constexpr int kScriptInterfacePort = 8181;
 
 // Connections are read, parsed and answered on this many I/O threads (the reads run
-// there too, the other calls one at a time on the server thread): DRAVIX_RPC_IO_THREADS (1 to 16), else half
-// the cores, at least 2 and at most 4.
+// there too, the other calls one at a time on the server thread): DRAVIX_RPC_IO_THREADS
+// (1 to 16), else one per core, at least 2 and at most 8. Idle ones sleep in the kernel;
+// on a machine whose cores are taken, each is one task among the others, so fewer
+// than the cores leave many connections fewer turns than a server with a thread per
+// connection gets (64 connections fell behind 16 with four).
 int RpcIoThreads() {
     if (const char* text = std::getenv("DRAVIX_RPC_IO_THREADS")) {
         const std::string_view given(text);
@@ -60,7 +63,7 @@ int RpcIoThreads() {
         WriteSysLog(1, "Error - DRAVIX_RPC_IO_THREADS: no number from 1 to 16 ", text);
     }
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores / 2), 2, 4);
+    return std::clamp(static_cast<int>(cores), 2, 8);
 }
 
 constexpr int kLargeBlock = 256 << 10;

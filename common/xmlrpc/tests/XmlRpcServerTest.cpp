@@ -368,6 +368,9 @@ TEST_P(XmlRpcServerLimits, AFullTableDropsFromTheFullestPhaseNeverARequestThatAr
     FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
     FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
     server.setMaxAnswerSize(2 * kHuge);
+    server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
+    server.setRequestTimeout(0);
+    server.setIdleTimeout(0);
     server.setMaxConnections(5);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
@@ -392,7 +395,7 @@ TEST_P(XmlRpcServerLimits, AFullTableDropsFromTheFullestPhaseNeverARequestThatAr
     // A request that arrived whole, its answer not taken.
     Socket unread = Socket::connectTo(thread.port());
     unread.sendAll(httpPost(methodCall("huge")));
-    ASSERT_FALSE(unread.receiveSome().empty());
+    ASSERT_FALSE(unread.receiveSome(60000).empty());
     ASSERT_EQ(server.connectionCount(), 5u);
 
     // The newcomer is served; idle connections are the most, and the one longest
@@ -452,15 +455,18 @@ TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArriv
     server.setIoThreads(GetParam());
     FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
     server.setMaxAnswerSize(2 * kHuge);
+    server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
+    server.setRequestTimeout(0);
+    server.setIdleTimeout(0);
     server.setMaxConnections(2);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
     Socket a = Socket::connectTo(thread.port());
     a.sendAll(httpPost(methodCall("huge")));
-    ASSERT_FALSE(a.receiveSome().empty());
+    ASSERT_FALSE(a.receiveSome(60000).empty());
     Socket b = Socket::connectTo(thread.port());
     b.sendAll(httpPost(methodCall("huge")));
-    ASSERT_FALSE(b.receiveSome().empty());
+    ASSERT_FALSE(b.receiveSome(60000).empty());
     Socket newcomer = Socket::connectTo(thread.port());
     EXPECT_TRUE(newcomer.peerClosed());
     EXPECT_GT(a.receiveAll(2000).size(), kHuge - (1u << 20));

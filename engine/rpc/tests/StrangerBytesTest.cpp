@@ -17,6 +17,19 @@
 #include <sys/socket.h>
 #include <thread>
 
+// A sanitizer's shadow memory and its allocator make the engine's resident size
+// tell nothing of what it holds: there the sizes are recorded, not checked.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HA_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(HA_SANITIZED_BUILD)
+constexpr bool kResidentSizeTells = false;
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
+
 namespace {
 
 using EngineTest::Params;
@@ -132,7 +145,9 @@ TEST_F(StrangerBytes, MulticallsOfStrangersWhoseAnswersAreNeverReadHoldLittle) {
     EXPECT_EQ(setter.Wrong(), 0);
     // Stated bound: the engine stays below 100 MB resident.
     const long peakKb = StatusKb(engine.pid(), "VmHWM");
-    EXPECT_LT(peakKb, 100 * 1024);
+    if (kResidentSizeTells) {
+        EXPECT_LT(peakKb, 100 * 1024);
+    }
     RecordProperty("PeakRssKb", std::to_string(peakKb));
 }
 
@@ -176,7 +191,9 @@ TEST_F(StrangerBytes, LargeBodiesOfStrangersShareOneBudgetAndTheirMemoryGoesBack
     EXPECT_GE(closed, 60);
     RecordProperty("Refused503", std::to_string(refused));
     const long heldKb = StatusKb(engine.pid(), "VmHWM");
-    EXPECT_LT(heldKb, 100 * 1024);
+    if (kResidentSizeTells) {
+        EXPECT_LT(heldKb, 100 * 1024);
+    }
     RecordProperty("PeakRssKb", std::to_string(heldKb));
     // The local program goes on beside them.
     EXPECT_TRUE(RpcTest::waitFor([&] { return setter.Calls() >= 10; }, 60000));
@@ -185,13 +202,15 @@ TEST_F(StrangerBytes, LargeBodiesOfStrangersShareOneBudgetAndTheirMemoryGoesBack
     EXPECT_EQ(setter.Wrong(), 0);
     // The memory goes back once they are gone (within 20 MB of the start).
     long nowKb = 0;
-    EXPECT_TRUE(RpcTest::waitFor(
+    const bool back = RpcTest::waitFor(
         [&] {
             nowKb = StatusKb(engine.pid(), "VmRSS");
             return nowKb < startKb + 20 * 1024;
         },
-        60000))
-        << "resident " << nowKb << " kB, " << startKb << " kB at the start";
+        kResidentSizeTells ? 60000 : 0);
+    if (kResidentSizeTells) {
+        EXPECT_TRUE(back) << "resident " << nowKb << " kB, " << startKb << " kB at the start";
+    }
     RecordProperty("RssAfterKb", std::to_string(nowKb));
 }
 
