@@ -54,8 +54,9 @@ std::string DescramblePassword(std::string_view scrambled);
 // address another while there are enough; strangers' sign-ons change nothing
 // here) and the sign-on waits for its proof. Per address at most 8 wait (a
 // sign-on of the same address and port replaces its own), at most 16,384 in
-// all; a full table drops its oldest only when that is older than 5 s, else
-// the new one is not kept (PendingSignOns.h).
+// all; a full table drops its oldest when that is older than 5 s, else a
+// further one of an address that waits with several, else the new one is not
+// kept (PendingSignOns.h).
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion, const std::string& caller);
 // Code 1002: "1" for another's slot, which stays as it is. Also ends the
 // caller's wait for a proof on the slot.
