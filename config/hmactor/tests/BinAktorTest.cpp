@@ -261,7 +261,8 @@ TEST_F(BinAktorTest, ProfilesButtonEditsTheSettingsProfiles) {
     });
     child<QPushButton>(*editor, "ManageProfsBt")->click();
     EXPECT_EQ(opened, QStringList({QStringLiteral("Profile für Temperatursteuerung über Schaltaktoren ")}));
-    EXPECT_EQ(model.EinstData.HeatProfs, QStringLiteral("-0,5/+0,5;/;/;/;/;/;/;"));
+    // OK with the table as shown writes nothing: the stored text stays as it was.
+    EXPECT_EQ(model.EinstData.HeatProfs, QStringLiteral("-0,5/+0,5;"));
 }
 
 TEST_F(BinAktorTest, APictureShapeShowsItsChannel) {

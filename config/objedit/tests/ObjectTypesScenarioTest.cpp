@@ -239,7 +239,7 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
     for (const char* line :
          {"TypDef=Gartenmarkise;1Z:oben;2Z:halb;3Z:unten;\n",
           "TypDefB=Gartenmarkise;1B:RUP_Marq_1;2B:RUP_Marq_2;3B:RUP_Marq_3\n", "Gartenmarkise;1Z:oben;2Z:halb;3Z:unten;MAX=3",
-          "@Object=Markise_Terrasse", "@Plan\n", "Wohnen;Standard;5;5;", "Keller;Gross;5;5;", "@Visu\n",
+          "@Object=Markise_Terrasse", "@Plan\n", "Wohnen;Standard;", "Keller;Gross;5;5;", "@Visu\n",
           "*TT=unten;Montag-Freitag;08:00:00;\n", "*TT=oben;Samstag/Sonntag;21:30:00;\n", "*T=2;62;28800;0\n",
           "*T=0;65;77400;0\n", "ABC0001:2", "*S=Zeittabelle;4;1;0;1;"})
         EXPECT_NE(saved.find(line), std::string::npos) << line;

@@ -48,11 +48,11 @@ TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
         TGatewayRegistration::Connected);
     EXPECT_EQ(initIds(log), QStringList{"CCU_81"});
     EXPECT_TRUE(registration->registered());
-    // Connected: a second request asks nobody.
+    // Connected before: a second request asks the gateway again (it may have gone since).
     EXPECT_EQ(
         resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
         TGatewayRegistration::Connected);
-    EXPECT_EQ(initIds(log).size(), 1);
+    EXPECT_EQ(initIds(log), (QStringList{"CCU_81", "CCU_81"}));
 
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:2", "PRESS_LONG", true})));
@@ -65,14 +65,14 @@ TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
     bool unregistered = false;
     registration->unregisterAll([&] { unregistered = true; });
     ASSERT_TRUE(WaitUntil([&] { return unregistered; }, 30000));
-    EXPECT_EQ(initIds(log), (QStringList{"CCU_81", ""}));
+    EXPECT_EQ(initIds(log), (QStringList{"CCU_81", "CCU_81", ""}));
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
     EXPECT_FALSE(registration->registered());
     // Nothing left to undo: done follows at once, without a call.
     bool again = false;
     registration->unregisterAll([&] { again = true; });
     EXPECT_TRUE(again);
-    EXPECT_EQ(initIds(log).size(), 2);
+    EXPECT_EQ(initIds(log).size(), 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
