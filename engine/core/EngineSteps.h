@@ -106,14 +106,20 @@ struct TEngineSteps {
     // Refreshes the addresses of the callback peers named by host name.
     std::function<void()> ResolveCallbackPeers;
     // "init" with the engine's callback address on one of CentralPorts; a null
-    // interface means the default central (HDWIP=). 1 accepted, 0 not taken
-    // (refused by a fault or an HTTP error status, or never reached), -1 sent
-    // and no answer read or understood: the central may have taken it.
+    // interface means the default central (HDWIP=). 1 accepted, 0 refused (a
+    // fault or an HTTP error status), -2 never reached (no connection), -1
+    // sent and no answer read or understood: the central may have taken it.
     std::function<int(const TInterfaceInfo* iface, int port)> CentralInit;
     // "init" with an empty interface id: unregisters on that port. The
     // unregistrations of one end of execution run at once, each on a thread
     // of its own.
     std::function<bool(const TInterfaceInfo* iface, int port)> CentralUnregister;
+    // A cheap look at a port where "init" was accepted, over a connection
+    // kept open between looks: 0 no answer (the central is down or silent),
+    // 1 it answers on the same connection (or cannot tell), 2 it answers, but
+    // the connection kept since the last look was closed by the central (it
+    // restarted and lost the registration). Unset: no looks.
+    std::function<int(const TInterfaceInfo* iface, int port)> LookAtCentral;
     std::function<void(const TInterfaceInfo& iface)> SendRcvCcuData;
     std::function<void(const TInterfaceInfo& iface)> SendSetCentState;
     // "setinterface" to the process that asked with "getinterfaces".

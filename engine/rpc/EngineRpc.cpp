@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
@@ -107,19 +108,48 @@ void InstallMail(TEngineSteps& steps) {
     };
 }
 
+// The outcome of an "init" in the system log: a failure when it differs
+// from the port's last one (a port retried every few seconds writes one line
+// until something changes), and the acceptance that follows failures.
+void NoteInitOutcome(const TInterfaceInfo* iface, int port, TInitOutcome outcome) {
+    static std::mutex mutex; // leaf: guards last
+    static std::map<std::string, TInitOutcome> last;
+    const std::string who = iface ? "interface " + iface->Name : std::string("the central");
+    const std::string key = who + ":" + std::to_string(port);
+    {
+        std::lock_guard lock(mutex);
+        const auto before = last.find(key);
+        const bool changed = before == last.end() ? outcome != TInitOutcome::Accepted : before->second != outcome;
+        last[key] = outcome;
+        if (!changed) return;
+    }
+    const std::string target = InitTarget(iface, port);
+    const std::string detail = who + " on port " + std::to_string(port) + (target.empty() ? "" : " (" + target + ")");
+    switch (outcome) {
+    case TInitOutcome::Accepted:
+        WritePeerNotice("Registration taken: \"init\" accepted by ", detail);
+        break;
+    case TInitOutcome::Refused:
+        WritePeerNotice("Registration failed: \"init\" not accepted by ", detail);
+        break;
+    case TInitOutcome::NotReached:
+        WritePeerNotice("Registration failed: \"init\" did not reach ", detail);
+        break;
+    case TInitOutcome::NotAnswered:
+        WritePeerNotice("Registration failed: \"init\" not answered by ", detail);
+        break;
+    }
+}
+
 void InstallDeviceCalls(TEngineSteps& steps) {
     steps.CentralInit = [](const TInterfaceInfo* iface, int port) {
         const TInitOutcome outcome = rpcInit(iface, port, true);
+        NoteInitOutcome(iface, port, outcome);
         if (outcome == TInitOutcome::Accepted) return 1;
-        const char* failure =
-            outcome == TInitOutcome::Refused      ? "Registration failed: \"init\" not accepted by "
-            : outcome == TInitOutcome::NotReached ? "Registration failed: \"init\" did not reach "
-                                                  : "Registration failed: \"init\" not answered by ";
-        WritePeerNotice(failure, (iface ? "interface " + iface->Name : std::string("the central")) +
-                                     " on port " + std::to_string(port));
         // Only a registration the peer may have taken is withdrawn at the end.
-        return outcome == TInitOutcome::NotAnswered ? -1 : 0;
+        return outcome == TInitOutcome::NotAnswered ? -1 : outcome == TInitOutcome::NotReached ? -2 : 0;
     };
+    steps.LookAtCentral = rpcLookAtCentral;
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
         if (rpcInit(iface, port, false) == TInitOutcome::Accepted) return true;
         WritePeerNotice("Unregistration not answered: \"init\" with an empty id to ",
@@ -207,6 +237,7 @@ TEngineRpc::~TEngineRpc() {
     steps.HistoryService = previous_.HistoryService;
     steps.CentralInit = previous_.CentralInit;
     steps.CentralUnregister = previous_.CentralUnregister;
+    steps.LookAtCentral = previous_.LookAtCentral;
     steps.SendRcvCcuData = previous_.SendRcvCcuData;
     steps.SendSetCentState = previous_.SendSetCentState;
     steps.SendSetInterface = previous_.SendSetInterface;

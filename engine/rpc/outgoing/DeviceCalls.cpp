@@ -13,6 +13,8 @@
 #include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/RpcErrorLog.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -84,15 +86,62 @@ std::string InitInterfaceId(const TInterfaceInfo* iface, int port, bool register
     return (iface ? iface->Name + "_" : std::string()) + IntToCStr(port - kRegisterPortBase);
 }
 
+std::string InitTarget(const TInterfaceInfo* iface, int port) {
+    if (!iface) return PeerTarget(CentralAddressCopy(), port);
+    if (!InterfaceSnapshot(iface->Index)) return std::string();
+    return PeerTarget(iface->Address, port);
+}
+
+namespace {
+
+struct TWatchedPort {
+    TPeerConnection Connection;
+    int ClosedInARow = 0;
+    bool ClosesByItself = false;
+};
+
+std::mutex watchedMutex; // leaf: guards the map, not the connections
+std::map<std::string, std::unique_ptr<TWatchedPort>> watchedPorts;
+
+// The watch of one target; each is used by one look at a time.
+TWatchedPort& WatchOf(const std::string& target) {
+    std::lock_guard lock(watchedMutex);
+    std::unique_ptr<TWatchedPort>& watch = watchedPorts[target];
+    if (!watch) watch = std::make_unique<TWatchedPort>();
+    return *watch;
+}
+
+} // namespace
+
+int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
+    if (NoHardware.load()) return 1;
+    const std::string target = InitTarget(iface, port);
+    if (target.empty()) return 1;
+    TWatchedPort& watch = WatchOf(target);
+    TPeerConnection& connection = watch.Connection;
+    const bool kept = connection.KeptOpen();
+    const bool closed = kept && connection.KeptConnectionClosed();
+    if (closed) connection.Close();
+    XmlRpcValue calls;
+    calls.asArray(); // empty
+    const XmlRpcValue noCalls = Params({calls});
+    if (connection.Call(target, "system.multicall", noCalls) == TOutgoingCallResult::Failed) {
+        connection.Close();
+        watch.ClosedInARow = 0;
+        return 0;
+    }
+    if (!closed) {
+        if (kept) watch.ClosedInARow = 0;
+        return 1;
+    }
+    if (++watch.ClosedInARow >= 2) watch.ClosesByItself = true;
+    return watch.ClosesByItself ? 1 : 2;
+}
+
 TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
     if (NoHardware.load()) return TInitOutcome::Accepted;
-    std::string target;
-    if (iface) {
-        if (!InterfaceSnapshot(iface->Index)) return TInitOutcome::NotReached;
-        target = PeerTarget(iface->Address, port);
-    } else {
-        target = PeerTarget(CentralAddressCopy(), port);
-    }
+    const std::string target = InitTarget(iface, port);
+    if (target.empty()) return TInitOutcome::NotReached;
     const std::string callback = "xmlrpc://" + OwnAddressCopy() + ":" + IntToCStr(OwnRpcPort.load());
     const XmlRpcValue params = Params({callback, InitInterfaceId(iface, port, registerEngine)});
     TPeerConnection connection;

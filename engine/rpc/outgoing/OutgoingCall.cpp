@@ -4,6 +4,8 @@
 #include "common/PeerPorts.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -99,6 +101,16 @@ TPeerConnection::~TPeerConnection() = default;
 void TPeerConnection::Close() {
     client_.reset();
     target_.clear();
+}
+
+bool TPeerConnection::KeptOpen() const {
+    return client_ && client_->getfd() >= 0 && client_->state() == XmlRpc::XmlRpcClient::ClientState::Idle;
+}
+
+bool TPeerConnection::KeptConnectionClosed() const {
+    if (!KeptOpen()) return false;
+    pollfd watch{client_->getfd(), POLLIN | POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 TOutgoingCallResult TPeerConnection::Call(std::string_view target, const std::string& method,
