@@ -8,6 +8,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/EngineConfig.h"
@@ -93,7 +94,7 @@ struct TKeptPort {
     std::optional<TInterfaceInfo> Interface; // none: the default central
     size_t Port = 0;
     bool Registered = false;
-    bool Accepted = false; // once: a later registration reads the datapoints again
+    bool FirstTry = true; // a registration after it reads the datapoints again
     TClock::duration Wait = kFirstRetry;
     TClock::time_point Due;
 
@@ -126,11 +127,12 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
     const TClock::time_point now = TClock::now();
     if (!port.Registered) {
         const int outcome = SendInit(info, port.Port);
+        const bool firstTry = std::exchange(port.FirstTry, false);
         if (outcome == 1) {
             if (info && info->Type == kCentralType && port.Port == 0 && steps.SendRcvCcuData)
                 steps.SendRcvCcuData(*info);
-            readAgain = readAgain || port.Accepted;
-            port.Registered = port.Accepted = true;
+            readAgain = readAgain || !firstTry;
+            port.Registered = true;
             port.Wait = kFirstRetry;
             port.Due = TClock::now() + kLookEvery;
         } else {
@@ -306,13 +308,13 @@ void RegisterInterfaces() {
     const TClock::time_point now = TClock::now();
     if (CentralIfCount.load() < 1) {
         for (size_t p = 0; p < CentralPorts.size(); ++p)
-            ports.push_back({std::nullopt, p, false, false, kFirstRetry, now});
+            ports.push_back({std::nullopt, p, false, true, kFirstRetry, now});
     } else {
         for (const TInterfaceInfo& info : SnapshotInterfaces()) {
             SetState(info.Index, 1);
             if (info.Type != kCentralType) continue;
             for (size_t p = 0; p < CentralPorts.size(); ++p)
-                ports.push_back({info, p, false, false, kFirstRetry, now});
+                ports.push_back({info, p, false, true, kFirstRetry, now});
         }
     }
     KeepPorts(std::move(ports), true);

@@ -94,6 +94,11 @@ std::string InitTarget(const TInterfaceInfo* iface, int port) {
 
 namespace {
 
+// Looks in a row that find the kept connection closed (each followed by an
+// "init"): from this many on the central is taken to close kept connections
+// by itself, not to restart every few seconds.
+constexpr int kClosedLooksOfACentralThatCloses = 3;
+
 struct TWatchedPort {
     TPeerConnection Connection;
     int ClosedInARow = 0;
@@ -120,7 +125,8 @@ int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
     TWatchedPort& watch = WatchOf(target);
     TPeerConnection& connection = watch.Connection;
     const bool kept = connection.KeptOpen();
-    const bool closed = kept && connection.KeptConnectionClosed();
+    const int keptPort = kept ? connection.LocalPort() : 0;
+    bool closed = kept && connection.KeptConnectionClosed();
     if (closed) connection.Close();
     XmlRpcValue calls;
     calls.asArray(); // empty
@@ -130,11 +136,17 @@ int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
         watch.ClosedInARow = 0;
         return 0;
     }
+    // The kept connection closed while the call was on it: the library went
+    // on over a new one.
+    closed = closed || (kept && connection.LocalPort() != keptPort);
     if (!closed) {
-        if (kept) watch.ClosedInARow = 0;
+        if (kept) {
+            watch.ClosedInARow = 0;
+            watch.ClosesByItself = false;
+        }
         return 1;
     }
-    if (++watch.ClosedInARow >= 2) watch.ClosesByItself = true;
+    if (++watch.ClosedInARow >= kClosedLooksOfACentralThatCloses) watch.ClosesByItself = true;
     return watch.ClosesByItself ? 1 : 2;
 }
 

@@ -30,7 +30,8 @@ TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine)
 // calls, over a connection kept from the last look): 0 no answer, 1 answered
 // as before, 2 answered after the central closed the kept connection (it
 // restarted). A central that closes kept connections by itself (found closed
-// at two looks in a row) is judged by its answers alone from then on.
+// at three looks in a row) is judged by its answers alone until a look finds
+// the connection kept again.
 int rpcLookAtCentral(const TInterfaceInfo* iface, int port);
 // "host:port" an "init" on port goes to (empty: no such interface).
 std::string InitTarget(const TInterfaceInfo* iface, int port);

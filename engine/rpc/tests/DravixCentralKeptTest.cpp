@@ -4,6 +4,8 @@
 // silent one holds the start by one reply limit, not one per port. Every
 // signal that ends a console program ends the engine in order.
 
+#include "testsupport/ChildProcess.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/SilentListener.h"
 #include "testsupport/SimulatedCentral.h"
@@ -65,7 +67,7 @@ long Count(const SimulatedCentral& central, const std::string& method, const std
         if (call.method != method) continue;
         bool same = true;
         for (std::size_t i = 0; i < first.size() && same; ++i)
-            same = call.params.size() > static_cast<int>(i) && call.params[static_cast<int>(i)] == first[i];
+            same = call.params.size() > static_cast<int>(i) && call.params.checkedAt(static_cast<int>(i)) == first[i];
         n += same ? 1 : 0;
     }
     return n;
@@ -75,7 +77,7 @@ long Count(const SimulatedCentral& central, const std::string& method, const std
 long Inits(const SimulatedCentral& central, const std::string& id) {
     long n = 0;
     for (const SimulatedCentral::Call& call : central.calls())
-        if (call.method == "init" && call.params.size() == 2 && call.params[1].getString() == id) ++n;
+        if (call.method == "init" && call.params.size() == 2 && call.params.checkedAt(1).getString() == id) ++n;
     return n;
 }
 
@@ -83,40 +85,94 @@ bool RegisteredOnEveryPort(const SimulatedCentral& central) {
     return Inits(central, "70") >= 1 && Inits(central, "71") >= 1 && Inits(central, "80") >= 1;
 }
 
+// SimCentral, the simulated central, as a process on the central's port:
+// started, killed and started again as a real central is; its request log
+// shows every call it served.
+class CentralProcess {
+public:
+    CentralProcess(const fs::path& folder, int port, int run) : port_(port) {
+        const fs::path devices = folder / "central-devices.txt";
+        EngineTest::WriteFile(devices, "description " + kLamp + " VALUES STATE ID=STATE;TYPE=BOOL\n"
+                                       "description " + kDoor + " VALUES STATE ID=STATE;TYPE=BOOL\n"
+                                       "value " + kLamp + " STATE 1\n");
+        log_ = folder / ("central-" + std::to_string(run) + ".log");
+        const std::string p = std::to_string(port);
+        child_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{EngineTest::ProgramPath("SimCentral"), "--xmlrpc", p, "--devices",
+                                     devices.string(), "--log", log_.string()},
+            (folder / ("central-" + std::to_string(run) + ".out")).string());
+        WaitFor([&] { return LoopbackPortAnswers(port); }, 10000);
+    }
+    ~CentralProcess() { Kill(); }
+    // The central ends at once, as a power cut or a crash ends it.
+    void Kill() {
+        if (!child_) return;
+        child_->Signal(SIGKILL);
+        child_->Wait(std::chrono::seconds(10));
+        child_.reset();
+    }
+    // How often a call of the log holds the text ("init [...,70]").
+    int Count(const std::string& text) const {
+        const std::string all = EngineTest::ReadFile(log_);
+        int n = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+            ++n;
+        return n;
+    }
+    int Inits(const std::string& id) const { return Count(" init [xmlrpc://127.0.0.1:" + ownPort + "," + id + "]"); }
+    bool RegisteredOnEveryPort() const { return Inits("70") >= 1 && Inits("71") >= 1 && Inits("80") >= 1; }
+    // A door report to every registered callback; true when each took it.
+    bool Event(const std::string& address, bool value) const {
+        XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port_));
+        client.setConnectTimeout(3000);
+        client.setReplyTimeout(15000);
+        XmlRpcValue result;
+        return client.execute("sim.event", Params({address, "STATE", value}), result) && result == XmlRpcValue(true);
+    }
+    std::string Log() const { return EngineTest::ReadFile(log_); }
+
+    std::string ownPort; // the engine's port, as its callback address names it
+
+private:
+    int port_;
+    fs::path log_;
+    std::unique_ptr<ChildProcess> child_;
+};
+
 class DravixCentralKept : public ::testing::Test {
 protected:
-    void Start(bool saveValues = false, std::vector<std::string> environment = {}) {
+    void Start() {
         file = folder.path() / "home.QVP";
         std::string error;
-        ASSERT_TRUE(enginefile::saveEngineFile(file.string(), CentralHome(port, saveValues), {}, &error)) << error;
+        ASSERT_TRUE(enginefile::saveEngineFile(file.string(), CentralHome(port), {}, &error)) << error;
         const std::string c = std::to_string(centralPort);
         engine.noHardware = false;
-        engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",3456=" + c};
-        for (std::string& e : environment)
-            engine.extraEnvironment.push_back(std::move(e));
+        engine.extraEnvironment.push_back("DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",3456=" + c);
         ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
     }
-    // A fresh central on the central's port (the one before it is gone).
-    SimulatedCentral& CentralUp(bool lampOn = true) {
-        central = std::make_unique<SimulatedCentral>();
-        central->setValue(kLamp, "STATE", XmlRpcValue(lampOn));
-        for (int tries = 0; tries < 200 && !central->start(centralPort, -1); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(central->port(), centralPort);
+    CentralProcess& CentralUp() {
+        central = std::make_unique<CentralProcess>(folder.path(), centralPort, ++runs);
+        central->ownPort = std::to_string(port);
         return *central;
     }
+    // The object's value as "getvarbyname" gives it ("NAME=value"); -1 for none.
     int Value(const std::string& name) {
-        const XmlRpcValue answer = engine.call("getvarbyname", Params({name + "." + name}));
-        return answer.type() == XmlRpc::XmlRpcValueType::Int ? answer.getInt() : -1;
+        const XmlRpcValue answer = engine.call("getvarbyname", Params({1, name}));
+        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1 ||
+            answer.checkedAt(0).type() != XmlRpc::XmlRpcValueType::String)
+            return -1;
+        const std::string text = answer.checkedAt(0).getString();
+        return text.starts_with(name + "=") ? std::atoi(text.c_str() + name.size() + 1) : -1;
     }
     // A door report from the central reaches the engine.
     void DoorReportArrives(int value) {
-        ASSERT_TRUE(central->sendEvent(kDoor, "STATE", XmlRpcValue(value != 0))) << engine.output();
+        ASSERT_TRUE(central->Event(kDoor, value != 0)) << central->Log() << engine.output();
         EXPECT_TRUE(WaitFor([&] { return Value("TUER") == value; })) << engine.output();
     }
     void TearDown() override {
-        if (engine.exitStatus() == -1 && !engine.exited())
+        if (engine.exitStatus() == -1 && !engine.exited()) {
             EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+        }
     }
 
     EngineTest::TempFolder folder;
@@ -124,7 +180,8 @@ protected:
     const int centralPort = EngineTest::FreePort();
     fs::path file;
     EngineTest::EngineProcess engine;
-    std::unique_ptr<SimulatedCentral> central;
+    std::unique_ptr<CentralProcess> central;
+    int runs = 0;
 };
 
 // A central that comes up 10 s after the engine (a power cut: the engine's
@@ -135,7 +192,7 @@ TEST_F(DravixCentralKept, ACentralThatComesLateIsRegisteredAndRead) {
     std::this_thread::sleep_for(std::chrono::seconds(10));
     EXPECT_EQ(Value("LAMPE"), 0);
     CentralUp();
-    ASSERT_TRUE(WaitFor([&] { return RegisteredOnEveryPort(*central); })) << engine.output();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); })) << central->Log() << engine.output();
     EXPECT_TRUE(WaitFor([&] { return Value("LAMPE") == 1; })) << "the lamp was not read\n" << engine.output();
     DoorReportArrives(1);
 }
@@ -144,14 +201,14 @@ TEST_F(DravixCentralKept, ACentralThatComesLateIsRegisteredAndRead) {
 // set) is registered again; the value set meanwhile arrives once; its door
 // reports reach the engine again. While it stays up it gets each "init" once.
 TEST_F(DravixCentralKept, ACentralThatRestartsIsRegisteredAgain) {
-    CentralUp(false);
+    CentralUp();
     Start();
-    ASSERT_TRUE(WaitFor([&] { return RegisteredOnEveryPort(*central); })) << engine.output();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); })) << central->Log() << engine.output();
     DoorReportArrives(1);
     // Two looks at each port later: no second "init".
     std::this_thread::sleep_for(std::chrono::seconds(11));
     for (const char* id : {"70", "71", "80"})
-        EXPECT_EQ(Inits(*central, id), 1) << id;
+        EXPECT_EQ(central->Inits(id), 1) << id;
 
     const struct {
         const char* name;
@@ -161,21 +218,21 @@ TEST_F(DravixCentralKept, ACentralThatRestartsIsRegisteredAgain) {
     int door = 1;
     for (const auto& r : restarts) {
         SCOPED_TRACE(r.name);
-        central->stop();
+        central->Kill();
         if (r.valve != 0) {
             ASSERT_EQ(engine.call("setvarbyname", Params({"VENTIL.VENTIL=" + std::to_string(r.valve)})),
                       Params({1}));
         }
         std::this_thread::sleep_for(std::chrono::seconds(r.downSeconds));
         CentralUp();
-        ASSERT_TRUE(WaitFor([&] { return RegisteredOnEveryPort(*central); })) << engine.output();
+        ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); })) << central->Log() << engine.output();
         door = 1 - door;
         DoorReportArrives(door);
         if (r.valve != 0) {
-            ASSERT_TRUE(WaitFor([&] { return Count(*central, "setValue", {XmlRpcValue(kValve)}) >= 1; }))
-                << engine.output();
+            const std::string set = " setValue [" + kValve + ",STATE,true]";
+            ASSERT_TRUE(WaitFor([&] { return central->Count(set) >= 1; })) << central->Log() << engine.output();
             std::this_thread::sleep_for(std::chrono::seconds(3));
-            EXPECT_EQ(Count(*central, "setValue", {XmlRpcValue(kValve)}), 1) << engine.output();
+            EXPECT_EQ(central->Count(set), 1) << central->Log();
         }
     }
 }
@@ -186,7 +243,8 @@ TEST_F(DravixCentralKept, ASilentCentralGetsEveryInitAtOnce) {
     SilentListener silent(centralPort);
     ASSERT_EQ(silent.port(), centralPort);
     // The lamp's read at the start waits as long as the registrations.
-    Start(false, {"DRAVIX_PEER_REPLY_MS=30000"});
+    engine.extraEnvironment.push_back("DRAVIX_PEER_REPLY_MS=30000");
+    Start();
     int connections = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -248,9 +306,9 @@ TEST(DravixQuitSignals, EverySignalThatEndsTheProgramEndsItInOrder) {
         ASSERT_TRUE(WaitFor([&] {
             const XmlRpcValue answer = engine.call("comdravix", signOn);
             if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1 ||
-                answer[0].type() != XmlRpc::XmlRpcValueType::String)
+                answer.checkedAt(0).type() != XmlRpc::XmlRpcValueType::String)
                 return false;
-            const std::string slot = answer[0].getString();
+            const std::string slot = answer.checkedAt(0).getString();
             return !slot.empty() && slot[0] >= '0' && slot[0] <= '9'; // not "-1", "*A"
         })) << engine.output();
         ASSERT_EQ(engine.call("setvarbyname", Params({"VENTIL.VENTIL=5"})), Params({1}));
