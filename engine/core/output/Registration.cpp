@@ -77,8 +77,8 @@ void InitOn(const TInterfaceInfo* info, size_t port);
 // "init" failed (the central is not up yet, silent, or refused it) gets it
 // again after 1 s (5 s after a refusal), then after twice the wait each time
 // up to 15 s, for as
-// long as the project runs; a port whose "init" was accepted is looked at
-// every 5 s, and gets "init" again when the central answers after having
+// long as the project runs; a port whose "init" was accepted is looked at 1 s
+// later and then every 5 s, and gets "init" again when the central answers after having
 // been down or after it closed the kept connection (it restarted and lost the
 // registration). A central that stays up gets no second "init". After a
 // registration that was not the start's first, the polled datapoints are
@@ -89,6 +89,7 @@ constexpr auto kFirstRetry = std::chrono::seconds(1);
 constexpr auto kLongestRetry = std::chrono::seconds(15);
 constexpr auto kRefusedRetry = std::chrono::seconds(5);
 constexpr auto kLookEvery = std::chrono::seconds(5);
+constexpr auto kFirstLook = std::chrono::seconds(1);
 
 struct TKeptPort {
     std::optional<TInterfaceInfo> Interface; // none: the default central
@@ -134,7 +135,9 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
             readAgain = readAgain || !firstTry;
             port.Registered = true;
             port.Wait = kFirstRetry;
-            port.Due = TClock::now() + kLookEvery;
+            // The first look opens the kept connection (a restart before it
+            // would go unnoticed) and sees that it stays open.
+            port.Due = TClock::now() + kFirstLook;
         } else {
             // A central that refuses is up and means it: it is asked less often.
             if (outcome == 0) port.Wait = std::max<TClock::duration>(port.Wait, kRefusedRetry);

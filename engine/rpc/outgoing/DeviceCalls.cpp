@@ -100,6 +100,7 @@ namespace {
 constexpr int kClosedLooksOfACentralThatCloses = 3;
 
 struct TWatchedPort {
+    std::mutex Busy; // taken with try_lock only: a call never waits for another
     TPeerConnection Connection;
     int ClosedInARow = 0;
     bool ClosesByItself = false;
@@ -123,6 +124,8 @@ int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
     const std::string target = InitTarget(iface, port);
     if (target.empty()) return 1;
     TWatchedPort& watch = WatchOf(target);
+    const std::unique_lock busy(watch.Busy, std::try_to_lock);
+    if (!busy.owns_lock()) return 1; // an "init" is out on it: no look now
     TPeerConnection& connection = watch.Connection;
     const bool kept = connection.KeptOpen();
     const int keptPort = kept ? connection.LocalPort() : 0;
@@ -156,7 +159,17 @@ TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine)
     if (target.empty()) return TInitOutcome::NotReached;
     const std::string callback = "xmlrpc://" + OwnAddressCopy() + ":" + IntToCStr(OwnRpcPort.load());
     const XmlRpcValue params = Params({callback, InitInterfaceId(iface, port, registerEngine)});
-    TPeerConnection connection;
+    // A registration goes over the connection the looks keep (when no look
+    // is out on it), so a restart right after it is seen at the first look.
+    TPeerConnection own;
+    std::unique_lock<std::mutex> busy;
+    TPeerConnection* kept = nullptr;
+    if (registerEngine) {
+        TWatchedPort& watch = WatchOf(target);
+        busy = std::unique_lock(watch.Busy, std::try_to_lock);
+        if (busy.owns_lock()) kept = &watch.Connection;
+    }
+    TPeerConnection& connection = kept ? *kept : own;
     // The unregistration at the end of execution waits a bounded time, also
     // in a quit: a central gone silent holds up neither the end nor a
     // following start, a slow one still gets it.

@@ -107,7 +107,8 @@ void TPeerConnection::Close() {
 }
 
 bool TPeerConnection::KeptOpen() const {
-    return client_ && client_->getfd() >= 0 && client_->state() == XmlRpc::XmlRpcClient::ClientState::Idle;
+    return client_ && client_->getfd() >= 0 && client_->state() == XmlRpc::XmlRpcClient::ClientState::Idle &&
+           !client_->serverCloses();
 }
 
 bool TPeerConnection::KeptConnectionClosed() const {
