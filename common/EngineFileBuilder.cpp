@@ -134,6 +134,9 @@ void initKey(EngineFileWriter& w, std::string_view key, const std::optional<int>
 
 void writeInit(EngineFileWriter& w, const Project& p) {
     w.section("@INIT");
+    // The file ends with "@END": a reader knows a file cut at a line end
+    // after the last count it can check.
+    w.key("ENDSEC=", 1LL);
     if (!p.variables.empty()) w.key("VARCNT=", static_cast<long long>(p.variables.size()));
     w.key("OBJCNT=", static_cast<long long>(p.objects.size()));
     long long timed = 0, devices = 0;
@@ -472,6 +475,7 @@ std::string writeEngineFile(const Project& project, const WriteOptions& options)
         }
         w.marker("&END");
     }
+    w.section("@END");
     return w.text();
 }
 

@@ -34,8 +34,8 @@ TEST(EngineFileBuilderTest, PlainLayout) {
     p.objects[0].places = {"Hall;Lamp;1;2"};
     p.config.groups = "Licht";
     EXPECT_EQ(writeEngineFile(p, {.crlf = false}),
-              "V3.70\n@CONFIG\nGROUPS=Licht]\n@INIT\nOBJCNT=1\nDEVCNT=0\nMODCNT=0\n"
-              "@OBJECT=0\nNA=LAMP\nOK=S\nMA=3\n&CODE=3\n0A1FFF\n&PL=1\nHall;Lamp;1;2\n");
+              "V3.70\n@CONFIG\nGROUPS=Licht]\n@INIT\nENDSEC=1\nOBJCNT=1\nDEVCNT=0\nMODCNT=0\n"
+              "@OBJECT=0\nNA=LAMP\nOK=S\nMA=3\n&CODE=3\n0A1FFF\n&PL=1\nHall;Lamp;1;2\n@END\n");
 }
 
 TEST(EngineFileBuilderTest, ScrambledLinesDescrambleToThePlainOnes) {

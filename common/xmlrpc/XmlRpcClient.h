@@ -67,6 +67,9 @@ public:
     const std::string& localPath() const { return localPath_; }
     bool binMode() const { return binMode_; }
     ClientState state() const { return state_; }
+    // The last answer asked to close the connection (HTTP/1.0, "Connection:
+    // close"): the next call opens a new one.
+    bool serverCloses() const { return serverCloses_; }
 
     void close() override;
     unsigned handleEvent(unsigned eventType) override;

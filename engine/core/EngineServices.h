@@ -84,10 +84,16 @@ public:
     // Refreshes the addresses of the callback peers named by host name.
     virtual void ResolveCallbackPeers() = 0;
     // "init" with the engine's callback address on one of CentralPorts; a null
-    // interface means the default central (HDWIP=). 1 accepted, 0 not taken
-    // (refused by a fault or an HTTP error status, or never reached), -1 sent
-    // and no answer read or understood: the central may have taken it.
+    // interface means the default central (HDWIP=). 1 accepted, 0 refused (a
+    // fault or an HTTP error status), -2 never reached (no connection), -1
+    // sent and no answer read or understood: the central may have taken it.
     virtual int CentralInit(const TInterfaceInfo* iface, int port) = 0;
+    // A cheap look at a port where "init" was accepted, over a connection
+    // kept open between looks: 0 no answer (the central is down or silent),
+    // 1 it answers on the same connection (or cannot tell), 2 it answers, but
+    // the connection kept since the last look was closed by the central (it
+    // restarted and lost the registration).
+    virtual int LookAtCentral(const TInterfaceInfo* iface, int port) = 0;
     // "init" with an empty interface id: unregisters on that port. The
     // unregistrations of one end of execution run at once, each on a thread
     // of its own.
@@ -189,6 +195,7 @@ public:
     void RunOnDeviceCallThread(std::function<void()> work) override { work(); }
     void ResolveCallbackPeers() override {}
     int CentralInit(const TInterfaceInfo*, int) override { return 0; }
+    int LookAtCentral(const TInterfaceInfo*, int) override { return 1; }
     bool CentralUnregister(const TInterfaceInfo*, int) override { return false; }
     void SendRcvCcuData(const TInterfaceInfo&) override {}
     void SendSetCentState(const TInterfaceInfo&) override {}

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
@@ -101,6 +102,39 @@ void SetUpJobs() {
     const char* caFile = std::getenv("DRAVIX_CA_FILE");
     net::SetTlsTrustFile(caFile ? caFile : "");
     AddProjectStateHooks({.Name = kJobSlotsHooks, .Init = ResetJobSlotsForNewRun});
+}
+
+// The outcome of an "init" in the system log: a failure when it differs
+// from the port's last one (a port retried every few seconds writes one line
+// until something changes), and the acceptance that follows failures.
+void NoteInitOutcome(const TInterfaceInfo* iface, int port, TInitOutcome outcome) {
+    static std::mutex mutex; // leaf: guards last
+    static std::map<std::string, TInitOutcome> last;
+    const std::string who = iface ? "interface " + iface->Name : std::string("the central");
+    const std::string key = who + ":" + std::to_string(port);
+    {
+        std::lock_guard lock(mutex);
+        const auto before = last.find(key);
+        const bool changed = before == last.end() ? outcome != TInitOutcome::Accepted : before->second != outcome;
+        last[key] = outcome;
+        if (!changed) return;
+    }
+    const std::string target = InitTarget(iface, port);
+    const std::string detail = who + " on port " + std::to_string(port) + (target.empty() ? "" : " (" + target + ")");
+    switch (outcome) {
+    case TInitOutcome::Accepted:
+        WritePeerNotice("Registration taken: \"init\" accepted by ", detail);
+        break;
+    case TInitOutcome::Refused:
+        WritePeerNotice("Registration failed: \"init\" not accepted by ", detail);
+        break;
+    case TInitOutcome::NotReached:
+        WritePeerNotice("Registration failed: \"init\" did not reach ", detail);
+        break;
+    case TInitOutcome::NotAnswered:
+        WritePeerNotice("Registration failed: \"init\" not answered by ", detail);
+        break;
+    }
 }
 
 } // namespace
@@ -205,14 +239,14 @@ void TEngineRpc::ResolveCallbackPeers() {
 
 int TEngineRpc::CentralInit(const TInterfaceInfo* iface, int port) {
     const TInitOutcome outcome = rpcInit(iface, port, true);
+    NoteInitOutcome(iface, port, outcome);
     if (outcome == TInitOutcome::Accepted) return 1;
-    const char* failure = outcome == TInitOutcome::Refused      ? "Registration failed: \"init\" not accepted by "
-                          : outcome == TInitOutcome::NotReached ? "Registration failed: \"init\" did not reach "
-                                                                : "Registration failed: \"init\" not answered by ";
-    WritePeerNotice(failure, (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
-                                 std::to_string(port));
     // Only a registration the peer may have taken is withdrawn at the end.
-    return outcome == TInitOutcome::NotAnswered ? -1 : 0;
+    return outcome == TInitOutcome::NotAnswered ? -1 : outcome == TInitOutcome::NotReached ? -2 : 0;
+}
+
+int TEngineRpc::LookAtCentral(const TInterfaceInfo* iface, int port) {
+    return rpcLookAtCentral(iface, port);
 }
 
 bool TEngineRpc::CentralUnregister(const TInterfaceInfo* iface, int port) {

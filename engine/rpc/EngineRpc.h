@@ -43,6 +43,7 @@ public:
     void RunOnDeviceCallThread(std::function<void()> work) override;
     void ResolveCallbackPeers() override;
     int CentralInit(const TInterfaceInfo* iface, int port) override;
+    int LookAtCentral(const TInterfaceInfo* iface, int port) override;
     bool CentralUnregister(const TInterfaceInfo* iface, int port) override;
     void SendRcvCcuData(const TInterfaceInfo& iface) override;
     void SendSetCentState(const TInterfaceInfo& iface) override;

@@ -1,5 +1,6 @@
 #include "engine/rpc/RpcErrorLog.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/logs/CallerLines.h"
@@ -12,9 +13,25 @@ TCallerLines& ErrorLines() {
     return lines;
 }
 
+// The library's lines about a call the engine makes (its client's): the
+// engine writes its own line for a failed call, naming the peer, so these
+// are written only with the trace switch.
+bool ClientLine(std::string_view text) {
+    return text.find("XmlRpcClient") != std::string_view::npos;
+}
+
 } // namespace
 
 TRpcErrorLog::TRpcErrorLog() {
+    // DRAVIX_RPC_TRACE (1 to 5): the library's client lines and its trace
+    // lines up to that level.
+    if (const char* trace = std::getenv("DRAVIX_RPC_TRACE")) {
+        const int level = std::atoi(trace);
+        if (level > 0) {
+            traced_ = true;
+            XmlRpc::XmlRpcTools::setVerbosity(level > 5 ? 5 : level);
+        }
+    }
     XmlRpc::XmlRpcTools::setErrorHandler(this);
 }
 
@@ -23,6 +40,7 @@ TRpcErrorLog::~TRpcErrorLog() {
 }
 
 void TRpcErrorLog::error(std::string_view text) {
+    if (ClientLine(text) && !traced_) return;
     ErrorLines().Write(2, "XML-RPC: ", text);
 }
 

@@ -15,7 +15,11 @@ public:
 
     // A line of the system log; standard error while the log is off. At most
     // 20 such lines a minute (failed device calls included), the rest counted.
+    // The lines about the engine's own calls only with DRAVIX_RPC_TRACE set.
     void error(std::string_view text) override;
+
+private:
+    bool traced_ = false;
 };
 
 // A line about a peer (a refused caller, a failed registration): the system

@@ -29,6 +29,8 @@ std::atomic<bool> AbsoluteJumpTargets{false};
 
 namespace {
 
+std::atomic<bool> lastFileComplete{true};
+
 // Reader states; each section line sets one until the next section line.
 enum class Section {
     None,
@@ -105,12 +107,20 @@ public:
             ReadObjectSectionLine(ctx_, line);
             break;
         case Section::Presence:
-            if (line.size() >= 4) CallLine(readers.Presence, line);
+            if (line.size() >= 4) {
+                ++counts_.Presence;
+                CallLine(readers.Presence, line);
+            }
             break;
         case Section::MacroTimes:
-            if (line.size() >= 4) CallLine(readers.MacroTimes, line);
+            if (line.size() >= 4) {
+                ++counts_.MacroTimes;
+                CallLine(readers.MacroTimes, line);
+            }
             break;
         case Section::Sun:
+            if (line.starts_with("LE=")) counts_.SunLongitude = true;
+            if (line.starts_with("WI=")) counts_.SunLatitude = true;
             if (line.size() >= 4) ReadSunLine(line);
             break;
         case Section::ValueKeys:
@@ -124,10 +134,13 @@ public:
             break;
         case Section::MailAccounts:
             // Shares the object block state: "&MD" opens the account lines, "&END" ends them.
-            if (line == "&MD")
+            if (line == "&MD") {
                 ctx_.Block = ObjectBlock::Keys;
-            else if (line == "&END")
+                counts_.MailOpen = true;
+            } else if (line == "&END") {
                 ctx_.Block = ObjectBlock::None;
+                counts_.MailOpen = false;
+            }
             else if (ctx_.Block == ObjectBlock::Keys)
                 CallLine(readers.MailAccounts, line);
             break;
@@ -142,6 +155,7 @@ private:
         const int number = StringToInt(value);
         const auto& readers = readers_;
 
+        counts_.Close(state_, ctx_);
         if (name == "@CONFIG") {
             state_ = Section::Config;
         } else if (name == "@INIT") {
@@ -174,12 +188,15 @@ private:
             }
         } else if (name == "@PS") {
             state_ = Section::Presence;
+            counts_.Open(number);
             CallBegin(readers.Presence, ctx_.Budget.Take(number, kForeignEntryBytes));
         } else if (name == "@MAT") {
             state_ = Section::MacroTimes;
+            counts_.Open(number);
             CallBegin(readers.MacroTimes, ctx_.Budget.Take(number, kForeignEntryBytes));
         } else if (name == "@SUN") {
             state_ = Section::Sun;
+            counts_.SunOpen = true;
         } else if (name == "@VALKEYS") {
             state_ = Section::ValueKeys;
             ValueKeyTable.clear();
@@ -197,6 +214,8 @@ private:
         } else {
             state_ = Section::None;
         }
+        // The last section of a file that announces it (nothing follows it).
+        counts_.EndSeen = name == "@END";
     }
 
     void OpenRecordArenaOnce() {
@@ -205,11 +224,73 @@ private:
         OpenRecordArena();
     }
 
+public:
+    // After the last line: whether the file held what its own counts announce.
+    bool Complete() {
+        counts_.Close(state_, ctx_);
+        state_ = Section::None;
+        return counts_.Complete && (!ctx_.EndAnnounced || counts_.EndSeen);
+    }
+
+private:
+    // What the sections that carry a count, or a closing line, held.
+    struct TSectionCounts {
+        bool Complete = true;
+        int Announced = 0;  // the open @PS or @MAT section's count
+        int Presence = 0;   // its lines so far
+        int MacroTimes = 0;
+        bool SunOpen = false, SunLongitude = false, SunLatitude = false;
+        bool MailOpen = false; // "&MD" without its "&END"
+        bool EndSeen = false;  // the last section read is "@END"
+
+        void Open(int announced) {
+            Announced = announced > 0 ? announced : 0;
+            Presence = MacroTimes = 0;
+        }
+        // The section ends (a new one begins, or the file ends).
+        void Close(Section section, const TEngineFileContext& ctx) {
+            switch (section) {
+            case Section::Presence:
+                Complete = Complete && Presence >= Announced;
+                break;
+            case Section::MacroTimes:
+                Complete = Complete && MacroTimes >= Announced;
+                break;
+            case Section::Sun:
+                Complete = Complete && SunLongitude && SunLatitude;
+                break;
+            case Section::Object:
+                if (const TRtObject* obj = ctx.CurrentObject)
+                    Complete = Complete && obj->ProgramCounter >= obj->CodeLength;
+                break;
+            case Section::MailAccounts:
+                Complete = Complete && !MailOpen;
+                break;
+            default:
+                break;
+            }
+        }
+    };
+
     TEngineFileContext& ctx_;
     const TEngineFileReaders& readers_;
     Section state_ = Section::None;
+    TSectionCounts counts_;
     bool arenaOpened_ = false;
 };
+
+// Every record the @INIT counts and the table headers announce was read.
+bool TablesComplete(const TEngineFileContext& ctx) {
+    const auto filled = [](const auto& table) {
+        int n = 0;
+        for (const auto& entry : table)
+            n += entry ? 1 : 0;
+        return n;
+    };
+    return ctx.ObjectsAnnounced && filled(VarTable) == VarCount() && filled(ObjTable) == ObjCount() &&
+           static_cast<int>(DevTable.size()) >= DevCapacity && ModCount() >= ctx.ModuleCapacity &&
+           TypeCount() >= ctx.TypeCapacity && ValueKeyCount() >= ctx.ValueKeyCapacity;
+}
 
 // Returns the objects that got a name, for the log.
 std::vector<int> LinkTables(TEngineFileContext& ctx) {
@@ -244,11 +325,23 @@ int ReadEngineFile(const std::string& path) {
         }
         dispatcher.Line(line);
     }
+    // A file cut at a line end reads as a smaller project: the engine runs
+    // it only when it holds all that its counts announce.
+    const bool complete = dispatcher.Complete() && TablesComplete(ctx);
+    lastFileComplete.store(complete);
     const std::vector<int> named = LinkTables(ctx);
     RunProjectLoadedHooks();
     lock.unlock();
     LogNamedObjects(named);
     return 1;
+}
+
+bool EngineFileHeldItsCounts() {
+    return lastFileComplete.load();
+}
+
+void ForgetEngineFileCounts() {
+    lastFileComplete.store(true);
 }
 
 int LoadEngineFile(const std::string& path) {

@@ -18,6 +18,15 @@ extern std::atomic<bool> AbsoluteJumpTargets;
 // Resets the project state, reads the file and completes the tables.
 // 1: loaded; -3: the file did not open (nothing else is reported).
 int LoadEngineFile(const std::string& path);
+// Whether the last file read held all that its own counts announce:
+// variables, objects, devices and modules of @INIT, the types, value keys,
+// presence and macro-time entries of their section headers, each object's
+// code bytes, the sun's place (LE= and WI=) and the mail account's closing
+// "&END". A file cut at a line end reads as a smaller project; the engine
+// refuses it as cut short. ForgetEngineFileCounts: true again (before a load
+// that may not read a file).
+bool EngineFileHeldItsCounts();
+void ForgetEngineFileCounts();
 // Gives the pages of what a load freed (its lines, indices, the tables it
 // replaced) back to the system instead of keeping them resident unused.
 void ReturnFreedMemory();

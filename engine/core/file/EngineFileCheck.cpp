@@ -1,9 +1,5 @@
 #include "engine/core/file/EngineFileCheck.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <string_view>
 
@@ -13,18 +9,6 @@ namespace {
 
 bool IsVersionLine(std::string_view line) {
     return line.size() >= 2 && line[0] == 'V' && std::isdigit(static_cast<unsigned char>(line[1]));
-}
-
-// The file's last byte is a line feed (the compiler ends every line with one).
-bool EndsWithLineFeed(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    char last = 0;
-    const bool ends = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-                      ::pread(fd, &last, 1, info.st_size - 1) == 1 && last == '\n';
-    ::close(fd);
-    return ends;
 }
 
 } // namespace
@@ -38,9 +22,10 @@ TEngineFileKind ExamineEngineFile(const std::string& path) {
     // version line follows the header.
     if (lines.Scrambled() && !lines.Next(line)) return TEngineFileKind::Truncated;
     if (!IsVersionLine(line)) return lines.Scrambled() ? TEngineFileKind::Project : TEngineFileKind::Text;
+    // A last line without its line feed is judged by the load, which
+    // compares what it read with the file's own counts.
     while (lines.Next(line))
-        if (line == "@INIT")
-            return EndsWithLineFeed(path) ? TEngineFileKind::Engine : TEngineFileKind::Truncated;
+        if (line == "@INIT") return TEngineFileKind::Engine;
     return TEngineFileKind::Truncated;
 }
 

@@ -6,16 +6,16 @@
 #include <string>
 
 enum class TEngineFileKind {
-    Engine,    // a version line ("V" and a digit) and an @INIT section, ending in a line feed
+    Engine,    // a version line ("V" and a digit) and an @INIT section (the load checks its counts)
     NotRead,   // it cannot be opened: the load says why
     Empty,     // no line of two characters or more
     Project,   // scrambled, and its second line is no version line
     Text,      // its first line is no version line (nor the scrambled header)
-    Truncated, // a version line, but no @INIT section or no line feed at its end
+    Truncated, // a version line, but no @INIT section (or, from the load, less than its counts)
 };
 
-// Looks at the file's framing: its first lines, its last byte and the lines
-// up to its @INIT section (the compiler writes it right after @CONFIG).
+// Looks at the file's framing: its first lines and the lines up to its @INIT
+// section (the compiler writes it right after @CONFIG).
 TEngineFileKind ExamineEngineFile(const std::string& path);
 
 // The line standard error gets for a file that is no engine file ("<path> ist

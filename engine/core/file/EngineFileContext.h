@@ -50,6 +50,8 @@ struct TEngineFileContext {
     int UserCapacity = 0;     // USRCNT=
     int DeviceLines = 0;      // "&DEV" lines read so far
     int LinkCount = 0;        // DYNCONC= of the last object (add-on links)
+    bool EndAnnounced = false; // ENDSEC=1: the file ends with "@END"
+    bool ObjectsAnnounced = false; // an OBJCNT= line was read
 
     TRtVariable* CurrentVar = nullptr;
     TRtObject* CurrentObject = nullptr;

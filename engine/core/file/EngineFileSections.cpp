@@ -55,9 +55,13 @@ struct TInitKey {
     void (*Apply)(TEngineFileContext& ctx, int value);
 };
 
-const std::array<TInitKey, 17> kInitKeys = {{
+const std::array<TInitKey, 18> kInitKeys = {{
     {"VARCNT=", [](TEngineFileContext& ctx, int v) { SizeVarTable(ctx, v); }},
-    {"OBJCNT=", [](TEngineFileContext& ctx, int v) { SizeObjTable(ctx, v); }},
+    {"OBJCNT=",
+     [](TEngineFileContext& ctx, int v) {
+         SizeObjTable(ctx, v);
+         ctx.ObjectsAnnounced = true;
+     }},
     {"OBJTIC=", [](TEngineFileContext& ctx, int v) { ctx.EventCapacity = v > 0 ? v : 0; }},
     {"DEVCNT=", [](TEngineFileContext&, int v) { DevCapacity = v > 0 ? v : 0; }},
     {"MODCNT=", [](TEngineFileContext& ctx, int v) { ctx.ModuleCapacity = v > 0 ? v : 0; }},
@@ -76,6 +80,8 @@ const std::array<TInitKey, 17> kInitKeys = {{
      [](TEngineFileContext&, int v) {
          if (v == 1) SysLogOn = true;
      }},
+    // The file ends with an "@END" section.
+    {"ENDSEC=", [](TEngineFileContext& ctx, int v) { ctx.EndAnnounced = v == 1; }},
 }};
 
 // --- @VAR ----------------------------------------------------------------------

@@ -30,7 +30,10 @@ std::mutex logMutex; // guards the path and the open file
 std::optional<std::string> logPath;
 std::unique_ptr<std::FILE, FileCloser> logFile;
 std::uint64_t logSize = 0; // of the open file
-bool openFailureReported = false;
+// The log took no line (it could not be opened or written): standard error
+// said so once, naming the file and the cause, and says so again once the
+// file takes lines again.
+bool unwritableReported = false;
 
 // Last level read from the switch object, used while the tables are being
 // built or freed by another thread.
@@ -56,17 +59,28 @@ void AppendLineText(std::string& line, std::string_view message, std::string_vie
     AppendPrintable(line, detail);
 }
 
+// The log took no line: the first of a run says why (logMutex held).
+void ReportUnwritableLocked(int error) {
+    if (unwritableReported) return;
+    unwritableReported = true;
+    std::fprintf(stderr, "Dravix: cannot write the system log %s: %s; its lines go to standard error\n",
+                 logPath->c_str(), std::strerror(error));
+}
+
+// The log took a line after a run of lines it could not take (logMutex held).
+void ReportWritableLocked() {
+    if (!unwritableReported) return;
+    unwritableReported = false;
+    std::fprintf(stderr, "Dravix: the system log %s takes lines again\n", logPath->c_str());
+}
+
 // Opens the log (logMutex held); false when it cannot be opened.
 bool OpenLogLocked() {
     logFile.reset(OpenLogForAppend(*logPath));
     if (!logFile) {
-        if (!openFailureReported)
-            std::fprintf(stderr, "Dravix: cannot write the system log %s: %s\n", logPath->c_str(),
-                         std::strerror(errno));
-        openFailureReported = true;
+        ReportUnwritableLocked(errno);
         return false;
     }
-    openFailureReported = false;
     struct stat st {};
     logSize = ::fstat(::fileno(logFile.get()), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return true;
@@ -138,10 +152,16 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
         written = OpenLogLocked();
     }
     if (written) {
+        errno = 0;
         written = std::fwrite(line.data(), 1, line.size(), logFile.get()) == line.size() &&
                   std::fflush(logFile.get()) == 0;
         logSize += line.size();
-        if (!written) logFile.reset(); // opened again for the next line
+        if (written) {
+            ReportWritableLocked();
+        } else {
+            ReportUnwritableLocked(errno != 0 ? errno : EIO);
+            logFile.reset(); // opened again for the next line
+        }
     }
     if (!written) WriteStandardError(message, detail);
 }

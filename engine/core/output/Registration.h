@@ -14,10 +14,19 @@
 std::vector<TInterfaceInfo> SnapshotInterfaces();
 
 // Start-up and restart: "init" to the default central on its three ports, or
-// to every interface of type 10 (2000, "rcvccudata", 2001, 2010); every
-// interface is marked (state 1). Nothing with NoCentralRegistration or NoHardware.
+// to every interface of type 10 (2000 followed by "rcvccudata", 2001, 2010);
+// every interface is marked (state 1). Nothing with NoCentralRegistration or
+// NoHardware. Returns at once: the names of the callback peers are resolved
+// and the calls go out side by side on the registration keeper's thread,
+// which registers each port again after a failure (after 1 s, doubling up to
+// 15 s) and after the central was down or restarted (a look every 5 s).
 void RegisterInterfaces();
-// End of execution: "init" with an empty id on every port that accepted one,
+// The keeper forgets its ports (the end of execution); JoinRegistrationKeeper
+// besides waits for its thread to end (the end of the program).
+void StopKeepingRegistrations();
+void JoinRegistrationKeeper();
+// End of execution: the keeper stops; "init" with an empty id on every port
+// that may have taken one,
 // all sent at once and their answers awaited (each call bounds its own wait);
 // interfaces of type below 50 go back to state 0.
 void UnregisterInterfaces();

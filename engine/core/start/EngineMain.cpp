@@ -84,9 +84,16 @@ void InstallQuitSignals() {
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
+    // Every signal that would end the program runs the orderly quit. A
+    // second SIGINT, SIGTERM or SIGQUIT (a person insisting) ends it at
+    // once; a hang-up may come twice (from the terminal and from its shell)
+    // and so may a user signal, and neither cuts the quit short.
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT})
+        sigaction(signal, &action, nullptr);
+    action.sa_flags = 0;
+    for (const int signal : {SIGHUP, SIGUSR1, SIGUSR2})
+        sigaction(signal, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -122,7 +129,18 @@ int RunEngine(const std::vector<std::string>& args, TEngineServices& services,
     }
     InitQueues();
     HoldTimeTableFileBack();
+    ForgetEngineFileCounts();
     const int loaded = steps.LoadEngineFile(EngineFilePath);
+    if (loaded >= 1 && !EngineFileHeldItsCounts()) {
+        // Refused as the framing check refuses it, before any port or file.
+        std::fprintf(stderr, "Dravix: %s\n",
+                     NotEngineFileLine(EngineFilePath, TEngineFileKind::Truncated).c_str());
+        FreeEngineTables();
+        FreeQueues();
+        EngineFilePath.clear();
+        DataFolder.reset();
+        return NotEngineFileResult;
+    }
     if (loaded < 1) {
         WriteHeldTimeTableFile();
         ReportLoadFailure(loaded, EngineFilePath);
@@ -156,13 +174,13 @@ int RunEngine(const std::vector<std::string>& args, TEngineServices& services,
     // A quit asked for from here on (by an "INIT_" program, a command or a
     // signal) stays set: the main loop takes it on its first pass.
     StartExecutionThread(steps);
-    // Behind the first reads, on the device-call thread: the main loop
-    // serves clients at once, however long a silent central takes; the reads
-    // a slow central left come after the registration.
+    // The registration goes out at once, side by side with the first reads,
+    // on the keeper's thread; behind the first reads, on the device-call
+    // thread, the rest. The main loop serves clients at once, however long
+    // a silent central takes.
+    RegisterInterfaces();
     services.RunOnDeviceCallThread([s = &services] {
-        s->ResolveCallbackPeers();
         SendUlmoActive(1);
-        RegisterInterfaces();
         s->ReadDeferredDatapoints();
     });
     return RunMainLoop(steps);

@@ -64,7 +64,12 @@ bool Restart(const TEngineRunSteps& steps) {
         std::fprintf(stderr, "Dravix: %s\n", line.c_str());
         return false;
     }
+    ForgetEngineFileCounts();
     if (steps.LoadEngineFile(EngineFilePath) < 1) return false;
+    if (!EngineFileHeldItsCounts()) {
+        std::fprintf(stderr, "Dravix: %s\n", NotEngineFileLine(EngineFilePath, TEngineFileKind::Truncated).c_str());
+        return false;
+    }
     ReturnFreedMemory();
     steps.InitializeEngine();
     const int stateFileAge = SaveValues.load() ? steps.RestoreStateFile() : 2;
@@ -75,9 +80,8 @@ bool Restart(const TEngineRunSteps& steps) {
             services.StartPollingThread();
     }
     StartExecutionThread(steps);
+    RegisterInterfaces();
     services.RunOnDeviceCallThread([s = &services] {
-        s->ResolveCallbackPeers();
-        RegisterInterfaces();
         s->ReadDeferredDatapoints();
     });
     RestartRequested = false;
@@ -100,6 +104,7 @@ void RunProjectSteps() {
 } // namespace
 
 void ReleaseProgramState() {
+    JoinRegistrationKeeper();
     CloseHistoryFile();
     CloseSysLog();
     FreeQueues();

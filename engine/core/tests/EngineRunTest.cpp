@@ -12,6 +12,23 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+// The events without the registrations ("init ..."), which go out on the
+// keeper's threads beside the loops, and the registrations alone, sorted.
+Events WithoutInits(const Events& events) {
+    Events rest;
+    for (const std::string& e : events)
+        if (!e.starts_with("init ")) rest.push_back(e);
+    return rest;
+}
+Events InitsOf(const Events& a, const Events& b) {
+    Events inits;
+    for (const Events* list : {&a, &b})
+        for (const std::string& e : *list)
+            if (e.starts_with("init ")) inits.push_back(e);
+    std::sort(inits.begin(), inits.end());
+    return inits;
+}
+
 TEST_F(EngineRunTest, StartRunAndQuit) {
     StartRunning();
     ASSERT_TRUE(Registered());
@@ -19,11 +36,12 @@ TEST_F(EngineRunTest, StartRunAndQuit) {
     QuitRequested = true;
     EXPECT_EQ(Finish(), EngineQuitResult);
 
-    EXPECT_EQ(MainEvents(), (Events{"load /p/proj.QVP folder=/p/", "init-engine", "read-all",
-                                    "controlinfo Ctl ULMOACTIVE 1", "init default 2000", "init default 2001",
-                                    "init default 2010"}));
+    EXPECT_EQ(WithoutInits(MainEvents()),
+              (Events{"load /p/proj.QVP folder=/p/", "init-engine", "read-all", "controlinfo Ctl ULMOACTIVE 1"}));
+    EXPECT_EQ(InitsOf(MainEvents(), ExecEvents()),
+              (Events{"init default 2000", "init default 2001", "init default 2010"}));
     // The unregistrations go out at once, in any order among themselves.
-    Events exec = ExecEvents();
+    Events exec = WithoutInits(ExecEvents());
     const auto firstUnregister = std::find_if(exec.begin(), exec.end(),
                                               [](const std::string& e) { return e.starts_with("unregister"); });
     std::sort(firstUnregister, std::min(firstUnregister + 3, exec.end()));
@@ -96,11 +114,13 @@ TEST_F(EngineRunTest, StopThenRestartReloadsTheProject) {
     QuitRequested = true;
     EXPECT_EQ(Finish(), EngineQuitResult);
 
-    const Events main = MainEvents();
-    const Events restart(main.begin() + 7, main.end());
+    const Events main = WithoutInits(MainEvents());
+    const Events restart(main.begin() + 4, main.end());
     // No alert lookup and no ULMOACTIVE message at a restart.
-    EXPECT_EQ(restart, (Events{"load /p/proj.QVP folder=/p/", "init-engine", "read-all", "init default 2000",
-                               "init default 2001", "init default 2010"}));
+    EXPECT_EQ(restart, (Events{"load /p/proj.QVP folder=/p/", "init-engine", "read-all"}));
+    EXPECT_EQ(InitsOf(MainEvents(), ExecEvents()),
+              (Events{"init default 2000", "init default 2000", "init default 2001", "init default 2001",
+                      "init default 2010", "init default 2010"}));
     // The restart's level-2 line finds no switch object (the tables are gone),
     // so only level 1 passes.
     EXPECT_EQ(LogMessages(),
@@ -207,11 +227,29 @@ TEST_F(EngineRunTest, NoHardwareSendsNoInit) {
 TEST_F(EngineRunTest, InterfacesRegisterByTypeAndAgainAfterARestartOfTheInterface) {
     interfaces = {{"CCU", 10, 6000}, {"Wired", 20, 2000}, {"Lamp", 60, 10000}, {"EnO", 60, 14000}};
     StartRunning();
-    // At start only the central (type 10) is registered; all are marked.
+    // At start only the central (type 10) is registered, on its three ports
+    // side by side beside the main loop ("rcvccudata" after port 2000); all
+    // are marked.
+    ASSERT_TRUE(WaitFor([this] {
+        return Happened("init CCU 2000") && Happened("rcvccudata CCU") && Happened("init CCU 2001") &&
+               Happened("init CCU 2010");
+    }));
     EXPECT_EQ(MainEvents(), (Events{"load /p/proj.QVP folder=/p/", "init-engine", "read-all",
-                                    "controlinfo Ctl ULMOACTIVE 1", "init CCU 2000", "rcvccudata CCU",
-                                    "init CCU 2001", "init CCU 2010"}));
-    EXPECT_EQ(ExecEvents().front(), "START EnO");
+                                    "controlinfo Ctl ULMOACTIVE 1"}));
+    {
+        const Events exec = ExecEvents();
+        const auto at = [&exec](const char* e) { return std::find(exec.begin(), exec.end(), e) - exec.begin(); };
+        EXPECT_LT(at("init CCU 2000"), at("rcvccudata CCU"));
+    }
+    {
+        // The execution thread's first event (the registration's run beside it).
+        const Events exec = ExecEvents();
+        const auto first = std::find_if(exec.begin(), exec.end(), [](const std::string& e) {
+            return !e.starts_with("init ") && !e.starts_with("rcvccudata ");
+        });
+        ASSERT_NE(first, exec.end());
+        EXPECT_EQ(*first, "START EnO");
+    }
     {
         std::shared_lock lock(EngineLock);
         for (int i = 0; i < 4; ++i)
@@ -223,7 +261,7 @@ TEST_F(EngineRunTest, InterfacesRegisterByTypeAndAgainAfterARestartOfTheInterfac
     InterfaceRestarted = 1;
     ASSERT_TRUE(WaitFor([this] { return Happened("setcentstate Lamp"); }));
     const Events main = MainEvents();
-    EXPECT_EQ(Events(main.begin() + 8, main.end()),
+    EXPECT_EQ(Events(main.begin() + 4, main.end()),
               (Events{"init Wired 2001", "init Wired 2010", "setcentstate Wired", "setcentstate Lamp"}));
     {
         std::shared_lock lock(EngineLock);
@@ -329,10 +367,9 @@ TEST_F(EngineRunTest, RestartReadsByTheAgeOfSavedValues) {
     RestartRequested = true;
     ASSERT_TRUE(WaitFor([&] { return Loads() == 2 && mainLoopPasses > passes; }));
     ASSERT_TRUE(Registered(2));
-    const Events main = MainEvents();
-    EXPECT_EQ(Events(main.end() - 7, main.end()),
-              (Events{"load /p/proj.QVP folder=/p/", "init-engine", "restore", "polling", "init default 2000",
-                      "init default 2001", "init default 2010"}));
+    const Events main = WithoutInits(MainEvents());
+    EXPECT_EQ(Events(main.end() - 4, main.end()),
+              (Events{"load /p/proj.QVP folder=/p/", "init-engine", "restore", "polling"}));
 }
 
 int Count(const Events& events, const std::string& event) {

@@ -313,10 +313,40 @@ TEST_F(SysLogTest, ALogDeletedWhileItIsOpenIsCreatedAnew) {
     WriteSysLog(1, "lost ", "six");
     const std::string standardError = testing::internal::GetCapturedStderr();
     EXPECT_EQ(standardError, "Dravix: cannot write the system log " + (hist / "syslog.txt").string() +
-                                 ": No such file or directory\nDravix: lost five\nDravix: lost six\n");
+                                 ": No such file or directory; its lines go to standard error\n"
+                                 "Dravix: lost five\nDravix: lost six\n");
     std::filesystem::create_directory(hist);
+    testing::internal::CaptureStderr();
     WriteSysLog(1, "seven");
-    EXPECT_EQ(ReadWhole(hist / "syslog.txt"), "07.03.2020/14:05:09: seven\n");
+    WriteSysLog(1, "eight");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Dravix: the system log " + (hist / "syslog.txt").string() + " takes lines again\n");
+    EXPECT_EQ(ReadWhole(hist / "syslog.txt"), "07.03.2020/14:05:09: seven\n07.03.2020/14:05:09: eight\n");
+}
+
+// A log whose writes fail (here a full disk: the log is a link to /dev/full)
+// says once which file and why before its lines go to standard error, and
+// once when the file takes lines again.
+TEST_F(SysLogTest, ALogWhoseWritesFailSaysWhyOnceAndAgainWhenItTakesLines) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const auto path = folder.Path() / "syslog.txt";
+    WriteSysLog(1, "one");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/full", path);
+    testing::internal::CaptureStderr();
+    WriteSysLog(1, "lost ", "two");
+    WriteSysLog(1, "lost ", "three");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Dravix: cannot write the system log " + path.string() +
+                  ": No space left on device; its lines go to standard error\n"
+                  "Dravix: lost two\nDravix: lost three\n");
+    std::filesystem::remove(path);
+    testing::internal::CaptureStderr();
+    WriteSysLog(1, "four");
+    WriteSysLog(1, "five");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Dravix: the system log " + path.string() + " takes lines again\n");
+    EXPECT_EQ(Log(), "07.03.2020/14:05:09: four\n07.03.2020/14:05:09: five\n");
 }
 
 // history.hst the same way.

@@ -13,6 +13,8 @@
 #include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/RpcErrorLog.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -84,18 +86,90 @@ std::string InitInterfaceId(const TInterfaceInfo* iface, int port, bool register
     return (iface ? iface->Name + "_" : std::string()) + IntToCStr(port - kRegisterPortBase);
 }
 
+std::string InitTarget(const TInterfaceInfo* iface, int port) {
+    if (!iface) return PeerTarget(CentralAddressCopy(), port);
+    if (!InterfaceSnapshot(iface->Index)) return std::string();
+    return PeerTarget(iface->Address, port);
+}
+
+namespace {
+
+// Looks in a row that find the kept connection closed (each followed by an
+// "init"): from this many on the central is taken to close kept connections
+// by itself, not to restart every few seconds.
+constexpr int kClosedLooksOfACentralThatCloses = 3;
+
+struct TWatchedPort {
+    std::mutex Busy; // taken with try_lock only: a call never waits for another
+    TPeerConnection Connection;
+    int ClosedInARow = 0;
+    bool ClosesByItself = false;
+};
+
+std::mutex watchedMutex; // leaf: guards the map, not the connections
+std::map<std::string, std::unique_ptr<TWatchedPort>> watchedPorts;
+
+// The watch of one target; each is used by one look at a time.
+TWatchedPort& WatchOf(const std::string& target) {
+    std::lock_guard lock(watchedMutex);
+    std::unique_ptr<TWatchedPort>& watch = watchedPorts[target];
+    if (!watch) watch = std::make_unique<TWatchedPort>();
+    return *watch;
+}
+
+} // namespace
+
+int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
+    if (NoHardware.load()) return 1;
+    const std::string target = InitTarget(iface, port);
+    if (target.empty()) return 1;
+    TWatchedPort& watch = WatchOf(target);
+    const std::unique_lock busy(watch.Busy, std::try_to_lock);
+    if (!busy.owns_lock()) return 1; // an "init" is out on it: no look now
+    TPeerConnection& connection = watch.Connection;
+    const bool kept = connection.KeptOpen();
+    const int keptPort = kept ? connection.LocalPort() : 0;
+    bool closed = kept && connection.KeptConnectionClosed();
+    if (closed) connection.Close();
+    XmlRpcValue calls;
+    calls.asArray(); // empty
+    const XmlRpcValue noCalls = Params({calls});
+    if (connection.Call(target, "system.multicall", noCalls) == TOutgoingCallResult::Failed) {
+        connection.Close();
+        watch.ClosedInARow = 0;
+        return 0;
+    }
+    // The kept connection closed while the call was on it: the library went
+    // on over a new one.
+    closed = closed || (kept && connection.LocalPort() != keptPort);
+    if (!closed) {
+        if (kept) {
+            watch.ClosedInARow = 0;
+            watch.ClosesByItself = false;
+        }
+        return 1;
+    }
+    if (++watch.ClosedInARow >= kClosedLooksOfACentralThatCloses) watch.ClosesByItself = true;
+    return watch.ClosesByItself ? 1 : 2;
+}
+
 TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
     if (NoHardware.load()) return TInitOutcome::Accepted;
-    std::string target;
-    if (iface) {
-        if (!InterfaceSnapshot(iface->Index)) return TInitOutcome::NotReached;
-        target = PeerTarget(iface->Address, port);
-    } else {
-        target = PeerTarget(CentralAddressCopy(), port);
-    }
+    const std::string target = InitTarget(iface, port);
+    if (target.empty()) return TInitOutcome::NotReached;
     const std::string callback = "xmlrpc://" + OwnAddressCopy() + ":" + IntToCStr(OwnRpcPort.load());
     const XmlRpcValue params = Params({callback, InitInterfaceId(iface, port, registerEngine)});
-    TPeerConnection connection;
+    // A registration goes over the connection the looks keep (when no look
+    // is out on it), so a restart right after it is seen at the first look.
+    TPeerConnection own;
+    std::unique_lock<std::mutex> busy;
+    TPeerConnection* kept = nullptr;
+    if (registerEngine) {
+        TWatchedPort& watch = WatchOf(target);
+        busy = std::unique_lock(watch.Busy, std::try_to_lock);
+        if (busy.owns_lock()) kept = &watch.Connection;
+    }
+    TPeerConnection& connection = kept ? *kept : own;
     // The unregistration at the end of execution waits a bounded time, also
     // in a quit: a central gone silent holds up neither the end nor a
     // following start, a slow one still gets it.

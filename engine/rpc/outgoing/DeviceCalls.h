@@ -26,6 +26,15 @@ enum class TInitOutcome { Accepted, Refused, NotReached, NotAnswered };
 // NoHardware: accepted without a call. An unregistration gives up after
 // PeerUnregisterGraceMs without an answer.
 TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine);
+// A look at a port where "init" was accepted ("system.multicall" with no
+// calls, over a connection kept from the last look): 0 no answer, 1 answered
+// as before, 2 answered after the central closed the kept connection (it
+// restarted). A central that closes kept connections by itself (found closed
+// at three looks in a row) is judged by its answers alone until a look finds
+// the connection kept again.
+int rpcLookAtCentral(const TInterfaceInfo* iface, int port);
+// "host:port" an "init" on port goes to (empty: no such interface).
+std::string InitTarget(const TInterfaceInfo* iface, int port);
 // The interface id "init" sends.
 std::string InitInterfaceId(const TInterfaceInfo* iface, int port, bool registerEngine);
 

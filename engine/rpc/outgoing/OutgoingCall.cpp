@@ -4,6 +4,11 @@
 #include "common/PeerPorts.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -99,6 +104,27 @@ TPeerConnection::~TPeerConnection() = default;
 void TPeerConnection::Close() {
     client_.reset();
     target_.clear();
+}
+
+bool TPeerConnection::KeptOpen() const {
+    return client_ && client_->getfd() >= 0 && client_->state() == XmlRpc::XmlRpcClient::ClientState::Idle &&
+           !client_->serverCloses();
+}
+
+bool TPeerConnection::KeptConnectionClosed() const {
+    if (!KeptOpen()) return false;
+    pollfd watch{client_->getfd(), POLLIN | POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+int TPeerConnection::LocalPort() const {
+    if (!client_ || client_->getfd() < 0) return 0;
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(client_->getfd(), reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
+    if (local.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+    if (local.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+    return 0;
 }
 
 TOutgoingCallResult TPeerConnection::Call(std::string_view target, const std::string& method,

@@ -73,6 +73,15 @@ public:
     TOutgoingCallResult Call(std::string_view target, const std::string& method, const XmlRpc::XmlRpcValue& params,
                          XmlRpc::XmlRpcValue* result = nullptr);
     void Close();
+    // A connection is kept from the last call (it was answered and not asked
+    // to close), and the peer has closed it since (or sent what nobody asked
+    // for): the next call will go over a new connection.
+    bool KeptOpen() const;
+    bool KeptConnectionClosed() const;
+    // The local port of the open connection (0: none): a call that went over
+    // a new connection (the library opens one when the kept one closed under
+    // it) shows another.
+    int LocalPort() const;
     // Of the last call: whether the whole request went out, and the HTTP status
     // of its answer (0 when no answer was read).
     bool LastRequestSent() const { return lastSent_; }

@@ -338,7 +338,8 @@ TEST_F(CentralCallbacksScenario, CentralRestartingWhileTheEngineRunsIsTakenBackO
 TEST_F(CentralCallbacksScenario, InitAnsweredAfterTheTimeoutIsLoggedAndTheEngineGoesOn) {
     Central central(folder.path(), "central", {"--init-delay", "3", "--engine", EngineUrl()});
     Start(central.port(), false, 1500);
-    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not answered by interface CCU1 on port 2000"))
+    // The three go out side by side: whichever came first waits.
+    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not answered by interface CCU1 on port "))
         << SysLog() << engine.output();
     EXPECT_EQ(central.Send("bin", "event", Params({"BidCos-RF_71", "ABC0012346:1", "COUNT", 3})),
               XmlRpcValue(""));

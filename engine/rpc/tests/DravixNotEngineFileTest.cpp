@@ -67,6 +67,38 @@ TEST(DravixNotEngineFile, EndsWithOneLineNamingTheFileAndOpensNoPort) {
     }
 }
 
+// The engine trusts a file as far as its own counts: cut at any line end it
+// is refused as cut short before any port opens; whole, it runs, also when
+// its last line lacks the line feed.
+TEST(DravixNotEngineFile, AFileCutAtALineEndIsRefusedAndOneWithoutItsLastLineFeedRuns) {
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    std::string error;
+    const std::filesystem::path whole = folder.path() / "whole.QVP";
+    ASSERT_TRUE(enginefile::saveEngineFile(whole.string(), EngineTest::FixtureHome(port), {}, &error)) << error;
+    const std::string text = EngineTest::ReadFile(whole);
+    const std::filesystem::path file = folder.path() / "cut.QVP";
+    int cuts = 0;
+    for (std::size_t end = text.find("\n@INIT"); end + 1 < text.size(); end = text.find('\n', end + 1)) {
+        SCOPED_TRACE(text.substr(0, end + 1));
+        WriteText(file, text.substr(0, end + 1));
+        EngineTest::EngineProcess engine;
+        ASSERT_TRUE(RunToEnd(engine, folder.path(), file, port)) << engine.output();
+        EXPECT_EQ(engine.exitStatus(), NotEngineFileResult);
+        EXPECT_EQ(engine.output(), "Dravix: " + file.string() +
+                                       " ist keine Engine-Datei (abgeschnitten? mit Quintordesk neu compilieren)\n");
+        ++cuts;
+    }
+    EXPECT_GT(cuts, 10);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "syslog.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "ObjTT.TCF"));
+
+    WriteText(file, text.substr(0, text.size() - 2)); // without its "\r\n"
+    EngineTest::EngineProcess engine;
+    ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
 TEST(DravixNotEngineFile, SurplusWordsAreNamedAndRefused) {
     EngineTest::TempFolder folder;
     const int port = EngineTest::FreePort();

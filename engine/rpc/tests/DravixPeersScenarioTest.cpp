@@ -474,18 +474,20 @@ TEST_F(DravixPeersQuit, ASilentCentralHoldsTheQuitUpOnlyByTheUnregistrationsLimi
     EXPECT_LT(took, std::chrono::milliseconds(4000 * kSlowdown)); // generous on a busy machine; bound 1.5 s
 }
 
-// A registration the central took but has not answered when the engine quits
-// is withdrawn like the others; the registrations not yet sent stay unsent.
-TEST_F(DravixPeersQuit, ARegistrationSentButNotAnsweredIsWithdrawnAtQuit) {
+// Registrations the central took but has not answered when the engine quits
+// (all three go out side by side) are withdrawn like the others.
+TEST_F(DravixPeersQuit, RegistrationsSentButNotAnsweredAreWithdrawnAtQuit) {
     PeerProcess central(folder.path(), "central", {"--silent-register"});
     Start(central.port());
     const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
     const std::string init = R"({"method": "init", "params": [")" + callback + R"(", ")";
-    ASSERT_TRUE(central.waitFor(init + R"(70"]})")) << central.log();
+    for (const char* id : {"70", "71", "80"})
+        ASSERT_TRUE(central.waitFor(init + id + R"("]})")) << central.log();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
     EXPECT_TRUE(central.waitFor(init + R"("]})")) << central.log();
-    EXPECT_EQ(Count(central.log(), init + R"("]})"), 1) << central.log();
-    EXPECT_EQ(Count(central.log(), init + R"(71"]})"), 0) << central.log();
+    for (int waited = 0; waited < 5000 && Count(central.log(), init + R"("]})") < 3; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Count(central.log(), init + R"("]})"), 3) << central.log();
 }
 
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
@@ -511,7 +513,8 @@ TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
 // Peers that answer every call with 30,000 interim answers (about 750 kB) before
 // the real one: a signed-on client, the central on all its ports and the history
 // service. Each call fails after the bound; the engine lives on, a well-behaved
-// client still gets its pushes, and the quit is orderly.
+// client still gets its pushes, and the quit is orderly. The engine's lines
+// name the peers; the library's own lines come only with its trace switch.
 TEST_F(DravixPeers, PeersFloodingInterimAnswersEndOnlyTheirOwnCalls) {
     RpcTest::ScriptedPeer central(RpcTest::interimFlood(30000));
     RpcTest::ScriptedPeer history(RpcTest::interimFlood(30000));
@@ -533,7 +536,14 @@ TEST_F(DravixPeers, PeersFloodingInterimAnswersEndOnlyTheirOwnCalls) {
         << central.connections() << " " << history.connections() << " " << flooding.connections();
     EXPECT_EQ(Command(200), Params({1}));
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
-    EXPECT_NE(engine.output().find("more than 100 interim answers"), std::string::npos) << engine.output();
+    const std::string output = engine.output();
+    EXPECT_NE(output.find("Registration failed: \"init\" not answered by the central on port 2000 (127.0.0.1:2000)"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Device call not answered: setValue KEQ0000001:1 STATE -> 127.0.0.1:2001"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("interim answers"), std::string::npos) << output;
 }
 
 // The demo home as the README starts it: an object's value is set by the

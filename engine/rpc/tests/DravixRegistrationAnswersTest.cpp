@@ -3,8 +3,9 @@
 // refused (a fault, an HTTP error status) or never got (no connection) is not
 // withdrawn; one it may have taken (accepted, answered with any value, or
 // sent and not answered, answered in a way that cannot be read) is. Each
-// registration goes out once, except that the communication library sends a
-// call once more when its connection closes before any answer.
+// registration goes out once before the quit (a failed one is tried again
+// only a second or more later), except that the communication library sends
+// a call once more when its connection closes before any answer.
 
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/TestProject.h"
@@ -213,9 +214,9 @@ long Count(const std::vector<std::string>& ids, const std::string& id) {
     return std::count(ids.begin(), ids.end(), id);
 }
 
-// The central's ports 2000 and 2001 answer as the row says; 2010, registered
-// last, accepts, so once its "init" came the engine has taken the answers of
-// the first two.
+// The central's ports 2000 and 2001 answer as the row says; 2010 accepts.
+// The three go out side by side: the quit comes once the engine has taken
+// the answers of the first two (or given them up).
 TEST(DravixRegistrationAnswers, OnlyARegistrationTheCentralMayHaveTakenIsWithdrawnAtTheQuit) {
     struct TRow {
         const char* name;
@@ -254,6 +255,16 @@ TEST(DravixRegistrationAnswers, OnlyARegistrationTheCentralMayHaveTakenIsWithdra
                                    "DRAVIX_PEER_REPLY_MS=300"};
         ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
         ASSERT_TRUE(WaitFor([&] { return Count(last.ids(), "80") == 1; })) << engine.output();
+        if (row.answer != TAnswer::Accept && row.answer != TAnswer::WrongType) {
+            // The engine's line for each failed port says it took the answer.
+            ASSERT_TRUE(WaitFor([&] {
+                const std::string out = engine.output();
+                return out.find("Registration failed") != std::string::npos &&
+                       out.find("on port 2000") != std::string::npos && out.find("on port 2001") != std::string::npos;
+            })) << engine.output();
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Count(central.ids(), "70") >= 1 && Count(central.ids(), "71") >= 1; }));
+        }
 
         engine.signal(SIGTERM);
         ASSERT_TRUE(engine.waitExit(30000)) << engine.output();
@@ -265,9 +276,15 @@ TEST(DravixRegistrationAnswers, OnlyARegistrationTheCentralMayHaveTakenIsWithdra
 
         const std::vector<std::string> ids = central.ids();
         if (row.answer != TAnswer::NoListener) {
+            // A registration not answered is tried again a second later,
+            // which a slow machine may see before the quit.
             const long sent = row.answer == TAnswer::Close ? 2 : 1;
-            EXPECT_EQ(Count(ids, "70"), sent);
-            EXPECT_EQ(Count(ids, "71"), sent);
+            const bool retried = row.answer == TAnswer::Close || row.answer == TAnswer::Silent ||
+                                 row.answer == TAnswer::Garbage;
+            for (const char* id : {"70", "71"}) {
+                EXPECT_GE(Count(ids, id), sent) << id;
+                EXPECT_LE(Count(ids, id), retried ? 2 * sent : sent) << id;
+            }
         }
         EXPECT_EQ(Count(ids, ""), row.withdrawn ? 2 : 0) << engine.output();
         EXPECT_EQ(Count(last.ids(), ""), 1);

@@ -1,6 +1,6 @@
 // The start-up reads of the polled datapoints against a central that answers
-// them slowly: the registration ("init") follows the first slow read, before
-// the remaining reads, which still all come.
+// them slowly: the registration ("init" on every port) goes out beside the
+// first slow read, before the remaining reads, which still all come.
 
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/SimulatedCentral.h"
@@ -39,7 +39,7 @@ enginefile::Project PolledLamps(int port) {
     return h.project;
 }
 
-TEST(DravixStartReads, ASlowCentralIsRegisteredAtBeforeTheSecondRead) {
+TEST(DravixStartReads, ASlowCentralIsRegisteredOnEveryPortBeforeTheSecondRead) {
     SimulatedCentral central;
     central.onCall = [](const std::string& method, const XmlRpcValue&) {
         if (method == "getValue") std::this_thread::sleep_for(kSlowRead);
@@ -72,9 +72,13 @@ TEST(DravixStartReads, ASlowCentralIsRegisteredAtBeforeTheSecondRead) {
     for (const auto& call : calls)
         if (call.method == "getValue" || call.method == "init") order.push_back(call.method);
     ASSERT_EQ(count("getValue"), kPolledLamps) << engine.output();
-    ASSERT_GE(order.size(), 2u);
-    EXPECT_EQ(order[0], "getValue");
-    EXPECT_EQ(order[1], "init") << "the registration waited for more than the first slow read";
+    // The three registrations come before the second read.
+    int reads = 0, inits = 0;
+    for (const std::string& method : order) {
+        if (method == "getValue" && ++reads == 2) break;
+        if (method == "init") ++inits;
+    }
+    EXPECT_EQ(inits, 3) << "the registration waited for more than the first slow read";
     const auto init =
         std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.method == "init"; });
     std::printf("registration %lld ms after the start (reads take %lld ms each)\n",

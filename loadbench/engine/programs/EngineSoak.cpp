@@ -431,6 +431,9 @@ int main(int argc, char** argv) {
     for (const Receiver& r : rows)
         ok = ok && Passed(r);
     std::printf("%s\n", ok ? "PASSED" : "FAILED");
-    if (!ok || status != 0) std::fprintf(stderr, "engine output:\n%s\n", engine.output().c_str());
+    // An orderly quit ends with its own status; only a failed run or another
+    // end shows what the engine said.
+    if (!ok || status != LoadEngine::kQuitStatus)
+        std::fprintf(stderr, "engine output:\n%s\n", engine.output().c_str());
     return ok ? 0 : 1;
 }
