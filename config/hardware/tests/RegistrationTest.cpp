@@ -66,11 +66,11 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
             EXPECT_GE(calls[i].ms - calls[i - 1].ms, 490) << "registrations too close";
         }
     }
-    // Already connected: nothing is sent again.
+    // Already connected: the gateway is asked again on its three ports.
     EXPECT_EQ(
         resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("CCU", done); }),
         TGatewayRegistration::Connected);
-    EXPECT_EQ(inits(log).size(), 3u);
+    EXPECT_EQ(inits(log).size(), 6u);
     EXPECT_EQ(
         resultOf<TGatewayRegistration>([&](auto done) { registration->registerAtGateway("none", done); }),
         TGatewayRegistration::NoSuchGateway);
@@ -86,14 +86,14 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     PeerServiceTestAccess::setRegisterPause(*registration, 1);
     resultOf<bool>([&](auto done) { registration->unregisterAll([done] { done(true); }); });
     const std::vector<Init> all = inits(log);
-    ASSERT_EQ(all.size(), 6u);
-    for (size_t i = 3; i < 6; ++i) {
+    ASSERT_EQ(all.size(), 9u);
+    for (size_t i = 6; i < 9; ++i) {
         EXPECT_EQ(all[i].id, "") << i;
-        // each port's central forgets the registration by the address it was given
-        for (const Init& registered : calls)
-            if (registered.port == all[i].port) {
-                EXPECT_EQ(all[i].callback, registered.callback) << all[i].port;
-            }
+        // each port's central forgets the registration by the address it was last given
+        QString last;
+        for (size_t k = 0; k < 6; ++k)
+            if (all[k].port == all[i].port) last = all[k].callback;
+        EXPECT_EQ(all[i].callback, last) << all[i].port;
     }
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
 }
