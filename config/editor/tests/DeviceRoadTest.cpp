@@ -309,11 +309,17 @@ TEST_F(DeviceRoad, FhzFamily) {
     fhz->IType = 2000;
     fhz->SysID = 2000;
     fhz->IPAdr = u"127.0.0.1"_s;
+    fhz->HdwAddr = u"127.0.0.1"_s;
     model.FHZInterfList.add(fhz->Name, fhz);
 
-    // the sensor's address as the user types it into its editor
+    // the sensor's address as the user types it into its editor, and the actuators'
+    // interface as the user picks it (one only shown chosen binds nothing)
     beforeOk = [](QDialog& dialog) {
         if (auto* address = dialog.findChild<QLineEdit*>(u"AddressEd"_s)) address->setText(u"12"_s);
+        if (auto* gateway = dialog.findChild<QComboBox*>(u"InterfCB"_s); gateway && gateway->count() > 0) {
+            gateway->setCurrentIndex(0);
+            emit gateway->activated(0);
+        }
     };
     for (const TModuleRec& rec : model.ModuleTable) {
         if (rec.SysID != 2000) continue;
