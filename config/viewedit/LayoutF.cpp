@@ -251,18 +251,7 @@ QPoint TLayoutF::freeSpot(const QSize& size, const TPSObj& placed) const {
                                size.width() + 10);
     const int bottom = std::max(m_.EinstData.VisuScreenY > 0 ? m_.EinstData.VisuScreenY : canvas_->height(),
                                 size.height() + 10);
-    constexpr int kGap = 5;
-    for (int y = kGap; y + size.height() <= bottom; y += kGap) {
-        for (int x = kGap; x + size.width() <= right;) {
-            const QRect box(QPoint(x, y), size);
-            const auto hit = std::find_if(taken.begin(), taken.end(), [&](const QRect& t) {
-                return t.adjusted(-kGap, -kGap, kGap, kGap).intersects(box);
-            });
-            if (hit == taken.end()) return box.topLeft();
-            x = hit->right() + 1 + kGap; // past the object in the way
-        }
-    }
-    return {kGap, kGap};
+    return FirstFreeSpot(taken, size, right, bottom);
 }
 
 int TLayoutF::AddToView(TPSObj& obj, int x, int y) {

@@ -94,16 +94,7 @@ ListRowObject ListRowObjectOf(const ProjectModel& m) {
     };
 }
 
-QPoint FreeViewSpot(const ProjectModel& m, const QString& view, const QSize& size, const TPSObj* placed) {
-    std::vector<QRect> taken;
-    for (int i = 0; i < m.ObjList.count(); ++i) {
-        const TPSObj* o = m.ObjList.object(i);
-        if (!o || o == placed) continue;
-        for (const TPlan& plan : o->Plan)
-            if (plan.Name == view) taken.emplace_back(plan.Left, plan.Top, std::max(plan.Width, 1), std::max(plan.Height, 1));
-    }
-    const int right = std::max(m.EinstData.VisuScreenX > 0 ? m.EinstData.VisuScreenX : 1024, size.width() + 10);
-    const int bottom = std::max(m.EinstData.VisuScreenY > 0 ? m.EinstData.VisuScreenY : 768, size.height() + 10);
+QPoint FirstFreeSpot(const std::vector<QRect>& taken, const QSize& size, int right, int bottom) {
     constexpr int kGap = 5;
     for (int y = kGap; y + size.height() <= bottom; y += kGap) {
         for (int x = kGap; x + size.width() <= right;) {
@@ -116,6 +107,19 @@ QPoint FreeViewSpot(const ProjectModel& m, const QString& view, const QSize& siz
         }
     }
     return {kGap, kGap};
+}
+
+QPoint FreeViewSpot(const ProjectModel& m, const QString& view, const QSize& size, const TPSObj* placed) {
+    std::vector<QRect> taken;
+    for (int i = 0; i < m.ObjList.count(); ++i) {
+        const TPSObj* o = m.ObjList.object(i);
+        if (!o || o == placed) continue;
+        for (const TPlan& plan : o->Plan)
+            if (plan.Name == view) taken.emplace_back(plan.Left, plan.Top, std::max(plan.Width, 1), std::max(plan.Height, 1));
+    }
+    const int right = std::max(m.EinstData.VisuScreenX > 0 ? m.EinstData.VisuScreenX : 1024, size.width() + 10);
+    const int bottom = std::max(m.EinstData.VisuScreenY > 0 ? m.EinstData.VisuScreenY : 768, size.height() + 10);
+    return FirstFreeSpot(taken, size, right, bottom);
 }
 
 } // namespace quintor

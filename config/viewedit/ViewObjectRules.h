@@ -8,8 +8,11 @@
 
 #include <QChar>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <vector>
 
 namespace quintor {
 
@@ -25,6 +28,9 @@ void CopyKindDefaults(const TElementKindDefaults& defaults, QChar controlLetter,
 // there (left to right, then downwards), where an object of size fits within the view's
 // screen (the settings' screen size, else 1024 × 768); (5, 5) when none is free.
 QPoint FreeViewSpot(const ProjectModel& m, const QString& view, const QSize& size, const TPSObj* placed);
+// The first spot, row by row from the top left in steps of 5, where a box of the
+// size keeps 5 pixels from every taken rectangle within right x bottom; else (5, 5).
+QPoint FirstFreeSpot(const std::vector<QRect>& taken, const QSize& size, int right, int bottom);
 // The first object of ObjList whose Groups hold the group; nullptr when none.
 TPSObj* FirstGroupMember(const ProjectModel& m, const QString& group);
 // The system-variable list of a list row's object (see ListRowObject).
