@@ -19,11 +19,9 @@
 
 namespace RemoteCaller {
 
-// One call over a connection from the source address; the result, or the
-// fault's struct with fault set.
-inline XmlRpc::XmlRpcValue CallFrom(const std::string& source, int port, const std::string& method,
-                                    XmlRpc::XmlRpcValue params, bool* fault = nullptr) {
-    if (fault) *fault = false;
+// A connection to the engine on 127.0.0.1 from a chosen loopback source
+// address; an empty socket when it cannot be made.
+inline RpcTest::Socket ConnectFrom(const std::string& source, int port) {
     RpcTest::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in from{};
     from.sin_family = AF_INET;
@@ -34,7 +32,17 @@ inline XmlRpc::XmlRpcValue CallFrom(const std::string& source, int port, const s
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
         ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-        return XmlRpc::XmlRpcValue("no connection");
+        socket.reset();
+    return socket;
+}
+
+// One call over a connection from the source address; the result, or the
+// fault's struct with fault set.
+inline XmlRpc::XmlRpcValue CallFrom(const std::string& source, int port, const std::string& method,
+                                    XmlRpc::XmlRpcValue params, bool* fault = nullptr) {
+    if (fault) *fault = false;
+    RpcTest::Socket socket = ConnectFrom(source, port);
+    if (!socket.valid()) return XmlRpc::XmlRpcValue("no connection");
     std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>" + method + "</methodName><params>";
     for (int i = 0; i < params.size(); ++i)
         body += "<param>" + params[i].writeXml() + "</param>";

@@ -4,6 +4,7 @@
 // leave, and a flood of connections closes no connection whose request has arrived,
 // while a local program beside them gets every answer.
 
+#include "engine/rpc/tests/RemoteCaller.h"
 #include "testsupport/RpcTestSupport.h"
 #include "testsupport/ServedEngineFixture.h"
 
@@ -33,6 +34,7 @@ constexpr bool kResidentSizeTells = true;
 namespace {
 
 using EngineTest::Params;
+using RemoteCaller::ConnectFrom;
 using RpcTest::Socket;
 using StrangerBytes = EngineTest::ServedEngine;
 using XmlRpc::XmlRpcValue;
@@ -46,21 +48,6 @@ long StatusKb(pid_t pid, const std::string& field) {
     return -1;
 }
 
-// A connection to the engine from a chosen loopback source address.
-Socket ConnectFrom(const std::string& source, int port) {
-    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-        socket.reset();
-    return socket;
-}
 
 // The i-th of count stranger addresses on the net 127.0.<net>.x.
 std::string StrangerAddress(int net, int i) {
