@@ -3,8 +3,9 @@
 // bearbeiten", the module window's "&Bearbeiten"): its cancel button, Escape with the
 // cursor in any of its fields, OK with nothing edited, and OK in every dialog it opens
 // (pictures, state pictures, colours, representation, menu macro, macro text, object
-// editor, profiles, ranges) followed by its own OK leave the bytes a save writes as
-// they were.
+// editor, profiles, ranges, the name) followed by its own OK leave the bytes a save
+// writes as they were; so do the view editor on every view with the dialogs its
+// commands open, and the dialogs of the settings window and the menus.
 #include "config/editor/tests/ProgramFixture.h"
 #include "config/editor/tests/ProjectDifference.h"
 
@@ -184,7 +185,7 @@ protected:
     static const QStringList& DialogButtons() {
         static const QStringList names = {u"GetSymBtn"_s, u"ZustBitBtn"_s,   u"VisuDefBt"_s,     u"BarColorLowPn"_s,
                                           u"BarColorHighPn"_s, u"MakroMenBtn"_s, u"EditBtn"_s,  u"MakroBtn"_s,
-                                          u"VisuBt"_s,    u"ManageProfsBt"_s, u"WorkAnwBtn"_s};
+                                          u"VisuBt"_s,    u"ManageProfsBt"_s, u"WorkAnwBtn"_s, u"ChangeNameBt"_s};
         return names;
     }
     // Leaves a dialog by its OK with nothing chosen; a question is answered Yes and
