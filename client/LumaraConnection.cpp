@@ -4,6 +4,7 @@
 
 #include "client/ClientMessages.h"
 #include "client/ClientTimings.h"
+#include "client/EngineProject.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/model/EngineReplies.h"
@@ -210,6 +211,19 @@ void TLumaraMainF::signOn() {
     myViewHandle_ = -1;
     engineNotThere_ = false;
     showEnginePeer(engineUnreachable_); // the address may have changed since
+    // Another project's engine where this client's is expected is not signed on
+    // to: it is looked for again, as an engine not there yet.
+    const EngineProjectSeen seen = engineProject_.look(engineHost(), enginePort());
+    setWindowTitle(ClientTitle(seen));
+    if (seen.other) {
+        engineNotThere_ = true;
+        const QString text = OtherProjectText(seen, enginePanel_->text(), engineProject_.expected());
+        after(0, [this, text] {
+            signOnFailed();
+            setStatus(text);
+        });
+        return;
+    }
     if (!requestSlot([this](const EngineAnswer& a) { signOnAnswered(a); }))
         after(0, [this] { signOnFailed(); });
 }

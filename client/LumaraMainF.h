@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/CheckSignonF.h"
+#include "client/EngineProject.h"
 #include "client/model/ClientSettings.h"
 #include "client/model/ClientTypes.h"
 #include "client/model/UserProof.h"
@@ -46,6 +47,10 @@ public:
     // engine address given on the command line ("host" or "host:port"), or empty.
     TLumaraMainF(const QString& programDir, const QString& startArgument, QWidget* parent = nullptr);
     ~TLumaraMainF() override;
+
+    // The engine file of the project the client was started for (the configuration
+    // program's --engine-file): another project's engine there is not signed on to.
+    void expectEngineFile(const QString& file) { engineProject_.expect(file); }
 
     // False when the library could not be bound (the message was shown; the window closes).
     bool libraryBound() const { return session_->bound(); }
@@ -281,6 +286,7 @@ private:
     QPushButton* actionBt_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* enginePanel_ = nullptr;
+    TEngineProject engineProject_; // the project the client was started for
     bool engineUnreachable_ = false;
     bool engineNotThere_ = false; // the last sign-on found no engine, or one not executing yet
     QAction* connectBt_ = nullptr;

@@ -27,6 +27,12 @@ int main(int argc, char* argv[]) {
         "when none is configured; an engine not there yet is signed on to by itself once it answers."));
     line.addPositionalArgument(QStringLiteral("ADDRESS[:PORT]"), QStringLiteral("the engine's address"),
                                QStringLiteral("[ADDRESS[:PORT]]"));
+    const QCommandLineOption engineFile(
+        QStringLiteral("engine-file"),
+        QStringLiteral("the engine file of the project whose engine is expected at the address (the configuration "
+                       "program's); another project's engine on this computer is not signed on to"),
+        QStringLiteral("FILE"));
+    line.addOption(engineFile);
     // answered without a display
     if (const std::optional<int> end =
             AnswerProgramInfo(line, argc, argv, QString::fromLatin1(kClientRelease)))
@@ -35,6 +41,7 @@ int main(int argc, char* argv[]) {
     InstallQtTranslations(app);
     if (const std::optional<int> end = ReadProgramOptions(line, QCoreApplication::arguments())) return *end;
     const QString address = line.positionalArguments().value(0);
+    const QString expectedEngineFile = line.value(engineFile);
     const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QApplication::setApplicationName(title);
     // one client per user and settings folder
@@ -43,9 +50,10 @@ int main(int argc, char* argv[]) {
                             QString::fromLatin1(folder.toHex().left(12)));
     std::unique_ptr<TLumaraMainF> window;
     QObject::connect(&instance, &SingleInstance::otherRunning, &app, [] { QCoreApplication::exit(0); });
-    QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance, &address] {
+    QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance, &address, &expectedEngineFile] {
         window = std::make_unique<TLumaraMainF>(QCoreApplication::applicationDirPath(), address);
         TLumaraMainF* main = window.get();
+        main->expectEngineFile(expectedEngineFile);
         QObject::connect(&instance, &SingleInstance::raiseRequested, main, [main] {
             main->showNormal();
             main->raise();

@@ -61,12 +61,15 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
         done(r == TGatewayRegistration::Connected);
     };
     // Then the PC's BidCoS service (unless switched off); r is the gateway's result.
-    const bool bidCos = !e.DeactivateBidCos;
+    // Without a gateway the events can only come from the central, so the central
+    // is asked anew each time even with the service switched off: a central that
+    // went away is named at once instead of a wait for a press that cannot come.
+    const bool viaCentral = !e.DeactivateBidCos || model_.HdwInterfList.count() == 0;
     const QString central = e.IPCentr;
-    const auto service = [this, hardware, bidCos, central, busy, finish,
+    const auto service = [this, hardware, viaCentral, central, busy, finish,
                           peer](std::optional<TGatewayRegistration> r) {
         status_->clear();
-        if (!bidCos || r != TGatewayRegistration::Connected) {
+        if (!viaCentral || r != TGatewayRegistration::Connected) {
             finish(r);
             return;
         }

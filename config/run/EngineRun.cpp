@@ -1,5 +1,5 @@
 // TRunController::StartExecution and StopExecution: the engine on this PC as our child.
-#include "config/run/PortHolder.h"
+#include "common/qt/PortHolder.h"
 #include "config/run/RunController.h"
 #include "config/run/RunFiles.h"
 

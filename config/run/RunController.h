@@ -12,7 +12,7 @@
 #pragma once
 
 #include "config/run/OwnProgram.h"
-#include "config/run/PortHolder.h"
+#include "common/qt/PortHolder.h"
 #include "config/run/RunHooks.h"
 
 #include <QDeadlineTimer>

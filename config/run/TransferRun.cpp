@@ -57,8 +57,11 @@ void TRunController::StartVisualisation() {
     if (client_.running()) return;
     // The engine on this PC at its own port: a changed port reaches the client.
     QStringList arguments;
+    // It is told the project's engine file, so that it signs on to no other
+    // project's engine there.
     if (!model_.EinstData.DravxInCent && PCUlmoActive())
-        arguments << QStringLiteral("localhost:%1").arg(model_.EinstData.PortDravx);
+        arguments << QStringLiteral("localhost:%1").arg(model_.EinstData.PortDravx) << QStringLiteral("--engine-file")
+                  << ProjectRunFiles(model_, settings_).pcEngine();
     QString why;
     if (!startProgram(client_, QStringLiteral("Lumara"), arguments, QString(), &why)) {
         error(QStringLiteral("Die Visualisierung konnte nicht gestartet werden.") + u'\n' + why);

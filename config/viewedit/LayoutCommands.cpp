@@ -326,13 +326,21 @@ void TLayoutF::SwitchView(const QString& name) {
 void TLayoutF::listViewCommand() {
     TViewInfo* v = aktViewIndex_ >= 0 ? m_.ViewList.object(aktViewIndex_) : nullptr;
     if (!v) return;
-    if (!v->ListInfoViewP) v->ListInfoViewP = std::make_unique<TListViewInfo>();
+    const bool created = !v->ListInfoViewP;
+    if (created) v->ListInfoViewP = std::make_unique<TListViewInfo>();
     showGrid_->show();
     showGrid_->raise();
     ListViewDefF dlg(m_, hooks_.chooseColour, hooks_.chooseFont, this);
     dlg.Init(v->ListInfoViewP.get(), showGrid_);
     const bool ok = hooks_.runListView ? hooks_.runListView(dlg) : ExecModal(dlg) == QDialog::Accepted;
     (void)ok;
+    // A list made for this command that got no object is not kept: a look at the
+    // list dialog adds nothing to the view.
+    if (created && v->ListInfoViewP->ObjectList.count() == 0) {
+        v->ListInfoViewP.reset();
+        showGrid_->hide();
+        return;
+    }
     changed();
 }
 

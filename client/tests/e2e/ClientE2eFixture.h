@@ -156,7 +156,7 @@ protected:
     }
     // Starts Dravix on the project written as the engine file; waits until clients can sign on.
     void startEngineOn(const enginefile::Project& project) {
-        engineFile = folder.path() / "haus.QVP";
+        engineFile = folder.path() / engineFileName;
         std::string error;
         ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), project, {}, &error)) << error;
         engine = std::make_unique<EngineTest::EngineProcess>();
@@ -191,6 +191,7 @@ protected:
         client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
                                                 withArgument ? QStringLiteral("127.0.0.1:%1").arg(port)
                                                              : QString());
+        client->expectEngineFile(expectedEngineFile);
         QObject::connect(client.get(), &TLumaraMainF::statusChanged, client.get(),
                          [this](const QString& text) { statuses << text; });
         client->show();
@@ -286,6 +287,8 @@ protected:
     int ownPort = EngineTest::FreePort();
     QString ownAddress = QStringLiteral("127.0.0.1");
     std::filesystem::path engineFile;
+    std::string engineFileName = "haus.QVP"; // the engine file startEngine writes, in folder
+    QString expectedEngineFile;              // the client's --engine-file (empty: none)
     std::unique_ptr<EngineTest::EngineProcess> engine;
     Dialogs dialogs;
     std::unique_ptr<TLumaraMainF> client;

@@ -48,6 +48,33 @@ TEST_F(EngineLaterTest, AClientStartedBeforeItsEngineSignsOnWhenTheEngineAnswers
     EXPECT_EQ(commandText(1300, std::to_string(client->clientSlot()) + ";127.0.0.1"), "1");
 }
 
+// Started for a project (the configuration program names its engine file): another
+// project's engine at the address (the demo's) is not signed on to and the status
+// names it; once it has gone and the project's own engine answers there, the client
+// signs on by itself. The title names the project of the engine it reached.
+TEST_F(EngineLaterTest, AClientStartedForAProjectSignsOnOnlyToThatProjectsEngine) {
+    engineFileName = "demo.QVP";
+    startEngine(false);
+    expectedEngineFile = QString::fromStdString((folder.path() / "haus.QVP").string());
+    startClient();
+    const QString other =
+        QStringLiteral("Zentrale 127.0.0.1:%1 führt das Projekt „demo“ aus, nicht „haus“").arg(port);
+    ASSERT_TRUE(waitForStatus(other)) << statuses.join(u'|').toStdString();
+    EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „demo“"));
+    // the wait's tries find the same engine and leave it alone
+    QTest::qWait(Timings().lostPauseMs + 3 * Timings().waitingIntervalMs);
+    EXPECT_FALSE(client->signedOn());
+    EXPECT_TRUE(client->listedTexts().isEmpty());
+    EXPECT_EQ(client->statusText(), other);
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Verbunden")));
+    engine->stop();
+    engineFileName = "haus.QVP";
+    startEngine(false);
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << statuses.join(u'|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
+    EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „haus“"));
+}
+
 // An engine that answers and refuses (here: no slot free) is not asked again by
 // itself: the refusal is said once and the client waits for the user.
 TEST_F(EngineLaterTest, AnEngineThatRefusedAtTheStartIsNotAskedAgainByItself) {

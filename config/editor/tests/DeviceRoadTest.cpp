@@ -6,7 +6,9 @@
 // simulator's log shows the call) and taking a device event back as the object's
 // new value. Each editor is written as a picture to shots/road/<type>.png.
 #include "config/editor/tests/ProgramFixture.h"
+#include "config/editor/tests/ProjectDifference.h"
 
+#include "common/qt/Clock.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
@@ -789,13 +791,26 @@ TEST_F(DeviceRoad, LampFamily) {
     EXPECT_NE(addByHand(u"IP-LA1"_s, u"Netzlampe"_s), nullptr);
     EXPECT_EQ(takeMessages(), QStringList());
     WritePicture(*window, u"shots/road"_s, u"lamp-import"_s);
+    // "Bearbeiten" on an imported lamp (and the hand-added one) leaves the project byte for byte.
+    const QDateTime now = QDateTime::currentDateTime();
+    setClock([now] { return now; });
+    const auto bytes = [this] {
+        const bool changed = model.ProjectChanged, compiled = model.CodeCompiled;
+        std::string out = ProjectFileBytes(model, settings, u"Haus"_s);
+        model.ProjectChanged = changed;
+        model.CodeCompiled = compiled;
+        return out;
+    };
     for (int i = 0; i < model.ModulList.count(); ++i) {
         const TPSModul& module = *model.ModulList.object(i);
         SCOPED_TRACE(module.Name.toStdString());
+        const std::string before = bytes();
         const Edited e = edit(module);
         EXPECT_TRUE(e.caption.isEmpty());
         EXPECT_EQ(takeMessages(), QStringList({u"Kein Editor für \"%1\" vorhanden"_s.arg(module.ModTyp)}));
+        EXPECT_EQ(Difference(before, bytes(), true), "");
     }
+    setClock({});
 
     const QString engineFile = compile();
     EXPECT_EQ(takeMessages(), QStringList());

@@ -3,8 +3,9 @@
 // bearbeiten", the module window's "&Bearbeiten"): its cancel button, Escape with the
 // cursor in any of its fields, OK with nothing edited, and OK in every dialog it opens
 // (pictures, state pictures, colours, representation, menu macro, macro text, object
-// editor, profiles, ranges) followed by its own OK leave the bytes a save writes as
-// they were.
+// editor, profiles, ranges, the name) followed by its own OK leave the bytes a save
+// writes as they were; so do the view editor on every view with the dialogs its
+// commands open, and the dialogs of the settings window and the menus.
 #include "config/editor/tests/ProgramFixture.h"
 #include "config/editor/tests/ProjectDifference.h"
 
@@ -12,6 +13,7 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/settings/EinstellF.h"
+#include "config/viewedit/LayoutF.h"
 #include "testsupport/windows/ShippedModules.h"
 #include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/qt/TypingFields.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -182,7 +185,7 @@ protected:
     static const QStringList& DialogButtons() {
         static const QStringList names = {u"GetSymBtn"_s, u"ZustBitBtn"_s,   u"VisuDefBt"_s,     u"BarColorLowPn"_s,
                                           u"BarColorHighPn"_s, u"MakroMenBtn"_s, u"EditBtn"_s,  u"MakroBtn"_s,
-                                          u"VisuBt"_s,    u"ManageProfsBt"_s, u"WorkAnwBtn"_s};
+                                          u"VisuBt"_s,    u"ManageProfsBt"_s, u"WorkAnwBtn"_s, u"ChangeNameBt"_s};
         return names;
     }
     // Leaves a dialog by its OK with nothing chosen; a question is answered Yes and
@@ -212,6 +215,49 @@ protected:
                 return;
             }
         d.accept();
+    }
+
+    // Runs trigger with the dialog it opens (and those that leads to) left by OK with
+    // nothing chosen.
+    void acceptingDialogs(const std::function<void()>& trigger) {
+        const int shownBefore = script.shown;
+        const std::size_t waiting = script.pending();
+        script.expect([this](QDialog& d) { acceptAny(d); });
+        trigger();
+        script.dropUnused(waiting);
+        if (script.shown > shownBefore) ++dialogsTried;
+    }
+    // What runs leaves the bytes a save writes as they were.
+    void unchanged(const QString& what, const std::function<void()>& run) {
+        SCOPED_TRACE(what.toStdString());
+        const std::string before = bytes();
+        run();
+        EXPECT_EQ(Difference(before, bytes()), "") << "OK with nothing chosen changed the project";
+        script.messages.clear();
+    }
+    // A command that opens a dialog, left by its OK with nothing chosen.
+    void leaveByOk(const QString& what, const std::function<void()>& command) {
+        unchanged(what, [&] { acceptingDialogs(command); });
+    }
+    // The view editor on a view, opened by the settings window's "Ansicht bearbeiten";
+    // act runs in it, then "Zurück" closes it.
+    void inViewEditor(const QString& view, const std::function<void(TLayoutF&)>& act) {
+        TEinstellF* window = program->EinstellF.get();
+        window->FillViewLb();
+        QListWidget* list = EinstellFControls(*window).AnsichtLB;
+        const auto items = list->findItems(view, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << view.toStdString();
+        list->setCurrentItem(items[0]);
+        bool opened = false;
+        script.expect([&](QDialog& d) {
+            auto* editor = qobject_cast<TLayoutF*>(&d);
+            ASSERT_NE(editor, nullptr) << d.windowTitle().toStdString();
+            opened = true;
+            act(*editor);
+            editor->close();
+        });
+        EinstellFControls(*window).LayOutBtn->click();
+        EXPECT_TRUE(opened) << view.toStdString();
     }
 
     ProjectModel home{FixedFillers('a', 'b')};
@@ -283,6 +329,96 @@ TEST_F(EditorsLeaveTheProject, EveryShippedTypeAddedByHand) {
     for (const QString& name : names)
         tryEditor(u"Objekt "_s + name,
                   [this, &name](ScriptedDialogs::Step step) { openObjectEditor(name, std::move(step)); });
+}
+
+// The view editor on every view of the example home: opened and closed, and each of its
+// commands that opens a dialog (the object menu's editor, states, position and size,
+// references; screen size, grid size, the list) left by OK with nothing chosen.
+TEST_F(EditorsLeaveTheProject, ViewEditorAndItsDialogs) {
+    QStringList views;
+    for (int i = 0; i < home.ViewList.count(); ++i) views << home.ViewList.text(i);
+    ASSERT_GE(views.size(), 3);
+    // The editor's own commands, by the text of their menu entry.
+    const QStringList ownCommands = {u"&Bildschirmgrösse Visualisierung"_s, u"Rastergrösse"_s, u"&Liste"_s};
+    const QStringList objectCommands = {u"&Objekt bearbeiten"_s, u"Objektzustände"_s, u"Position/Grösse"_s,
+                                        u"Bezüge"_s};
+    const auto actionNamed = [](QWidget& root, const QString& text) -> QAction* {
+        for (QAction* a : root.findChildren<QAction*>())
+            if (a->text() == text) return a;
+        return nullptr;
+    };
+    int objectsSeen = 0;
+    for (const QString& view : views) {
+        const std::string before = bytes();
+        inViewEditor(view, [](TLayoutF&) {});
+        EXPECT_EQ(Difference(before, bytes()), "") << "opening and closing " << view.toStdString();
+        for (const QString& command : ownCommands)
+            unchanged(view + u": "_s + command, [&] {
+                inViewEditor(view, [&](TLayoutF& editor) {
+                    QAction* a = actionNamed(editor, command);
+                    ASSERT_NE(a, nullptr) << command.toStdString();
+                    acceptingDialogs([a] { a->trigger(); });
+                });
+            });
+        // The objects placed on the view, each by the object menu.
+        QStringList placed;
+        inViewEditor(view, [&](TLayoutF& editor) {
+            for (const TPSObj* o : editor.viewObjects()) placed << o->ObjNam;
+        });
+        objectsSeen += int(placed.size());
+        for (const QString& name : placed)
+            for (const QString& command : objectCommands)
+                unchanged(view + u" / "_s + name + u": "_s + command, [&] {
+                    inViewEditor(view, [&](TLayoutF& editor) {
+                        TPSObj* object = nullptr;
+                        for (TPSObj* o : editor.viewObjects())
+                            if (o->ObjNam == name) object = o;
+                        ASSERT_NE(object, nullptr);
+                        editor.openObjectMenu(*object, editor.mapToGlobal(QPoint(10, 10)));
+                        QAction* a = actionNamed(*editor.objectMenu(), command);
+                        ASSERT_NE(a, nullptr) << command.toStdString();
+                        editor.objectMenu()->hide();
+                        if (a->isEnabled()) acceptingDialogs([a] { a->trigger(); });
+                    });
+                });
+    }
+    EXPECT_GE(objectsSeen, 6);
+    // The editor's three dialogs on each view; the object editor, the position and the
+    // references of each object at least.
+    EXPECT_GE(dialogsTried, 3 * int(views.size()) + 3 * objectsSeen) << objectsSeen;
+}
+
+// The dialogs the settings window and the main window's menus open on the project
+// (views' pictures, colour and frame defaults, type definitions, special macros, macro
+// times, presence simulation, sun times, holidays, mail, fonts, every macro in the
+// macro editor, users, project password), each left by OK with nothing chosen.
+TEST_F(EditorsLeaveTheProject, SettingsAndMenuDialogs) {
+    TEinstellF* window = program->EinstellF.get();
+    window->FillViewLb();
+    EinstellFControls controls(*window);
+    if (controls.AnsichtLB->count() > 0) controls.AnsichtLB->setCurrentRow(0);
+    const QStringList buttons = {u"BKColorBtn"_s,    u"DefaultVisuBtn"_s, u"TypDefBtn"_s, u"SpecialMacrosBt"_s,
+                                 u"MacroTimesBtn"_s, u"AnwSimBtn"_s,      u"AstroBtn"_s,  u"HolidaysBtn"_s,
+                                 u"EmailBtn"_s,      u"FontBtn"_s};
+    for (const QString& name : buttons) {
+        auto* button = window->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        if (!button->isEnabled()) continue;
+        leaveByOk(u"Einstellungen: "_s + name, [button] { button->click(); });
+    }
+    // Every macro in the macro editor.
+    window->FillMakroLb();
+    QListWidget* macros = controls.MakroLB;
+    for (int row = 0; row < macros->count(); ++row)
+        leaveByOk(u"Makro "_s + macros->item(row)->text(), [&] {
+            macros->setCurrentRow(row);
+            window->UpdateButtons();
+            controls.EditMakroBtn->click();
+        });
+    const MainFControls main(*program->MainF);
+    for (QAction* action : {main.AnwSimMp, main.UserMp})
+        if (action && action->isEnabled()) leaveByOk(u"Menü: "_s + action->text(), [action] { action->trigger(); });
+    EXPECT_GE(dialogsTried, 10) << dialogsTried;
 }
 
 // A button that deletes is never pressed by Return: in the program's windows (messages,

@@ -50,8 +50,13 @@ protected:
     // The gateway "CCU" (a CCU with radio, wired and HmIP ports) at SimCentral; the
     // PC's BidCoS service switched off. refused: addresses whose value usage the
     // central refuses.
-    std::unique_ptr<SimProcess> startGateway(const QStringList& refused = {}) {
-        addGateway(QStringLiteral("CCU"), 10, 6000, QStringLiteral("127.0.0.1"), 0);
+    // asGateway false: the project has no gateway, and SimCentral is the central
+    // (127.0.0.1) the events come from.
+    std::unique_ptr<SimProcess> startGateway(const QStringList& refused = {}, bool asGateway = true) {
+        if (asGateway)
+            addGateway(QStringLiteral("CCU"), 10, 6000, QStringLiteral("127.0.0.1"), 0);
+        else
+            model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
         model.EinstData.DeactivateBidCos = true;
         const QString fixture = folder.path() + QStringLiteral("/refused.txt");
         QFile file(fixture);

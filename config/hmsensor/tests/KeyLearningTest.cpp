@@ -148,30 +148,43 @@ TEST_F(KeyLearningTest, WithoutReachableGatewayNothingWaits) {
     EXPECT_FALSE(gateway->Connected);
 }
 
-// The gateway answered once and has been stopped since, the editor still open: the
-// next learning asks it again and names it when it does not answer, instead of
-// waiting for a press that cannot come.
-TEST_F(KeyLearningTest, LearningAfterTheGatewayStoppedNamesItAndDoesNotWait) {
-    auto central = startGateway();
+// The gateway (or, in a project without one, the central) answered once and has
+// been stopped since, the editor still open: the next learning asks it again and
+// names it when it does not answer, instead of waiting for a press that cannot come.
+struct StoppedPeer {
+    bool gateway;
+    const char* named; // the failure's text
+};
+
+class KeyLearningAfterThePeerStopped : public HmSensorFixture, public ::testing::WithParamInterface<StoppedPeer> {};
+
+TEST_P(KeyLearningAfterThePeerStopped, NamesItAndDoesNotWait) {
+    auto central = startGateway({}, GetParam().gateway);
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"));
     auto editor = open(module);
     whenWaiting(*editor, [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT")); });
     cancelAfterTimeout(*editor);
     press(*editor, "RecAdrBt");
     ASSERT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
-    ASSERT_TRUE(model.HdwInterfList.object(0)->Connected);
+    if (GetParam().gateway) ASSERT_TRUE(model.HdwInterfList.object(0)->Connected);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 
     central->stop();
     // Had it waited for a press, the wait would end by "Abbruch" without a message.
     cancelAfterTimeout(*editor);
     press(*editor, "RecAdrBt");
-    EXPECT_EQ(prompts.messages,
-              QStringList{QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway CCU (127.0.0.1)")});
-    EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+    EXPECT_TRUE(prompts.messages.contains(QString::fromUtf8(GetParam().named)))
+        << prompts.messages.join(u'\n').toStdString();
+    if (GetParam().gateway) EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
     EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     EXPECT_TRUE(child<QPushButton>(*editor, "RecAdrBt")->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    GatewayOrCentral, KeyLearningAfterThePeerStopped,
+    ::testing::Values(StoppedPeer{true, "Fehler beim Verbindungsaufbau mit dem Gateway CCU (127.0.0.1)"},
+                      StoppedPeer{false, "Fehler beim Verbindungsaufbau mit der Zentrale 127.0.0.1"}),
+    [](const ::testing::TestParamInfo<StoppedPeer>& info) { return info.param.gateway ? "Gateway" : "Central"; });
 
 // A module with no gateway chosen (two in the project, none picked) says so
 // instead of a connection failure, and asks no peer.

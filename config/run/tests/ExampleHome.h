@@ -177,12 +177,13 @@ inline void BuildExampleHome(ProjectModel& m, const QString& projectFile, int en
     AddView(m, QStringLiteral("Wohnzimmer"), 0xE0F0F8);
     AddView(m, QStringLiteral("Bad"), 0xF8F0E0);
     AddView(m, QStringLiteral("Flur"), 0xE0F8E8);
-    PlaceObject(m, licht, QStringLiteral("Wohnzimmer"), u'I', 40, 40, 96, 96, QStringLiteral("LAMPLARGEDOWN"));
+    // The pictures at their own size (64 x 64), as the view editor places an unstretched picture.
+    PlaceObject(m, licht, QStringLiteral("Wohnzimmer"), u'I', 40, 40, 64, 64, QStringLiteral("LAMPLARGEDOWN"));
     PlaceObject(m, dimmer, QStringLiteral("Wohnzimmer"), u' ', 200, 40);
     PlaceObject(m, temperatur, QStringLiteral("Bad"), u' ', 40, 40);
     PlaceObject(m, ventil, QStringLiteral("Bad"), u'G', 40, 160);
     PlaceObject(m, sollwert, QStringLiteral("Bad"), u'G', 280, 40); // a click sets it
-    PlaceObject(m, tuer, QStringLiteral("Flur"), u'I', 40, 40, 96, 96, QStringLiteral("DOORWINSEN"));
+    PlaceObject(m, tuer, QStringLiteral("Flur"), u'I', 40, 40, 64, 64, QStringLiteral("DOORWINSEN"));
     if (TPSObj* clock = m.ObjList.find(QStringLiteral("Uhr"))) PlaceObject(m, clock->OwnP, QStringLiteral("Flur"), u' ', 200, 40);
 
     auto* user = new TUserData; // owned by the list

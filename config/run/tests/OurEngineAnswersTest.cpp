@@ -5,7 +5,7 @@
 #include "config/run/tests/RunTestSupport.h"
 
 #include "common/qt/PeerCall.h"
-#include "config/run/PortHolder.h"
+#include "common/qt/PortHolder.h"
 #include "testsupport/SilentListener.h"
 
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 // visualisation client: started from the program folder with their arguments, or a clear
 // message when they are missing.
 #include "config/run/tests/RunTestSupport.h"
+#include "config/run/RunFiles.h"
 
 #include <QSignalSpy>
 
@@ -80,6 +81,7 @@ TEST_F(Transfer, AMissingControlProgramIsNamed) {
         << h_.prompts.all().toStdString();
 }
 
+// ... and the project's engine file, so that it signs on to no other project's engine.
 TEST_F(Transfer, TheClientGetsLocalhostAndTheEnginePortWhileTheEngineRunsHere) {
     RecordingProgram("Lumara");
     h_.model.EinstData.DravxInCent = false;
@@ -89,7 +91,8 @@ TEST_F(Transfer, TheClientGetsLocalhostAndTheEnginePortWhileTheEngineRunsHere) {
     QSignalSpy called(run.get(), &TRunController::visualisationCalled);
     run->Visualisierung1Click();
     EXPECT_FALSE(called.isEmpty());
-    EXPECT_EQ(Arguments("Lumara"), "localhost:2117\n");
+    EXPECT_EQ(Arguments("Lumara"), "localhost:2117\n--engine-file\n" +
+                                       ProjectRunFiles(h_.model, h_.settings).pcEngine().toStdString() + "\n");
     EXPECT_TRUE(h_.prompts.shown.empty());
 }
 

@@ -1,4 +1,5 @@
-// Who listens on a TCP port of this machine: the kernel's socket tables give the
+// Who listens on a TCP port of this machine (both window programs: the configuration
+// program's start of its engine, the client's look at the engine it reaches): the kernel's socket tables give the
 // listening socket, the process folders its process, its program name and arguments.
 // An engine that answers on the port is ours only when its process is the child we
 // started; an engine found running is this project's only when it runs this
@@ -10,8 +11,6 @@
 
 #include <sys/types.h>
 
-namespace quintor {
-
 struct PortHolder {
     bool tablesRead = false; // the socket tables could be read (else nothing is known)
     bool listening = false;  // a socket listens on the port (any address, IPv4 or IPv6)
@@ -22,6 +21,9 @@ struct PortHolder {
     // Known to be held by a process other than pid (a listener of another
     // process, or of one whose descriptors this program may not read).
     bool heldByOtherThan(pid_t own) const { return tablesRead && listening && pid != own; }
+    // The project an engine runs: its engine file's name without the extension
+    // ("demo" for demo.QVP); empty for any other program or an unknown file.
+    QString engineProject() const;
     // An engine whose engine file is file (both compared as absolute, canonical paths).
     bool runsEngineFile(const QString& file) const;
     // "die Dravix des Projekts „demo“ (Prozess 4711)", "das Programm „python3“ (Prozess
@@ -32,4 +34,3 @@ struct PortHolder {
 // Looks the port up now (reads /proc; a few milliseconds, no waiting on anyone).
 PortHolder FindPortHolder(int port);
 
-} // namespace quintor

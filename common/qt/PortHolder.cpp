@@ -1,4 +1,4 @@
-#include "config/run/PortHolder.h"
+#include "common/qt/PortHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-
-namespace quintor {
 
 namespace {
 
@@ -88,12 +86,15 @@ bool PortHolder::runsEngineFile(const QString& file) const {
     return !engineFile.isEmpty() && !file.isEmpty() && Canonical(engineFile) == Canonical(file);
 }
 
+QString PortHolder::engineProject() const {
+    if (pid <= 0 || program != QLatin1String("Dravix") || engineFile.isEmpty()) return {};
+    return QFileInfo(engineFile).completeBaseName();
+}
+
 QString PortHolder::description() const {
     if (pid <= 0) return QStringLiteral("ein anderes Programm");
-    if (program == QLatin1String("Dravix") && !engineFile.isEmpty())
-        return QStringLiteral("die Dravix des Projekts „%1“ (Prozess %2)")
-            .arg(QFileInfo(engineFile).completeBaseName())
-            .arg(pid);
+    if (const QString project = engineProject(); !project.isEmpty())
+        return QStringLiteral("die Dravix des Projekts „%1“ (Prozess %2)").arg(project).arg(pid);
     if (program.isEmpty()) return QStringLiteral("ein anderes Programm (Prozess %1)").arg(pid);
     return QStringLiteral("das Programm „%1“ (Prozess %2)").arg(program).arg(pid);
 }
@@ -126,4 +127,3 @@ PortHolder FindPortHolder(int port) {
     return holder;
 }
 
-} // namespace quintor
