@@ -1,4 +1,5 @@
 #include "config/editor/MainF.h"
+#include "config/editor/parts/EngineProbe.h"
 
 #include "common/qt/Clock.h"
 #include "common/qt/FormatSettings.h"
@@ -32,7 +33,9 @@
 namespace quintor {
 
 TMainF::TMainF(ProjectModel& model, ProgramSettings& settings, DialogService& dialogs)
-    : model_(model), settings_(settings), dialogs_(dialogs) {
+    : model_(model), settings_(settings), dialogs_(dialogs), projectFiles_(model, settings),
+      probe_(new TEngineProbe(model, this)) {
+    connect(probe_, &TEngineProbe::answered, this, &TMainF::engineProbeAnswered);
     buildToolBar();
     buildMenus();
     auto* central = new QWidget(this);

@@ -9,10 +9,11 @@
 #include <QTimer>
 #include <QPointer>
 
-#include "config/model/ProjectLock.h"
+#include "config/editor/parts/ProjectFiles.h"
 #include "config/settings/EditorHooks.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -27,6 +28,7 @@ class DialogService;
 class ProjectModel;
 struct ProgramSettings;
 class TCancelF;
+class TEngineProbe;
 class TEinstellF;
 class TInterfacePrograms;
 class TPeerRegistration;
@@ -88,9 +90,9 @@ public:
     unsigned char runMode() const { return RunMode; }
     // A key was pressed in the start-up window that switches the hardware off.
     bool hwKeyPressed() const { return HwKeyPressed; }
-    QDateTime lastAutoSave() const { return LastAutoSave; }
+    QDateTime lastAutoSave() const { return projectFiles_.lastAutoSave(); }
     // True once the engine probe of the start-up step has answered.
-    bool engineProbeDone() const { return EngineProbeDone; }
+    bool engineProbeDone() const;
     // True once the start-up step has ended (its key window closed, the rest done).
     bool startUpDone() const { return startUpDone_; }
 
@@ -115,8 +117,6 @@ public:
     void OpenProject();
     void SaveCurFile();
     void CheckProjectPassword();
-    // The quick-save file of the project at that time.
-    static QString QuickSaveName(const QString& dataDir, const QString& projectName, const QDateTime& when);
     // Removes ProgramDir/_updatetemp with its contents, following no links;
     // true when it is gone afterwards.
     static bool RemoveUpdateTemp(const QString& programDir);
@@ -231,7 +231,6 @@ private:
     unsigned char RunMode = 1;
     bool HwKeyPressed = false;
     bool SkipAutoLoad = false;
-    QDateTime LastAutoSave;
     bool TabKeyDown = false;
     bool DebugLogOpen = false;
     QString CurModuleName;
@@ -241,7 +240,6 @@ private:
     bool startUpDone_ = false;
     // The start-up step after the key window.
     void finishStart();
-    bool EngineProbeDone = false;
 
     ProjectModel& model_;
     ProgramSettings& settings_;
@@ -249,15 +247,12 @@ private:
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
     bool runCommandsEnabled_ = true; // false while a run command runs
-    ProjectLock projectLock_; // beside the project open here
-    // Whether the project file may be opened here: true unless another running
-    // program has it open and the user does not want it opened a second time.
-    bool mayOpenLocked(const QString& projectFile);
-    // The lock follows the project file now open (none for a new project).
-    void followProjectLock();
+    // The parts below the widgets: the project file's lock, quick save and
+    // automatic saves (parts/ProjectFiles.h); the engine probe (parts/EngineProbe.h).
+    TProjectFiles projectFiles_;
+    TEngineProbe* probe_;
     bool askUnsaved_ = true;         // false when the program ends on a signal
     EditorHooks hooks_;
-    bool probeStarted_ = false; // the engine probe runs once per window
     bool autostartPending_ = false;
     QFile debugLog_;
     bool beeped_ = false;

@@ -33,7 +33,7 @@ namespace quintor {
 // control sets them.
 struct MainFTestAccess {
     static void setKeyWindowRounds(TMainF& w, int rounds) { w.KeyWindowRounds = rounds; }
-    static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.LastAutoSave = when; }
+    static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.projectFiles_.setLastAutoSave(when); }
     static void setRunMode(TMainF& w, unsigned char mode) { w.RunMode = mode; }
     // How long each unregistration call may take when the program closes.
     static void setUnregisterGrace(TMainF& w, int ms) { w.unregisterGraceMs_ = ms; }
