@@ -29,6 +29,7 @@ class ProjectModel;
 struct ProgramSettings;
 class TCancelF;
 class TEngineProbe;
+class TStartKeyWindow;
 class TEinstellF;
 class TInterfacePrograms;
 class TPeerRegistration;
@@ -89,7 +90,7 @@ public:
     // 1 while the configuration is edited, 0 while a command runs.
     unsigned char runMode() const { return RunMode; }
     // A key was pressed in the start-up window that switches the hardware off.
-    bool hwKeyPressed() const { return HwKeyPressed; }
+    bool hwKeyPressed() const;
     QDateTime lastAutoSave() const { return projectFiles_.lastAutoSave(); }
     // True once the engine probe of the start-up step has answered.
     bool engineProbeDone() const;
@@ -229,14 +230,9 @@ private:
 
     int StartStep = 0;
     unsigned char RunMode = 1;
-    bool HwKeyPressed = false;
-    bool SkipAutoLoad = false;
     bool TabKeyDown = false;
     bool DebugLogOpen = false;
     QString CurModuleName;
-    // Rounds of 10 ms in which a key press switches the hardware off.
-    int KeyWindowRounds = 100;
-    QTimer keyWindow_;        // the key window of the start-up step
     bool startUpDone_ = false;
     // The start-up step after the key window.
     void finishStart();
@@ -251,11 +247,12 @@ private:
     // automatic saves (parts/ProjectFiles.h); the engine probe (parts/EngineProbe.h).
     TProjectFiles projectFiles_;
     TEngineProbe* probe_;
+    // The key window of the start-up step (parts/StartKeyWindow.h).
+    TStartKeyWindow* keyWindow_;
     bool askUnsaved_ = true;         // false when the program ends on a signal
     EditorHooks hooks_;
     bool autostartPending_ = false;
     QFile debugLog_;
-    bool beeped_ = false;
     bool destroyed_ = false;
     // Where the close sequence is: the unregistration runs between the closing
     // steps and the window's close.

@@ -3,6 +3,7 @@
 // window's timer with the automatic saves.
 #include "config/editor/MainF.h"
 #include "config/editor/parts/EngineProbe.h"
+#include "config/editor/parts/StartKeyWindow.h"
 
 #include "common/qt/Clock.h"
 #include "config/editor/MsgListF.h"
@@ -63,7 +64,6 @@ void TMainF::FormCreate() {
     e.HeatProfs.clear();
     e.GridSize = 0;
     projectFiles_.setLastAutoSave(currentDateTime());
-    SkipAutoLoad = false;
     model_.CodeCompiled = false;
     StartStep = 0;
     QApplication::setApplicationName(model_.ProductName);
@@ -130,19 +130,16 @@ void TMainF::StartInit() {
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden.").arg(settings_.DataDir));
 
-    HwKeyPressed = false;
-    keyWindow_.setSingleShot(true);
-    keyWindow_.callOnTimeout(this, &TMainF::finishStart, Qt::UniqueConnection);
-    keyWindow_.start(std::max(0, KeyWindowRounds) * 10);
+    keyWindow_->open();
 }
 
 void TMainF::finishStart() {
-    keyWindow_.stop();
+    keyWindow_->close();
     if (startUpDone_) return;
     TEinstData& e = model_.EinstData;
     StatusPanel1->setText(QStringLiteral("Initialisierung - Bitte warten..."));
     StatusPanel1->repaint();
-    if (HwKeyPressed) {
+    if (keyWindow_->pressed()) {
         e.HardwareDisabled = true;
         e.DravxInCent = false;
     }
@@ -187,9 +184,9 @@ void TMainF::finishStart() {
     p.SysLogSwitch.clear();
 
     bool fromBackup = false; // the automatic backup's content is not saved yet
-    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad && !projectFiles_.mayOpen(model_.ProjectFileName))
+    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !keyWindow_->skipAutoLoad() && !projectFiles_.mayOpen(model_.ProjectFileName))
         model_.ProjectFileName.clear(); // another program has it open: this one starts without it
-    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad) {
+    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !keyWindow_->skipAutoLoad()) {
         model_.ClearProject();
         if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
         fromBackup = OpenProjectOrNewerBackup(model_, settings_, model_.ProjectFileName).fromBackup;
@@ -273,24 +270,22 @@ void TMainF::placeMainWindow() {
     move(e.MainWinLeft, e.MainWinTop);
 }
 
+bool TMainF::hwKeyPressed() const {
+    return keyWindow_->pressed();
+}
+
 void TMainF::FormKeyPress() {
-    if (!beeped_) {
-        beeped_ = true;
-        Beep(BeepKind::Error);
-    }
-    HwKeyPressed = true;
+    // A press in the key window closes it.
+    const TStartKeyWindow::Press press = keyWindow_->press();
+    if (press.first) Beep(BeepKind::Error);
     model_.EinstData.HardwareDisabled = true;
-    SkipAutoLoad = true;
     // The timer runs again afterwards only when it ran before: inside the start-up
     // step it stays stopped.
     const bool running = ATimer->isActive();
     ATimer->stop();
-    // A press in the key window closes it.
-    const bool inKeyWindow = keyWindow_.isActive();
-    keyWindow_.stop();
     model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Hardwareverbindung deaktiviert."));
     if (running) ATimer->start();
-    if (inKeyWindow) finishStart();
+    if (press.closedWindow) finishStart();
 }
 
 } // namespace quintor
