@@ -1,4 +1,6 @@
 #include "config/editor/MainF.h"
+#include "config/editor/parts/EngineProbe.h"
+#include "config/editor/parts/StartKeyWindow.h"
 
 #include "common/qt/Clock.h"
 #include "common/qt/FormatSettings.h"
@@ -32,7 +34,10 @@
 namespace quintor {
 
 TMainF::TMainF(ProjectModel& model, ProgramSettings& settings, DialogService& dialogs)
-    : model_(model), settings_(settings), dialogs_(dialogs) {
+    : model_(model), settings_(settings), dialogs_(dialogs), projectFiles_(model, settings),
+      probe_(new TEngineProbe(model, this)), keyWindow_(new TStartKeyWindow(this)) {
+    connect(probe_, &TEngineProbe::answered, this, &TMainF::engineProbeAnswered);
+    connect(keyWindow_, &TStartKeyWindow::timedOut, this, &TMainF::finishStart);
     buildToolBar();
     buildMenus();
     auto* central = new QWidget(this);

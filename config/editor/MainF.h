@@ -9,10 +9,11 @@
 #include <QTimer>
 #include <QPointer>
 
-#include "config/model/ProjectLock.h"
+#include "config/editor/parts/ProjectFiles.h"
 #include "config/settings/EditorHooks.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -27,6 +28,8 @@ class DialogService;
 class ProjectModel;
 struct ProgramSettings;
 class TCancelF;
+class TEngineProbe;
+class TStartKeyWindow;
 class TEinstellF;
 class TInterfacePrograms;
 class TPeerRegistration;
@@ -87,10 +90,10 @@ public:
     // 1 while the configuration is edited, 0 while a command runs.
     unsigned char runMode() const { return RunMode; }
     // A key was pressed in the start-up window that switches the hardware off.
-    bool hwKeyPressed() const { return HwKeyPressed; }
-    QDateTime lastAutoSave() const { return LastAutoSave; }
+    bool hwKeyPressed() const;
+    QDateTime lastAutoSave() const { return projectFiles_.lastAutoSave(); }
     // True once the engine probe of the start-up step has answered.
-    bool engineProbeDone() const { return EngineProbeDone; }
+    bool engineProbeDone() const;
     // True once the start-up step has ended (its key window closed, the rest done).
     bool startUpDone() const { return startUpDone_; }
 
@@ -115,8 +118,6 @@ public:
     void OpenProject();
     void SaveCurFile();
     void CheckProjectPassword();
-    // The quick-save file of the project at that time.
-    static QString QuickSaveName(const QString& dataDir, const QString& projectName, const QDateTime& when);
     // Removes ProgramDir/_updatetemp with its contents, following no links;
     // true when it is gone afterwards.
     static bool RemoveUpdateTemp(const QString& programDir);
@@ -229,19 +230,12 @@ private:
 
     int StartStep = 0;
     unsigned char RunMode = 1;
-    bool HwKeyPressed = false;
-    bool SkipAutoLoad = false;
-    QDateTime LastAutoSave;
     bool TabKeyDown = false;
     bool DebugLogOpen = false;
     QString CurModuleName;
-    // Rounds of 10 ms in which a key press switches the hardware off.
-    int KeyWindowRounds = 100;
-    QTimer keyWindow_;        // the key window of the start-up step
     bool startUpDone_ = false;
     // The start-up step after the key window.
     void finishStart();
-    bool EngineProbeDone = false;
 
     ProjectModel& model_;
     ProgramSettings& settings_;
@@ -249,18 +243,16 @@ private:
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
     bool runCommandsEnabled_ = true; // false while a run command runs
-    ProjectLock projectLock_; // beside the project open here
-    // Whether the project file may be opened here: true unless another running
-    // program has it open and the user does not want it opened a second time.
-    bool mayOpenLocked(const QString& projectFile);
-    // The lock follows the project file now open (none for a new project).
-    void followProjectLock();
+    // The parts below the widgets: the project file's lock, quick save and
+    // automatic saves (parts/ProjectFiles.h); the engine probe (parts/EngineProbe.h).
+    TProjectFiles projectFiles_;
+    TEngineProbe* probe_;
+    // The key window of the start-up step (parts/StartKeyWindow.h).
+    TStartKeyWindow* keyWindow_;
     bool askUnsaved_ = true;         // false when the program ends on a signal
     EditorHooks hooks_;
-    bool probeStarted_ = false; // the engine probe runs once per window
     bool autostartPending_ = false;
     QFile debugLog_;
-    bool beeped_ = false;
     bool destroyed_ = false;
     // Where the close sequence is: the unregistration runs between the closing
     // steps and the window's close.

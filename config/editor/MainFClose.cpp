@@ -142,7 +142,7 @@ bool TMainF::FormClose() {
         debugLog_.close();
         DebugLogOpen = false;
     }
-    projectLock_.release();
+    projectFiles_.releaseLock();
     return true;
 }
 

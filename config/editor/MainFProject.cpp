@@ -1,6 +1,7 @@
 // The main window's project commands: new, open, save, save as, quick save,
 // import and the project password.
 #include "config/editor/MainF.h"
+#include "config/editor/parts/ProjectFiles.h"
 
 #include "common/qt/Clock.h"
 #include "config/editor/DialogService.h"
@@ -52,33 +53,10 @@ void TMainF::projectLoaded() {
     }
 }
 
-bool TMainF::mayOpenLocked(const QString& projectFile) {
-    const std::optional<qint64> holder = ProjectLockHolder(projectFile);
-    if (!holder) return true;
-    const QString who = *holder > 0 ? QStringLiteral("(Prozess %1)").arg(*holder)
-                                    : QStringLiteral("(auf einem anderen Rechner)");
-    return model_.prompts().showMessage(
-               MessageKind::Warning,
-               QStringLiteral("Das Projekt %1 ist bereits in einem anderen Quintordesk geöffnet %2.")
-                       .arg(QFileInfo(projectFile).fileName(), who) +
-                   u'\n' +
-                   QStringLiteral("Wird es in beiden gespeichert, überschreibt das eine die Änderungen des "
-                                  "anderen.") +
-                   u'\n' + QStringLiteral("Trotzdem öffnen?"),
-               MessageButtons::YesNoDefaultNo) == MessageAnswer::Yes;
-}
-
-void TMainF::followProjectLock() {
-    if (model_.ProjectFileName.isEmpty() || model_.ProjectName == QLatin1String("NEU"))
-        projectLock_.release();
-    else if (model_.ProjectFileName != projectLock_.projectFile())
-        projectLock_.take(model_.ProjectFileName);
-}
-
 void TMainF::Neu1Click() {
     if (!savePrompt()) return;
     if (!model_.NewProject()) return;
-    followProjectLock();
+    projectFiles_.followLock();
     if (model_.ObjList.isEmpty()) CreateClockObj(model_);
     RunMode = 1;
     EnableMenus();
@@ -101,7 +79,7 @@ void TMainF::OpenProject() {
     const QString before = model_.ProjectFileName;
     const bool changedBefore = model_.ProjectChanged;
     const bool chosen = OpenProjectDialog(model_, settings_, dialogs_);
-    if (chosen && model_.ProjectFileName != projectLock_.projectFile() && !mayOpenLocked(model_.ProjectFileName)) {
+    if (chosen && model_.ProjectFileName != projectFiles_.lockedFile() && !projectFiles_.mayOpen(model_.ProjectFileName)) {
         model_.ProjectFileName = before;
         model_.ProjectChanged = changedBefore;
         return;
@@ -116,7 +94,7 @@ void TMainF::OpenProject() {
         projectLoaded();
         model_.ProjectChanged = opened.fromBackup;
         model_.CodeCompiled = false;
-        followProjectLock();
+        projectFiles_.followLock();
     }
     CheckProjectPassword();
     EnableMenus();
@@ -131,7 +109,7 @@ void TMainF::SaveCurFile() {
         SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
     else
         SaveProjectAs(model_, settings_, dialogs_);
-    followProjectLock();
+    projectFiles_.followLock();
     ProjNamLb->setText(model_.ProjectName);
     SaveDefaultsFile(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
@@ -140,26 +118,14 @@ void TMainF::SaveCurFile() {
 void TMainF::Speichernunter1Click() {
     if (RunMode != 1) return;
     SaveProjectAs(model_, settings_, dialogs_);
-    followProjectLock();
+    projectFiles_.followLock();
     ProjNamLb->setText(model_.ProjectName);
     model_.CodeCompiled = false;
 }
 
-QString TMainF::QuickSaveName(const QString& dataDir, const QString& projectName, const QDateTime& when) {
-    return dataDir + u'/' + projectName + u'_' + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-           QStringLiteral(".SPG");
-}
-
 void TMainF::QuickSaveMpClick() {
     if (RunMode != 1) return;
-    if (model_.ProjectName == QLatin1String("NEU") || model_.ProjectName == QLatin1String("...")) {
-        SaveProjectAs(model_, settings_, dialogs_);
-        return;
-    }
-    const bool changed = model_.ProjectChanged;
-    SaveProjectFile(model_, settings_, QuickSaveName(settings_.DataDir, model_.ProjectName, currentDateTime()),
-                    SaveMode::Normal);
-    model_.ProjectChanged = changed;
+    if (!projectFiles_.quickSave(currentDateTime())) SaveProjectAs(model_, settings_, dialogs_);
 }
 
 void TMainF::ImportMpClick() {

@@ -2,9 +2,10 @@
 // hardware off, the engine probe, the last project, the autostart) and the
 // window's timer with the automatic saves.
 #include "config/editor/MainF.h"
+#include "config/editor/parts/EngineProbe.h"
+#include "config/editor/parts/StartKeyWindow.h"
 
 #include "common/qt/Clock.h"
-#include "common/qt/QtCp1252.h"
 #include "config/editor/MsgListF.h"
 #include "config/editor/UpdateHintsF.h"
 #include "config/model/AutoBackupOffer.h"
@@ -16,7 +17,6 @@
 #include "config/model/TypeTables.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/peers/InterfacePrograms.h"
-#include "config/peers/LibraryCalls.h"
 #include "config/peers/PeerService.h"
 #include "config/settings/EinstellF.h"
 #include "controls/Beep.h"
@@ -63,8 +63,7 @@ void TMainF::FormCreate() {
     e.ProjPassw.clear();
     e.HeatProfs.clear();
     e.GridSize = 0;
-    LastAutoSave = currentDateTime();
-    SkipAutoLoad = false;
+    projectFiles_.setLastAutoSave(currentDateTime());
     model_.CodeCompiled = false;
     StartStep = 0;
     QApplication::setApplicationName(model_.ProductName);
@@ -117,12 +116,7 @@ void TMainF::ATimerTimer() {
     }
     if (!model_.SysMsgList.isEmpty())
         StatusPanel1->setText(model_.SysMsgList.text(model_.SysMsgList.count() - 1));
-    const TEinstData& e = model_.EinstData;
-    const QDateTime now = currentDateTime();
-    if (e.AutoSave && RunMode == 1 && LastAutoSave.secsTo(now) / 60 >= e.AutoSaveMinutes) {
-        AutoSaveNumbered(model_, settings_);
-        LastAutoSave = now;
-    }
+    projectFiles_.autoSave(currentDateTime(), RunMode == 1);
 }
 
 void TMainF::StartInit() {
@@ -136,19 +130,16 @@ void TMainF::StartInit() {
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden.").arg(settings_.DataDir));
 
-    HwKeyPressed = false;
-    keyWindow_.setSingleShot(true);
-    keyWindow_.callOnTimeout(this, &TMainF::finishStart, Qt::UniqueConnection);
-    keyWindow_.start(std::max(0, KeyWindowRounds) * 10);
+    keyWindow_->open();
 }
 
 void TMainF::finishStart() {
-    keyWindow_.stop();
+    keyWindow_->close();
     if (startUpDone_) return;
     TEinstData& e = model_.EinstData;
     StatusPanel1->setText(QStringLiteral("Initialisierung - Bitte warten..."));
     StatusPanel1->repaint();
-    if (HwKeyPressed) {
+    if (keyWindow_->pressed()) {
         e.HardwareDisabled = true;
         e.DravxInCent = false;
     }
@@ -193,16 +184,16 @@ void TMainF::finishStart() {
     p.SysLogSwitch.clear();
 
     bool fromBackup = false; // the automatic backup's content is not saved yet
-    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad && !mayOpenLocked(model_.ProjectFileName))
+    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !keyWindow_->skipAutoLoad() && !projectFiles_.mayOpen(model_.ProjectFileName))
         model_.ProjectFileName.clear(); // another program has it open: this one starts without it
-    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad) {
+    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !keyWindow_->skipAutoLoad()) {
         model_.ClearProject();
         if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
         fromBackup = OpenProjectOrNewerBackup(model_, settings_, model_.ProjectFileName).fromBackup;
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         ProjNamLb->setText(model_.ProjectName);
         if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
-        followProjectLock();
+        projectFiles_.followLock();
         CheckProjectPassword();
     }
     if (model_.ObjList.isEmpty()) CreateClockObj(model_);
@@ -233,37 +224,20 @@ void TMainF::finishStart() {
     ATimer->start();
 }
 
+// The probe's answer comes to engineProbeAnswered; a window that closes first
+// gives the call up with its probe.
 void TMainF::detectEngine() {
-    const TEinstData& e = model_.EinstData;
-    TPeerService* hdw = win_.Peers;
-    if (hdw) hdw->clearPcEngineActive();
+    if (win_.Peers) win_.Peers->clearPcEngineActive();
     SetWizardCaption();
-    if (!hdw || (e.DravxInCent && e.IPAdrOwn != e.IPDravx) || probeStarted_) {
-        EngineProbeDone = true;
-        return;
-    }
-    probeStarted_ = true;
-    // The version request waits for the engine's answer: it runs on a peer call's
-    // worker, so the window paints and takes commands meanwhile, and its answer comes
-    // back here. A window that closes first gives the call up and joins nothing.
-    auto buffer = std::make_shared<std::vector<char>>(128, '\0');
-    const LibraryCall call = EngineCommandCall(*hdw, buffer, 10, toCp1252(e.IPDravx), e.PortDravx);
-    if (!call) {
-        QMetaObject::invokeMethod(
-            this, [this] { engineProbeAnswered(SKERVIL_FAILED, QString()); }, Qt::QueuedConnection);
-        return;
-    }
-    hdw->callAside(
-        call,
-        [this, buffer](std::optional<int> result) {
-            buffer->back() = '\0';
-            engineProbeAnswered(result.value_or(SKERVIL_FAILED), fromCp1252(buffer->data()));
-        },
-        0, this);
+    probe_->start(win_.Peers);
+}
+
+bool TMainF::engineProbeDone() const {
+    return probe_->done();
 }
 
 void TMainF::autostart() {
-    if (!autostartPending_ || !EngineProbeDone) return;
+    if (!autostartPending_ || !probe_->done()) return;
     autostartPending_ = false;
     const TEinstData& e = model_.EinstData;
     if (!e.DravxInCent && e.Autostart && !PCUlmoActive() && RunMode == 1 && hooks_.startExecution)
@@ -271,7 +245,6 @@ void TMainF::autostart() {
 }
 
 void TMainF::engineProbeAnswered(int result, const QString& version) {
-    EngineProbeDone = true;
     if (result > 0 && hooks_.engineFound) {
         hooks_.engineFound(version);
     } else if (result > 0 && win_.Peers) {
@@ -297,24 +270,22 @@ void TMainF::placeMainWindow() {
     move(e.MainWinLeft, e.MainWinTop);
 }
 
+bool TMainF::hwKeyPressed() const {
+    return keyWindow_->pressed();
+}
+
 void TMainF::FormKeyPress() {
-    if (!beeped_) {
-        beeped_ = true;
-        Beep(BeepKind::Error);
-    }
-    HwKeyPressed = true;
+    // A press in the key window closes it.
+    const TStartKeyWindow::Press press = keyWindow_->press();
+    if (press.first) Beep(BeepKind::Error);
     model_.EinstData.HardwareDisabled = true;
-    SkipAutoLoad = true;
     // The timer runs again afterwards only when it ran before: inside the start-up
     // step it stays stopped.
     const bool running = ATimer->isActive();
     ATimer->stop();
-    // A press in the key window closes it.
-    const bool inKeyWindow = keyWindow_.isActive();
-    keyWindow_.stop();
     model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Hardwareverbindung deaktiviert."));
     if (running) ATimer->start();
-    if (inKeyWindow) finishStart();
+    if (press.closedWindow) finishStart();
 }
 
 } // namespace quintor

@@ -1,11 +1,15 @@
+// The window: its pages and the wiring of the parts below it; the central and
+// own-address pages.
+
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/AddressValidator.h"
+#include "config/hardware/parts/FhzPart.h"
+#include "config/hardware/parts/GatewayPart.h"
 
 #include "common/qt/QtNumbers.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
-#include "config/peers/BidCosService.h"
 #include "config/peers/InterfacePrograms.h"
 #include "config/peers/PeerService.h"
 
@@ -20,8 +24,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -57,7 +61,9 @@ bool toInt(const QString& text, int& value) {
 
 THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings, TPeerService& peers,
                                  TInterfacePrograms& programs, QWidget* parent)
-    : QDialog(parent), model_(model), settings_(settings), peers_(peers), programs_(programs) {
+    : QDialog(parent), model_(model), settings_(settings), peers_(peers), programs_(programs),
+      calls_(new THdwCalls(peers, this)), fhz_(new THdwFhzPart(model, settings, programs, *calls_, this)),
+      gateways_(new THdwGatewayPart(model, *calls_, this)) {
     setObjectName(QStringLiteral("HdwInterfacesF"));
     setWindowTitle(QStringLiteral("Hardware   -   Zentrale und Gateways"));
     setWindowFlags(Qt::Window);
@@ -106,7 +112,6 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     WaitCancelBt->setObjectName(QStringLiteral("WaitCancelBt"));
     WaitCancelBt->hide();
     bottom->addWidget(WaitCancelBt);
-    connect(WaitCancelBt, &QPushButton::clicked, this, [this] { cancelCalls(false); });
     bottom->addStretch();
     OKBt = new QPushButton(QStringLiteral("&OK"), Panel1);
     OKBt->setObjectName(QStringLiteral("OKBt"));
@@ -125,29 +130,120 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     showPage(QStringLiteral("Zentrale"));
     setMinimumSize(720, 660);
 
-    // What the service reports, shown here.
-    connect(&peers_, &TPeerService::message, this,
-            [this](MessageKind kind, const QString& text) { model_.prompts().showMessage(kind, text); });
-    connect(&peers_, &TPeerService::pcEngineActiveChanged, this, &THdwInterfacesF::showPCUlmoActive);
-    connect(&programs_, &TInterfacePrograms::programsChanged, this, &THdwInterfacesF::ShowFHZ2000State);
-    connect(&programs_, &TInterfacePrograms::programsChanged, this, &THdwInterfacesF::ShowFHZ1xxxState);
-    connect(&programs_, &TInterfacePrograms::fhz2000Started, this, [this] {
-        setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
-        StartFHZ2000Bt->setEnabled(false);
-        StopFHZ2000Bt->setEnabled(true);
-    });
-    connect(&programs_.bidCos(), &TBidCosService::stateChanged, this,
-            &THdwInterfacesF::ShowBidCosServiceState);
-    programs_.setEngineTarget([this] { return engineTargetShown(); });
-    if (!peers_.library().loaded()) {
-        model_.prompts().showMessage(MessageKind::Error, peers_.libraryError());
+    wireParts();
+    if (const QString error = calls_->libraryError(); !error.isEmpty()) {
+        model_.prompts().showMessage(MessageKind::Error, error);
         hide();
     }
 }
 
 THdwInterfacesF::~THdwInterfacesF() {
-    cancelCalls(true);
+    calls_->cancel(true);
     programs_.setEngineTarget({});
+}
+
+void THdwInterfacesF::wireParts() {
+    // What the service and the parts report, shown here.
+    const auto show = [this](MessageKind kind, const QString& text) {
+        model_.prompts().showMessage(kind, text);
+    };
+    connect(&peers_, &TPeerService::message, this, show);
+    connect(fhz_, &THdwFhzPart::message, this, show);
+    connect(gateways_, &THdwGatewayPart::message, this, show);
+    connect(&peers_, &TPeerService::pcEngineActiveChanged, this, &THdwInterfacesF::showPCUlmoActive);
+    programs_.setEngineTarget([this] { return engineTargetShown(); });
+
+    // The peer calls: their commands' buttons, the waiting and its "Abbruch".
+    connect(calls_, &THdwCalls::commandBusy, this, [this](THdwCommand command, bool busy) {
+        if (QPushButton* button = commandButton(command)) button->setEnabled(!busy);
+    });
+    connect(calls_, &THdwCalls::waitingChanged, this, &THdwInterfacesF::showWaiting);
+    connect(WaitCancelBt, &QPushButton::clicked, calls_, [this] { calls_->cancel(false); });
+
+    // FHZ and BidCoS
+    connect(fhz_, &THdwFhzPart::fhz2000State, this, &THdwInterfacesF::ShowFHZ2000State);
+    connect(fhz_, &THdwFhzPart::fhz1xxxState, this, &THdwInterfacesF::ShowFHZ1xxxState);
+    connect(fhz_, &THdwFhzPart::bidCosState, this, &THdwInterfacesF::ShowBidCosServiceState);
+    connect(fhz_, &THdwFhzPart::fhtCodeRead, FHTCodeSE, &QSpinBox::setValue);
+    connect(fhz_, &THdwFhzPart::entriesChanged, this, &THdwInterfacesF::fillFHZInterfLB);
+    connect(TestFHZ2000ConnectiBt, &QPushButton::clicked, fhz_, &THdwFhzPart::testFhz2000);
+    connect(StartFHZ2000Bt, &QPushButton::clicked, fhz_, [this] { fhz_->start(TFhzProgram::Fhz2000); });
+    connect(StartFHZ1xxxBt, &QPushButton::clicked, fhz_, [this] { fhz_->start(TFhzProgram::Fhz1xxx); });
+    connect(StopFHZ2000Bt, &QPushButton::clicked, fhz_, [this] { fhz_->stop(TFhzProgram::Fhz2000); });
+    connect(StopFHZ1xxxBt, &QPushButton::clicked, fhz_, [this] { fhz_->stop(TFhzProgram::Fhz1xxx); });
+    connect(StartBidCosBt, &QPushButton::clicked, fhz_, &THdwFhzPart::startBidCos);
+    connect(StopBidCosBt, &QPushButton::clicked, fhz_, &THdwFhzPart::stopBidCos);
+    connect(BidCosCfgBt, &QPushButton::clicked, fhz_,
+            [this] { fhz_->openBidCosConfig(StopBidCosBt->isEnabled()); });
+
+    // Gateways
+    gateways_->setPick([this] {
+        const int row = InterfLB->currentRow();
+        const QListWidgetItem* item = InterfLB->item(row);
+        return TListPick{row, item && item->isSelected()};
+    });
+    connect(gateways_, &THdwGatewayPart::entriesChanged, this, &THdwInterfacesF::fillInterfLB);
+    connect(gateways_, &THdwGatewayPart::chooseRow, this, [this](int row) {
+        InterfLB->setCurrentRow(row);
+        InterfLB->item(row)->setSelected(true);
+    });
+    connect(InterfLB, &QListWidget::itemClicked, this,
+            [this] { btEnoConfig->setVisible(gateways_->chosenIsEnOcean()); });
+    connect(DeleteBt, &QPushButton::clicked, gateways_, [this] { std::ignore = gateways_->deleteEntry(); });
+    connect(TestConnectBt, &QPushButton::clicked, gateways_, &THdwGatewayPart::testGateway);
+    connect(btEnoConfig, &QPushButton::clicked, gateways_, &THdwGatewayPart::learnEnOcean);
+    connect(PHGetUserkey, &QPushButton::clicked, gateways_,
+            [this] { gateways_->registerHue(InterfIPAdrEd->text().trimmed()); });
+    connect(TestCentConnectBt, &QPushButton::clicked, gateways_,
+            [this] { gateways_->testCentral(CentIPEd->text()); });
+}
+
+QPushButton* THdwInterfacesF::commandButton(THdwCommand command) const {
+    switch (command) {
+    case THdwCommand::TestCentral:
+        return TestCentConnectBt;
+    case THdwCommand::TestGateway:
+        return TestConnectBt;
+    case THdwCommand::HueKey:
+        return PHGetUserkey;
+    case THdwCommand::EnoLearn:
+        return btEnoConfig;
+    case THdwCommand::TestFhz2000:
+        return TestFHZ2000ConnectiBt;
+    case THdwCommand::FhtCode:
+        return EditFHZBt;
+    case THdwCommand::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool THdwInterfacesF::waitingForPeer() const {
+    return calls_->waiting();
+}
+
+void THdwInterfacesF::showWaiting() {
+    const bool waiting = calls_->waiting();
+    WaitLb->setText(calls_->waitText());
+    WaitLb->setVisible(waiting);
+    WaitCancelBt->setVisible(waiting);
+    if (waiting)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+// The engine's address and port as the central page shows them (the settings take
+// them over only at OK), for the interface programs' argument.
+QString THdwInterfacesF::engineTargetShown() const {
+    const TEinstData& e = model_.EinstData;
+    QString address = CentIPEd->text().trimmed();
+    if (address.isEmpty()) address = e.IPDravx.trimmed();
+    if (address.isEmpty()) address = e.IPAdrOwn.trimmed();
+    bool ok = false;
+    int port = CentPortEd->text().trimmed().toInt(&ok);
+    if (!ok || port < 1 || port > 65535) port = e.PortDravx;
+    return address + u':' + QString::number(port);
 }
 
 void THdwInterfacesF::buildCentralPage(QWidget* page) {
@@ -243,7 +339,6 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
     });
     connect(CentIPEd, &QLineEdit::editingFinished, this, &THdwInterfacesF::centIPEditingFinished);
     connect(DisableHardwareCB, &QCheckBox::clicked, this, &THdwInterfacesF::DisableHardwareCBClick);
-    connect(TestCentConnectBt, &QPushButton::clicked, this, &THdwInterfacesF::TestCentConnectBtClick);
     connect(CtlDravixBt, &QPushButton::clicked, this, [this] {
         if (StoreCentralSettings()) StartDravixWin();
     });
@@ -288,7 +383,7 @@ void THdwInterfacesF::showPage(const QString& caption) {
         if (pages_->widget(i)->objectName() != caption) continue;
         pages_->setCurrentIndex(i);
         pageButtons_[i]->setChecked(true);
-        if (pages_->widget(i) == FHZPg) NewFHZBt->setEnabled(model_.FHZInterfList.count() <= 2);
+        if (pages_->widget(i) == FHZPg) NewFHZBt->setEnabled(fhz_->canAdd());
         return;
     }
 }
@@ -340,7 +435,7 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     } else {
         CentTypeCB->setCurrentIndex(type);
     }
-    NewFHZMode = false;
+    fhz_->endEdit();
     fillFHZInterfLB();
     if (e.PortOwn == 0) {
         e.PortOwn = 3101;
@@ -384,20 +479,15 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     CentPn->setVisible(e.DravxInCent);
     PCPn->setVisible(!e.DravxInCent);
     CentIPEd->setEnabled(true);
-    if (e.DravxInCent) ShowBidCosServiceState();
+    if (e.DravxInCent) ShowBidCosServiceState(fhz_->bidCosRunning());
     pageButtons_[1]->setVisible(!e.DravxInCent);
     InterfTypCB->clear();
-    InterfTypCB->addItems({QStringLiteral("CCU"), QStringLiteral("Philips Hue"),
-                           QStringLiteral("Osram Lightify"), QStringLiteral("EnOcean")});
+    InterfTypCB->addItems(GatewayTypeTexts());
     if (changed) SaveConnectionSettings(model_);
     FHZIFPn->setVisible(!e.DravxInCent);
-    ShowFHZ2000State();
-    ShowFHZ1xxxState();
-    if (!e.DravxInCent && !e.DeactivateBidCos) {
-        // One that cannot start shows as not running in the panel.
-        if (programs_.bidCos().state() != TBidCosState::Running) std::ignore = programs_.bidCos().start();
-        ShowBidCosServiceState();
-    }
+    fhz_->lookAtFhz2000();
+    fhz_->lookAtFhz1xxx();
+    if (!e.DravxInCent && !e.DeactivateBidCos) fhz_->keepBidCosRunning();
     edPathHistory->setText(e.CentPathHistory);
     edPathWritefile->setText(e.CentPathWritefile);
     const bool pc = CentTypeCB->currentText() == QLatin1String("PC");
@@ -443,10 +533,7 @@ void THdwInterfacesF::CentTypeCBChange() {
     e.CentTypeName = CentTypeCB->currentText();
     pageButtons_[1]->setVisible(!e.DravxInCent);
     FHZIFPn->setVisible(!e.DravxInCent);
-    if (e.DravxInCent)
-        CheckFHZ2000Timer->stop();
-    else if (model_.FHZ2000Count > 0)
-        CheckFHZ2000Timer->start();
+    fhz_->followCentral(e.DravxInCent);
     if (e.DravxInCent) {
         CentIPEd->setText(e.SaveCentrIP);
         CentPn->show();
@@ -461,14 +548,8 @@ void THdwInterfacesF::CentTypeCBChange() {
     PCPn->show();
     emit centralTypeChanged();
     if (!e.HardwareDisabled) {
-        if (!e.DeactivateBidCos && programs_.bidCos().state() != TBidCosState::Running) {
-            if (!programs_.bidCos().start())
-                model_.prompts().showMessage(MessageKind::Warning,
-                                             QStringLiteral("Fehler beim Starten des Bidcos-Services"));
-            else
-                ShowBidCosServiceState();
-        }
-        programs_.startForProject();
+        if (!e.DeactivateBidCos && !fhz_->bidCosRunning()) std::ignore = fhz_->startBidCos();
+        fhz_->startForProject();
     }
     if (!ExecOnPCWarned) {
         ExecOnPCWarned = true;
@@ -584,7 +665,7 @@ void THdwInterfacesF::closeEvent(QCloseEvent* event) {
     inCloseEvent_ = true;
     // A closed window waits for no command: their calls are given up (the state
     // queries and program starts go on).
-    cancelCalls(false);
+    calls_->cancel(false);
     FormClose();
     QDialog::closeEvent(event); // hides the window through reject()
     inCloseEvent_ = false;
@@ -604,7 +685,7 @@ void THdwInterfacesF::FormClose() {
     TEinstData& e = model_.EinstData;
     e.DeactivateBidCos = DeactivateBidCosCB->isChecked();
     e.CentTypeName = CentTypeCB->currentText();
-    CheckFHZ2000Timer->stop();
+    fhz_->stopPolling();
     EditPn->hide();
     InterfLB->setEnabled(true);
     storeThermostatValues();
@@ -612,8 +693,8 @@ void THdwInterfacesF::FormClose() {
     // are still stored.
     StoreCentralSettings();
     InputFHZPn->hide();
-    CountFHZInterfaces(model_);
-    ReassignFHZInterfaces();
+    fhz_->endEdit();
+    fhz_->closeEntries();
     SaveConnectionSettings(model_);
 }
 
@@ -635,7 +716,7 @@ bool THdwInterfacesF::eventFilter(QObject* watched, QEvent* event) {
         } else if (watched == lbHueHints) {
             showApiPanel();
         } else if (watched == FHZ2000ServicePn) {
-            ShowFHZ2000State();
+            fhz_->lookAtFhz2000();
         }
     } else if (event->type() == QEvent::FocusIn && (watched == edPathHistory || watched == edPathWritefile)) {
         model_.ProjectChanged = true;

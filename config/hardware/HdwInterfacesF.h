@@ -1,22 +1,18 @@
 // The hardware window "Hardware   -   Zentrale und Gateways": where the engine runs
 // and how the PC reaches the hardware (central type and paths, gateways, FHZ
-// interfaces, the BidCoS service, the PC's own address). A view over the peer
-// floor's core (config/peers/PeerService.h) and interface programs
-// (InterfacePrograms.h): it shows and edits the settings, runs the connection
-// tests and the Hue registration, shows the states of the interface programs and
-// the BidCoS service, and shows the core's messages.
+// interfaces, the BidCoS service, the PC's own address). It holds the widgets
+// and the central and own-address pages; the FHZ interfaces with the programs'
+// states and the BidCoS service (parts/FhzPart.h), the gateways with the
+// connection tests and the Hue registration (parts/GatewayPart.h) and the peer
+// calls with their waiting (parts/HdwCalls.h) are parts below it, wired in
+// wireParts. It shows the core's and the parts' messages.
 #pragma once
 
-#include "config/peers/PeerService.h"
+#include "config/hardware/parts/HdwCalls.h"
 
 #include <QDialog>
 #include <QList>
 #include <QPointer>
-
-#include <functional>
-#include <memory>
-#include <optional>
-#include <type_traits>
 
 class QCheckBox;
 class QComboBox;
@@ -28,16 +24,16 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
-class QTimer;
 class QWidget;
 
 namespace quintor {
 
 class ProjectModel;
-struct HueAnswer;
 struct ProgramSettings;
-class THdwInterface;
+class THdwFhzPart;
+class THdwGatewayPart;
 class TInterfacePrograms;
+class TPeerService;
 
 class THdwInterfacesF : public QDialog {
     Q_OBJECT
@@ -81,13 +77,9 @@ private slots:
     // Gateways (HdwGateways.cpp)
     void NewBtClick();
     void EditBtClick();
-    void DeleteBtClick();
     void EditOkBtClick();
     void EditCancelBtClick();
     void InterfTypCBChange();
-    void InterfLBClick();
-    void btOKAPIClick();
-    void btEnoConfigClick();
     // FHZ and BidCoS (HdwFhz.cpp)
     void NewFHZBtClick();
     void EditFHZBtClick();
@@ -96,101 +88,52 @@ private slots:
     void InputFHZCancelBtClick();
     void FHZTypeChange();
     void AddrEdExit();
-    void TestFHZ2000ConnectiBtClick();
-    void StartFHZ2000BtClick();
-    void StartFHZ1xxxBtClick();
-    void StartBidCosBtClick();
-    void StopBidCosBtClick();
-    void ShowFHZ2000State();
-    void ShowFHZ1xxxState();
-    void ShowBidCosServiceState();
-    // Connection tests (HdwConnectionTests.cpp)
-    void TestCentConnectBtClick();
-    void TestConnectBtClick();
-    void PHGetUserkeyClick();
+    void ShowFHZ2000State(bool runs, int interfaces);
+    void ShowFHZ1xxxState(bool runs);
+    void ShowBidCosServiceState(bool running);
 
 private:
     // Window (HdwInterfacesF.cpp)
     void buildCentralPage(QWidget* page);
     void buildOwnIPPage(QWidget* page);
+    // The parts' signals and the window's answers to them, in one place.
+    void wireParts();
     void showPCUlmoActive(const QString& version, bool active);
     void applyCentralTypePaths(const QString& type);
     bool StoreCentralSettings();
     void FormClose();
     void storeThermostatValues();
+    // The waiting for a peer call, with its "Abbruch".
+    void showWaiting();
+    // The button a peer call keeps busy.
+    QPushButton* commandButton(THdwCommand command) const;
+    // The engine's address and port as the central page shows them, for the
+    // interface programs' argument.
+    QString engineTargetShown() const;
 
     // Gateways (HdwGateways.cpp)
     void buildGatewayPage(QWidget* page);
     void fillInterfLB();
     void showApiPanel();
-    // The Hue key into the entry being edited, or kept for the new one until its OK.
-    void storeHueKey(const QString& key);
-    THdwInterface* selectedGateway() const;
 
     // FHZ and BidCoS (HdwFhz.cpp)
     void buildFhzPage(QWidget* page);
     void buildBidCosPage(QWidget* page);
     void fillFHZInterfLB();
-    void ReassignFHZInterfaces();
-    // Asks the FHZ1xxx program for the entry's FHT code into FHTCodeSE.
-    void askFhtCode(const QString& address);
-    // The engine's address and port as the central page shows them, for the
-    // interface programs' argument.
-    QString engineTargetShown() const;
-
-    // Peer calls (HdwPeerCalls.cpp), on the core: call runs on a worker; done
-    // follows on this thread with its result, or with nothing when the deadline
-    // passed. command (may be null) is disabled meanwhile; the window shows that
-    // it waits (what, when given, else "Bitte warten ...") with "Abbruch", which
-    // gives the waiting calls up. A window that goes gives up its calls (their
-    // done never follows). A background call (a state query) does not show the
-    // waiting.
-    template <class Call>
-    void callAside(QWidget* command, Call call,
-                   std::function<void(std::optional<std::invoke_result_t<Call&>>)> done,
-                   bool background = false, const QString& what = {}) {
-        auto id = std::make_shared<quint64>(0);
-        *id = peers_.callAside(
-            std::move(call),
-            [this, id, done = std::move(done)](auto value) {
-                callEnded(*id);
-                done(std::move(value));
-            },
-            0, this);
-        callStarted(*id, command, background, what);
-    }
-    void callStarted(quint64 id, QWidget* command, bool background, const QString& what);
-    void callEnded(quint64 id);
-    // Gives up the running calls (their done never follows), the background ones
-    // too when asked, and ends the waiting.
-    void cancelCalls(bool background);
-    void showWaiting();
-    struct RunningCall {
-        quint64 id;
-        QPointer<QWidget> command;
-        bool background;
-        QString what;
-    };
-    QList<RunningCall> calls_;
-
-    // Connection tests (HdwConnectionTests.cpp)
-    void TestHueBridge(int index);
-    void TestLightifyGateway(int index);
-    // The Hue bridge's answer to "Anmelden": its key into the entry, or why not.
-    void hueKeyArrived(const HueAnswer& answer);
+    int checkedFhzType() const;
 
     ProjectModel& model_;
     ProgramSettings& settings_;
     TPeerService& peers_;
     TInterfacePrograms& programs_;
+    // The parts below the widgets (children of the window).
+    THdwCalls* calls_;
+    THdwFhzPart* fhz_;
+    THdwGatewayPart* gateways_;
     QComboBox* CentTypeCB;
 
-    int EditMode = 0;
-    QString NewEntryHueKey;
-    bool NewFHZMode = false;
     bool ExecOnPCWarned = false;
     bool HdwDisabledWarned = false;
-    int MemFHTCode = 0;
     QString MemIP;
     bool settingUp_ = false;
     bool inCloseEvent_ = false;
@@ -248,7 +191,6 @@ private:
     QList<QRadioButton*> FHZInterfaceTypeRG;
     QWidget* FHZ1xxxPn;
     QSpinBox* FHTCodeSE;
-    QTimer* CheckFHZ2000Timer;
 
     QListWidget* InterfLB;
     QPushButton* NewBt;

@@ -63,6 +63,16 @@ protected:
         QObject::connect(peers.get(), &TPeerService::message,
                          [this](MessageKind, const QString& text) { messages << text; });
     }
+    // The simulator copied into the program folder under the interface program's name.
+    void installFhzProgram(const QString& name) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HA_BIN_DIR "/SimFhz"), folder.path() + u'/' + name));
+        QFile::setPermissions(folder.path() + u'/' + name,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // The interface program's log beside it in the program folder.
+    QString programLog(const QString& name) const {
+        return folder.path() + u'/' + name + QStringLiteral(".log");
+    }
     // What a call of the service hands to its done, the event loop running meanwhile.
     template <typename T, typename Start> T resultOf(Start start, int ms = 30000) {
         auto value = std::make_shared<std::optional<T>>();

@@ -6,8 +6,6 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "testsupport/config/PeerServiceFixture.h"
 
-#include <QFile>
-
 #include <memory>
 
 namespace quintor {
@@ -23,16 +21,6 @@ protected:
     void openHardwareWindow() {
         ASSERT_NO_FATAL_FAILURE(openPeerService());
         hardware = std::make_unique<THdwInterfacesF>(model, settings, *peers, *programs);
-    }
-    // The simulator copied into the program folder under the interface program's name.
-    void installFhzProgram(const QString& name) {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HA_BIN_DIR "/SimFhz"), folder.path() + u'/' + name));
-        QFile::setPermissions(folder.path() + u'/' + name,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    // The interface program's log beside it in the program folder.
-    QString programLog(const QString& name) const {
-        return folder.path() + u'/' + name + QStringLiteral(".log");
     }
 
     std::unique_ptr<THdwInterfacesF> hardware;

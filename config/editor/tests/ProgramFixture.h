@@ -6,6 +6,7 @@
 #include "config/editor/Application.h"
 #include "config/editor/MainF.h"
 #include "config/editor/ProgramBlock.h"
+#include "config/editor/parts/StartKeyWindow.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "controls/Beep.h"
@@ -32,8 +33,8 @@ namespace quintor {
 // The main window's start-up pacing, clock and run mode, set by the tests; no
 // control sets them.
 struct MainFTestAccess {
-    static void setKeyWindowRounds(TMainF& w, int rounds) { w.KeyWindowRounds = rounds; }
-    static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.LastAutoSave = when; }
+    static void setKeyWindowRounds(TMainF& w, int rounds) { w.keyWindow_->setRounds(rounds); }
+    static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.projectFiles_.setLastAutoSave(when); }
     static void setRunMode(TMainF& w, unsigned char mode) { w.RunMode = mode; }
     // How long each unregistration call may take when the program closes.
     static void setUnregisterGrace(TMainF& w, int ms) { w.unregisterGraceMs_ = ms; }

@@ -246,7 +246,7 @@ TEST_F(ProjectCommandsTest, QuickSaveWritesAStampedCopyAndKeepsTheChangeMark) {
     EXPECT_EQ(copies.size(), 1) << QDir(dataDir()).entryList().join(u' ').toStdString();
     EXPECT_TRUE(model.ProjectChanged);
     EXPECT_EQ(model.ProjectName, "Haus");
-    EXPECT_EQ(TMainF::QuickSaveName("/d", "Haus", QDateTime(QDate(2021, 3, 3), QTime(4, 5, 6))),
+    EXPECT_EQ(QuickSaveName("/d", "Haus", QDateTime(QDate(2021, 3, 3), QTime(4, 5, 6))),
               "/d/Haus_20210303-040506.SPG");
 }
 
