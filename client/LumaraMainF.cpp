@@ -6,7 +6,7 @@
 #include "client/LumaraShowF.h"
 
 #include "client/ClientMessages.h"
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/dialogs/ClientSpeech.h"
 #include "client/dialogs/OptionsF.h"
 #include "client/model/EngineReplies.h"
@@ -37,7 +37,6 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
     : QMainWindow(parent), programDir_(programDir), startIP_(startArgument) {
     setObjectName(QStringLiteral("LumaraMainF"));
     setWindowTitle(QStringLiteral("Lumara"));
-    lastConnectionCheck_ = QDateTime::currentDateTime();
     wireParts();
     buildWindow();
     infoF_ = new TInfoF(this);
@@ -55,7 +54,13 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
 }
 
 TLumaraMainF::~TLumaraMainF() {
-    // the session (a child) stops taking the library's notices as it goes
+    // The flows and the session go while the window is whole: nothing they say
+    // or ask reaches a window half destroyed. The session stops taking the
+    // library's notices as it goes.
+    delete flows_;
+    flows_ = nullptr;
+    delete session_;
+    session_ = nullptr;
     // The hooks name this window: no view window outliving it may call them.
     ViewHooks() = ClientViewHooks();
     SetSpeechOutput(nullptr);
@@ -67,21 +72,25 @@ static_assert(TValueOutbox::kBusy == EngineResult::Busy);
 void TLumaraMainF::wireParts() {
     session_ = new TEngineSession([this] { return engineTarget(); }, this);
     connect(session_, &TEngineSession::busyChanged, this, &TLumaraMainF::showWaiting);
-    // the only place changes are taken: the library gives no further notice
-    // while some wait, so all of them are taken at once
-    connect(session_, &TEngineSession::changesWaiting, this, &TLumaraMainF::takePushedChanges);
-    // what follows the end belongs to no execution: the session drops it
-    connect(session_, &TEngineSession::engineEnded, this, &TLumaraMainF::engineEnded);
-    // the alive check's answers, taken while signed on with no flow running
-    connect(session_, &TEngineSession::aliveChecked, this,
-            [this] { lastConnectionCheck_ = QDateTime::currentDateTime(); });
-    auto supervised = [this] { return activeConnection_ && flow_ == Flow::None && !closing_; };
-    connect(session_, &TEngineSession::slotLost, this, [this, supervised] {
-        if (supervised()) signOnAfterLostSlot();
+
+    // The connection flows: sign-on, proof, alive check, reconnections and the
+    // engine's end; the window shows what they say and answers what they ask.
+    flows_ = new TConnectionFlows(*session_, *this, settings_.Config, this);
+    connect(flows_, &TConnectionFlows::statusChanged, this, &TLumaraMainF::setStatus);
+    connect(flows_, &TConnectionFlows::enginePeerShown, this, &TLumaraMainF::showEnginePeer);
+    connect(flows_, &TConnectionFlows::flowRunning, this, [this](bool running) {
+        connectBt_->setEnabled(!running);
+        if (QAction* a = action(QStringLiteral("ConnectMp"))) a->setEnabled(!running);
+        if (!running)
+            actionBt_->setEnabled(true);
+        else if (connectMode_)
+            actionBt_->setEnabled(false);
     });
-    connect(session_, &TEngineSession::lost, this, [this, supervised] {
-        if (supervised()) lostConnection();
+    connect(flows_, &TConnectionFlows::signedOnShown, this, [this](bool byUser) {
+        setConnectMode(false);
+        if (byUser) connectBt_->setToolTip(QStringLiteral("Verbindung beenden"));
     });
+    connect(flows_, &TConnectionFlows::changesWaiting, this, &TLumaraMainF::takePushedChanges);
 
     TValueOutbox::Sender sender;
     sender.start = [this](std::vector<OutboxValue> values, TValueOutbox::Done done) {
@@ -89,7 +98,7 @@ void TLumaraMainF::wireParts() {
         for (const OutboxValue& value : values)
             outgoing.push_back({value.objIdxMain, value.text});
         return session_->sendValues(
-            myViewHandle_ + 11, std::move(outgoing), callDeadline(),
+            flows_->slot() + 11, std::move(outgoing), std::chrono::milliseconds(Timings().callDeadlineMs),
             [values, done](const std::vector<TEngineSession::OutgoingValue>& results, bool timedOut) {
                 std::vector<OutboxValue> sent = values;
                 for (std::size_t i = 0; i < sent.size() && i < results.size(); ++i)
@@ -101,10 +110,11 @@ void TLumaraMainF::wireParts() {
     // a new sign-on, the wait for a new engine or a close: the values wait (the
     // flow's end or the tick sends them)
     TValueOutbox::Gate gate;
-    gate.open = [this] { return flow_ != Flow::Resend && !waitingForNewDravix_ && !closing_; };
-    gate.connected = [this] { return activeConnection_; };
+    gate.open = [this] { return flows_->valuesMayGo(); };
+    gate.connected = [this] { return flows_->signedOn(); };
     outbox_ = new TValueOutbox(psObjList_, std::move(sender), std::move(gate), this);
-    connect(outbox_, &TValueOutbox::refused, this, &TLumaraMainF::valueRefused);
+    // a refusal is the flows' to answer: a new sign-on, or the views closed
+    connect(outbox_, &TValueOutbox::refused, flows_, &TConnectionFlows::valueRefused);
 
     // The live views' tick: besides the changed objects, a value that waits in
     // the outbox or is on its way, a flow that runs and the views not started
@@ -113,7 +123,7 @@ void TLumaraMainF::wireParts() {
         Timings().updateIntervalMs,
         [this] {
             return (firstRun_ && !viewInfoList_.empty()) || !outbox_->empty() || outbox_->sending() ||
-                   flow_ != Flow::None;
+                   flows_->running();
         },
         this);
     connect(tick_, &TChangeTick::ticked, this, &TLumaraMainF::updateVisuTimerTimer);
@@ -198,10 +208,6 @@ void TLumaraMainF::buildWindow() {
     statusBar()->addWidget(statusLabel_, 1);
 
     qApp->installEventFilter(this);
-    testAliveTimer_ = new QTimer(this);
-    testAliveTimer_->setObjectName(QStringLiteral("TestAliveTimer"));
-    testAliveTimer_->setInterval(Timings().aliveTimerMs);
-    connect(testAliveTimer_, &QTimer::timeout, this, &TLumaraMainF::testAliveTimerTimer);
 }
 
 void TLumaraMainF::bindLibrary() {
@@ -211,7 +217,7 @@ void TLumaraMainF::bindLibrary() {
         return;
     }
     tick_->start();
-    testAliveTimer_->start();
+    flows_->superviseConnection();
 }
 
 void TLumaraMainF::showEvent(QShowEvent* event) {
@@ -232,30 +238,13 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
     if (closing_) return;
     closing_ = true;
     stopUpdateTick();
-    testAliveTimer_->stop();
-    endFlow();
-    session_->cancel(TEngineSession::Lane::Value);
+    flows_->beginClose();
     if (signOnDialog_) signOnDialog_->reject();
-    const bool slotHeld = activeConnection_ || myViewHandle_ >= 0;
-    if (slotHeld) setStatus(QStringLiteral("Abmeldung von Zentrale"));
+    // a sign-on on its way is waited for as long as a sign-off
+    if (flows_->slotHeld() || flows_->signOnOnItsWay()) setStatus(QStringLiteral("Abmeldung von Zentrale"));
     saveViewAndConFiles();
     closeAllViews();
-    allLoaded_ = false;
-    activeConnection_ = false;
-    if (slotHeld) {
-        signOff(64, [this] { finishClose(); });
-    } else if (signOnOnItsWay_) {
-        // The sign-on's answer gives its slot back and closes; it is waited for
-        // as long as a sign-off.
-        setStatus(QStringLiteral("Abmeldung von Zentrale"));
-        QTimer::singleShot(Timings().closeSignOffMs, this, [this] {
-            if (!signOnOnItsWay_) return;
-            dropSignOn();
-            finishClose();
-        });
-    } else {
-        finishClose();
-    }
+    flows_->finishClose([this] { finishClose(); });
 }
 
 void TLumaraMainF::finishClose() {
@@ -298,9 +287,7 @@ QStringList TLumaraMainF::listedTexts() const {
 }
 
 QString TLumaraMainF::currentUser() const {
-    return curUsrIdx_ >= 0 && curUsrIdx_ < static_cast<int>(userTable_.size())
-               ? userTable_[static_cast<std::size_t>(curUsrIdx_)].Name
-               : QString();
+    return flows_->currentUser();
 }
 
 QAction* TLumaraMainF::action(const QString& objectName) const {
@@ -314,7 +301,6 @@ void TLumaraMainF::setStatus(const QString& text) {
 }
 
 void TLumaraMainF::showEnginePeer(bool unreachable) {
-    engineUnreachable_ = unreachable;
     // an address given with ":port" is called at that port, as the library does
     const QString host = engineHost();
     const QString peer = QStringLiteral("Zentrale ") +
@@ -357,7 +343,7 @@ void TLumaraMainF::actionClicked() {
         }
         curConLb_->setText(entry.Name);
         viewBox_->clear();
-        connectEngine();
+        flows_->userConnect();
         actionBt_->setText(QStringLiteral("&Anzeigen"));
         return;
     }
@@ -400,18 +386,7 @@ void TLumaraMainF::closeAllViews() {
     viewInfoList_.clear();
     viewWindowOpen_.clear();
     psObjList_.clear();
-}
-
-void TLumaraMainF::closeViewsAndSignOff(std::function<void()> done) {
-    saveViewAndConFiles();
-    closeAllViews();
-    allLoaded_ = false;
-    if (activeConnection_) {
-        activeConnection_ = false;
-        signOff(64, std::move(done));
-    } else if (done) {
-        done();
-    }
+    allLoaded_ = false; // the objects are gone with the views
 }
 
 void TLumaraMainF::saveViewAndConFiles() {
@@ -426,7 +401,8 @@ void TLumaraMainF::saveViewAndConFiles() {
         places.push_back({v.Name, window ? window->geometry() : QRect(v.Left, v.Top, v.Width, v.Height)});
     }
     if (!places.empty())
-        SaveViewPlaces(folder + u'/' + ViewPlacesFileName(!connectionList_.empty(), pgmName_), places);
+        SaveViewPlaces(folder + u'/' + ViewPlacesFileName(!connectionList_.empty(), flows_->programName()),
+                       places);
     if (!connectionList_.empty() && settings_.Config.ConListEnabled)
         SaveConnectionList(folder, connectionList_);
 }
@@ -449,7 +425,8 @@ void TLumaraMainF::updateClicked() {
 }
 
 void TLumaraMainF::programInfoClicked() {
-    ShowInfoMessage(this, QStringLiteral("Name des aktuellen Programms: %1 vom %2.").arg(pgmName_, pgmDate_));
+    ShowInfoMessage(this, QStringLiteral("Name des aktuellen Programms: %1 vom %2.")
+                              .arg(flows_->programName(), flows_->programDate()));
 }
 
 void TLumaraMainF::helpClicked() {

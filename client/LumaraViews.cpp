@@ -2,7 +2,7 @@
 // definitions loaded first) and the instructions the engine pushes.
 
 #include "client/ClientMessages.h"
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
@@ -67,7 +67,7 @@ void TLumaraMainF::openView(int index) {
         window->raise();
         window->activateWindow();
     }
-    if (activeConnection_ && !tick_->active()) tick_->start();
+    if (flows_->signedOn() && !tick_->active()) tick_->start();
     emit viewOpenRequested(index);
 }
 
@@ -88,7 +88,7 @@ void TLumaraMainF::createViewWindow(int index) {
     attachViewDialogs(*window);
     const bool all = view.Name == QString::fromLatin1(TViewInfo::kAllObjectsName);
     window->InitView(index, all ? 1 : 0, view, all ? QStringLiteral("Alle Objekte") : view.Name,
-                     all || view.InputOK || userTable_.empty());
+                     all || view.InputOK || !flows_->hasUsers());
     window->setGeometry(view.Left, view.Top, std::max(view.Width, 50), std::max(view.Height, 50));
     connect(window, &TLumaraShowF::closed, this, [this](int closedIndex) {
         if (closedIndex >= 0 && closedIndex < static_cast<int>(viewWindowOpen_.size()))
@@ -104,11 +104,6 @@ void TLumaraMainF::startViews() {
         for (int i = 0; i < static_cast<int>(viewInfoList_.size()); ++i)
             openView(i);
     if (!settings_.Config.StartView.isEmpty()) execPgmVisuInstruction(settings_.Config.StartView);
-}
-
-void TLumaraMainF::engineEnded() {
-    saveViewAndConFiles();
-    lostConnection();
 }
 
 bool TLumaraMainF::execInstruction(const QString& payload) {

@@ -11,14 +11,10 @@
 namespace lumara {
 
 void TLumaraMainF::takePushedChanges() {
-    // A closing window leaves them; while the client waits for a new engine they
-    // belong to the execution before the loss (its end among them) and are dropped.
-    if (closing_) return;
-    if (waitingForNewDravix_) {
-        session_->dropChanges();
-        return;
-    }
-    // the engine's end among them comes as the session's signal engineEnded
+    // The flows say when changes wait: not while closing, and not while waiting
+    // for a new engine (they belong to the execution before the loss and were
+    // dropped). The engine's end among them comes as the session's signal
+    // engineEnded, which the flows answer.
     session_->takeChanges([this](const PushedChange& change) { applyChange(change); });
 }
 

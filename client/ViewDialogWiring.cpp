@@ -1,6 +1,6 @@
 // The view windows' hooks filled with the client's dialogs: time tables,
 // heating windows, colour light, the message window and speech.
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"

@@ -2,7 +2,7 @@
 // 1020): fetched on the view lane's worker, read on the window's thread.
 
 #include "client/ClientMessages.h"
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/model/ObjectDefinitions.h"
 
@@ -34,8 +34,8 @@ void TLumaraMainF::LoadView(int viewBoxIndex, std::function<void(bool)> done) {
     }
     const QString argument = objectDefinitionsArgument(viewBoxIndex);
     const bool started = session_->fetchDefinitions(
-        code, argument, callDeadline(),
-        [this, viewBoxIndex, code, argument, finish](const EngineAnswer& answer) {
+        code, argument, std::chrono::milliseconds(Timings().callDeadlineMs),
+        [this, viewBoxIndex, code, argument, finish](const SessionAnswer& answer) {
             if (answer.result != 1 && answer.text.isEmpty()) return finish(false);
             if (!readDefinitions(viewBoxIndex, answer.text, argument, code)) return finish(false);
             // a list row's object that is not placed in the view comes with all

@@ -108,8 +108,7 @@ TEST_F(EngineLaterTest, AProofNotCheckedIsTriedAgainAfterGrowingPauses) {
         }
         std::string answer = "1";
         if (code == 1001)
-            answer = "0;1;Fremdhaus;01.01.2024;x;4.2-1@USR:1#User=anna;;Wohnen:1#@CHL:" + std::string(64, 'a') +
-                     "$pbkdf2-sha256$1000$00112233";
+            answer = StandInUserSignOn();
         else if (code == 1003)
             answer = "*R";
         result = Params({answer});
@@ -118,13 +117,8 @@ TEST_F(EngineLaterTest, AProofNotCheckedIsTriedAgainAfterGrowingPauses) {
     ASSERT_TRUE(thread.start());
     port = thread.port();
     dialogs.expect([&](QDialog& d) {
-        auto* form = qobject_cast<TCheckSignonF*>(&d);
-        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
-        form->nameEdit()->setText(QStringLiteral("anna"));
-        form->passwordEdit()->setText(QStringLiteral("geheim"));
-        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
-        ASSERT_TRUE(WaitWhileChecking(d, 60000));
-        EXPECT_EQ(form->errorTries(), 0);
+        TypeAnnaAndWait(d);
+        EXPECT_EQ(qobject_cast<TCheckSignonF*>(&d)->errorTries(), 0);
     });
     dialogs.expectMessage(QStringLiteral("lumara-signon-not-checked"));
     startClient();

@@ -342,8 +342,7 @@ TEST_F(NeverFreezesTest, AChallengeAskingTooManyRoundsFreezesNothing) {
         if (code == 1001) {
             // the first try signs on for its own challenge, as every try does
             const int rounds = signOns++ < 2 ? 10'000'000 : kMaxProofRounds;
-            answer = "0;1;Fremdhaus;01.01.2024;x;4.2-1@USR:1#User=anna;;Wohnen:1#@CHL:" + std::string(64, 'a') +
-                     "$pbkdf2-sha256$" + std::to_string(rounds) + "$00112233";
+            answer = StandInUserSignOn(rounds);
         } else if (code == 1003) {
             ++checks;
             answer = "*F";

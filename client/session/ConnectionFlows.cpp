@@ -2,22 +2,16 @@
 // on the connection lane (a worker); a flow goes on in the answer's callback, and
 // its pauses are timers, so the window stays painted and takes input meanwhile.
 
-#include "client/ClientMessages.h"
-#include "client/ClientTimings.h"
-#include "client/LumaraMainF.h"
-#include "client/LumaraShowF.h"
+#include "client/session/ConnectionFlows.h"
+
+#include "client/model/ClientTimings.h"
 #include "client/model/EngineReplies.h"
 #include "common/qt/QtNumbers.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -30,69 +24,80 @@ const QString kTimedOut = QStringLiteral("Anfrage wegen Zeitüberschreitung been
 
 } // namespace
 
-std::chrono::milliseconds TLumaraMainF::callDeadline() const {
+TConnectionFlows::TConnectionFlows(TEngineSession& session, TConnectionHost& host, const TConfig& config,
+                                   QObject* parent)
+    : QObject(parent), session_(session), host_(host), config_(config), aliveTimer_(new QTimer(this)) {
+    lastConnectionCheck_ = QDateTime::currentDateTime();
+    aliveTimer_->setObjectName(QStringLiteral("TestAliveTimer"));
+    aliveTimer_->setInterval(Timings().aliveTimerMs);
+    QObject::connect(aliveTimer_, &QTimer::timeout, this, &TConnectionFlows::checkAlive);
+    // the only place changes are taken: the library gives no further notice
+    // while some wait, so all of them are taken at once
+    QObject::connect(&session_, &TEngineSession::changesWaiting, this, &TConnectionFlows::takeChangesWaiting);
+    // what follows the end belongs to no execution: the session drops it
+    QObject::connect(&session_, &TEngineSession::engineEnded, this, [this] {
+        host_.saveViewFiles();
+        lostConnection();
+    });
+    // the alive check's answers, taken while signed on with no flow running
+    QObject::connect(&session_, &TEngineSession::aliveChecked, this,
+                     [this] { lastConnectionCheck_ = QDateTime::currentDateTime(); });
+    auto supervised = [this] { return activeConnection_ && flow_ == Flow::None && !closing_; };
+    QObject::connect(&session_, &TEngineSession::slotLost, this, [this, supervised] {
+        if (supervised()) signOnAfterLostSlot();
+    });
+    QObject::connect(&session_, &TEngineSession::lost, this, [this, supervised] {
+        if (supervised()) lostConnection();
+    });
+}
+
+TConnectionFlows::~TConnectionFlows() = default;
+
+std::chrono::milliseconds TConnectionFlows::callDeadline() const {
     return std::chrono::milliseconds(Timings().callDeadlineMs);
 }
 
-void TLumaraMainF::beginFlow(Flow flow) {
+QString TConnectionFlows::currentUser() const {
+    return curUsrIdx_ >= 0 && curUsrIdx_ < static_cast<int>(userTable_.size())
+               ? userTable_[static_cast<std::size_t>(curUsrIdx_)].Name
+               : QString();
+}
+
+void TConnectionFlows::showEnginePeer(bool unreachable) {
+    engineUnreachable_ = unreachable;
+    emit enginePeerShown(unreachable);
+}
+
+void TConnectionFlows::beginFlow(Flow flow) {
     endFlow();
     flow_ = flow;
     ++flowId_;
-    connectBt_->setEnabled(false);
-    if (QAction* a = action(QStringLiteral("ConnectMp"))) a->setEnabled(false);
-    if (connectMode_) actionBt_->setEnabled(false);
+    emit flowRunning(true);
 }
 
-void TLumaraMainF::endFlow() {
+void TConnectionFlows::endFlow() {
     if (flow_ == Flow::None) return;
     flow_ = Flow::None;
     ++flowId_;
     // A window that closes keeps a sign-on on its way: the engine may have granted
     // the slot already, and the answer is needed to give it back.
     if (!(closing_ && signOnOnItsWay_)) dropSignOn();
-    connectBt_->setEnabled(true);
-    if (QAction* a = action(QStringLiteral("ConnectMp"))) a->setEnabled(true);
-    actionBt_->setEnabled(true);
+    emit flowRunning(false);
 }
 
-void TLumaraMainF::after(int ms, std::function<void()> step) {
+void TConnectionFlows::after(int ms, std::function<void()> step) {
     const quint64 id = flowId_;
     QTimer::singleShot(std::max(ms, 0), this, [this, id, step = std::move(step)] {
         if (flowCurrent(id)) step();
     });
 }
 
-void TLumaraMainF::showWaiting(bool waiting) {
-    waitingCalls_ += waiting ? 1 : -1;
-    if (waitingCalls_ > 0)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
-}
-
-void TLumaraMainF::startUp() {
-    TConfig& c = settings_.Config;
-    if (!connectionList_.empty() && c.ConListEnabled && c.AutoConnect &&
-        !settings_.LastConnection.isEmpty()) {
-        for (const TConnectionEntry& entry : connectionList_)
-            if (entry.Name == settings_.LastConnection && entry.Object) {
-                startIP_ = entry.Object->URL;
-                curConLb_->setText(entry.Name);
-            }
-    }
-    if (c.AutoConnect && !c.ConListEnabled && startIP_.isEmpty()) startIP_ = c.IPAdrCent;
-    const bool signOnNow =
-        (c.AutoConnect && (connectionList_.empty() || !c.ConListEnabled)) || !startIP_.isEmpty();
-    if (!signOnNow || !session_->bound() || closing_) {
+void TConnectionFlows::start() {
+    if (!session_.bound() || closing_) {
         firstShow_ = false;
         return;
     }
-    if (!startIP_.isEmpty()) {
-        savedCentralAddress_ = c.IPAdrCent;
-        hasSavedCentralAddress_ = true;
-        c.IPAdrCent = startIP_;
-    }
-    startCallbackServer();
+    session_.startCallbackServer(config_.IPAdrOwn, config_.IPPortOwn);
     tooManyShown_ = false;
     refusedAddressShown_ = false;
     beginFlow(Flow::Start);
@@ -100,156 +105,128 @@ void TLumaraMainF::startUp() {
     after(Timings().serverStartPauseMs, [this] { signOn(); });
 }
 
-bool TLumaraMainF::startCallbackServer() {
-    return session_->startCallbackServer(settings_.Config.IPAdrOwn, settings_.Config.IPPortOwn);
-}
-
-void TLumaraMainF::acceptPushesFromEngine(bool accept) {
-    if (!session_->bound()) return;
+void TConnectionFlows::acceptPushesFromEngine(bool accept) {
+    if (!session_.bound()) return;
     ++peerLookup_; // a name still being looked up is not taken any more
     if (!accept) {
-        session_->acceptPushesFrom(QString());
+        session_.acceptPushesFrom(QString());
         return;
     }
-    QString host = engineHost();
+    QString host = session_.target().host;
     if (const int colon = static_cast<int>(host.lastIndexOf(u':')); colon >= 0) host.truncate(colon);
     if (host.startsWith(QStringLiteral("http://"))) host = host.mid(7);
-    QHostAddress address;
-    if (address.setAddress(host)) {
-        session_->acceptPushesFrom(address.toString());
-        return;
-    }
     // a name is looked up without waiting; until it is known no push is taken
-    session_->acceptPushesFrom(QString());
+    session_.acceptPushesFrom(QString());
     const quint64 lookup = peerLookup_;
-    QHostInfo::lookupHost(host, this, [this, lookup](const QHostInfo& info) {
+    host_.lookUpEngine(host, [this, lookup](const QString& addresses) {
         if (lookup != peerLookup_ || closing_) return;
-        QStringList peers;
-        for (const QHostAddress& a : info.addresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) peers << a.toString();
-        session_->acceptPushesFrom(peers.join(u';'));
+        session_.acceptPushesFrom(addresses);
     });
 }
 
-void TLumaraMainF::connectClicked() {
-    if (flow_ != Flow::None || closing_) return;
-    if (activeConnection_) {
-        disconnectEngine();
-        if (!connectionList_.empty() && settings_.Config.ConListEnabled) {
-            showConnectionList();
-            curUsrIdx_ = -1;
-            return;
-        }
-    }
-    connectEngine();
-}
-
-void TLumaraMainF::connectEngine() {
+void TConnectionFlows::userConnect() {
     if (closing_) return;
     if (activeConnection_) {
-        setConnectMode(false);
+        emit signedOnShown(true);
         setStatus(QStringLiteral("Verbunden"));
-        connectBt_->setToolTip(QStringLiteral("Verbindung beenden"));
         acceptPushesFromEngine(true);
         beginFlow(Flow::Connect);
         listViews(Timings().listRetryLimitMs, 0, [this](bool) { endFlow(); });
         return;
     }
-    startCallbackServer();
+    session_.startCallbackServer(config_.IPAdrOwn, config_.IPPortOwn);
     tooManyShown_ = false; // asked for by the user: say it again
     refusedAddressShown_ = false;
-    waitingForNewDravix_ = false;
+    waitingForNewEngine_ = false;
     firstEnginePending_ = false;
-    tick_->setInterval(Timings().updateIntervalMs);
+    host_.tickLive();
     beginFlow(Flow::Connect);
     setStatus(kConnecting);
     after(Timings().serverStartPauseMs, [this] { signOn(); });
 }
 
-void TLumaraMainF::disconnectEngine() {
+void TConnectionFlows::userDisconnect() {
     if (!activeConnection_) return;
     endFlow();
     activeConnection_ = false;
     setStatus(QStringLiteral("Keine Verbindung"));
     signOff(64);
     userTable_.clear();
+    curUsrIdx_ = -1;
     proofKey_.clear();
-    keptPlaces_.clear();
-    closeViewsAndSignOff();
-    curConLb_->setText(QStringLiteral("..."));
-    connectBt_->setToolTip(QStringLiteral("Verbinden"));
+    host_.disconnected();
 }
 
-void TLumaraMainF::signOff(int bufferSize, std::function<void()> done) {
+void TConnectionFlows::signOff(int bufferSize, std::function<void()> done) {
     acceptPushesFromEngine(false);
-    if (visuTabIdxInUlmo_.isEmpty() && myViewHandle_ < 0) {
+    if (slotText_.isEmpty() && slot_ < 0) {
         if (done) done();
         return;
     }
-    const QString text =
-        QString::number(myViewHandle_ >= 0 ? myViewHandle_ : ParseIntText(visuTabIdxInUlmo_).value_or(0));
-    myViewHandle_ = -1;
+    const QString text = QString::number(slot_ >= 0 ? slot_ : ParseIntText(slotText_).value_or(0));
+    slot_ = -1;
     const auto deadline = closing_ ? std::chrono::milliseconds(Timings().closeSignOffMs) : callDeadline();
-    const bool started = session_->command(
-        TEngineSession::Lane::SignOff, 1002, text, bufferSize, deadline,
-        [this, bufferSize, done](const EngineAnswer& answer) {
-            // said to a user who disconnects, not at the program's end (nobody may be there)
-            if (answer.result == EngineResult::Refused && bufferSize == 64 && !closing_)
-                ShowErrorMessage(this, QStringLiteral("Abmeldung an Zentrale ist fehlgeschlagen"));
-            if (done) done();
-        });
+    const bool started =
+        session_.command(TEngineSession::Lane::SignOff, 1002, text, bufferSize, deadline,
+                         [this, bufferSize, done](const SessionAnswer& answer) {
+                             // said to a user who disconnects, not at the program's end (nobody may be there)
+                             if (answer.result == EngineResult::Refused && bufferSize == 64 && !closing_)
+                                 host_.showError(QStringLiteral("Abmeldung an Zentrale ist fehlgeschlagen"));
+                             if (done) done();
+                         });
     if (!started && done) done();
 }
 
-void TLumaraMainF::signOn() {
+void TConnectionFlows::signOn() {
     // a sign-off still on its way goes first, so it never meets the new slot
-    if (session_->running(TEngineSession::Lane::SignOff)) {
+    if (session_.running(TEngineSession::Lane::SignOff)) {
         after(50, [this] { signOn(); });
         return;
     }
-    myViewHandle_ = -1;
+    slot_ = -1;
     engineNotThere_ = false;
     showEnginePeer(engineUnreachable_); // the address may have changed since
-    if (!requestSlot([this](const EngineAnswer& a) { signOnAnswered(a); }))
+    if (!requestSlot([this](const SessionAnswer& a) { signOnAnswered(a); }))
         after(0, [this] { signOnFailed(); });
 }
 
-bool TLumaraMainF::requestSlot(std::function<void(const EngineAnswer&)> answered) {
-    const QString text = settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
+bool TConnectionFlows::requestSlot(std::function<void(const SessionAnswer&)> answered) {
+    const QString text = config_.IPAdrOwn + u';' + QString::number(config_.IPPortOwn);
     const quint64 id = flowId_;
-    const bool started = session_->command(TEngineSession::Lane::Connection, 1001, text, 32000, callDeadline(),
-                                                  [this, id, answered](const EngineAnswer& a) {
-                                                      signOnOnItsWay_ = false;
-                                                      if (closing_)
-                                                          signOnAnsweredWhileClosing(a);
-                                                      else if (flowCurrent(id))
-                                                          answered(a);
-                                                  });
+    const bool started = session_.command(TEngineSession::Lane::Connection, 1001, text, 32000, callDeadline(),
+                                          [this, id, answered](const SessionAnswer& a) {
+                                              signOnOnItsWay_ = false;
+                                              if (closing_)
+                                                  signOnAnsweredWhileClosing(a);
+                                              else if (flowCurrent(id))
+                                                  answered(a);
+                                          });
     signOnOnItsWay_ = started;
     return started;
 }
 
-void TLumaraMainF::dropSignOn() {
-    session_->cancel(TEngineSession::Lane::Connection);
+void TConnectionFlows::dropSignOn() {
+    session_.cancel(TEngineSession::Lane::Connection);
     signOnOnItsWay_ = false;
 }
 
-void TLumaraMainF::signOnAnsweredWhileClosing(const EngineAnswer& answer) {
+void TConnectionFlows::signOnAnsweredWhileClosing(const SessionAnswer& answer) {
     const SignOnReply reply = answer.result == 1 ? ParseSignOnReply(answer.text) : SignOnReply{};
     if (reply.slot < 0) {
-        finishClose();
+        closed();
         return;
     }
-    myViewHandle_ = reply.slot;
-    signOff(64, [this] { finishClose(); });
+    slot_ = reply.slot;
+    signOff(64, [this] { closed(); });
 }
 
-void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
+void TConnectionFlows::signOnAnswered(const SessionAnswer& answer) {
     // no answer at all: nobody there at the address
     showEnginePeer(answer.result == EngineResult::Failed);
     // nobody there yet, or an engine that does not execute yet ("*E"): a start
     // that found no engine looks again
-    engineNotThere_ = answer.result == EngineResult::Failed || (answer.result == EngineResult::Refused && answer.text == QStringLiteral("*E"));
+    engineNotThere_ = answer.result == EngineResult::Failed ||
+                      (answer.result == EngineResult::Refused && answer.text == QStringLiteral("*E"));
     if (answer.result != 1) {
         if (answer.result == EngineResult::Refused && answer.text == QStringLiteral("*A"))
             signOnRefusedForAddress();
@@ -259,12 +236,12 @@ void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
     }
     const SignOnReply reply = ParseSignOnReply(answer.text);
     if (reply.noFreeSlot) {
-        if (!tooManyShown_) ShowErrorMessage(this, TooManyClientsText());
+        if (!tooManyShown_) host_.showError(TooManyClientsText());
         tooManyShown_ = true;
         signOnFailed();
         return;
     }
-    visuTabIdxInUlmo_ = reply.slotText;
+    slotText_ = reply.slotText;
     pgmName_ = reply.PgmName;
     pgmDate_ = reply.PgmDate;
     if (reply.slot < 0) {
@@ -273,12 +250,12 @@ void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
     }
     if (reply.slot > 6) {
         // A slot the client cannot use stays refused, and is given back first.
-        myViewHandle_ = reply.slot;
+        slot_ = reply.slot;
         const quint64 id = flowId_;
         signOff(32, [this, id] {
             if (!flowCurrent(id)) return;
-            visuTabIdxInUlmo_.clear();
-            if (!tooManyShown_) ShowErrorMessage(this, TooManyClientsText());
+            slotText_.clear();
+            if (!tooManyShown_) host_.showError(TooManyClientsText());
             tooManyShown_ = true;
             signOnFailed();
         });
@@ -286,7 +263,7 @@ void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
     }
     tooManyShown_ = false;
     refusedAddressShown_ = false;
-    myViewHandle_ = reply.slot;
+    slot_ = reply.slot;
     if (!reply.users.empty()) {
         // Every sign-on proves a user anew: after a restart the project's users and
         // their rights may have changed, and the engine grants a new slot nothing
@@ -310,50 +287,49 @@ void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
     signOnSucceeded();
 }
 
-void TLumaraMainF::signOnRefusedForAddress() {
+void TConnectionFlows::signOnRefusedForAddress() {
     // "*A": the own address named is not the one the engine sees this computer
     // come from. The address towards the engine is looked up on the lane.
     const quint64 id = flowId_;
-    const QString own = settings_.Config.IPAdrOwn;
+    const QString own = config_.IPAdrOwn;
     auto said = [this, id, own](const QString& seen) {
         if (!flowCurrent(id)) return;
-        if (!refusedAddressShown_) ShowErrorMessage(this, OwnAddressRefusedText(own, seen));
+        if (!refusedAddressShown_) host_.showError(OwnAddressRefusedText(own, seen));
         refusedAddressShown_ = true;
         signOnFailed();
     };
     if (refusedAddressShown_) return said({});
-    const bool started = session_->localAddressTowards(callDeadline(), [said](const EngineAnswer& a) { said(a.text); });
+    const bool started =
+        session_.localAddressTowards(callDeadline(), [said](const SessionAnswer& a) { said(a.text); });
     if (!started) said({});
 }
 
-void TLumaraMainF::userRemoved(const QString& name) {
+void TConnectionFlows::userRemoved(const QString& name) {
     // The user is no longer in the project: nothing is shown, the slot goes back,
     // and the client stops looking for the engine until the user connects again.
     userTable_.clear();
     curUsrIdx_ = -1;
-    waitingForNewDravix_ = false;
+    waitingForNewEngine_ = false;
     firstEnginePending_ = false;
     endFlow();
     activeConnection_ = true;
-    disconnectEngine();
-    ShowErrorMessage(this,
-                     QStringLiteral("Der Benutzer %1 ist im Projekt der Zentrale nicht mehr eingetragen. "
-                                    "Bitte melden Sie sich mit einem anderen Benutzer an.")
-                         .arg(name));
+    userDisconnect();
+    host_.showError(QStringLiteral("Der Benutzer %1 ist im Projekt der Zentrale nicht mehr eingetragen. "
+                                   "Bitte melden Sie sich mit einem anderen Benutzer an.")
+                        .arg(name));
 }
 
-void TLumaraMainF::signOnSucceeded() {
-    tick_->start();
+void TConnectionFlows::signOnSucceeded() {
+    host_.tickStart();
     switch (flow_) {
     case Flow::Start:
     case Flow::Connect:
-        waitingForNewDravix_ = false;
+        waitingForNewEngine_ = false;
         firstEnginePending_ = false;
-        tick_->setInterval(Timings().updateIntervalMs);
+        host_.tickLive();
         activeConnection_ = true;
-        setConnectMode(false);
+        emit signedOnShown(flow_ == Flow::Connect);
         setStatus(QStringLiteral("Verbunden"));
-        if (flow_ == Flow::Connect) connectBt_->setToolTip(QStringLiteral("Verbindung beenden"));
         acceptPushesFromEngine(true);
         listViews(Timings().listRetryLimitMs, 0, [this](bool) {
             firstShow_ = false;
@@ -361,10 +337,10 @@ void TLumaraMainF::signOnSucceeded() {
         });
         return;
     case Flow::NewEngine:
-        waitingForNewDravix_ = false;
+        waitingForNewEngine_ = false;
         firstEnginePending_ = false;
         setStatus(QStringLiteral("Anfrage aktiv - bitte warten"));
-        tick_->setInterval(Timings().updateIntervalMs);
+        host_.tickLive();
         activeConnection_ = true;
         acceptPushesFromEngine(true);
         listViews(Timings().waitingListLimitMs, Timings().waitingListPauseMs, [this](bool listed) {
@@ -381,9 +357,8 @@ void TLumaraMainF::signOnSucceeded() {
                                                setStatus(kTimedOut);
                                                return;
                                            }
-                                           allLoaded_ = true;
                                            setStatus(QStringLiteral("Verbunden"));
-                                           reopenRememberedViews();
+                                           host_.reopenViews();
                                        });
             });
         });
@@ -399,7 +374,7 @@ void TLumaraMainF::signOnSucceeded() {
                 return;
             }
             setStatus(QStringLiteral("Verbunden"));
-            reopenRememberedViews();
+            host_.reopenViews();
         });
         return;
     case Flow::Resend:
@@ -413,7 +388,7 @@ void TLumaraMainF::signOnSucceeded() {
     }
 }
 
-void TLumaraMainF::signOnFailed() {
+void TConnectionFlows::signOnFailed() {
     switch (flow_) {
     case Flow::Start:
         if (!activeConnection_) setStatus(QStringLiteral("Keine Verbindung"));
@@ -430,7 +405,7 @@ void TLumaraMainF::signOnFailed() {
     case Flow::Connect:
         setStatus(QStringLiteral("Fehler - keine Verbindung"));
         endFlow();
-        if (!connectionList_.empty() && settings_.Config.ConListEnabled) showConnectionList();
+        host_.connectFailed();
         return;
     case Flow::NewEngine:
         endFlow(); // the next tick tries again
@@ -441,7 +416,7 @@ void TLumaraMainF::signOnFailed() {
             return;
         }
         setStatus(QStringLiteral("Fehler - keine Verbindung"));
-        tick_->start();
+        host_.tickStart();
         endFlow();
         return;
     case Flow::SlotLost:
@@ -451,7 +426,7 @@ void TLumaraMainF::signOnFailed() {
         activeConnection_ = false;
         lastTimeLifeTime_ = QDateTime();
         setStatus(QStringLiteral("Fehler - keine Verbindung"));
-        closeAllViews();
+        host_.closeViews();
         endFlow();
         return;
     case Flow::None:
@@ -459,7 +434,7 @@ void TLumaraMainF::signOnFailed() {
     }
 }
 
-void TLumaraMainF::listViews(int limitMs, int pauseMs, std::function<void(bool)> done) {
+void TConnectionFlows::listViews(int limitMs, int pauseMs, std::function<void(bool)> done) {
     // tries the list until it reads or limitMs have passed (pauseMs before each
     // try; below 0: one try only)
     auto clock = std::make_shared<QElapsedTimer>();
@@ -467,57 +442,37 @@ void TLumaraMainF::listViews(int limitMs, int pauseMs, std::function<void(bool)>
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [this, clock, limitMs, pauseMs, done, weak = std::weak_ptr<std::function<void()>>(attempt)] {
         const quint64 id = flowId_;
-        const bool started = session_->command(
-            TEngineSession::Lane::Connection, 1000, QString(), 512000, callDeadline(),
-            [this, id, clock, limitMs, pauseMs, done, weak](const EngineAnswer& answer) {
-                if (!flowCurrent(id)) return;
-                if (readViewList(answer.text)) {
-                    done(true);
-                    return;
-                }
-                const auto again = weak.lock();
-                if (pauseMs < 0 || !again || clock->elapsed() > limitMs) {
-                    done(false);
-                    return;
-                }
-                after(pauseMs > 0 ? pauseMs : 50, *again);
-            });
+        const bool started =
+            session_.command(TEngineSession::Lane::Connection, 1000, QString(), 512000, callDeadline(),
+                             [this, id, clock, limitMs, pauseMs, done, weak](const SessionAnswer& answer) {
+                                 if (!flowCurrent(id)) return;
+                                 const TUsers* user = curUsrIdx_ >= 0
+                                                          ? &userTable_[static_cast<std::size_t>(curUsrIdx_)]
+                                                          : nullptr;
+                                 if (host_.viewListRead(answer.text, user, !userTable_.empty())) {
+                                     done(true);
+                                     return;
+                                 }
+                                 const auto again = weak.lock();
+                                 if (pauseMs < 0 || !again || clock->elapsed() > limitMs) {
+                                     done(false);
+                                     return;
+                                 }
+                                 after(pauseMs > 0 ? pauseMs : 50, *again);
+                             });
         if (!started) done(false);
     };
     listAttempt_ = attempt; // kept while the flow runs
     after(pauseMs > 0 ? pauseMs : 0, *attempt);
 }
 
-bool TLumaraMainF::readViewList(const QString& text) {
-    const TUsers* user = curUsrIdx_ >= 0 ? &userTable_[static_cast<std::size_t>(curUsrIdx_)] : nullptr;
-    ViewListResult list = ParseViewList(text, user, !userTable_.empty(), settings_.Config.ShowAllObjects);
-    if (!list.ok) return false;
-    if (list.missingCount) ShowWarningMessage(this, QStringLiteral("Update der Dravix erforderlich"));
-    viewInfoList_ = std::move(list.views);
-    QString placesError;
-    LoadViewPlaces(ClientFilesFolder(settings_.Config) + u'/' +
-                       ViewPlacesFileName(settings_.ConnectionCounter > 0, pgmName_),
-                   viewInfoList_, &placesError);
-    if (!placesError.isEmpty()) ShowErrorMessage(this, placesError);
-    for (TViewInfo& view : viewInfoList_) {
-        const auto kept = keptPlaces_.find(view.Name);
-        if (kept == keptPlaces_.end()) continue;
-        view.Left = kept->second.left();
-        view.Top = kept->second.top();
-        view.Width = kept->second.width();
-        view.Height = kept->second.height();
-    }
-    showViewList();
-    return true;
-}
-
-void TLumaraMainF::loadAllObjectsRetrying(int limitMs, int pauseMs, std::function<void(bool)> done) {
+void TConnectionFlows::loadAllObjectsRetrying(int limitMs, int pauseMs, std::function<void(bool)> done) {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [this, clock, limitMs, pauseMs, done, weak = std::weak_ptr<std::function<void()>>(attempt)] {
         const quint64 id = flowId_;
-        LoadView(-99, [this, id, clock, limitMs, pauseMs, done, weak](bool loaded) {
+        host_.loadAllObjects([this, id, clock, limitMs, pauseMs, done, weak](bool loaded) {
             if (!flowCurrent(id)) return;
             const auto again = weak.lock();
             if (loaded || !again || clock->elapsed() >= limitMs) {
@@ -531,104 +486,122 @@ void TLumaraMainF::loadAllObjectsRetrying(int limitMs, int pauseMs, std::functio
     after(pauseMs, *attempt);
 }
 
-void TLumaraMainF::updateVisuTimerTimer() {
+void TConnectionFlows::superviseConnection() {
+    aliveTimer_->start();
+}
+
+void TConnectionFlows::takeChangesWaiting() {
+    // A closing window leaves them; while the client waits for a new engine they
+    // belong to the execution before the loss (its end among them) and are dropped.
     if (closing_) return;
-    if (waitingForNewDravix_) {
-        newEngineTick();
+    if (waitingForNewEngine_) {
+        session_.dropChanges();
         return;
     }
-    startViews();
-    if (!outbox_->empty()) outbox_->sendWaiting(); // busy again, or after a new sign-on
-    if (waitingForNewDravix_) return;
-    // the objects changed since the last tick, each painted once; no other is looked at
-    showChangedObjects();
-    tick_->passed();
+    emit changesWaiting();
 }
 
-void TLumaraMainF::wakeUpdateTick() {
-    tick_->wake(); // a stopped tick (a close) stays stopped
+void TConnectionFlows::valueRefused(int result) {
+    host_.tickStop();
+    if (result == 0) {
+        host_.showWarning(
+            QStringLiteral("Verbindung zu Drav-Ix ist nicht aktiv, Verbindungsaufbau wird durchgeführt"));
+        beginFlow(Flow::Resend);
+        signOn();
+        return;
+    }
+    host_.showWarning(QStringLiteral("Verbindungsfehler! Eventuell ist die Drav-Ix nicht aktiv"));
+    showEnginePeer(true);
+    activeConnection_ = false;
+    lastTimeLifeTime_ = QDateTime();
+    setStatus(QStringLiteral("Fehler - keine Verbindung"));
+    host_.closeViews();
 }
 
-void TLumaraMainF::stopUpdateTick() {
-    tick_->stop();
+void TConnectionFlows::beginClose() {
+    closing_ = true;
+    aliveTimer_->stop();
+    endFlow();
+    session_.cancel(TEngineSession::Lane::Value);
 }
 
-void TLumaraMainF::testAliveTimerTimer() {
+void TConnectionFlows::finishClose(std::function<void()> finished) {
+    const bool held = slotHeld();
+    activeConnection_ = false;
+    if (held) {
+        signOff(64, std::move(finished));
+    } else if (signOnOnItsWay_) {
+        // The sign-on's answer gives its slot back and closes; it is waited for
+        // as long as a sign-off.
+        closeFinished_ = std::move(finished);
+        QTimer::singleShot(Timings().closeSignOffMs, this, [this] {
+            if (!signOnOnItsWay_) return;
+            dropSignOn();
+            closed();
+        });
+    } else {
+        finished();
+    }
+}
+
+void TConnectionFlows::closed() {
+    if (auto finished = std::exchange(closeFinished_, {})) finished();
+}
+
+void TConnectionFlows::checkAlive() {
     if (!activeConnection_ || flow_ != Flow::None || closing_) return;
     const QDateTime now = QDateTime::currentDateTime();
-    if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs &&
-        settings_.Config.CheckAliveConnection && !session_->running(TEngineSession::Lane::Connection)) {
+    if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs && config_.CheckAliveConnection &&
+        !session_.running(TEngineSession::Lane::Connection)) {
         // The answer comes as the session's signals (wireParts). A check that
         // could not start (the library not bound) is tried again at the next tick.
-        if (session_->checkAlive(visuTabIdxInUlmo_, settings_.Config.IPAdrOwn, settings_.Config.IPPortOwn,
-                                 callDeadline()))
+        if (session_.checkAlive(slotText_, config_.IPAdrOwn, config_.IPPortOwn, callDeadline()))
             lastConnectionCheck_ = now;
     }
     if (lastTimeLifeTime_.isValid() && lastTimeLifeTime_.msecsTo(now) > Timings().gapMs) reconnectAfterGap();
     lastTimeLifeTime_ = QDateTime::currentDateTime();
 }
 
-void TLumaraMainF::rememberOpenViews() {
-    // Views of an earlier loss not reopened yet stay remembered: a second loss
-    // before the reopen finds them closed.
-    QStringList views = viewsWasActive_.split(u';', Qt::SkipEmptyParts);
-    for (std::size_t i = 0; i < viewWindowOpen_.size(); ++i)
-        if (viewWindowOpen_[i] && !views.contains(QString::number(i))) views << QString::number(i);
-    viewsWasActive_ = views.join(u';');
-    // Their places too: they reopen where they were, not where the engine's list
-    // puts a view that was never moved.
-    for (std::size_t i = 0; i < viewInfoList_.size() && i < viewWindowOpen_.size(); ++i)
-        if (const TLumaraShowF* window = viewWindow(static_cast<int>(i)))
-            keptPlaces_[viewInfoList_[i].Name] = window->geometry();
-}
-
-void TLumaraMainF::lostConnection() {
+void TConnectionFlows::lostConnection() {
     showEnginePeer(true);
     endFlow();
-    rememberOpenViews();
-    closeAllViews();
+    host_.rememberViews();
+    host_.closeViews();
     lookForNewEngine();
 }
 
-void TLumaraMainF::lookForNewEngine() {
+void TConnectionFlows::lookForNewEngine() {
     endFlow();
     activeConnection_ = false;
     acceptPushesFromEngine(false);
     lastTimeLifeTime_ = QDateTime();
     setStatus(QStringLiteral("Keine Verbindung"));
-    QApplication::beep();
-    waitingForNewDravix_ = true;
-    allLoaded_ = false;
-    stopUpdateTick();
-    tick_->setInterval(Timings().waitingIntervalMs);
-    QTimer::singleShot(Timings().lostPauseMs, this, [this] {
-        if (!closing_ && waitingForNewDravix_) tick_->start();
-    });
+    host_.beep();
+    waitingForNewEngine_ = true;
+    waitAfterPause();
 }
 
-void TLumaraMainF::signOnAfterLostSlot() {
+void TConnectionFlows::signOnAfterLostSlot() {
     // The slot went to another caller: the client signs on again at once (with a
     // user's kept key, without asking), and its views come back read anew. The
     // old number is never signed off: it may be another client's now.
-    rememberOpenViews();
-    closeAllViews();
+    host_.rememberViews();
+    host_.closeViews();
     beginFlow(Flow::SlotLost);
     activeConnection_ = false;
     acceptPushesFromEngine(false);
-    allLoaded_ = false;
-    myViewHandle_ = -1;
-    visuTabIdxInUlmo_.clear();
+    slot_ = -1;
+    slotText_.clear();
     setStatus(kConnecting);
     signOn();
 }
 
-void TLumaraMainF::reconnectAfterGap() {
-    rememberOpenViews();
-    closeAllViews();
+void TConnectionFlows::reconnectAfterGap() {
+    host_.rememberViews();
+    host_.closeViews();
     beginFlow(Flow::Gap);
     gapClock_.invalidate();
     setStatus(kConnecting);
-    allLoaded_ = false;
     const quint64 id = flowId_;
     signOff(32, [this, id] {
         if (!flowCurrent(id)) return;
@@ -639,44 +612,37 @@ void TLumaraMainF::reconnectAfterGap() {
     });
 }
 
-void TLumaraMainF::newEngineTick() {
-    if (flow_ != Flow::None) return; // a try runs
+void TConnectionFlows::waitTick() {
+    if (flow_ != Flow::None || closing_) return; // a try runs
     // Pushes are refused from the loss until the sign-on; what reached the library
     // before belongs to the execution before it and was dropped when taken
-    // (takePushedChanges), so its end of execution is not taken for the next one's.
+    // (takeChangesWaiting), so its end of execution is not taken for the next one's.
     // A client that never signed on since its start signs on as at its start.
     beginFlow(firstEnginePending_ ? Flow::Start : Flow::NewEngine);
     signOn();
 }
 
-void TLumaraMainF::lookForFirstEngine() {
+void TConnectionFlows::lookForFirstEngine() {
     // Tried again at every tick of the wait, paced as for a new engine after a loss.
-    const bool waiting = waitingForNewDravix_;
+    const bool waiting = waitingForNewEngine_;
     firstEnginePending_ = true;
-    waitingForNewDravix_ = true;
-    allLoaded_ = false;
+    waitingForNewEngine_ = true;
     if (waiting) return; // the wait's tick runs
-    stopUpdateTick();
-    tick_->setInterval(Timings().waitingIntervalMs);
+    waitAfterPause();
+}
+
+void TConnectionFlows::waitAfterPause() {
+    host_.tickStop();
     QTimer::singleShot(Timings().lostPauseMs, this, [this] {
-        if (!closing_ && waitingForNewDravix_) tick_->start();
+        if (!closing_ && waitingForNewEngine_) host_.tickWaiting();
     });
 }
 
-void TLumaraMainF::stopLookingForFirstEngine() {
+void TConnectionFlows::stopLookingForFirstEngine() {
     if (!firstEnginePending_) return;
     firstEnginePending_ = false;
-    waitingForNewDravix_ = false;
-    tick_->setInterval(Timings().updateIntervalMs);
-}
-
-void TLumaraMainF::reopenRememberedViews() {
-    // A view leaves the list once its window is open (openView): a loss while its
-    // definitions load keeps it remembered.
-    for (const QString& position : viewsWasActive_.split(u';', Qt::SkipEmptyParts)) {
-        const int index = ParseIntText(position).value_or(0);
-        if (index < static_cast<int>(viewInfoList_.size())) openView(index);
-    }
+    waitingForNewEngine_ = false;
+    host_.tickLive();
 }
 
 } // namespace lumara
