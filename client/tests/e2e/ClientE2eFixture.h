@@ -17,6 +17,7 @@
 #include "testsupport/ClientHome.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/RawPush.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/qt/ScriptedDialogs.h"
 #include "testsupport/qt/WaitUntil.h"
 #include "testsupport/qt/WritePicture.h"
@@ -118,6 +119,23 @@ inline void TypeAnnaAndWait(QDialog& d) {
     ASSERT_TRUE(WaitWhileChecking(d, 60000));
 }
 
+// A stand-in engine on loopback: "comdravix" answers each command code with the
+// text answer gives (on the server's thread). Declared after what answer uses.
+class StandInEngine {
+public:
+    explicit StandInEngine(std::function<std::string(int code)> answer)
+        : comdravix_("comdravix", &server_, [answer = std::move(answer)](XmlRpcValue& p, XmlRpcValue& result) {
+              result = Params({answer(p[0].getInt())});
+          }) {}
+    bool start() { return thread_.start(); }
+    int port() const { return thread_.port(); }
+
+private:
+    XmlRpc::XmlRpcServer server_;
+    RpcTest::FunctionMethod comdravix_;
+    RpcTest::ServerThread thread_{server_};
+};
+
 class ClientE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -144,6 +162,12 @@ protected:
         if (engine) engine->stop();
     }
 
+    // Starts the stand-in engine and points the client at its port.
+    bool useStandIn(StandInEngine& standIn) {
+        if (!standIn.start()) return false;
+        port = standIn.port();
+        return true;
+    }
     // Starts Dravix on the client home; waits until clients can sign on.
     void startEngine(bool withUsers) { startEngine(withUsers, {}); }
     // The same with the project's users replaced ("name;stored password;rights").

@@ -52,14 +52,11 @@ TEST_F(EngineLaterTest, AClientStartedBeforeItsEngineSignsOnWhenTheEngineAnswers
 // itself: the refusal is said once and the client waits for the user.
 TEST_F(EngineLaterTest, AnEngineThatRefusedAtTheStartIsNotAskedAgainByItself) {
     std::atomic<int> signOns{0};
-    XmlRpc::XmlRpcServer server;
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        if (p[0].getInt() == 1001) ++signOns;
-        result = Params({std::string(p[0].getInt() == 1001 ? "-1" : "1")});
+    StandInEngine standIn([&](int code) {
+        if (code == 1001) ++signOns;
+        return std::string(code == 1001 ? "-1" : "1");
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
+    ASSERT_TRUE(useStandIn(standIn));
     dialogs.expectMessage();
     startClient();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
@@ -99,23 +96,15 @@ TEST_F(EngineLaterTest, AProofNotCheckedIsTriedAgainAfterGrowingPauses) {
     std::vector<std::pair<int, qint64>> calls; // code, ms since the start
     QElapsedTimer clock;
     clock.start();
-    XmlRpc::XmlRpcServer server;
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        const int code = p[0].getInt();
+    StandInEngine standIn([&](int code) {
         {
             std::lock_guard lock(mutex);
             calls.emplace_back(code, clock.elapsed());
         }
-        std::string answer = "1";
-        if (code == 1001)
-            answer = StandInUserSignOn();
-        else if (code == 1003)
-            answer = "*R";
-        result = Params({answer});
+        if (code == 1001) return StandInUserSignOn();
+        return std::string(code == 1003 ? "*R" : "1");
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
+    ASSERT_TRUE(useStandIn(standIn));
     dialogs.expect([&](QDialog& d) {
         TypeAnnaAndWait(d);
         EXPECT_EQ(qobject_cast<TCheckSignonF*>(&d)->errorTries(), 0);

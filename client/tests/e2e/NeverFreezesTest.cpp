@@ -335,9 +335,7 @@ using Home = testproject::ClientHome;
 // keeps its event loop running throughout.
 TEST_F(NeverFreezesTest, AChallengeAskingTooManyRoundsFreezesNothing) {
     std::atomic<int> signOns{0}, checks{0};
-    XmlRpc::XmlRpcServer server;
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        const int code = p[0].getInt();
+    StandInEngine standIn([&](int code) {
         std::string answer = "1";
         if (code == 1001) {
             // the first try signs on for its own challenge, as every try does
@@ -347,11 +345,9 @@ TEST_F(NeverFreezesTest, AChallengeAskingTooManyRoundsFreezesNothing) {
             ++checks;
             answer = "*F";
         }
-        result = Params({answer});
+        return answer;
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
+    ASSERT_TRUE(useStandIn(standIn));
 
     qint64 largestGap = 0;
     QElapsedTimer beat;

@@ -22,9 +22,7 @@ class ProofNotCheckedTest : public ClientE2eTest {};
 
 TEST_F(ProofNotCheckedTest, TheClientSignsOnAgainWithoutCountingAWrongPassword) {
     std::atomic<int> signOns{0}, checks{0};
-    XmlRpc::XmlRpcServer server;
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        const int code = p[0].getInt();
+    StandInEngine standIn([&](int code) {
         std::string answer = "1";
         if (code == 1001) {
             ++signOns;
@@ -34,11 +32,9 @@ TEST_F(ProofNotCheckedTest, TheClientSignsOnAgainWithoutCountingAWrongPassword) 
         } else if (code == 1000) {
             answer = "(1);[Wohnen;0;0;100;100;;0];";
         }
-        result = Params({answer});
+        return answer;
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
+    ASSERT_TRUE(useStandIn(standIn));
     dialogs.expect(TypeAnnaAndWait); // OK once
     startClient();
     ASSERT_TRUE(waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); },
