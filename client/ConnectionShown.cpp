@@ -78,27 +78,27 @@ void TLumaraMainF::updateVisuTimerTimer() {
     if (flows_->waiting()) return;
     // the objects changed since the last tick, each painted once; no other is looked at
     showChangedObjects();
-    tick_->passed();
+    live_->tick().passed();
 }
 
 void TLumaraMainF::wakeUpdateTick() {
-    tick_->wake(); // a stopped tick (a close) stays stopped
+    live_->tick().wake(); // a stopped tick (a close) stays stopped
 }
 
 void TLumaraMainF::stopUpdateTick() {
-    tick_->stop();
+    live_->tick().stop();
 }
 
 void TLumaraMainF::tickStart() {
-    tick_->start();
+    live_->tick().start();
 }
 
 void TLumaraMainF::tickLive() {
-    tick_->setInterval(Timings().updateIntervalMs);
+    live_->tick().setInterval(Timings().updateIntervalMs);
 }
 
 void TLumaraMainF::tickWaiting() {
-    tick_->start(Timings().waitingIntervalMs);
+    live_->tick().start(Timings().waitingIntervalMs);
 }
 
 void TLumaraMainF::showError(const QString& text) {
@@ -117,49 +117,32 @@ bool TLumaraMainF::viewListRead(const QString& text, const TUsers* user, bool ha
     ViewListResult list = ParseViewList(text, user, hasUsers, settings_.Config.ShowAllObjects);
     if (!list.ok) return false;
     if (list.missingCount) ShowWarningMessage(this, QStringLiteral("Update der Dravix erforderlich"));
-    viewInfoList_ = std::move(list.views);
     QString placesError;
     LoadViewPlaces(ClientFilesFolder(settings_.Config) + u'/' +
                        ViewPlacesFileName(settings_.ConnectionCounter > 0, flows_->programName()),
-                   viewInfoList_, &placesError);
+                   list.views, &placesError);
     if (!placesError.isEmpty()) ShowErrorMessage(this, placesError);
-    for (TViewInfo& view : viewInfoList_) {
-        const auto kept = keptPlaces_.find(view.Name);
-        if (kept == keptPlaces_.end()) continue;
-        view.Left = kept->second.left();
-        view.Top = kept->second.top();
-        view.Width = kept->second.width();
-        view.Height = kept->second.height();
-    }
+    live_->setViews(std::move(list.views)); // the places kept over a loss win
     showViewList();
     return true;
 }
 
 void TLumaraMainF::loadAllObjects(std::function<void(bool)> done) {
-    LoadView(-99, std::move(done));
+    live_->load(-99, std::move(done));
 }
 
 void TLumaraMainF::rememberViews() {
-    // Views of an earlier loss not reopened yet stay remembered: a second loss
-    // before the reopen finds them closed.
-    QStringList views = viewsWasActive_.split(u';', Qt::SkipEmptyParts);
-    for (std::size_t i = 0; i < viewWindowOpen_.size(); ++i)
-        if (viewWindowOpen_[i] && !views.contains(QString::number(i))) views << QString::number(i);
-    viewsWasActive_ = views.join(u';');
-    // Their places too: they reopen where they were, not where the engine's list
-    // puts a view that was never moved.
-    for (std::size_t i = 0; i < viewInfoList_.size() && i < viewWindowOpen_.size(); ++i)
-        if (const TLumaraShowF* window = viewWindow(static_cast<int>(i)))
-            keptPlaces_[viewInfoList_[i].Name] = window->geometry();
+    live_->rememberOpen([this](int index) -> std::optional<QRect> {
+        if (const TLumaraShowF* window = viewWindow(index)) return window->geometry();
+        return std::nullopt;
+    });
 }
 
 void TLumaraMainF::reopenViews() {
     // A view leaves the list once its window is open (openView): a loss while its
     // definitions load keeps it remembered.
-    for (const QString& position : viewsWasActive_.split(u';', Qt::SkipEmptyParts)) {
-        const int index = ParseIntText(position).value_or(0);
-        if (index < static_cast<int>(viewInfoList_.size())) openView(index);
-    }
+    for (const int index : live_->toReopen())
+        if (index < static_cast<int>(live_->views().size())) openView(index);
 }
 
 void TLumaraMainF::lookUpEngine(const QString& host, std::function<void(const QString&)> found) {
@@ -174,7 +157,7 @@ void TLumaraMainF::lookUpEngine(const QString& host, std::function<void(const QS
 }
 
 void TLumaraMainF::disconnected() {
-    keptPlaces_.clear();
+    live_->forgetPlaces();
     saveViewAndConFiles();
     closeAllViews();
     curConLb_->setText(QStringLiteral("..."));

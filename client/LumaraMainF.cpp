@@ -33,6 +33,14 @@
 
 namespace lumara {
 
+namespace {
+
+const QString kListError = QStringLiteral(
+    "Unerwarteter Fehler in der Liste dieser Ansicht, bitte kontrollieren Sie die Definition der Liste in "
+    "dieser Ansicht");
+
+} // namespace
+
 TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgument, QWidget* parent)
     : QMainWindow(parent), programDir_(programDir), startIP_(startArgument) {
     setObjectName(QStringLiteral("LumaraMainF"));
@@ -112,21 +120,24 @@ void TLumaraMainF::wireParts() {
     TValueOutbox::Gate gate;
     gate.open = [this] { return flows_->valuesMayGo(); };
     gate.connected = [this] { return flows_->signedOn(); };
-    outbox_ = new TValueOutbox(psObjList_, std::move(sender), std::move(gate), this);
+    // The live views: the view list, the objects, the windows open and kept,
+    // the pushed changes and the tick that paints them. Besides the changed
+    // objects, a value that waits in the outbox or is on its way and a flow that
+    // runs keep the tick going.
+    live_ = new TLiveViews(
+        [this](int code, const QString& argument, std::function<void(int, const QString&)> done) {
+            return session_->fetchDefinitions(code, argument, std::chrono::milliseconds(Timings().callDeadlineMs),
+                                              [done](const SessionAnswer& a) { done(a.result, a.text); });
+        },
+        [this] { return !outbox_->empty() || outbox_->sending() || flows_->running(); }, this);
+    connect(live_, &TLiveViews::instruction, this, [this](const QString& payload) { execInstruction(payload); });
+    connect(live_, &TLiveViews::listError, this, [this] { ShowErrorMessage(this, kListError); });
+    connect(&live_->tick(), &TChangeTick::ticked, this, &TLumaraMainF::updateVisuTimerTimer);
+
+    outbox_ = new TValueOutbox(live_->objects(), std::move(sender), std::move(gate), this);
     // a refusal is the flows' to answer: a new sign-on, or the views closed
     connect(outbox_, &TValueOutbox::refused, flows_, &TConnectionFlows::valueRefused);
 
-    // The live views' tick: besides the changed objects, a value that waits in
-    // the outbox or is on its way, a flow that runs and the views not started
-    // yet keep it going.
-    tick_ = new TChangeTick(
-        Timings().updateIntervalMs,
-        [this] {
-            return (firstRun_ && !viewInfoList_.empty()) || !outbox_->empty() || outbox_->sending() ||
-                   flows_->running();
-        },
-        this);
-    connect(tick_, &TChangeTick::ticked, this, &TLumaraMainF::updateVisuTimerTimer);
 }
 
 void TLumaraMainF::buildWindow() {
@@ -216,7 +227,7 @@ void TLumaraMainF::bindLibrary() {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    tick_->start();
+    live_->tick().start();
     flows_->superviseConnection();
 }
 
@@ -267,7 +278,7 @@ bool TLumaraMainF::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::Wheel:
         // input may leave a value to send, now or from a dialog's timer
-        tick_->inputSeen();
+        live_->tick().inputSeen();
         break;
     default:
         break;
@@ -315,9 +326,8 @@ void TLumaraMainF::setConnectMode(bool on) {
 
 void TLumaraMainF::showViewList() {
     viewBox_->clear();
-    for (const TViewInfo& view : viewInfoList_)
+    for (const TViewInfo& view : live_->views())
         viewBox_->addItem(ViewListText(view));
-    viewWindowOpen_.assign(viewInfoList_.size(), false);
 }
 
 void TLumaraMainF::showConnectionList() {
@@ -380,13 +390,9 @@ void TLumaraMainF::closeAllViews() {
     }
     viewWindows_.clear();
     outbox_->clear();
-    tick_->clear();
     session_->cancel(TEngineSession::Lane::View);
     viewBox_->clear();
-    viewInfoList_.clear();
-    viewWindowOpen_.clear();
-    psObjList_.clear();
-    allLoaded_ = false; // the objects are gone with the views
+    live_->clear(); // the objects go with the views
 }
 
 void TLumaraMainF::saveViewAndConFiles() {
@@ -394,9 +400,9 @@ void TLumaraMainF::saveViewAndConFiles() {
     std::vector<ViewPlace> places;
     // The view windows come with their own window; until then the stored places
     // of the views that were opened are kept.
-    for (std::size_t i = 0; i < viewInfoList_.size() && i < viewWindowOpen_.size(); ++i) {
-        if (!viewWindowOpen_[i]) continue;
-        const TViewInfo& v = viewInfoList_[i];
+    for (std::size_t i = 0; i < live_->views().size(); ++i) {
+        if (!live_->windowOpen(static_cast<int>(i))) continue;
+        const TViewInfo& v = live_->views()[i];
         const QWidget* window = viewWindow(static_cast<int>(i));
         places.push_back({v.Name, window ? window->geometry() : QRect(v.Left, v.Top, v.Width, v.Height)});
     }

@@ -10,6 +10,7 @@
 #include "client/model/ClientTypes.h"
 #include "client/model/ValueTexts.h"
 #include "client/live/ChangeTick.h"
+#include "client/live/LiveViews.h"
 #include "client/live/ValueOutbox.h"
 #include "client/session/ConnectionFlows.h"
 #include "client/session/EngineSession.h"
@@ -62,18 +63,18 @@ public:
     int clientSlot() const { return flows_->slot(); }
     QString statusText() const;
     QStringList listedTexts() const;
-    const std::vector<TViewInfo>& views() const { return viewInfoList_; }
+    const std::vector<TViewInfo>& views() const { return live_->views(); }
     QString programName() const { return flows_->programName(); }
     QString programDate() const { return flows_->programDate(); }
     QString currentUser() const;
     QAction* action(const QString& objectName) const;
     // The view windows: the open window of the view at that list position (null: none).
     TLumaraShowF* viewWindow(int index) const;
-    const PSObjList& objects() const { return psObjList_; }
+    const PSObjList& objects() const { return live_->objects(); }
     // Fetches (on a worker) and reads the definitions of the view at that list
     // position (-99: all objects); done follows with false when nothing could be
     // fetched or read. A load that runs already is not started again (done false).
-    void LoadView(int viewBoxIndex, std::function<void(bool)> done = {});
+    void LoadView(int viewBoxIndex, std::function<void(bool)> done = {}) { live_->load(viewBoxIndex, std::move(done)); }
     // The speech of "SA=" (made on first use; null when speech is switched off).
     TClientSpeech* speech();
     // The message window ("Meldung"), made on first use and shown non-modally.
@@ -171,22 +172,16 @@ private:
     void setConnectMode(bool on);
 
     // Views live (PushedChanges.cpp): the engine's changes are taken in one place,
-    // when the library's change notice arrives, and each is stored in its object by
-    // applyChange (the engine's end is the session's signal engineEnded). markChanged
-    // puts an object (its state mark too) on the list the next tick paints, once
-    // however often it changed; pushes and the user's values alike.
+    // when the flows say they wait, and the live views store each in its object and
+    // mark it for the next tick's paint (the engine's end is the flows' to answer).
     void takePushedChanges();
-    void applyChange(const PushedChange& change);
-    void markChanged(TPSObj& obj, bool stateMark = false);
     void showChangedObjects();
     bool execInstruction(const QString& payload);
     void playWaveFile(const QString& file);
     void startProgram(const QString& text);
     void startViews();
     void createViewWindow(int index);
-    QString objectDefinitionsArgument(int index) const;
 
-    bool readDefinitions(int viewBoxIndex, const QString& text, const QString& argument, int code);
     QString engineHost() const;
     int enginePort() const;
 
@@ -202,18 +197,11 @@ private:
     bool closing_ = false;
     bool closeDone_ = false;
     int waitingCalls_ = 0;
-    bool pendingListRead_ = false; // the view read names objects not yet loaded
     QPointer<TCheckSignonF> signOnDialog_;
     ClientSettings settings_;
     std::vector<TConnectionEntry> connectionList_;
-    std::vector<TViewInfo> viewInfoList_;
-    PSObjList psObjList_;
     bool startUpScheduled_ = false;
-    bool firstRun_ = true;
     bool connectMode_ = false;
-    bool allLoaded_ = false;
-    QString viewsWasActive_;
-    std::map<QString, QRect> keptPlaces_; // of the views open at a loss, by name, until a disconnect
 
     QLabel* curConLb_ = nullptr;
     QListWidget* viewBox_ = nullptr;
@@ -224,10 +212,9 @@ private:
     QAction* connectionListMp_ = nullptr;
     QAction* settingsMp_ = nullptr;
     QAction* helpFileMp_ = nullptr;
-    std::vector<bool> viewWindowOpen_;
     std::vector<QPointer<TLumaraShowF>> viewWindows_;
     TValueOutbox* outbox_ = nullptr; // the user's values on their way to the engine
-    TChangeTick* tick_ = nullptr;    // the changed objects and the update tick ("UpdateVisuTimer")
+    TLiveViews* live_ = nullptr;     // the views' bookkeeping, the changes and the tick ("UpdateVisuTimer")
     std::unique_ptr<TClientSpeech> speech_;
     QPointer<TShowMesF> showMesF_;
     TInfoF* infoF_ = nullptr;

@@ -9,7 +9,7 @@ namespace lumara {
 
 void TLumaraMainF::postValue(TPSObj& obj) {
     if (!obj.NewValue) return;
-    markChanged(obj); // every open view shows it at the next tick
+    live_->markChanged(obj); // every open view shows it at the next tick
     wakeUpdateTick();
     outbox_->post(obj);
 }
