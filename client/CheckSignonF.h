@@ -2,6 +2,8 @@
 // them. The password is handed only to the checker and is gone with the dialog.
 #pragma once
 
+#include "client/model/UserProof.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -16,11 +18,7 @@ class TCheckSignonF : public QDialog {
     Q_PROPERTY(bool checking READ checking)
 public:
     // The engine's answer to a check. Called once, on the dialog's thread.
-    struct Checked {
-        enum class Outcome { Passed, Wrong, NotChecked };
-        Outcome outcome = Outcome::Wrong;
-        QString text; // Passed: the user's view rights; NotChecked: why, said to the user
-    };
+    using Checked = UserCheck;
     using Answer = std::function<void(const Checked&)>;
     // Starts the engine's check of name and password (the password serves only the
     // proof made at once) and calls answer when the engine has answered.

@@ -18,15 +18,6 @@ void Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const Q
 
 } // namespace
 
-QString TooManyClientsText() {
-    return QStringLiteral(
-        "Es sind zuviele Visualisierungs-Geräte aktiv, eine neue Visualisierung kann nicht geöffnet werden.");
-}
-
-QString NotCheckedText() {
-    return QStringLiteral("Die Zentrale hat die Anmeldung nicht geprüft, bitte erneut versuchen.");
-}
-
 void ShowErrorMessage(QWidget* parent, const QString& text) {
     Show(parent, QMessageBox::Critical, QStringLiteral("Fehler"), text);
 }

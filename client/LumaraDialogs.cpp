@@ -30,7 +30,7 @@ void TLumaraMainF::connectionListClicked() {
 
 void TLumaraMainF::optionsClicked() {
     QStringList names;
-    for (const TViewInfo& view : viewInfoList_)
+    for (const TViewInfo& view : live_->views())
         names << view.Name;
     TOptionsF dialog(this, settings_.Config, names, [this](bool noLock) {
         settings_.Config.NoBitmapLock = noLock;

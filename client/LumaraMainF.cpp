@@ -6,7 +6,7 @@
 #include "client/LumaraShowF.h"
 
 #include "client/ClientMessages.h"
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/dialogs/ClientSpeech.h"
 #include "client/dialogs/OptionsF.h"
 #include "client/model/EngineReplies.h"
@@ -33,11 +33,18 @@
 
 namespace lumara {
 
+namespace {
+
+const QString kListError = QStringLiteral(
+    "Unerwarteter Fehler in der Liste dieser Ansicht, bitte kontrollieren Sie die Definition der Liste in "
+    "dieser Ansicht");
+
+} // namespace
+
 TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgument, QWidget* parent)
     : QMainWindow(parent), programDir_(programDir), startIP_(startArgument) {
     setObjectName(QStringLiteral("LumaraMainF"));
     setWindowTitle(QStringLiteral("Lumara"));
-    lastConnectionCheck_ = QDateTime::currentDateTime();
     wireParts();
     buildWindow();
     infoF_ = new TInfoF(this);
@@ -55,7 +62,13 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
 }
 
 TLumaraMainF::~TLumaraMainF() {
-    // the session (a child) stops taking the library's notices as it goes
+    // The flows and the session go while the window is whole: nothing they say
+    // or ask reaches a window half destroyed. The session stops taking the
+    // library's notices as it goes.
+    delete flows_;
+    flows_ = nullptr;
+    delete session_;
+    session_ = nullptr;
     // The hooks name this window: no view window outliving it may call them.
     ViewHooks() = ClientViewHooks();
     SetSpeechOutput(nullptr);
@@ -67,21 +80,25 @@ static_assert(TValueOutbox::kBusy == EngineResult::Busy);
 void TLumaraMainF::wireParts() {
     session_ = new TEngineSession([this] { return engineTarget(); }, this);
     connect(session_, &TEngineSession::busyChanged, this, &TLumaraMainF::showWaiting);
-    // the only place changes are taken: the library gives no further notice
-    // while some wait, so all of them are taken at once
-    connect(session_, &TEngineSession::changesWaiting, this, &TLumaraMainF::takePushedChanges);
-    // what follows the end belongs to no execution: the session drops it
-    connect(session_, &TEngineSession::engineEnded, this, &TLumaraMainF::engineEnded);
-    // the alive check's answers, taken while signed on with no flow running
-    connect(session_, &TEngineSession::aliveChecked, this,
-            [this] { lastConnectionCheck_ = QDateTime::currentDateTime(); });
-    auto supervised = [this] { return activeConnection_ && flow_ == Flow::None && !closing_; };
-    connect(session_, &TEngineSession::slotLost, this, [this, supervised] {
-        if (supervised()) signOnAfterLostSlot();
+
+    // The connection flows: sign-on, proof, alive check, reconnections and the
+    // engine's end; the window shows what they say and answers what they ask.
+    flows_ = new TConnectionFlows(*session_, *this, settings_.Config, this);
+    connect(flows_, &TConnectionFlows::statusChanged, this, &TLumaraMainF::setStatus);
+    connect(flows_, &TConnectionFlows::enginePeerShown, this, &TLumaraMainF::showEnginePeer);
+    connect(flows_, &TConnectionFlows::flowRunning, this, [this](bool running) {
+        connectBt_->setEnabled(!running);
+        if (QAction* a = action(QStringLiteral("ConnectMp"))) a->setEnabled(!running);
+        if (!running)
+            actionBt_->setEnabled(true);
+        else if (connectMode_)
+            actionBt_->setEnabled(false);
     });
-    connect(session_, &TEngineSession::lost, this, [this, supervised] {
-        if (supervised()) lostConnection();
+    connect(flows_, &TConnectionFlows::signedOnShown, this, [this](bool byUser) {
+        setConnectMode(false);
+        if (byUser) connectBt_->setToolTip(QStringLiteral("Verbindung beenden"));
     });
+    connect(flows_, &TConnectionFlows::changesWaiting, this, &TLumaraMainF::takePushedChanges);
 
     TValueOutbox::Sender sender;
     sender.start = [this](std::vector<OutboxValue> values, TValueOutbox::Done done) {
@@ -89,7 +106,7 @@ void TLumaraMainF::wireParts() {
         for (const OutboxValue& value : values)
             outgoing.push_back({value.objIdxMain, value.text});
         return session_->sendValues(
-            myViewHandle_ + 11, std::move(outgoing), callDeadline(),
+            flows_->slot() + 11, std::move(outgoing), std::chrono::milliseconds(Timings().callDeadlineMs),
             [values, done](const std::vector<TEngineSession::OutgoingValue>& results, bool timedOut) {
                 std::vector<OutboxValue> sent = values;
                 for (std::size_t i = 0; i < sent.size() && i < results.size(); ++i)
@@ -101,22 +118,26 @@ void TLumaraMainF::wireParts() {
     // a new sign-on, the wait for a new engine or a close: the values wait (the
     // flow's end or the tick sends them)
     TValueOutbox::Gate gate;
-    gate.open = [this] { return flow_ != Flow::Resend && !waitingForNewDravix_ && !closing_; };
-    gate.connected = [this] { return activeConnection_; };
-    outbox_ = new TValueOutbox(psObjList_, std::move(sender), std::move(gate), this);
-    connect(outbox_, &TValueOutbox::refused, this, &TLumaraMainF::valueRefused);
-
-    // The live views' tick: besides the changed objects, a value that waits in
-    // the outbox or is on its way, a flow that runs and the views not started
-    // yet keep it going.
-    tick_ = new TChangeTick(
-        Timings().updateIntervalMs,
-        [this] {
-            return (firstRun_ && !viewInfoList_.empty()) || !outbox_->empty() || outbox_->sending() ||
-                   flow_ != Flow::None;
+    gate.open = [this] { return flows_->valuesMayGo(); };
+    gate.connected = [this] { return flows_->signedOn(); };
+    // The live views: the view list, the objects, the windows open and kept,
+    // the pushed changes and the tick that paints them. Besides the changed
+    // objects, a value that waits in the outbox or is on its way and a flow that
+    // runs keep the tick going.
+    live_ = new TLiveViews(
+        [this](int code, const QString& argument, std::function<void(int, const QString&)> done) {
+            return session_->fetchDefinitions(code, argument, std::chrono::milliseconds(Timings().callDeadlineMs),
+                                              [done](const SessionAnswer& a) { done(a.result, a.text); });
         },
-        this);
-    connect(tick_, &TChangeTick::ticked, this, &TLumaraMainF::updateVisuTimerTimer);
+        [this] { return !outbox_->empty() || outbox_->sending() || flows_->running(); }, this);
+    connect(live_, &TLiveViews::instruction, this, [this](const QString& payload) { execInstruction(payload); });
+    connect(live_, &TLiveViews::listError, this, [this] { ShowErrorMessage(this, kListError); });
+    connect(&live_->tick(), &TChangeTick::ticked, this, &TLumaraMainF::updateVisuTimerTimer);
+
+    outbox_ = new TValueOutbox(live_->objects(), std::move(sender), std::move(gate), this);
+    // a refusal is the flows' to answer: a new sign-on, or the views closed
+    connect(outbox_, &TValueOutbox::refused, flows_, &TConnectionFlows::valueRefused);
+
 }
 
 void TLumaraMainF::buildWindow() {
@@ -198,10 +219,6 @@ void TLumaraMainF::buildWindow() {
     statusBar()->addWidget(statusLabel_, 1);
 
     qApp->installEventFilter(this);
-    testAliveTimer_ = new QTimer(this);
-    testAliveTimer_->setObjectName(QStringLiteral("TestAliveTimer"));
-    testAliveTimer_->setInterval(Timings().aliveTimerMs);
-    connect(testAliveTimer_, &QTimer::timeout, this, &TLumaraMainF::testAliveTimerTimer);
 }
 
 void TLumaraMainF::bindLibrary() {
@@ -210,8 +227,8 @@ void TLumaraMainF::bindLibrary() {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    tick_->start();
-    testAliveTimer_->start();
+    live_->tick().start();
+    flows_->superviseConnection();
 }
 
 void TLumaraMainF::showEvent(QShowEvent* event) {
@@ -232,30 +249,13 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
     if (closing_) return;
     closing_ = true;
     stopUpdateTick();
-    testAliveTimer_->stop();
-    endFlow();
-    session_->cancel(TEngineSession::Lane::Value);
+    flows_->beginClose();
     if (signOnDialog_) signOnDialog_->reject();
-    const bool slotHeld = activeConnection_ || myViewHandle_ >= 0;
-    if (slotHeld) setStatus(QStringLiteral("Abmeldung von Zentrale"));
+    // a sign-on on its way is waited for as long as a sign-off
+    if (flows_->slotHeld() || flows_->signOnOnItsWay()) setStatus(QStringLiteral("Abmeldung von Zentrale"));
     saveViewAndConFiles();
     closeAllViews();
-    allLoaded_ = false;
-    activeConnection_ = false;
-    if (slotHeld) {
-        signOff(64, [this] { finishClose(); });
-    } else if (signOnOnItsWay_) {
-        // The sign-on's answer gives its slot back and closes; it is waited for
-        // as long as a sign-off.
-        setStatus(QStringLiteral("Abmeldung von Zentrale"));
-        QTimer::singleShot(Timings().closeSignOffMs, this, [this] {
-            if (!signOnOnItsWay_) return;
-            dropSignOn();
-            finishClose();
-        });
-    } else {
-        finishClose();
-    }
+    flows_->finishClose([this] { finishClose(); });
 }
 
 void TLumaraMainF::finishClose() {
@@ -278,7 +278,7 @@ bool TLumaraMainF::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::Wheel:
         // input may leave a value to send, now or from a dialog's timer
-        tick_->inputSeen();
+        live_->tick().inputSeen();
         break;
     default:
         break;
@@ -298,9 +298,7 @@ QStringList TLumaraMainF::listedTexts() const {
 }
 
 QString TLumaraMainF::currentUser() const {
-    return curUsrIdx_ >= 0 && curUsrIdx_ < static_cast<int>(userTable_.size())
-               ? userTable_[static_cast<std::size_t>(curUsrIdx_)].Name
-               : QString();
+    return flows_->currentUser();
 }
 
 QAction* TLumaraMainF::action(const QString& objectName) const {
@@ -314,7 +312,6 @@ void TLumaraMainF::setStatus(const QString& text) {
 }
 
 void TLumaraMainF::showEnginePeer(bool unreachable) {
-    engineUnreachable_ = unreachable;
     // an address given with ":port" is called at that port, as the library does
     const QString host = engineHost();
     const QString peer = QStringLiteral("Zentrale ") +
@@ -329,9 +326,8 @@ void TLumaraMainF::setConnectMode(bool on) {
 
 void TLumaraMainF::showViewList() {
     viewBox_->clear();
-    for (const TViewInfo& view : viewInfoList_)
+    for (const TViewInfo& view : live_->views())
         viewBox_->addItem(ViewListText(view));
-    viewWindowOpen_.assign(viewInfoList_.size(), false);
 }
 
 void TLumaraMainF::showConnectionList() {
@@ -357,7 +353,7 @@ void TLumaraMainF::actionClicked() {
         }
         curConLb_->setText(entry.Name);
         viewBox_->clear();
-        connectEngine();
+        flows_->userConnect();
         actionBt_->setText(QStringLiteral("&Anzeigen"));
         return;
     }
@@ -394,24 +390,9 @@ void TLumaraMainF::closeAllViews() {
     }
     viewWindows_.clear();
     outbox_->clear();
-    tick_->clear();
     session_->cancel(TEngineSession::Lane::View);
     viewBox_->clear();
-    viewInfoList_.clear();
-    viewWindowOpen_.clear();
-    psObjList_.clear();
-}
-
-void TLumaraMainF::closeViewsAndSignOff(std::function<void()> done) {
-    saveViewAndConFiles();
-    closeAllViews();
-    allLoaded_ = false;
-    if (activeConnection_) {
-        activeConnection_ = false;
-        signOff(64, std::move(done));
-    } else if (done) {
-        done();
-    }
+    live_->clear(); // the objects go with the views
 }
 
 void TLumaraMainF::saveViewAndConFiles() {
@@ -419,14 +400,15 @@ void TLumaraMainF::saveViewAndConFiles() {
     std::vector<ViewPlace> places;
     // The view windows come with their own window; until then the stored places
     // of the views that were opened are kept.
-    for (std::size_t i = 0; i < viewInfoList_.size() && i < viewWindowOpen_.size(); ++i) {
-        if (!viewWindowOpen_[i]) continue;
-        const TViewInfo& v = viewInfoList_[i];
+    for (std::size_t i = 0; i < live_->views().size(); ++i) {
+        if (!live_->windowOpen(static_cast<int>(i))) continue;
+        const TViewInfo& v = live_->views()[i];
         const QWidget* window = viewWindow(static_cast<int>(i));
         places.push_back({v.Name, window ? window->geometry() : QRect(v.Left, v.Top, v.Width, v.Height)});
     }
     if (!places.empty())
-        SaveViewPlaces(folder + u'/' + ViewPlacesFileName(!connectionList_.empty(), pgmName_), places);
+        SaveViewPlaces(folder + u'/' + ViewPlacesFileName(!connectionList_.empty(), flows_->programName()),
+                       places);
     if (!connectionList_.empty() && settings_.Config.ConListEnabled)
         SaveConnectionList(folder, connectionList_);
 }
@@ -449,7 +431,8 @@ void TLumaraMainF::updateClicked() {
 }
 
 void TLumaraMainF::programInfoClicked() {
-    ShowInfoMessage(this, QStringLiteral("Name des aktuellen Programms: %1 vom %2.").arg(pgmName_, pgmDate_));
+    ShowInfoMessage(this, QStringLiteral("Name des aktuellen Programms: %1 vom %2.")
+                              .arg(flows_->programName(), flows_->programDate()));
 }
 
 void TLumaraMainF::helpClicked() {

@@ -2,7 +2,7 @@
 // definitions loaded first) and the instructions the engine pushes.
 
 #include "client/ClientMessages.h"
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
@@ -25,28 +25,22 @@ TLumaraShowF* TLumaraMainF::viewWindow(int index) const {
     return viewWindows_[static_cast<std::size_t>(index)].data();
 }
 
-QString TLumaraMainF::objectDefinitionsArgument(int index) const {
-    return index >= 0 && index < static_cast<int>(viewInfoList_.size())
-               ? viewInfoList_[static_cast<std::size_t>(index)].Name
-               : QStringLiteral("ALL");
-}
-
 void TLumaraMainF::openView(int index) {
-    if (index < 0 || index >= static_cast<int>(viewInfoList_.size())) return;
-    viewWindows_.resize(viewInfoList_.size());
-    viewWindowOpen_.resize(viewInfoList_.size(), false);
-    if (!viewWindow(index) && !viewInfoList_[static_cast<std::size_t>(index)].Loaded) {
+    std::vector<TViewInfo>& views = live_->views();
+    if (!live_->valid(index)) return;
+    viewWindows_.resize(views.size());
+    if (!viewWindow(index) && !views[static_cast<std::size_t>(index)].Loaded) {
         // the definitions come first (on a worker); a load of another view that
         // runs goes first
         if (session_->running(TEngineSession::Lane::View)) {
             QTimer::singleShot(50, this, [this, index] { openView(index); });
             return;
         }
-        const QString name = viewInfoList_[static_cast<std::size_t>(index)].Name;
-        LoadView(index, [this, index, name](bool) {
-            if (index < static_cast<int>(viewInfoList_.size()) &&
-                viewInfoList_[static_cast<std::size_t>(index)].Name == name) {
-                viewInfoList_[static_cast<std::size_t>(index)].Loaded = true;
+        const QString name = views[static_cast<std::size_t>(index)].Name;
+        live_->load(index, [this, index, name](bool) {
+            std::vector<TViewInfo>& now = live_->views();
+            if (live_->valid(index) && now[static_cast<std::size_t>(index)].Name == name) {
+                now[static_cast<std::size_t>(index)].Loaded = true;
                 openView(index);
             }
         });
@@ -57,9 +51,7 @@ void TLumaraMainF::openView(int index) {
         if (settings_.Config.OnlyOneWin)
             for (std::size_t i = 0; i < viewWindows_.size(); ++i)
                 if (viewWindows_[i] && static_cast<int>(i) != index) viewWindows_[i]->hide();
-        viewWindowOpen_[static_cast<std::size_t>(index)] = true;
-        QStringList toReopen = viewsWasActive_.split(u';', Qt::SkipEmptyParts);
-        if (toReopen.removeAll(QString::number(index)) > 0) viewsWasActive_ = toReopen.join(u';');
+        live_->windowOpened(index);
         if (settings_.Config.OpenFullScreen && !window->isVisible()) {
             window->SetFullMode(true);
         }
@@ -67,14 +59,14 @@ void TLumaraMainF::openView(int index) {
         window->raise();
         window->activateWindow();
     }
-    if (activeConnection_ && !tick_->active()) tick_->start();
+    if (flows_->signedOn() && !live_->tick().active()) live_->tick().start();
     emit viewOpenRequested(index);
 }
 
 void TLumaraMainF::createViewWindow(int index) {
-    const TViewInfo& view = viewInfoList_[static_cast<std::size_t>(index)];
+    const TViewInfo& view = live_->views()[static_cast<std::size_t>(index)];
     ViewContext context;
-    context.objects = &psObjList_;
+    context.objects = &live_->objects();
     context.config = &settings_.Config;
     context.bitmapDirFromConfig = settings_.BitmapDirFromConfig;
     context.execPgmVisuInstruction = [this](const QString& name) { execPgmVisuInstruction(name); };
@@ -88,27 +80,20 @@ void TLumaraMainF::createViewWindow(int index) {
     attachViewDialogs(*window);
     const bool all = view.Name == QString::fromLatin1(TViewInfo::kAllObjectsName);
     window->InitView(index, all ? 1 : 0, view, all ? QStringLiteral("Alle Objekte") : view.Name,
-                     all || view.InputOK || userTable_.empty());
+                     all || view.InputOK || !flows_->hasUsers());
     window->setGeometry(view.Left, view.Top, std::max(view.Width, 50), std::max(view.Height, 50));
     connect(window, &TLumaraShowF::closed, this, [this](int closedIndex) {
-        if (closedIndex >= 0 && closedIndex < static_cast<int>(viewWindowOpen_.size()))
-            viewWindowOpen_[static_cast<std::size_t>(closedIndex)] = false;
+        live_->windowClosed(closedIndex);
     });
     viewWindows_[static_cast<std::size_t>(index)] = window;
 }
 
 void TLumaraMainF::startViews() {
-    if (!firstRun_ || viewInfoList_.empty()) return;
-    firstRun_ = false;
+    if (!live_->takeFirstStart()) return;
     if (settings_.Config.ShowAll)
-        for (int i = 0; i < static_cast<int>(viewInfoList_.size()); ++i)
+        for (int i = 0; i < static_cast<int>(live_->views().size()); ++i)
             openView(i);
     if (!settings_.Config.StartView.isEmpty()) execPgmVisuInstruction(settings_.Config.StartView);
-}
-
-void TLumaraMainF::engineEnded() {
-    saveViewAndConFiles();
-    lostConnection();
 }
 
 bool TLumaraMainF::execInstruction(const QString& payload) {

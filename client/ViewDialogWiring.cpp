@@ -1,6 +1,6 @@
 // The view windows' hooks filled with the client's dialogs: time tables,
 // heating windows, colour light, the message window and speech.
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
@@ -92,14 +92,14 @@ void TLumaraMainF::installViewDialogs() {
     // Both tables name objects the view may not hold: all objects are loaded first.
     hooks.presenceTimes = [this, commandFor](TLumaraShowF& window) {
         QPointer<TLumaraShowF> w(&window);
-        LoadView(-99, [this, w, commandFor](bool) {
-            if (w && w->dialogParts()) OpenPresenceTimes(w, commandFor(*w->dialogParts()), psObjList_);
+        live_->load(-99, [this, w, commandFor](bool) {
+            if (w && w->dialogParts()) OpenPresenceTimes(w, commandFor(*w->dialogParts()), live_->objects());
         });
     };
     hooks.macroTimes = [this, commandFor](TLumaraShowF& window) {
         QPointer<TLumaraShowF> w(&window);
-        LoadView(-99, [this, w, commandFor](bool) {
-            if (w && w->dialogParts()) OpenMacroTimes(w, commandFor(*w->dialogParts()), psObjList_);
+        live_->load(-99, [this, w, commandFor](bool) {
+            if (w && w->dialogParts()) OpenMacroTimes(w, commandFor(*w->dialogParts()), live_->objects());
         });
     };
     hooks.roomControllerWindow = [](QWidget* owner, TPSObj& obj, int left, int top) {

@@ -38,6 +38,15 @@ SignOnReply ParseSignOnReply(const QString& reply) {
     return r;
 }
 
+QString TooManyClientsText() {
+    return QStringLiteral(
+        "Es sind zuviele Visualisierungs-Geräte aktiv, eine neue Visualisierung kann nicht geöffnet werden.");
+}
+
+QString NotCheckedText() {
+    return QStringLiteral("Die Zentrale hat die Anmeldung nicht geprüft, bitte erneut versuchen.");
+}
+
 QString OwnAddressRefusedText(const QString& own, const QString& seen) {
     const QString head = QStringLiteral("Die Zentrale lehnt die Anmeldung ab: ");
     const QString tail =

@@ -28,6 +28,11 @@ SignOnReply ParseSignOnReply(const QString& reply);
 // address towards the engine, empty when unknown; when it equals the own address a
 // router or container between translates it, and the engine's view is unknown here.
 QString OwnAddressRefusedText(const QString& own, const QString& seen);
+// The engine has no client slot left (or none the client accepts).
+QString TooManyClientsText();
+// The engine checked none of the tries made for one password (it is busy
+// refusing guesses): no wrong password, the person may try again.
+QString NotCheckedText();
 
 // A view name's rights in a user's rights text: false when the view is not listed;
 // inputOK false for ":0".

@@ -23,6 +23,14 @@ inline constexpr int kMaxProofRounds = 1'000'000;
 // derivation parameters (one engine run), so the client can sign on again without
 // asking for the password, which it never keeps. Held in memory only and wiped when
 // dropped; copies are not made.
+// The engine's answer to a user check (name and password), as the sign-on dialog
+// shows it.
+struct UserCheck {
+    enum class Outcome { Passed, Wrong, NotChecked };
+    Outcome outcome = Outcome::Wrong;
+    QString text; // Passed: the user's view rights; NotChecked: why, said to the user
+};
+
 class TProofKey {
 public:
     TProofKey() = default;

@@ -4,12 +4,12 @@
 // worker; its done follows on the session's thread. The library's change
 // notice comes out as the signal changesWaiting, and takeChanges hands them on as
 // records; the engine's end among them is the signal engineEnded. Nothing here
-// shows anything (QtCore only).
+// shows anything (QtCore only). The library's declarations stay in the session's
+// source file: this header names only the client's own types, so a window that
+// includes it does not reach the library.
 #pragma once
 
 #include "client/model/ChangeList.h"
-#include "comm/Skervil.h"
-#include "comm/qt/EngineLane.h"
 
 #include <QObject>
 #include <QString>
@@ -19,34 +19,47 @@
 #include <memory>
 #include <vector>
 
-class SkervilNotices;
-
 namespace lumara {
 
 class TProofKey;
 
-// The library's results the session's callers tell apart.
+// The library's results the session's callers tell apart (the session's source
+// checks them against the library's).
 namespace EngineResult {
-inline constexpr int Failed = SKERVIL_FAILED;          // nobody answered (or past the deadline)
-inline constexpr int Refused = SKERVIL_REFUSED;        // the engine refused the call
-inline constexpr int Busy = SKERVIL_BUSY;              // the engine's queue was full
-inline constexpr int NotChecked = SKERVIL_NOT_CHECKED; // a user proof the engine did not check
+inline constexpr int Failed = -1;     // nobody answered (or past the deadline)
+inline constexpr int Refused = -2;    // the engine refused the call
+inline constexpr int Busy = -4;       // the engine's queue was full
+inline constexpr int NotChecked = -5; // a user proof the engine did not check
 } // namespace EngineResult
+
+// What a call gave: the library's result and the reply text; timedOut when the
+// deadline passed first (result Failed, no text).
+struct SessionAnswer {
+    bool timedOut = false;
+    int result = EngineResult::Failed;
+    QString text;
+};
+
+// Where the engine is: the library's address text and port.
+struct SessionTarget {
+    QString host;
+    int port = 0;
+};
 
 // An engine command with its reply (result, text) on the caller's thread; false
 // when it could not start. The view windows' dialogs get one of these.
-using SessionCommand =
-    std::function<bool(int code, const QString& text, int size, std::function<void(int, const QString&)> reply)>;
+using SessionCommand = std::function<bool(int code, const QString& text, int size,
+                                          std::function<void(int, const QString&)> reply)>;
 
 class TEngineSession : public QObject {
     Q_OBJECT
 public:
     enum class Lane { Connection, View, Value, SignOff };
-    using Done = std::function<void(const EngineAnswer&)>;
+    using Done = std::function<void(const SessionAnswer&)>;
     using Ms = std::chrono::milliseconds;
 
     // target: where the engine is, asked at each call (the settings may change it).
-    TEngineSession(std::function<EngineTarget()> target, QObject* parent = nullptr);
+    TEngineSession(std::function<SessionTarget()> target, QObject* parent = nullptr);
     ~TEngineSession() override;
 
     // Binds libSkervil.so of the program folder (false: bindError says why), with
@@ -54,9 +67,7 @@ public:
     bool bind(const QString& programDir, int connectMs, int replyMs);
     bool bound() const;
     QString bindError() const;
-    EngineTarget target() const { return target_(); }
-    // The library, for a caller that holds a lane of its own (tests).
-    std::shared_ptr<SkervilLibrary> sharedLibrary() const { return library_; }
+    SessionTarget target() const { return target_(); }
 
     // The callback server on the own address and port (empty: the library's choice).
     bool startCallbackServer(const QString& ownAddress, int ownPort);
@@ -85,7 +96,8 @@ public:
         int result = EngineResult::Failed;
     };
     using ValuesDone = std::function<void(const std::vector<OutgoingValue>&, bool timedOut)>;
-    [[nodiscard]] bool sendValues(int source, std::vector<OutgoingValue> values, Ms deadline, ValuesDone done);
+    [[nodiscard]] bool sendValues(int source, std::vector<OutgoingValue> values, Ms deadline,
+                                  ValuesDone done);
     // The own address the route to the engine goes out from (answer.text; empty
     // when unknown), on the connection lane.
     [[nodiscard]] bool localAddressTowards(Ms deadline, Done done);
@@ -99,7 +111,8 @@ public:
     // connection lane: checked follows when the engine answered (true: the slot is
     // still the client's); an answer of 2 to 4 (the slot went to another caller)
     // is the signal slotLost, no answer the signal lost.
-    [[nodiscard]] bool checkAlive(const QString& slotText, const QString& ownAddress, int ownPort, Ms deadline);
+    [[nodiscard]] bool checkAlive(const QString& slotText, const QString& ownAddress, int ownPort,
+                                  Ms deadline);
 
     // Hands the changes the engine pushed to apply, oldest first (none while not
     // bound). The engine's end among them stops there: the signal engineEnded
@@ -138,15 +151,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TEngineLane* laneOf(Lane lane) const;
+    struct Library; // the library, its notices and lanes (EngineSession.cpp)
 
-    std::function<EngineTarget()> target_;
-    std::shared_ptr<SkervilLibrary> library_;
-    std::unique_ptr<SkervilNotices> notices_;
-    TEngineLane* connectionLane_;
-    TEngineLane* viewLane_;
-    TEngineLane* valueLane_;
-    TEngineLane* signOffLane_;
+    std::function<SessionTarget()> target_;
+    std::unique_ptr<Library> d_;
     bool serverRunning_ = false;
 };
 

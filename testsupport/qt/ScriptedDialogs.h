@@ -23,7 +23,9 @@ public:
     }
     ~ScriptedDialogs() {
         SetModalHook({});
-        EXPECT_TRUE(steps_.empty()) << steps_.size() << " scripted dialog(s) never came";
+        if (unusedFails) {
+            EXPECT_TRUE(steps_.empty()) << steps_.size() << " scripted dialog(s) never came";
+        }
     }
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
@@ -52,6 +54,12 @@ public:
     // Texts of the message boxes shown so far, in order.
     QStringList messages;
     int shown = 0;
+    // Runs after each step, before the dialog's result is taken (a dialog that
+    // still works on may be waited for here).
+    Step afterStep;
+    // Steps that never met their dialog fail the test at the end (a script that
+    // asks pending() itself may turn this off).
+    bool unusedFails = true;
 
 private:
     int answer(QDialog& dialog) {
@@ -67,6 +75,7 @@ private:
         dialog.setResult(QDialog::Rejected);
         dialog.show();
         step(dialog);
+        if (afterStep) afterStep(dialog);
         if (dialog.isVisible()) dialog.reject();
         return dialog.result();
     }

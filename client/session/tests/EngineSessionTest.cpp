@@ -67,18 +67,18 @@ struct SessionFixture : ::testing::Test {
         ASSERT_TRUE(session.bind(QString::fromUtf8(HA_BIN_DIR), 1000, 3000)) << session.bindError().toStdString();
     }
     StandIn standIn;
-    TEngineSession session{[this] { return EngineTarget{QStringLiteral("127.0.0.1"), standIn.thread.port()}; }};
+    TEngineSession session{[this] { return SessionTarget{QStringLiteral("127.0.0.1"), standIn.thread.port()}; }};
 };
 
 TEST(EngineSession, AFolderWithoutTheLibraryIsSaidAndNothingRuns) {
     TestCoreApp();
     QTemporaryDir empty;
-    TEngineSession session([] { return EngineTarget{QStringLiteral("127.0.0.1"), 1}; });
+    TEngineSession session([] { return SessionTarget{QStringLiteral("127.0.0.1"), 1}; });
     EXPECT_FALSE(session.bind(empty.path(), 1000, 1000));
     EXPECT_FALSE(session.bound());
     EXPECT_EQ(session.bindError(), QStringLiteral("Skervil.DLL not found"));
     EXPECT_FALSE(session.command(TEngineSession::Lane::Connection, 1000, QString(), 100, 1s,
-                                 [](const EngineAnswer&) { ADD_FAILURE() << "answered"; }));
+                                 [](const SessionAnswer&) { ADD_FAILURE() << "answered"; }));
     EXPECT_FALSE(session.startCallbackServer(QString(), 0));
     int taken = 0;
     session.takeChanges([&taken](const PushedChange&) { ++taken; });
@@ -89,19 +89,19 @@ TEST_F(SessionFixture, ACommandIsAnsweredOnTheSessionsThreadAndEachLaneCarriesOn
     standIn.delayMs = 300;
     std::vector<bool> busy;
     QObject::connect(&session, &TEngineSession::busyChanged, [&busy](bool b) { busy.push_back(b); });
-    std::optional<EngineAnswer> first, second;
+    std::optional<SessionAnswer> first, second;
     QThread* answeredOn = nullptr;
     ASSERT_TRUE(session.command(TEngineSession::Lane::Connection, 1000, QStringLiteral("Küche"), 1000, 5s,
-                                [&](const EngineAnswer& a) {
+                                [&](const SessionAnswer& a) {
                                     first = a;
                                     answeredOn = QThread::currentThread();
                                 }));
     // the lane is taken; another lane is free
     EXPECT_TRUE(session.running(TEngineSession::Lane::Connection));
     EXPECT_FALSE(session.command(TEngineSession::Lane::Connection, 1000, QString(), 100, 5s,
-                                 [](const EngineAnswer&) { ADD_FAILURE() << "a second call on one lane"; }));
+                                 [](const SessionAnswer&) { ADD_FAILURE() << "a second call on one lane"; }));
     ASSERT_TRUE(session.command(TEngineSession::Lane::SignOff, 1002, QStringLiteral("3"), 100, 5s,
-                                [&](const EngineAnswer& a) { second = a; }));
+                                [&](const SessionAnswer& a) { second = a; }));
     ASSERT_TRUE(RunLoopUntil([&] { return first && second; }, 10000));
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_EQ(first->result, 1);
@@ -115,12 +115,12 @@ TEST_F(SessionFixture, ACancelledCallNeverAnswersAndAPassedDeadlineIsATimeOut) {
     standIn.delayMs = 1500;
     bool answered = false;
     ASSERT_TRUE(session.command(TEngineSession::Lane::View, 1010, QString(), 100, 5s,
-                                [&](const EngineAnswer&) { answered = true; }));
+                                [&](const SessionAnswer&) { answered = true; }));
     session.cancel(TEngineSession::Lane::View);
     EXPECT_FALSE(session.running(TEngineSession::Lane::View));
-    std::optional<EngineAnswer> late;
+    std::optional<SessionAnswer> late;
     ASSERT_TRUE(session.command(TEngineSession::Lane::Connection, 1300, QString(), 100, 200ms,
-                                [&](const EngineAnswer& a) { late = a; }));
+                                [&](const SessionAnswer& a) { late = a; }));
     ASSERT_TRUE(RunLoopUntil([&] { return late.has_value(); }, 10000));
     EXPECT_TRUE(late->timedOut);
     EXPECT_EQ(late->result, EngineResult::Failed);

@@ -7,7 +7,7 @@
 // second client is signed on that accepts and never answers.
 //
 // usage: LumaraPushBench [--rates 0,20,100,500] [--seconds N] [--slow-client] [--grab FILE]
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "common/EngineFileBuilder.h"

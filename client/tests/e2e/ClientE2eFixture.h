@@ -8,14 +8,17 @@
 // started here are ended.
 
 #include "client/CheckSignonF.h"
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "common/qt/SettingsStore.h"
+#include "comm/Skervil.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 #include "controls/ModalRun.h"
 #include "testsupport/ClientHome.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/RawPush.h"
+#include "testsupport/RpcTestSupport.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 #include "testsupport/qt/WaitUntil.h"
 #include "testsupport/qt/WritePicture.h"
 
@@ -63,16 +66,16 @@ inline bool WaitWhileChecking(QDialog& dialog, int ms = 15000) {
     return WaitUntil([&dialog] { return !dialog.property("checking").toBool(); }, ms);
 }
 
-// Answers modal dialogs by script (a dialog nobody scripted fails the test and is
-// rejected) and records the text of every message box.
-class Dialogs {
+// Answers modal dialogs by script (testsupport's ScriptedDialogs: a dialog nobody
+// scripted fails the test and is rejected) and records the text of every message
+// box; a dialog that still checks with the engine is waited for before its result
+// is taken. The tests ask allUsed themselves.
+class Dialogs : public ScriptedDialogs {
 public:
-    using Step = std::function<void(QDialog&)>;
     Dialogs() {
-        SetModalHook([this](QDialog& d) { return answer(d); });
+        afterStep = [](QDialog& d) { WaitWhileChecking(d); };
+        unusedFails = false;
     }
-    ~Dialogs() { SetModalHook({}); }
-    void expect(Step step) { steps_.push_back(std::move(step)); }
     // A message box: its picture is written under shot (when given) and OK is clicked.
     void expectMessage(const QString& shot = {}) {
         expect([shot](QDialog& d) {
@@ -82,27 +85,7 @@ public:
             box->button(QMessageBox::Ok)->click();
         });
     }
-    bool allUsed() const { return steps_.empty(); }
-    QStringList messages;
-
-private:
-    int answer(QDialog& dialog) {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) messages << box->text();
-        if (steps_.empty()) {
-            ADD_FAILURE() << "unscripted dialog " << dialog.windowTitle().toStdString() << ": "
-                          << (messages.isEmpty() ? std::string() : messages.last().toStdString());
-            return QDialog::Rejected;
-        }
-        Step step = std::move(steps_.front());
-        steps_.pop_front();
-        dialog.setResult(QDialog::Rejected);
-        dialog.show();
-        step(dialog);
-        WaitWhileChecking(dialog);
-        if (dialog.isVisible()) dialog.reject();
-        return dialog.result();
-    }
-    std::deque<Step> steps_;
+    bool allUsed() const { return pending() == 0; }
 };
 
 // The user types into the sign-on dialog and clicks OK (its picture is written under
@@ -117,6 +100,41 @@ inline Dialogs::Step SignOnAs(const QString& name, const QString& password, cons
         d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
     };
 }
+
+// A stand-in engine's sign-on reply (1001) in a project with the user "anna": slot 0
+// and a challenge asking for rounds derivation rounds.
+inline std::string StandInUserSignOn(int rounds = 1000) {
+    return "0;1;Fremdhaus;01.01.2024;x;4.2-1@USR:1#User=anna;;Wohnen:1#@CHL:" + std::string(64, 'a') +
+           "$pbkdf2-sha256$" + std::to_string(rounds) + "$00112233";
+}
+
+// The user types "anna" and "geheim" into the sign-on dialog, clicks OK and waits
+// (at most a minute) until the engine's check has come back.
+inline void TypeAnnaAndWait(QDialog& d) {
+    auto* form = qobject_cast<TCheckSignonF*>(&d);
+    ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+    form->nameEdit()->setText(QStringLiteral("anna"));
+    form->passwordEdit()->setText(QStringLiteral("geheim"));
+    d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+    ASSERT_TRUE(WaitWhileChecking(d, 60000));
+}
+
+// A stand-in engine on loopback: "comdravix" answers each command code with the
+// text answer gives (on the server's thread). Declared after what answer uses.
+class StandInEngine {
+public:
+    explicit StandInEngine(std::function<std::string(int code)> answer)
+        : comdravix_("comdravix", &server_, [answer = std::move(answer)](XmlRpcValue& p, XmlRpcValue& result) {
+              result = Params({answer(p[0].getInt())});
+          }) {}
+    bool start() { return thread_.start(); }
+    int port() const { return thread_.port(); }
+
+private:
+    XmlRpc::XmlRpcServer server_;
+    RpcTest::FunctionMethod comdravix_;
+    RpcTest::ServerThread thread_{server_};
+};
 
 class ClientE2eTest : public ::testing::Test {
 protected:
@@ -144,6 +162,12 @@ protected:
         if (engine) engine->stop();
     }
 
+    // Starts the stand-in engine and points the client at its port.
+    bool useStandIn(StandInEngine& standIn) {
+        if (!standIn.start()) return false;
+        port = standIn.port();
+        return true;
+    }
     // Starts Dravix on the client home; waits until clients can sign on.
     void startEngine(bool withUsers) { startEngine(withUsers, {}); }
     // The same with the project's users replaced ("name;stored password;rights").

@@ -79,14 +79,11 @@ TEST_F(EngineLaterTest, AClientStartedForAProjectSignsOnOnlyToThatProjectsEngine
 // itself: the refusal is said once and the client waits for the user.
 TEST_F(EngineLaterTest, AnEngineThatRefusedAtTheStartIsNotAskedAgainByItself) {
     std::atomic<int> signOns{0};
-    XmlRpc::XmlRpcServer server;
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        if (p[0].getInt() == 1001) ++signOns;
-        result = Params({std::string(p[0].getInt() == 1001 ? "-1" : "1")});
+    StandInEngine standIn([&](int code) {
+        if (code == 1001) ++signOns;
+        return std::string(code == 1001 ? "-1" : "1");
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
+    ASSERT_TRUE(useStandIn(standIn));
     dialogs.expectMessage();
     startClient();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
@@ -126,32 +123,18 @@ TEST_F(EngineLaterTest, AProofNotCheckedIsTriedAgainAfterGrowingPauses) {
     std::vector<std::pair<int, qint64>> calls; // code, ms since the start
     QElapsedTimer clock;
     clock.start();
-    XmlRpc::XmlRpcServer server;
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        const int code = p[0].getInt();
+    StandInEngine standIn([&](int code) {
         {
             std::lock_guard lock(mutex);
             calls.emplace_back(code, clock.elapsed());
         }
-        std::string answer = "1";
-        if (code == 1001)
-            answer = "0;1;Fremdhaus;01.01.2024;x;4.2-1@USR:1#User=anna;;Wohnen:1#@CHL:" + std::string(64, 'a') +
-                     "$pbkdf2-sha256$1000$00112233";
-        else if (code == 1003)
-            answer = "*R";
-        result = Params({answer});
+        if (code == 1001) return StandInUserSignOn();
+        return std::string(code == 1003 ? "*R" : "1");
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
+    ASSERT_TRUE(useStandIn(standIn));
     dialogs.expect([&](QDialog& d) {
-        auto* form = qobject_cast<TCheckSignonF*>(&d);
-        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
-        form->nameEdit()->setText(QStringLiteral("anna"));
-        form->passwordEdit()->setText(QStringLiteral("geheim"));
-        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
-        ASSERT_TRUE(WaitWhileChecking(d, 60000));
-        EXPECT_EQ(form->errorTries(), 0);
+        TypeAnnaAndWait(d);
+        EXPECT_EQ(qobject_cast<TCheckSignonF*>(&d)->errorTries(), 0);
     });
     dialogs.expectMessage(QStringLiteral("lumara-signon-not-checked"));
     startClient();

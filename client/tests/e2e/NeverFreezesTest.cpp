@@ -335,24 +335,19 @@ using Home = testproject::ClientHome;
 // keeps its event loop running throughout.
 TEST_F(NeverFreezesTest, AChallengeAskingTooManyRoundsFreezesNothing) {
     std::atomic<int> signOns{0}, checks{0};
-    XmlRpc::XmlRpcServer server;
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        const int code = p[0].getInt();
+    StandInEngine standIn([&](int code) {
         std::string answer = "1";
         if (code == 1001) {
             // the first try signs on for its own challenge, as every try does
             const int rounds = signOns++ < 2 ? 10'000'000 : kMaxProofRounds;
-            answer = "0;1;Fremdhaus;01.01.2024;x;4.2-1@USR:1#User=anna;;Wohnen:1#@CHL:" + std::string(64, 'a') +
-                     "$pbkdf2-sha256$" + std::to_string(rounds) + "$00112233";
+            answer = StandInUserSignOn(rounds);
         } else if (code == 1003) {
             ++checks;
             answer = "*F";
         }
-        result = Params({answer});
+        return answer;
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
+    ASSERT_TRUE(useStandIn(standIn));
 
     qint64 largestGap = 0;
     QElapsedTimer beat;

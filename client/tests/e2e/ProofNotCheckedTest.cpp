@@ -22,32 +22,20 @@ class ProofNotCheckedTest : public ClientE2eTest {};
 
 TEST_F(ProofNotCheckedTest, TheClientSignsOnAgainWithoutCountingAWrongPassword) {
     std::atomic<int> signOns{0}, checks{0};
-    XmlRpc::XmlRpcServer server;
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        const int code = p[0].getInt();
+    StandInEngine standIn([&](int code) {
         std::string answer = "1";
         if (code == 1001) {
             ++signOns;
-            answer = "0;1;Fremdhaus;01.01.2024;x;4.2-1@USR:1#User=anna;;Wohnen:1#@CHL:" + std::string(64, 'a') +
-                     "$pbkdf2-sha256$1000$00112233";
+            answer = StandInUserSignOn();
         } else if (code == 1003) {
             answer = checks++ < 2 ? "*R" : "Wohnen:1"; // two unchecked, then in
         } else if (code == 1000) {
             answer = "(1);[Wohnen;0;0;100;100;;0];";
         }
-        result = Params({answer});
+        return answer;
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
-    dialogs.expect([&](QDialog& d) {
-        auto* form = qobject_cast<TCheckSignonF*>(&d);
-        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
-        form->nameEdit()->setText(QStringLiteral("anna"));
-        form->passwordEdit()->setText(QStringLiteral("geheim"));
-        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click(); // once
-        ASSERT_TRUE(WaitWhileChecking(d, 60000));
-    });
+    ASSERT_TRUE(useStandIn(standIn));
+    dialogs.expect(TypeAnnaAndWait); // OK once
     startClient();
     ASSERT_TRUE(waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); },
                         60000));

@@ -131,15 +131,12 @@ TEST_F(ClientE2eTest, ASlotGivenToAnotherCallerIsSignedOnAgainAtOnce) {
 // A stand-in engine refuses the sign-on with "*A": the client's own-address
 // setting is not the address the engine sees. The client says so, naming both.
 TEST_F(ClientE2eTest, ASignOnRefusedForTheOwnAddressNamesBothAddresses) {
-    XmlRpc::XmlRpcServer server;
     std::atomic<int> signOns{0};
-    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
-        if (p[0].getInt() == 1001) ++signOns;
-        result = Params({std::string(p[0].getInt() == 1001 ? "*A" : "1")});
+    StandInEngine standIn([&](int code) {
+        if (code == 1001) ++signOns;
+        return std::string(code == 1001 ? "*A" : "1");
     });
-    RpcTest::ServerThread thread(server);
-    ASSERT_TRUE(thread.start());
-    port = thread.port();
+    ASSERT_TRUE(useStandIn(standIn));
     ownAddress = QStringLiteral("127.0.0.2"); // the engine sees 127.0.0.1
     dialogs.expectMessage(QStringLiteral("lumara-signon-own-address-refused"));
     startClient();

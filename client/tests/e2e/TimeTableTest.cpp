@@ -6,7 +6,6 @@
 #include "client/dialogs/AnwSimTabF.h"
 #include "client/dialogs/MakroTimesTabF.h"
 #include "client/dialogs/ObjTimeTableF.h"
-#include "comm/qt/EngineLane.h"
 #include "client/dialogs/TimeTableExchange.h"
 #include "controls/ClockInpE.h"
 #include "testsupport/qt/WindowChild.h"
@@ -48,10 +47,12 @@ protected:
     }
     // The dialogs' engine calls on a lane of the test's, as a view window has one.
     EngineCommand command() {
-        if (!lane) lane = std::make_unique<TEngineLane>(client->sharedLibrary(), nullptr);
+        if (!lane) {
+            lane = std::make_unique<QObject>();
+            laneCommand = client->session()->sideLane(lane.get(), {}, std::chrono::seconds(10)).command;
+        }
         return [this](int code, const QString& text, int size, EngineReply reply) {
-            return lane->command(client->engineTarget(), code, text, size, std::chrono::seconds(10),
-                                 [reply](const EngineAnswer& answer) { reply(answer.result, answer.text); });
+            return laneCommand(code, text, size, std::move(reply));
         };
     }
     // Runs one exchange to its end: whether a table was sent.
@@ -92,7 +93,8 @@ protected:
 
     PSObjList objects;
     TimeTableThrottle throttle;
-    std::unique_ptr<TEngineLane> lane;
+    std::unique_ptr<QObject> lane; // the side lane's owner
+    SessionCommand laneCommand;
 };
 
 TEST_F(TimeTableE2eTest, LampTableWrittenAndReopened) {

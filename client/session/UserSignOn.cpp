@@ -11,11 +11,10 @@
 // client proves with it again without asking, as long as the engine runs with
 // the same derivation; otherwise it asks.
 
-#include "client/ClientMessages.h"
-#include "client/ClientTimings.h"
-#include "client/LumaraMainF.h"
+#include "client/session/ConnectionFlows.h"
+
+#include "client/model/ClientTimings.h"
 #include "client/model/EngineReplies.h"
-#include "controls/ModalRun.h"
 
 #include <QTimer>
 
@@ -27,7 +26,7 @@ namespace lumara {
 
 namespace {
 
-using Checked = TCheckSignonF::Checked;
+using Checked = UserCheck;
 
 const QString kNoConnection = QStringLiteral("Fehler - keine Verbindung");
 // The derivation is the client's own work, bounded by its rounds: on a busy computer
@@ -46,7 +45,7 @@ int NotCheckedPauseMs(int retry) {
 
 } // namespace
 
-void TLumaraMainF::proveUser(const QString& challenge) {
+void TConnectionFlows::proveUser(const QString& challenge) {
     if (!proofKey_.fits(challenge)) {
         proofKey_.clear(); // another engine run (or none kept): the person is asked
         giveBackSlotAndAskUser();
@@ -55,7 +54,7 @@ void TLumaraMainF::proveUser(const QString& challenge) {
     QElapsedTimer age;
     age.start();
     const QString name = proofKey_.name();
-    sendProof(proofKey_.checkRequest(myViewHandle_, challenge), age, [this, name](const EngineAnswer& a) {
+    sendProof(proofKey_.checkRequest(slot_, challenge), age, [this, name](const SessionAnswer& a) {
         if (a.result == 1 && !a.text.startsWith(u'*')) {
             notCheckedLeft_ = kNotCheckedTries;
             adoptUser(name, a.text);
@@ -83,61 +82,59 @@ void TLumaraMainF::proveUser(const QString& challenge) {
     });
 }
 
-void TLumaraMainF::giveBackSlotAndAskUser() {
+void TConnectionFlows::giveBackSlotAndAskUser() {
     // Nobody proves the slot while the person types: it goes back at once (each
     // try waits for that sign-off before it signs on).
     giveBackSlot();
     askUser();
 }
 
-void TLumaraMainF::giveBackSlot() {
+void TConnectionFlows::giveBackSlot() {
     signOff(32);
-    visuTabIdxInUlmo_.clear(); // nothing signs the number off again: it may be another's by then
+    slotText_.clear(); // nothing signs the number off again: it may be another's by then
 }
 
-void TLumaraMainF::askUser() {
-    stopUpdateTick();
+void TConnectionFlows::askUser() {
+    host_.tickStop();
     setStatus(QStringLiteral("Anmeldung an Zentrale"));
     const quint64 id = flowId_;
     const Flow flow = flow_;
-    TCheckSignonF dialog(
-        [this](const QString& name, const QString& password, TCheckSignonF::Answer answer) {
+    // The window asks the person (a dialog whose check runs here); it returns
+    // when the person has answered.
+    const TConnectionHost::UserGiven given = host_.askUser(
+        [this](const QString& name, const QString& password, std::function<void(const UserCheck&)> answer) {
             checkUser(name, password, std::move(answer));
-        },
-        this);
-    signOnDialog_ = &dialog;
-    const int answer = ExecModal(dialog);
-    signOnDialog_ = nullptr;
-    if (!flowCurrent(id)) return; // the window closed meanwhile
-    session_->cancel(TEngineSession::Lane::Connection); // a check still on its way is dropped
-    const bool accepted = answer == QDialog::Accepted && !dialog.userName().isEmpty();
-    if (accepted) adoptUser(dialog.userName(), dialog.rights());
+        });
+    if (!flowCurrent(id)) return;                      // the window closed meanwhile
+    session_.cancel(TEngineSession::Lane::Connection); // a check still on its way is dropped
+    const bool accepted = given.accepted && !given.name.isEmpty();
+    if (accepted) adoptUser(given.name, given.rights);
     if (!accepted) {
-        if (answer != QDialog::Accepted) userTable_.clear();
+        if (given.cancelled) userTable_.clear();
         curUsrIdx_ = -1;
         proofKey_.clear();
     }
-    tick_->start();
+    host_.tickStart();
     // signed on: with the user checked, or with a project that has no users any more
-    if (accepted && myViewHandle_ >= 0) {
+    if (accepted && slot_ >= 0) {
         signOnSucceeded();
         return;
     }
     // no user: give back the slot of a check that came too late
     const bool firstShow = firstShow_;
     firstShow_ = false;
-    waitingForNewDravix_ = false;
+    waitingForNewEngine_ = false;
     firstEnginePending_ = false;
     activeConnection_ = true;
-    disconnectEngine();
-    if (flow == Flow::Connect && !firstShow && connectionList_.size() < 2)
-        QTimer::singleShot(0, this, &QWidget::close);
+    userDisconnect();
+    if (flow == Flow::Connect && !firstShow) host_.noUserAfterConnect();
 }
 
-void TLumaraMainF::checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer,
-                             int notCheckedLeft, std::shared_ptr<TProofKey> derived) {
+void TConnectionFlows::checkUser(const QString& name, const QString& password,
+                                 std::function<void(const UserCheck&)> answer, int notCheckedLeft,
+                                 std::shared_ptr<TProofKey> derived) {
     // A fresh slot and challenge for this try (after a sign-off still on its way).
-    if (session_->running(TEngineSession::Lane::SignOff)) {
+    if (session_.running(TEngineSession::Lane::SignOff)) {
         const quint64 id = flowId_;
         QTimer::singleShot(50, this, [this, id, name, password, answer, notCheckedLeft, derived] {
             if (flowCurrent(id)) checkUser(name, password, answer, notCheckedLeft, derived);
@@ -146,12 +143,12 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
     }
     const quint64 id = flowId_;
     const bool started = requestSlot([this, id, name, password, answer, notCheckedLeft,
-                                      derived](const EngineAnswer& a) {
+                                      derived](const SessionAnswer& a) {
         const SignOnReply reply = a.result == 1 ? ParseSignOnReply(a.text) : SignOnReply{};
         if (reply.noFreeSlot) return answer(NotChecked(TooManyClientsText()));
         if (reply.slot < 0) return answer(NotChecked(kNoConnection));
-        myViewHandle_ = reply.slot;
-        visuTabIdxInUlmo_ = reply.slotText;
+        slot_ = reply.slot;
+        slotText_ = reply.slotText;
         pgmName_ = reply.PgmName;
         pgmDate_ = reply.PgmDate;
         userTable_ = reply.users;
@@ -167,9 +164,9 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
         // sent again at once with a fresh challenge, the person not asked.
         auto prove = [this, id, name, password, answer, notCheckedLeft, challenge,
                       age](std::shared_ptr<TProofKey> key) {
-            const QString request = key->checkRequest(myViewHandle_, challenge);
+            const QString request = key->checkRequest(slot_, challenge);
             sendProof(request, age,
-                      [this, id, key, name, password, answer, notCheckedLeft](const EngineAnswer& proved) {
+                      [this, id, key, name, password, answer, notCheckedLeft](const SessionAnswer& proved) {
                           if (proved.result == 1 && !proved.text.startsWith(u'*')) {
                               proofKey_ = std::move(*key);
                               answer({Checked::Outcome::Passed, proved.text});
@@ -177,7 +174,7 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
                           }
                           if (proved.result == EngineResult::NotChecked) {
                               // nothing was checked and the engine holds nothing of this try
-                              visuTabIdxInUlmo_.clear();
+                              slotText_.clear();
                               if (notCheckedLeft > 0) {
                                   // the engine's budget of checks may be spent: the next try
                                   // waits, longer each time
@@ -197,16 +194,16 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
         // The key is derived on the lane's worker (it takes a while); the password
         // goes no further. A challenge that gets no proof (its rounds beyond the
         // bound) fails the try as a wrong password does; nothing is sent.
-        const bool deriving = session_->deriveProofKey(
-            name, password, challenge, kDerivationDeadline,
-            [this, id, answer, prove](std::shared_ptr<TProofKey> key) {
-                if (!flowCurrent(id)) return;
-                if (!key || key->empty()) {
-                    giveBackSlot();
-                    return answer(!key ? NotChecked(kNoConnection) : Checked{});
-                }
-                prove(key);
-            });
+        const bool deriving =
+            session_.deriveProofKey(name, password, challenge, kDerivationDeadline,
+                                    [this, id, answer, prove](std::shared_ptr<TProofKey> key) {
+                                        if (!flowCurrent(id)) return;
+                                        if (!key || key->empty()) {
+                                            giveBackSlot();
+                                            return answer(!key ? NotChecked(kNoConnection) : Checked{});
+                                        }
+                                        prove(key);
+                                    });
         if (!deriving) {
             giveBackSlot();
             answer(NotChecked(kNoConnection));
@@ -215,21 +212,20 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
     if (!started) answer(NotChecked(kNoConnection));
 }
 
-void TLumaraMainF::sendProof(const QString& request, const QElapsedTimer& challengeAge,
-                             std::function<void(const EngineAnswer&)> done) {
+void TConnectionFlows::sendProof(const QString& request, const QElapsedTimer& challengeAge,
+                                 std::function<void(const SessionAnswer&)> done) {
     const int wait = Timings().personsPaceMs - static_cast<int>(challengeAge.elapsed());
     after(wait, [this, request, done] {
         const quint64 id = flowId_;
-        const bool started = session_->command(TEngineSession::Lane::Connection, 1003, request, 32000,
-                                                      callDeadline(),
-                                                      [this, id, done](const EngineAnswer& a) {
-                                                          if (flowCurrent(id)) done(a);
-                                                      });
-        if (!started) done(EngineAnswer{});
+        const bool started = session_.command(TEngineSession::Lane::Connection, 1003, request, 32000,
+                                              callDeadline(), [this, id, done](const SessionAnswer& a) {
+                                                  if (flowCurrent(id)) done(a);
+                                              });
+        if (!started) done(SessionAnswer{});
     });
 }
 
-void TLumaraMainF::adoptUser(const QString& name, const QString& rights) {
+void TConnectionFlows::adoptUser(const QString& name, const QString& rights) {
     for (std::size_t i = 0; i < userTable_.size(); ++i)
         if (userTable_[i].Name == name) curUsrIdx_ = static_cast<int>(i);
     if (curUsrIdx_ >= 0) userTable_[static_cast<std::size_t>(curUsrIdx_)].Views = u'&' + rights;

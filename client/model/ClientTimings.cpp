@@ -1,4 +1,4 @@
-#include "client/ClientTimings.h"
+#include "client/model/ClientTimings.h"
 
 namespace lumara {
 
