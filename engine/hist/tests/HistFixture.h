@@ -2,7 +2,7 @@
 // (the service's working folder) with a "data" folder in it, and the service.
 #pragma once
 
-#include "engine/hist/tests/HistProcess.h"
+#include "testsupport/hist/HistProcess.h"
 
 #include <gtest/gtest.h>
 

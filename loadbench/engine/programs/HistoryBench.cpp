@@ -10,7 +10,7 @@
 #include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcClient.h"
-#include "engine/hist/tests/HistProcess.h"
+#include "testsupport/hist/HistProcess.h"
 #include "loadbench/engine/LoadProject.h"
 #include "loadbench/engine/LoadRun.h"
 

@@ -18,7 +18,7 @@
 #include "engine/hist/HistMethods.h"
 #include "engine/hist/HistRequest.h"
 #include "engine/hist/HistSchema.h"
-#include "engine/hist/tests/HistProcess.h"
+#include "testsupport/hist/HistProcess.h"
 #include "loadbench/engine/LoadProject.h"
 #include "loadbench/engine/LoadRun.h"
 
