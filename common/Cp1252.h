@@ -10,6 +10,9 @@
 // number, so every byte string survives a round trip.
 std::string Cp1252ToUtf8(std::string_view text);
 
+// Appends the UTF-8 bytes of one code point (up to U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Converts UTF-8 to Windows-1252. Characters without a Windows-1252 byte and
 // malformed UTF-8 sequences become `replacement`, one per character or bad byte.
 std::string Utf8ToCp1252(std::string_view text, char replacement = '?');

@@ -5,6 +5,7 @@
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/TestProject.h"
 
 #include <gtest/gtest.h>
 
@@ -26,24 +27,13 @@ enum FixtureIndex : int { kLamp = 0, kDimmer, kNote, kHouse, kBlind, kPrice, kKi
 
 inline enginefile::Project FixtureHome(int port) {
     using namespace enginefile;
-    Project p;
-    p.config.centralAddress = "127.0.0.1";
-    p.config.ownAddress = "127.0.0.1";
-    p.config.ownRpcPort = port;
-    p.config.version = "1;Testhaus;01.02.2020;x;4.1-7";
+    Project p = testproject::LoopbackProject(port, "1;Testhaus;01.02.2020;x;4.1-7");
     p.config.historyFolder = "hist/";
     p.init.historyLevel = 2;
     p.types.push_back({"Modus", "L;1Z:Tag;2Z:Nacht;MAX=2"});
 
     auto variable = [&p](std::string name, int owner, ValueType type, std::string start, int decimals = 0) {
-        Variable v;
-        v.name = std::move(name);
-        v.owner = owner;
-        v.objectValue = owner >= 0;
-        v.type = type;
-        v.startValue = std::move(start);
-        v.decimals = decimals;
-        p.variables.push_back(v);
+        p.variables.push_back(testproject::Variable(name, owner, type, start, decimals));
     };
     auto object = [&p](std::string name, char kind, int valueVar) -> Object& {
         Object o;

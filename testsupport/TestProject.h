@@ -37,6 +37,22 @@ inline enginefile::Device Device(const std::string& address, const std::string& 
     return d;
 }
 
+// Central and own address 127.0.0.1 and the engine's port: the configuration
+// of an engine a test starts.
+inline void LoopbackAddresses(enginefile::Config& config, int rpcPort) {
+    config.centralAddress = "127.0.0.1";
+    config.ownAddress = "127.0.0.1";
+    config.ownRpcPort = rpcPort;
+}
+
+// An empty project of an engine a test starts on rpcPort, with its version line.
+inline enginefile::Project LoopbackProject(int rpcPort, const std::string& version) {
+    enginefile::Project project;
+    LoopbackAddresses(project.config, rpcPort);
+    project.config.version = version;
+    return project;
+}
+
 // Objects added with Add get a value variable of the same index, so object n
 // and variable n agree while nothing else adds variables.
 struct Home {
@@ -45,9 +61,7 @@ struct Home {
     // Central and own address 127.0.0.1, the engine's port, no registration
     // with a central unit.
     Home& Loopback(int rpcPort) {
-        project.config.centralAddress = "127.0.0.1";
-        project.config.ownAddress = "127.0.0.1";
-        project.config.ownRpcPort = rpcPort;
+        LoopbackAddresses(project.config, rpcPort);
         project.config.noCentralRegistration = true;
         return *this;
     }

@@ -1,5 +1,7 @@
 #include "common/xmlrpc/XmlRpcNumbers.h"
 
+#include "common/xmlrpc/XmlRpcValue.h"
+
 #include <array>
 #include <charconv>
 #include <clocale>
@@ -83,6 +85,23 @@ bool readDouble(std::string_view text, std::size_t& pos, double& value) {
     if (stop == token.c_str()) return false;
     value = parsed;
     pos = start + static_cast<std::size_t>(stop - token.c_str());
+    return true;
+}
+
+bool readDateTime(std::string_view text, XmlRpcDateTime& t) {
+    std::size_t pos = 0;
+    int year, month, day, hour, minute, second;
+    auto literal = [&](char c) {
+        if (pos >= text.size() || text[pos] != c) return false;
+        ++pos;
+        return true;
+    };
+    if (!readIntWidth(text, pos, 4, year) || !readIntWidth(text, pos, 2, month) ||
+        !readIntWidth(text, pos, 2, day) || !literal('T') || !readIntWidth(text, pos, 2, hour) ||
+        !literal(':') || !readIntWidth(text, pos, 2, minute) || !literal(':') ||
+        !readIntWidth(text, pos, 2, second))
+        return false;
+    t = XmlRpcDateTime{year, month, day, hour, minute, second};
     return true;
 }
 

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace XmlRpc {
+struct XmlRpcDateTime;
+}
+
 namespace XmlRpc::XmlRpcNumbers {
 
 // A decimal integer read the usual way: leading white space, an optional sign, then
@@ -18,6 +22,10 @@ bool readIntWidth(std::string_view text, std::size_t& pos, int width, int& value
 // A floating-point number read the usual way (leading white space, sign, digits,
 // decimal point, exponent, also inf/nan); false when nothing is read.
 bool readDouble(std::string_view text, std::size_t& pos, double& value);
+
+// A date-time as "yyyymmddThh:mm:ss" (scanf "%4d%2d%2dT%2d:%2d:%2d"); false
+// when a part is missing.
+bool readDateTime(std::string_view text, XmlRpcDateTime& t);
 
 // The number's leading decimal digits, saturated to the int limits; 0 without digits.
 int leadingDigits(std::string_view text);

@@ -21,49 +21,6 @@ constexpr std::array<Entity, 5> kEntities{
 
 constexpr std::size_t kMaxLine = 1023;
 
-// A numeric character reference after '&' ("#228;" or "#xE4;"): its character in
-// Windows-1252 appended to out, i moved past it. False when rest holds none.
-bool characterReference(std::string_view rest, std::string& out, std::size_t& i) {
-    if (rest.size() < 3 || rest[0] != '#') return false;
-    const bool hex = rest[1] == 'x' || rest[1] == 'X';
-    std::size_t pos = hex ? 2 : 1;
-    unsigned long code = 0;
-    const std::size_t digits = pos;
-    for (; pos < rest.size() && pos < digits + 8; ++pos) {
-        const char c = rest[pos];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            break;
-        code = code * (hex ? 16 : 10) + static_cast<unsigned long>(d);
-    }
-    if (pos == digits || pos >= rest.size() || rest[pos] != ';' || code > 0x10FFFF) return false;
-    std::string utf8;
-    if (code < 0x80) {
-        utf8 += static_cast<char>(code);
-    } else if (code < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (code >> 6));
-        utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (code >> 12));
-        utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xF0 | (code >> 18));
-        utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    out += code < 0x80 ? utf8 : Utf8ToCp1252(utf8);
-    i += pos + 1;
-    return true;
-}
-
 std::mutex& sinkMutex() {
     static std::mutex mutex;
     return mutex;
@@ -123,6 +80,34 @@ std::string nextTag(std::string_view text, std::size_t& offset) {
     return scanner.nextTag(offset);
 }
 
+bool referencedCharacter(std::string_view name, char32_t& code) {
+    for (const auto& entity : kEntities)
+        if (entity.name.size() == name.size() + 1 && entity.name.substr(0, name.size()) == name) {
+            code = static_cast<unsigned char>(entity.c);
+            return true;
+        }
+    if (name.size() < 2 || name[0] != '#') return false;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) return false;
+    unsigned long value = 0;
+    for (const char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        value = value * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+    }
+    if (value > 0x10FFFF) return false;
+    code = static_cast<char32_t>(value);
+    return true;
+}
+
 std::string decodeEntities(std::string_view text) {
     std::string out;
     appendDecodedEntities(out, text);
@@ -140,18 +125,21 @@ void appendDecodedEntities(std::string& out, std::string_view text) {
         }
         out.append(text.substr(i, amp - i));
         i = amp + 1;
-        const std::string_view rest = text.substr(i);
-        bool replaced = false;
-        for (const auto& entity : kEntities) {
-            if (rest.substr(0, entity.name.size()) == entity.name) {
-                out += entity.c;
-                i += entity.name.size();
-                replaced = true;
-                break;
-            }
+        // A reference is at most "#x" and eight digits long.
+        const std::size_t semicolon = text.substr(i, 11).find(';');
+        char32_t code = 0;
+        if (semicolon == std::string_view::npos || !referencedCharacter(text.substr(i, semicolon), code)) {
+            out += '&';
+            continue;
         }
-        if (!replaced && characterReference(rest, out, i)) replaced = true;
-        if (!replaced) out += '&';
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else {
+            std::string utf8;
+            AppendUtf8(utf8, code);
+            out += Utf8ToCp1252(utf8);
+        }
+        i += semicolon + 1;
     }
 }
 

@@ -37,6 +37,11 @@ bool nextTagMatches(std::string_view tag, std::string_view text, std::size_t& of
 // Skips white space; when '<' follows, the text up to and including the next '>'.
 std::string nextTag(std::string_view text, std::size_t& offset);
 
+// The character of a reference, given the text between '&' and ';': one of
+// the five named entities ("lt") or a character reference of at most eight
+// digits ("#228", "#xE4"); false for anything else and beyond U+10FFFF.
+bool referencedCharacter(std::string_view name, char32_t& code);
+
 // Replaces the five named entities and numeric character references ("&#228;",
 // "&#xE4;"; characters beyond Windows-1252 become '?'); any other '&' stays.
 std::string decodeEntities(std::string_view text);

@@ -37,24 +37,6 @@ bool textToTag(XmlRpcXmlScanner& scanner, std::size_t& offset, std::string_view&
     return true;
 }
 
-bool readDateTime(std::string_view text, XmlRpcDateTime& t) {
-    // "%4d%2d%2dT%2d:%2d:%2d"
-    std::size_t pos = 0;
-    int year, month, day, hour, minute, second;
-    auto literal = [&](char c) {
-        if (pos >= text.size() || text[pos] != c) return false;
-        ++pos;
-        return true;
-    };
-    if (!readIntWidth(text, pos, 4, year) || !readIntWidth(text, pos, 2, month) ||
-        !readIntWidth(text, pos, 2, day) || !literal('T') || !readIntWidth(text, pos, 2, hour) ||
-        !literal(':') || !readIntWidth(text, pos, 2, minute) || !literal(':') ||
-        !readIntWidth(text, pos, 2, second))
-        return false;
-    t = XmlRpcDateTime{year, month, day, hour, minute, second};
-    return true;
-}
-
 // A 64-bit integer that fits into an int; false otherwise.
 bool readInt64AsInt(std::string_view text, std::size_t& offset, int& value) {
     std::size_t pos = offset;

@@ -3,10 +3,10 @@
 #include "common/Cp1252.h"
 #include "common/xmlrpc/Base64.h"
 #include "common/xmlrpc/XmlRpcNesting.h"
+#include "common/xmlrpc/XmlRpcNumbers.h"
+#include "common/xmlrpc/XmlRpcTools.h"
 
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 using XmlRpc::XmlRpcValue;
@@ -14,24 +14,6 @@ using XmlRpc::XmlRpcValue;
 namespace {
 
 constexpr char kWideMark = '\xFF';
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -170,38 +152,26 @@ private:
         }
         return Fail("the text ends inside an element");
     }
+    // An entity or character reference (UTF-8 out), as the engine's reader
+    // knows them; "&#X...;" and a surrogate are no characters of XML.
     bool Reference(std::string& out) {
         const std::size_t end = text_.find(';', at_);
         if (end == std::string_view::npos || end - at_ > 12) return Fail("a bare '&'");
         const std::string_view name = text_.substr(at_ + 1, end - at_ - 1);
-        static const struct {
-            std::string_view name;
-            char c;
-        } named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
-        for (const auto& entity : named)
-            if (name == entity.name) {
-                out += entity.c;
-                at_ = end + 1;
-                return true;
-            }
-        if (name.size() < 2 || name[0] != '#') return Fail("unknown entity &" + std::string(name) + ";");
-        const bool hex = name[1] == 'x';
-        const std::string_view digits = name.substr(hex ? 2 : 1);
-        std::uint32_t code = 0;
-        const auto [end2, ec] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-        if (digits.empty() || ec != std::errc() || end2 != digits.data() + digits.size() || code > 0x10FFFF ||
+        char32_t code = 0;
+        const bool numeric = !name.empty() && name[0] == '#';
+        if (!XmlRpc::XmlRpcTools::referencedCharacter(name, code) || (numeric && name[1] == 'X') ||
             (code >= 0xD800 && code <= 0xDFFF))
-            return Fail("no character: &" + std::string(name) + ";");
+            return Fail((numeric ? "no character: &" : "unknown entity &") + std::string(name) + ";");
         AppendUtf8(out, code);
         at_ = end + 1;
         return true;
     }
 
     bool Value(XmlRpcValue& value) {
-        if (++depth_ > XmlRpc::kMaxNestingDepth) return Fail("values nested too deep");
+        if (!nesting_.enter()) return Fail("values nested too deep");
         const bool read = ValueInner(value);
-        --depth_;
+        nesting_.leave();
         return read;
     }
     bool ValueInner(XmlRpcValue& value) {
@@ -266,10 +236,10 @@ private:
             return true;
         }
         if (type == "double") {
-            const std::string copy(trimmed);
-            char* end = nullptr;
-            const double number = std::strtod(copy.c_str(), &end);
-            if (copy.empty() || end != copy.c_str() + copy.size()) return Fail("not a double: " + copy);
+            std::size_t end = 0;
+            double number = 0;
+            if (!XmlRpc::XmlRpcNumbers::readDouble(trimmed, end, number) || end != trimmed.size())
+                return Fail("not a double: " + std::string(trimmed));
             value = number;
             return true;
         }
@@ -284,8 +254,7 @@ private:
             if (c != '-') digits += c;
         XmlRpc::XmlRpcDateTime date;
         if (digits.size() < 17 || digits[8] != 'T' || digits[11] != ':' || digits[14] != ':' ||
-            std::sscanf(digits.c_str(), "%4d%2d%2dT%2d:%2d:%2d", &date.year, &date.month, &date.day,
-                        &date.hour, &date.minute, &date.second) != 6)
+            !XmlRpc::XmlRpcNumbers::readDateTime(digits, date))
             return Fail("not a date: " + std::string(trimmed));
         value = date;
         return true;
@@ -326,7 +295,7 @@ private:
     std::string_view text_;
     bool checkUtf8_;
     std::size_t at_ = 0;
-    int depth_ = 0;
+    XmlRpc::XmlRpcNesting nesting_;
     std::vector<std::string> path_;
     std::string error_;
 };

@@ -6,6 +6,11 @@
 // character); a NUL is kept, for the field's reader to refuse. An <int> or
 // <i4> beyond 32 bits and an <i8> beyond 32 bits come out as a wide integer
 // (HistWideInt), so that a field can take the <i8> and name the <int>.
+// The values are common/xmlrpc's, and so are the readers of references,
+// doubles and dates and the nesting limit; what stays here is what the
+// engine's reader does not do (it finds its tags, skips what it does not
+// know and holds texts in Windows-1252): the whole grammar checked, texts
+// kept in UTF-8, integers of 64 bits, and where a refused body went wrong.
 
 #include "common/xmlrpc/XmlRpcCharset.h"
 #include "common/xmlrpc/XmlRpcValue.h"

@@ -220,6 +220,8 @@ TEST(XmlRpcValueXml, TagFunctions) {
 
     EXPECT_EQ(Tools::encodeEntities("<>&'\"x"), "&lt;&gt;&amp;&apos;&quot;x");
     EXPECT_EQ(Tools::decodeEntities("&lt;&gt;&amp;&apos;&quot;&x;&"), "<>&'\"&x;&");
+    // Upper-case X is read; more than eight digits, beyond U+10FFFF or no digit stays as sent.
+    EXPECT_EQ(Tools::decodeEntities("&#XE4;&#x000000041;&#x110000;&#;&#x41"), "\xE4&#x000000041;&#x110000;&#;&#x41");
 }
 
 } // namespace

@@ -5,11 +5,10 @@
 // one, while the export writes all the rest and names what it skipped.
 
 #include "engine/hist/HistExport.h"
-#include "engine/hist/tests/HistProcess.h"
+#include "engine/hist/tests/HistFixture.h"
 
 #include "testsupport/RpcTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,19 +22,16 @@
 
 namespace {
 
-using histtest::HistProcess;
-using histtest::Query;
+using namespace histtest;
 using XmlRpc::XmlRpcValue;
-namespace fs = std::filesystem;
 
-class HistDamage : public ::testing::Test {
+class HistDamage : public HistFolderTest {
 protected:
     void SetUp() override {
-        data = folder.path() / "data";
-        fs::create_directory(data);
+        HistFolderTest::SetUp();
         Start();
     }
-    void Start() { ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"}, true)) << hist.output(); }
+    void Start() { HistFolderTest::Start({"--keep-days", "0"}, true); }
     // One "writehistrows" of count rows numbered on from the last; its answer.
     XmlRpcValue Write(int count, bool* fault = nullptr) { return hist.call("writehistrows", Batch(count), fault); }
     // The params of a "writehistrows" of count rows numbered on from the last.
@@ -141,9 +137,6 @@ protected:
         return answer.empty() || !std::isdigit(static_cast<unsigned char>(answer[0])) ? -1 : std::stoll(answer);
     }
 
-    EngineTest::TempFolder folder;
-    fs::path data;
-    HistProcess hist;
     int sent = 0;
 };
 

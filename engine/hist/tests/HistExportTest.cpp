@@ -1,7 +1,7 @@
 // DravixHist export: CSV fields, dates, and the program run on a database.
 
 #include "engine/hist/HistExport.h"
-#include "engine/hist/tests/HistProcess.h"
+#include "testsupport/hist/HistProcess.h"
 
 #include <gtest/gtest.h>
 

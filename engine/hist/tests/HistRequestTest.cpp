@@ -3,7 +3,7 @@
 // stored as sent (UTF-8, an <i8>) or refused with a fault naming the field.
 
 #include "engine/hist/HistRequest.h"
-#include "engine/hist/tests/HistProcess.h"
+#include "testsupport/hist/HistProcess.h"
 
 #include "testsupport/RpcTestSupport.h"
 
@@ -203,6 +203,32 @@ TEST(HistRequestReader, WideIntegersAndNestingStayBounded) {
     EXPECT_FALSE(ReadHistRequest(methodCall("m", "<params><param><value><i8>9223372036854775808</i8></value>"
                                                  "</param></params>"),
                                  XmlRpc::XmlRpcCharset::Windows1252, method, params, error));
+}
+
+TEST(HistRequestReader, ReferencesAreCharactersOfXmlInUtf8) {
+    const struct {
+        const char* text;
+        const char* read; // nullptr: refused with the reason
+        const char* reason;
+    } cases[] = {
+        {"&lt;&apos;&#65;&#xE4;&#x1F600;", "<'A\xC3\xA4\xF0\x9F\x98\x80", ""},
+        {"&#X41;", nullptr, "no character: &#X41;"},
+        {"&#xD800;", nullptr, "no character: &#xD800;"},
+        {"&#x110000;", nullptr, "no character: &#x110000;"},
+        {"&Auml;", nullptr, "unknown entity &Auml;"},
+    };
+    for (const auto& c : cases) {
+        std::string method, error;
+        XmlRpc::XmlRpcValue params;
+        const bool read =
+            ReadHistRequest(methodCall("m", std::string("<params><param><value>") + c.text + "</value></param></params>"),
+                            XmlRpc::XmlRpcCharset::Utf8, method, params, error);
+        ASSERT_EQ(read, c.read != nullptr) << c.text << error;
+        if (read)
+            EXPECT_EQ(params[0].getString(), c.read) << c.text;
+        else
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << error;
+    }
 }
 
 } // namespace

@@ -3,21 +3,17 @@
 // that cannot be written or is deleted is noticed, folders stay under the
 // root, a file of the first schema is migrated, and web pages are refused.
 
-#include "engine/hist/tests/HistProcess.h"
+#include "engine/hist/tests/HistFixture.h"
 
 #include "testsupport/RpcTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 namespace {
 
-using histtest::HistProcess;
-using histtest::Query;
-using histtest::ReadRows;
+using namespace histtest;
 using XmlRpc::XmlRpcValue;
-namespace fs = std::filesystem;
 
 // Rows of one object counting up, numbered from firstSeq.
 std::vector<THistRow> Counting(const std::string& name, int count, std::int64_t firstSeq,
@@ -32,21 +28,14 @@ std::vector<THistRow> Counting(const std::string& name, int count, std::int64_t 
     return rows;
 }
 
-class HistSafety : public ::testing::Test {
+class HistSafety : public HistFolderTest {
 protected:
-    void SetUp() override {
-        data = folder.path() / "data";
-        fs::create_directory(data);
-    }
     // Rows of 2023 and 2024 are kept (--keep-days 0 unless extra names days).
     void Start(std::vector<std::string> extra = {}) {
         if (std::find(extra.begin(), extra.end(), "--keep-days") == extra.end())
             extra.insert(extra.end(), {"--keep-days", "0"});
-        ASSERT_TRUE(hist.start(folder.path(), extra)) << hist.output();
+        HistFolderTest::Start(std::move(extra));
     }
-    EngineTest::TempFolder folder;
-    fs::path data;
-    HistProcess hist;
 };
 
 TEST_F(HistSafety, AnsweredBatchesSurviveAKill) {

@@ -1,29 +1,21 @@
 // DravixHist as a process: "opendb" and "writehist" over XML-RPC into
 // history.sqlite, refused input, damaged files and the kept days.
 
-#include "engine/hist/tests/HistProcess.h"
+#include "engine/hist/tests/HistFixture.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
 
-using histtest::HistProcess;
-using histtest::Query;
-using histtest::ReadRows;
+using namespace histtest;
 using XmlRpc::XmlRpcValue;
-namespace fs = std::filesystem;
 
-class HistService : public ::testing::Test {
+class HistService : public HistFolderTest {
 protected:
     void SetUp() override {
-        data = folder.path() / "data";
-        fs::create_directory(data);
-        ASSERT_TRUE(hist.start(folder.path())) << hist.output();
+        HistFolderTest::SetUp();
+        Start();
     }
-    EngineTest::TempFolder folder;
-    fs::path data;
-    HistProcess hist;
 };
 
 TEST_F(HistService, RowsLandInAnOwnerOnlyWalTableWithTheirIndex) {
@@ -56,19 +48,8 @@ TEST_F(HistService, AMulticallBatchAndTheSameFolderAgain) {
     ASSERT_TRUE(hist.open(data.string()));
     ASSERT_TRUE(hist.open(data.string()));
     XmlRpcValue calls;
-    for (int i = 0; i < 500; ++i) {
-        XmlRpcValue fields, params, call;
-        fields[0] = 1700000000 + i;
-        fields[1] = "O" + std::to_string(i % 7);
-        fields[2] = "N";
-        fields[3] = std::to_string(i);
-        fields[4] = "";
-        fields[5] = "1";
-        params[0] = fields;
-        call["methodName"] = "writehist";
-        call["params"] = params;
-        calls[i] = call;
-    }
+    for (int i = 0; i < 500; ++i)
+        calls[i] = HistProcess::WriteCall({1700000000 + i, "O" + std::to_string(i % 7), "N", std::to_string(i), "", "1"});
     XmlRpcValue params;
     params[0] = calls;
     bool fault = true;

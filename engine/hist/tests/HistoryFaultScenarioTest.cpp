@@ -4,7 +4,7 @@
 // engines and a third program. What the service answered is never lost nor
 // stored twice, and each engine's changes land in its own folder, in order.
 
-#include "engine/hist/tests/HistProcess.h"
+#include "testsupport/hist/HistProcess.h"
 #include "engine/hist/tests/HistoryHomeProject.h"
 
 #include <gtest/gtest.h>

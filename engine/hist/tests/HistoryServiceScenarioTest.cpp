@@ -4,7 +4,7 @@
 // missing and in their order, and the export prints them.
 
 #include "common/EngineFileBuilder.h"
-#include "engine/hist/tests/HistProcess.h"
+#include "testsupport/hist/HistProcess.h"
 #include "engine/hist/tests/HistoryHomeProject.h"
 
 #include <gtest/gtest.h>

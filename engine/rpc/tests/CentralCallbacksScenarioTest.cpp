@@ -112,11 +112,7 @@ enum Objects : int { kLamp = 0, kMissing, kCounter, kRocker, kThermostat };
 
 enginefile::Project CallbackHome(int port, bool saveValues, bool readAtStart) {
     using namespace enginefile;
-    Project p;
-    p.config.centralAddress = "127.0.0.1";
-    p.config.ownAddress = "127.0.0.1";
-    p.config.ownRpcPort = port;
-    p.config.version = "1;Rufhaus;05.06.2022;x;4.3-1";
+    Project p = testproject::LoopbackProject(port, "1;Rufhaus;05.06.2022;x;4.3-1");
     p.config.historyFolder = "hist/";
     p.config.saveValues = saveValues;
     if (!readAtStart) p.config.noHdwRequest = 1;

@@ -15,24 +15,11 @@ constexpr int kLichtFlur = 12, kTemperatur = 13, kNotiz = 14, kMakro = 15;
 
 enginefile::Project ViewsHome(int port) {
     using namespace enginefile;
-    Project p;
-    p.config.centralAddress = "127.0.0.1";
-    p.config.ownAddress = "127.0.0.1";
-    p.config.ownRpcPort = port;
-    p.config.version = "2;Ansichten";
-    auto variable = [&p](std::string name, int owner, ValueType type, std::string start) {
-        Variable v;
-        v.name = std::move(name);
-        v.owner = owner;
-        v.objectValue = owner >= 0;
-        v.type = type;
-        v.startValue = std::move(start);
-        p.variables.push_back(v);
-    };
-    variable("LICHT", kLichtFlur, ValueType::ListItem, "1");
-    variable("TEMP", kTemperatur, ValueType::Double, "21.5");
-    variable("SOLL", -1, ValueType::Int, "7");
-    variable("NOTIZ", kNotiz, ValueType::Text, "Hallo");
+    using testproject::Variable;
+    Project p = testproject::LoopbackProject(port, "2;Ansichten");
+    p.variables = {Variable("LICHT", kLichtFlur, ValueType::ListItem, "1"),
+                   Variable("TEMP", kTemperatur, ValueType::Double, "21.5"),
+                   Variable("SOLL", -1, ValueType::Int, "7"), Variable("NOTIZ", kNotiz, ValueType::Text, "Hallo")};
     for (int i = 0; i < kLichtFlur; ++i) {
         Object o;
         o.name = "O" + std::to_string(i);

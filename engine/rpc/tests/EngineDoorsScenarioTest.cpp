@@ -42,7 +42,7 @@ using XmlRpc::XmlRpcValue;
 
 constexpr const char* kBenKey = "Keller!";
 
-class EngineDoors : public ::testing::Test {
+class EngineDoors : public RemoteCaller::SignOnTest {
 protected:
     void Start(bool withUsers, const std::string& appSecret = {}) {
         DoorsHome home(port, withUsers);
@@ -54,30 +54,7 @@ protected:
         const fs::path engineFile = folder.path() / "doors.QVP";
         std::string error;
         ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home.home.project, {}, &error)) << error;
-        ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
-        ASSERT_TRUE(RpcTest::waitFor([&] { return Command("127.0.0.1", 200, "") == "1"; }, 10000));
-    }
-    void TearDown() override {
-        if (!engine.exited()) {
-            EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
-        }
-    }
-    std::string Command(const std::string& source, int code, const std::string& argument) {
-        return CommandFrom(source, port, code, argument);
-    }
-    // A sign-on from source naming its own address and callback port.
-    std::string SignOn(const std::string& source, int callbackPort) {
-        return Command(source, 1001, source + ";" + std::to_string(callbackPort) + ";V");
-    }
-    static std::string ChallengeOf(const std::string& reply) {
-        const size_t at = reply.find("@CHL:");
-        return at == std::string::npos ? std::string() : reply.substr(at + 5);
-    }
-    // The check 1003 of the user's password against the sign-on reply's challenge.
-    std::string Prove(const std::string& source, const std::string& reply, const std::string& user,
-                      const std::string& password) {
-        const std::string proof = UserProofFromChallenge(user, password, ChallengeOf(reply));
-        return Command(source, 1003, std::to_string(std::atoi(reply.c_str())) + ";" + user + ";" + proof);
+        ASSERT_NO_FATAL_FAILURE(StartEngine(engineFile));
     }
     // Another program on this machine sets an object.
     void Set(int object, const std::string& value) {
@@ -86,7 +63,6 @@ protected:
     std::string App(const std::string& source, int id, int code, const std::string& data = {}) {
         return RemoteCaller::AnswerText(CallFrom(source, port, "appreq", XmlRpc::Params({id, code, data})));
     }
-    std::string SysLog() const { return EngineTest::ReadFile(folder.path() / "syslog.txt"); }
     static int Count(const std::string& text, const std::string& what) {
         int n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -105,10 +81,6 @@ protected:
             if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
         return -1;
     }
-
-    EngineTest::TempFolder folder;
-    int port = EngineTest::FreePort();
-    EngineTest::EngineProcess engine;
 };
 
 // Strangers on 127.0.2.1 ... 127.0.2.<count>, signing on in turn (each with

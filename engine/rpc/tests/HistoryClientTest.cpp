@@ -4,7 +4,7 @@
 // row the service refuses does not take the others along.
 
 #include "engine/rpc/outgoing/HistoryClient.h"
-#include "engine/hist/tests/HistProcess.h"
+#include "testsupport/hist/HistProcess.h"
 #include "engine/rpc/tests/RemoteCaller.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,17 @@
 #pragma once
 // Callers from other hosts for the engine's scenario tests: one XML-RPC call
 // from a chosen loopback source address (127.0.0.2 ... stand in for other
-// hosts), and a recording client (recording_peer.py) listening on one.
+// hosts), a test's engine signed on to from such addresses, and a recording
+// client (recording_peer.py) listening on one.
 
+#include "engine/rpc/served/UserProofKey.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RpcTestSupport.h"
 #include "testsupport/ServedEngineFixture.h"
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <netinet/in.h>
@@ -75,6 +78,45 @@ inline std::string CommandFrom(const std::string& source, int port, int code, co
     params[1] = argument;
     return AnswerText(CallFrom(source, port, "comdravix", params));
 }
+
+// A test's own engine in a scratch folder on a free port, and its callers
+// from chosen source addresses: "comdravix" commands, the sign-on (1001) and
+// the user's proof (1003) against its challenge.
+class SignOnTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (engine.pid() > 0 && !engine.exited()) {
+            EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+        }
+    }
+    // Starts the engine on engineFile; done once it answers a local 200 (at most 10 s).
+    void StartEngine(const std::filesystem::path& engineFile) {
+        ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+        ASSERT_TRUE(RpcTest::waitFor([&] { return Command("127.0.0.1", 200, "") == "1"; }, 10000));
+    }
+    std::string Command(const std::string& source, int code, const std::string& argument) {
+        return CommandFrom(source, port, code, argument);
+    }
+    // A sign-on from source naming its own address and callback port.
+    std::string SignOn(const std::string& source, int callbackPort) {
+        return Command(source, 1001, source + ";" + std::to_string(callbackPort) + ";V");
+    }
+    static std::string ChallengeOf(const std::string& reply) {
+        const size_t at = reply.find("@CHL:");
+        return at == std::string::npos ? std::string() : reply.substr(at + 5);
+    }
+    // The check 1003 of the user's password against the sign-on reply's challenge.
+    std::string Prove(const std::string& source, const std::string& reply, const std::string& user,
+                      const std::string& password) {
+        const std::string proof = UserProofFromChallenge(user, password, ChallengeOf(reply));
+        return Command(source, 1003, std::to_string(std::atoi(reply.c_str())) + ";" + user + ";" + proof);
+    }
+    std::string SysLog() const { return EngineTest::ReadFile(folder.path() / "syslog.txt"); }
+
+    EngineTest::TempFolder folder;
+    int port = EngineTest::FreePort();
+    EngineTest::EngineProcess engine;
+};
 
 // One recording_peer.py process listening on an address, with the script's
 // further options; its log holds one JSON line per call it got.

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Home = testproject::ClientHome;
 using RemoteCaller::CallFrom;
-using RemoteCaller::CommandFrom;
 using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 using namespace std::chrono_literals;
@@ -33,7 +32,7 @@ constexpr const char* kBenPassword = "Keller!";
 // before it signed on; the proof comes at a person's pace).
 constexpr auto kProofAfter = 2100ms;
 
-class SignOnNeighbours : public ::testing::Test {
+class SignOnNeighbours : public RemoteCaller::SignOnTest {
 protected:
     // The client home with anna, bert and ben; annaRights replaces anna's view
     // rights and temperature the initial value of "Temperatur".
@@ -48,28 +47,7 @@ protected:
     }
     void Start() {
         ASSERT_NO_FATAL_FAILURE(Write());
-        ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
-        ASSERT_TRUE(RpcTest::waitFor([&] { return Command("127.0.0.1", 200, "") == "1"; }, 10000));
-    }
-    void TearDown() override {
-        if (engine.pid() > 0 && !engine.exited()) {
-            EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
-        }
-    }
-    std::string Command(const std::string& source, int code, const std::string& argument) {
-        return CommandFrom(source, port, code, argument);
-    }
-    std::string SignOn(const std::string& source, int callbackPort) {
-        return Command(source, 1001, source + ";" + std::to_string(callbackPort) + ";V");
-    }
-    static std::string ChallengeOf(const std::string& reply) {
-        const size_t at = reply.find("@CHL:");
-        return at == std::string::npos ? std::string() : reply.substr(at + 5);
-    }
-    std::string Prove(const std::string& source, const std::string& reply, const std::string& user,
-                      const std::string& password) {
-        const std::string proof = UserProofFromChallenge(user, password, ChallengeOf(reply));
-        return Command(source, 1003, std::to_string(std::atoi(reply.c_str())) + ";" + user + ";" + proof);
+        ASSERT_NO_FATAL_FAILURE(StartEngine(engineFile));
     }
     // A guess: a sign-on and a wrong proof at once.
     std::string Guess(const std::string& source, int callbackPort, const std::string& user) {
@@ -87,12 +65,8 @@ protected:
         std::this_thread::sleep_for(kProofAfter);
         return {Prove(source, reply, user, password), std::atoi(reply.c_str())};
     }
-    std::string SysLog() const { return EngineTest::ReadFile(folder.path() / "syslog.txt"); }
 
-    EngineTest::TempFolder folder;
     fs::path engineFile = folder.path() / "neighbours.QVP";
-    int port = EngineTest::FreePort();
-    EngineTest::EngineProcess engine;
 };
 
 // Callers from many addresses in a loop, spread over threads, until the object

@@ -10,14 +10,13 @@
 #include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcClient.h"
+#include "testsupport/hist/HistProcess.h"
 #include "loadbench/engine/LoadProject.h"
 #include "loadbench/engine/LoadRun.h"
-#include "testsupport/ChildProcess.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,43 +34,14 @@ struct Options {
     int callers = 4;
 };
 
-// DravixHist on a port, in a folder; ended with SIGTERM.
-class Hist {
-public:
-    bool start(const fs::path& folder, int port) {
-        port_ = port;
-        child_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/env", "-C", folder.string(), std::string(HA_BIN_DIR) + "/DravixHist",
-                                     "--port", std::to_string(port)},
-            (folder / "hist-output.txt").string());
-        for (int waited = 0; waited < 10000; waited += 10) {
-            if (RpcTest::Socket::connectTo(port).valid()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    int stop() {
-        if (!child_) return -1;
-        child_->Signal(SIGTERM);
-        const int status = child_->Wait(std::chrono::seconds(60)).value_or(-1);
-        child_.reset();
-        return status;
-    }
-
-private:
-    int port_ = 0;
-    std::unique_ptr<ChildProcess> child_;
-};
-
 void IntoService(const Options& options) {
     ScratchFolder folder;
-    Hist hist;
-    const int port = EngineTest::FreePort();
-    if (!hist.start(folder.path(), port)) {
+    histtest::HistProcess hist;
+    if (!hist.start(folder.path())) {
         std::printf("DravixHist did not start\n");
         return;
     }
-    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(hist.port()) + "/RPC2");
     client.setReplyTimeout(60000);
     XmlRpcValue params, result;
     params[0] = folder.path().string();
@@ -88,24 +58,16 @@ void IntoService(const Options& options) {
         const int count = std::min(options.batch, options.rows - sent);
         for (int i = 0; i < count; ++i) {
             const int n = sent + i;
-            XmlRpcValue fields, callParams, call;
-            fields[0] = 1700000000 + n / 10;
-            fields[1] = "Objekt" + std::to_string(n % names);
-            fields[2] = "N";
-            fields[3] = std::to_string(n % 1000) + ".5";
-            fields[4] = std::to_string(n % 1000) + ",5 \xB0" "C";
-            fields[5] = "1";
-            callParams[0] = fields;
-            call["methodName"] = "writehist";
-            call["params"] = callParams;
-            calls[i] = call;
+            calls[i] = histtest::HistProcess::WriteCall({1700000000 + n / 10, "Objekt" + std::to_string(n % names),
+                                                         "N", std::to_string(n % 1000) + ".5",
+                                                         std::to_string(n % 1000) + ",5 \xB0" "C", "1"});
         }
         XmlRpcValue multi;
         multi[0] = calls;
         ok = client.execute("system.multicall", multi, result) && !client.faultReceived() && result.size() == count;
         sent += count;
     }
-    const int status = hist.stop();
+    const int status = hist.stop(std::chrono::seconds(60)).value_or(-1);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     struct stat st{};
     long long bytes = 0;
@@ -123,9 +85,9 @@ double SetRate(const Options& options, bool history, bool serviceUp) {
     ScratchFolder folder;
     fs::create_directory(folder.path() / "hist");
     const int port = EngineTest::FreePort();
-    const int histPort = EngineTest::FreePort();
-    Hist hist;
-    if (history && serviceUp && !hist.start(folder.path(), histPort)) return -1;
+    histtest::HistProcess hist;
+    if (history && serviceUp && !hist.start(folder.path())) return -1;
+    const int histPort = hist.port() != 0 ? hist.port() : EngineTest::FreePort();
     const fs::path engineFile = folder.path() / "bench.QVP";
     if (!enginefile::saveEngineFile(engineFile.string(), loadrun::HistoryProject(64, port, history), {})) return -1;
     LoadEngine engine;

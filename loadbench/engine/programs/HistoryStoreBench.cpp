@@ -18,15 +18,14 @@
 #include "engine/hist/HistMethods.h"
 #include "engine/hist/HistRequest.h"
 #include "engine/hist/HistSchema.h"
+#include "testsupport/hist/HistProcess.h"
 #include "loadbench/engine/LoadProject.h"
 #include "loadbench/engine/LoadRun.h"
-#include "testsupport/ChildProcess.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,33 +43,6 @@ struct Options {
     int seconds = 20;
     long long bigRows = 0;
     int runs = 1;
-};
-
-// DravixHist in a folder (its root), ended with SIGTERM.
-class Service {
-public:
-    bool start(const fs::path& folder, int port) {
-        child_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/env", "-C", folder.string(),
-                                     std::string(HA_BIN_DIR) + "/DravixHist", "--port", std::to_string(port),
-                                     "--keep-days", "0"},
-            (folder / "hist-output.txt").string());
-        for (int waited = 0; waited < 10000; waited += 10) {
-            if (RpcTest::Socket::connectTo(port).valid()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void stop() {
-        if (!child_) return;
-        child_->Signal(SIGTERM);
-        child_->Wait(std::chrono::seconds(60));
-        child_.reset();
-    }
-    ~Service() { stop(); }
-
-private:
-    std::unique_ptr<ChildProcess> child_;
 };
 
 struct Row {
@@ -111,10 +83,9 @@ XmlRpcValue BatchParams(const std::string& folder, int first, int count) {
 // Rows per second through the service.
 double ServiceRate(const Options& options) {
     ScratchFolder folder;
-    Service service;
-    const int port = EngineTest::FreePort();
-    if (!service.start(folder.path(), port)) return -1;
-    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    histtest::HistProcess service;
+    if (!service.start(folder.path(), {"--keep-days", "0"})) return -1;
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(service.port()) + "/RPC2");
     client.setReplyTimeout(60000);
     const Clock::time_point started = Clock::now();
     for (int sent = 0; sent < options.rows;) {
@@ -233,9 +204,9 @@ double EngineCpu(const Options& options, bool history, long long* rows = nullptr
     ScratchFolder folder;
     fs::create_directory(folder.path() / "hist");
     const int port = EngineTest::FreePort();
-    const int histPort = EngineTest::FreePort();
-    Service service;
-    if (history && !service.start(folder.path(), histPort)) return -1;
+    histtest::HistProcess service;
+    if (history && !service.start(folder.path(), {"--keep-days", "0"})) return -1;
+    const int histPort = service.port() != 0 ? service.port() : EngineTest::FreePort();
     const fs::path engineFile = folder.path() / "bench.QVP";
     if (!enginefile::saveEngineFile(engineFile.string(), loadrun::HistoryProject(8, port, history), {}))
         return -1;
@@ -283,10 +254,9 @@ void BigFile(long long rows) {
     stat(file.c_str(), &st);
     std::printf("A file of %lld rows: %.1f GB, made in %.0f s\n", rows, st.st_size / 1e9,
                 std::chrono::duration<double>(Clock::now() - made).count());
-    Service service;
-    const int port = EngineTest::FreePort();
-    if (!service.start(folder.path(), port)) return;
-    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    histtest::HistProcess service;
+    if (!service.start(folder.path(), {"--keep-days", "0"})) return;
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(service.port()) + "/RPC2");
     client.setReplyTimeout(600000);
     XmlRpcValue params, result;
     params[0] = folder.path().string();

@@ -44,11 +44,12 @@ public:
         }
         return false;
     }
-    // SIGTERM (it writes what waits) and the exit status.
-    std::optional<int> stop() {
+    // SIGTERM (it writes what waits) and the exit status (none when it has
+    // not ended within wait).
+    std::optional<int> stop(std::chrono::seconds wait = std::chrono::seconds(10)) {
         if (!child_) return std::nullopt;
         child_->Signal(SIGTERM);
-        auto status = child_->Wait(std::chrono::seconds(10));
+        auto status = child_->Wait(wait);
         child_.reset();
         return status;
     }
@@ -127,10 +128,8 @@ public:
             calls[at]["methodName"] = "histbatch";
             calls[at++]["params"] = header;
         }
-        for (const THistRow& row : rows) {
-            calls[at]["methodName"] = "writehist";
-            calls[at++]["params"] = WriteParams(row);
-        }
+        for (const THistRow& row : rows)
+            calls[at++] = WriteCall(row);
         XmlRpc::XmlRpcValue params;
         params[0] = calls;
         return call("system.multicall", params, fault);
@@ -152,6 +151,13 @@ public:
         fields[5] = row.Source;
         params[0] = fields;
         return params;
+    }
+    // The row's "writehist" call as one entry of a multicall.
+    static XmlRpc::XmlRpcValue WriteCall(const THistRow& row) {
+        XmlRpc::XmlRpcValue call;
+        call["methodName"] = "writehist";
+        call["params"] = WriteParams(row);
+        return call;
     }
 
 private:
