@@ -107,6 +107,7 @@ struct RecordingHost : TConnectionHost {
     void saveViewFiles() override {}
     void disconnected() override { ++disconnects; }
     void connectFailed() override {}
+    QString otherProjectThere(const QString&, int) override { return {}; }
     void tickStart() override { tick = QStringLiteral("live"); }
     void tickLive() override {}
     void tickStop() override { tick = QStringLiteral("stopped"); }

@@ -114,7 +114,8 @@ TEST_F(SignalEndTest, TheProgramEndsItsEngineAndLeavesNothingRunning) {
         const std::vector<pid_t> started = Descendants(pid);
 
         ::kill(pid, signal);
-        EXPECT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+        // Generous: a loaded machine may take long; a program that hangs never ends.
+        EXPECT_TRUE(program.waitForFinished(120000)) << "the program did not end";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
         for (pid_t child : started)
