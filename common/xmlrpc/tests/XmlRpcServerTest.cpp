@@ -332,6 +332,27 @@ TEST_P(XmlRpcServerTest, WritesLargeResponsesWholeAndSurvivesPeersThatLeave) {
     EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
 }
 
+TEST_P(XmlRpcServerTest, ConnectionsWithLargeBuffersGiveMemoryBackWhenTheyEnd) {
+    // Several callers at once send a large request, take the answer and leave: the
+    // heap is trimmed (on the server's trim thread, beside the threads that serve).
+    const std::size_t before = server_.trims();
+    const std::string large =
+        httpPost(methodCall("echo", "<params><param><value>" + std::string(1u << 20, 'z') + "</value></param></params>"));
+    std::vector<std::thread> callers;
+    std::atomic<int> answered{0};
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            Socket s = connect();
+            s.sendAll(large);
+            if (s.receiveMessage(30000).find(std::string(1u << 20, 'z')) != std::string::npos) ++answered;
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(answered, 4);
+    EXPECT_TRUE(waitFor([&] { return server_.trims() > before; }, 30000));
+    EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
+}
+
 TEST_P(XmlRpcServerTest, ServesManyCallersAtOnce) {
     std::vector<std::thread> callers;
     std::atomic<int> good{0};
