@@ -96,6 +96,7 @@ void XmlRpcServer::startIoThreads() {
         ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this));
         ioThreads_.back()->start();
     }
+    runningIoThreads_ = static_cast<int>(ioThreads_.size());
 }
 
 void XmlRpcServer::stopIoThreads() {
@@ -105,6 +106,7 @@ void XmlRpcServer::stopIoThreads() {
     for (auto& thread : ioThreads_)
         thread->stop();
     ioThreads_.clear();
+    runningIoThreads_ = 0;
     std::lock_guard lock(callMutex_);
     calls_.clear(); // their connections have closed
 }
@@ -640,6 +642,13 @@ void XmlRpcServer::addConnection(std::unique_ptr<XmlRpcServerConnection> connect
     XmlRpcIoThread* owner = ioThreads_.front().get();
     for (const auto& thread : ioThreads_)
         if (thread->connectionCount() < owner->connectionCount()) owner = thread.get();
+    if (owner->connectionCount() >= kConnectionsPerIoThread &&
+        static_cast<int>(ioThreads_.size()) < maxIoThreads_) {
+        ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this));
+        ioThreads_.back()->start();
+        runningIoThreads_ = static_cast<int>(ioThreads_.size());
+        owner = ioThreads_.back().get();
+    }
     raw->setOwner(owner, ++nextConnectionId_);
     {
         std::lock_guard lock(registryMutex_);

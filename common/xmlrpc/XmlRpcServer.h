@@ -92,6 +92,14 @@ public:
     // server thread.
     void setIoThreads(int count);
     int ioThreads() const { return ioThreadCount_; }
+    // Up to this many I/O threads in all (never fewer than setIoThreads'): while every
+    // running one serves kConnectionsPerIoThread connections or more, a new connection
+    // starts one more. Many connections then do not wait behind few threads, each of
+    // which a busy machine gives only its turns. Set before serving, from the server thread.
+    void setMaxIoThreads(int count) { maxIoThreads_ = std::clamp(count, 0, kMaxIoThreads); }
+    static constexpr std::size_t kConnectionsPerIoThread = 4;
+    // I/O threads running now; from any thread.
+    int runningIoThreads() const { return runningIoThreads_.load(std::memory_order_relaxed); }
     // Ends the I/O threads and closes their connections (the next serverWork starts
     // them again).
     void stopIoThreads();
@@ -276,6 +284,8 @@ private:
     // With I/O threads: their connections by id (the threads own them), the calls they
     // handed over, and the threads. Lock order: registryMutex_, then callMutex_.
     int ioThreadCount_ = 0;
+    int maxIoThreads_ = 0;
+    std::atomic<int> runningIoThreads_{0}; // ioThreads_.size(), for other threads
     std::vector<std::unique_ptr<XmlRpcIoThread>> ioThreads_;
     std::uint64_t nextConnectionId_ = 0;
     std::mutex registryMutex_;

@@ -118,6 +118,8 @@ XmlRpcValue busyFault() {
 XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcConnectionHost& server, std::string peerAddress)
     : XmlRpcSource(fd), server_(server), peerAddress_(std::move(peerAddress)) {
     XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection: new socket " + number(fd) + "."; });
+    // Callers with rights are served before strangers whose bytes arrive at the same time.
+    setServedFirst(!server_.isStranger(peerAddress_));
     publish();
 }
 
@@ -412,6 +414,7 @@ bool XmlRpcServerConnection::takeBinRequest() {
     }
     if (!headerDone_) { // the frame's length is known now, before its body is read
         stranger_ = server_.isStranger(peerAddress_);
+        setServedFirst(!stranger_);
         largeRequest_ = static_cast<std::size_t>(length) > kKeepCapacity;
         if (!holdBytes(static_cast<std::size_t>(length), heldRequest_)) {
             refuseOverBudget(static_cast<std::size_t>(length));
@@ -489,6 +492,7 @@ bool XmlRpcServerConnection::takeHttpRequest() {
         // A caller without rights takes its body's bytes from the budget before any
         // of them is read.
         stranger_ = server_.isStranger(peerAddress_);
+        setServedFirst(!stranger_);
         largeRequest_ = header.length > kKeepCapacity;
         if (!holdBytes(static_cast<std::size_t>(header.length), heldRequest_)) {
             refuseOverBudget(static_cast<std::size_t>(header.length));

@@ -740,6 +740,31 @@ TEST(XmlRpcServerIoThreads, StopWithTheirConnectionsAndStartAgain) {
     }
 }
 
+// Up to the most given, one more I/O thread starts while each running one serves its
+// share of connections; every connection keeps being answered on its own.
+TEST(XmlRpcServerIoThreads, MoreStartWhileEachServesItsShareOfConnections) {
+    XmlRpcServer server;
+    FunctionMethod echo("echo", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; });
+    server.setIoThreads(1);
+    server.setMaxIoThreads(3);
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    const auto call = [](Socket& s, int n) {
+        const std::string value = "<value><i4>" + std::to_string(n) + "</i4></value>";
+        s.sendAll(httpPost(methodCall("echo", "<params><param>" + value + "</param></params>")));
+        return s.receiveMessage(30000).find(value) != std::string::npos;
+    };
+    const int share = static_cast<int>(XmlRpcServer::kConnectionsPerIoThread);
+    std::vector<Socket> kept;
+    for (int i = 0; i < 3 * share + 2; ++i) {
+        kept.push_back(Socket::connectTo(thread.port()));
+        EXPECT_TRUE(call(kept.back(), i)) << i;
+        EXPECT_EQ(server.runningIoThreads(), std::min(3, 1 + i / share)) << i;
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(call(kept[i], 1000 + static_cast<int>(i))) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerTest, ::testing::Values(0, 2));
 INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerLimits, ::testing::Values(0, 2));
 
