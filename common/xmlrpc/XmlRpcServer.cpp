@@ -111,10 +111,9 @@ void XmlRpcServer::stopIoThreads() {
     calls_.clear(); // their connections have closed
 }
 
-
 void XmlRpcServer::serverWork(int ms) {
     if (ioThreadCount_ > 0 && ioThreads_.empty()) startIoThreads();
-    if (!trimmer_.Started()) startTrimmer();
+    if (!trimmerStarted_) startTrimmer();
     if (ranCalls_ && SpinForCalls())
         dispatcher_.workNow();
     else
@@ -488,7 +487,7 @@ void XmlRpcServer::releaseMemory() {
 }
 
 void XmlRpcServer::startTrimmer() {
-    trimmer_.Start([this](TWorkerRun& run) { trimWhileWanted(run); });
+    trimmerStarted_ = trimmer_.Start([this](TWorkerRun& run) { trimWhileWanted(run); });
 }
 
 void XmlRpcServer::trimWhileWanted(TWorkerRun& run) {

@@ -278,6 +278,7 @@ private:
     std::atomic<bool> trimWanted_{false};
     std::atomic<std::size_t> trims_{0};
     TWorkerThread trimmer_;
+    bool trimmerStarted_ = false; // server thread's
     std::map<XmlRpcServerConnection*, std::unique_ptr<XmlRpcServerConnection>> connections_;
     std::atomic<std::size_t> connectionCount_{0};
     std::atomic<bool> stopRequested_{false};
