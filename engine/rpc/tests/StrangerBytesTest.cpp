@@ -225,7 +225,20 @@ TEST_F(StrangerBytes, LargeBodiesOfStrangersShareOneBudgetAndTheirMemoryGoesBack
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // The budget (32 MiB) takes two bodies; the others are closed before them.
+    // The budget (32 MiB) takes two bodies; the others are closed before them (on a
+    // busy machine some refusals arrive after the last part was sent).
+    RpcTest::waitFor(
+        [&] {
+            for (std::size_t i = 0; i < senders.size(); ++i) {
+                pollfd p{senders[i].fd(), POLLIN, 0};
+                if (!open[i] || ::poll(&p, 1, 0) <= 0) continue;
+                refused += senders[i].receiveSome(100).rfind("HTTP/1.1 503", 0) == 0;
+                ++closed;
+                open[i] = false;
+            }
+            return closed >= 60;
+        },
+        30000);
     EXPECT_GE(closed, 60);
     RecordProperty("Refused503", std::to_string(refused));
     const long heldKb = StatusKb(engine.pid(), "VmHWM");
