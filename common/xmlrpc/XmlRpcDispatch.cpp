@@ -124,25 +124,31 @@ int XmlRpcDispatch::workFor(int timeoutMs) {
         [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
     }
 
-    for (std::size_t k = 0; k < entries.size() && result > 0; ++k) {
-        const auto it = entries[k];
-        if (it->removed || fds[k].revents == 0) continue;
-        XmlRpcSource* source = it->source;
-        const unsigned events = eventsFor(fds[k].revents, it->mask | source->extraEventMask());
-        if (events == 0) continue;
-        unsigned newMask = ~0u;
-        for (unsigned event : {ReadableEvent, WritableEvent, Exception}) {
-            if (!(events & event)) continue;
-            newMask &= source->handleEvent(event);
-            if (it->removed) break; // the source re-registered itself
-        }
-        if (it->removed) continue;
-        if (newMask == 0) {
-            XmlRpcTools::log(5, "XmlRpcDispatch::work: source asked to stop being watched.");
-            it->removed = true;
-            if (!source->getKeepOpen()) source->close();
-        } else if (newMask != ~0u) {
-            it->mask = newMask;
+    // Sources served first get their events before the others of the same pass.
+    for (const bool first : {true, false}) {
+        for (std::size_t k = 0; k < entries.size() && result > 0; ++k) {
+            const auto it = entries[k];
+            if (it->removed || fds[k].revents == 0) continue;
+            XmlRpcSource* source = it->source;
+            if (first && !source->servedFirst()) continue;
+            const short revents = fds[k].revents;
+            fds[k].revents = 0; // served in this walk
+            const unsigned events = eventsFor(revents, it->mask | source->extraEventMask());
+            if (events == 0) continue;
+            unsigned newMask = ~0u;
+            for (unsigned event : {ReadableEvent, WritableEvent, Exception}) {
+                if (!(events & event)) continue;
+                newMask &= source->handleEvent(event);
+                if (it->removed) break; // the source re-registered itself
+            }
+            if (it->removed) continue;
+            if (newMask == 0) {
+                XmlRpcTools::log(5, "XmlRpcDispatch::work: source asked to stop being watched.");
+                it->removed = true;
+                if (!source->getKeepOpen()) source->close();
+            } else if (newMask != ~0u) {
+                it->mask = newMask;
+            }
         }
     }
     entries.clear();

@@ -40,6 +40,7 @@ XmlRpcServer::XmlRpcServer() = default;
 
 XmlRpcServer::~XmlRpcServer() {
     stopIoThreads();
+    trimmer_.Stop();
     flushErrorCount(true);
     dispatcher_.closeAllSources(); // every connection, and the listening socket
     for (auto& [name, method] : methods_)
@@ -95,6 +96,7 @@ void XmlRpcServer::startIoThreads() {
         ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this));
         ioThreads_.back()->start();
     }
+    runningIoThreads_ = static_cast<int>(ioThreads_.size());
 }
 
 void XmlRpcServer::stopIoThreads() {
@@ -104,12 +106,14 @@ void XmlRpcServer::stopIoThreads() {
     for (auto& thread : ioThreads_)
         thread->stop();
     ioThreads_.clear();
+    runningIoThreads_ = 0;
     std::lock_guard lock(callMutex_);
     calls_.clear(); // their connections have closed
 }
 
 void XmlRpcServer::serverWork(int ms) {
     if (ioThreadCount_ > 0 && ioThreads_.empty()) startIoThreads();
+    if (!trimmerStarted_) startTrimmer();
     if (ranCalls_ && SpinForCalls())
         dispatcher_.workNow();
     else
@@ -119,7 +123,6 @@ void XmlRpcServer::serverWork(int ms) {
     else
         runSubmittedCalls();
     flushErrorCount(false);
-    if (trimWanted_.load(std::memory_order_relaxed)) releaseMemory();
 }
 
 void XmlRpcServer::serverWorkUntilDue(int maxMs) {
@@ -479,19 +482,30 @@ void XmlRpcServer::flushErrorCount(bool force) {
 }
 
 void XmlRpcServer::releaseMemory() {
-    // A trim walks the whole heap: at most one every kTrimGap; one asked for sooner is
-    // made up by the server thread's pass (at least one a second).
-    constexpr Clock::duration kTrimGap = std::chrono::milliseconds(100);
-    const Clock::rep now = Clock::now().time_since_epoch().count();
-    Clock::rep last = lastTrim_.load(std::memory_order_relaxed);
-    if (now - last < kTrimGap.count() || !lastTrim_.compare_exchange_strong(last, now)) {
-        trimWanted_.store(true, std::memory_order_relaxed);
-        return;
-    }
-    trimWanted_.store(false, std::memory_order_relaxed);
+    if (trimWanted_.exchange(true, std::memory_order_acq_rel)) return; // asked already
+    trimmer_.Wake();
+}
+
+void XmlRpcServer::startTrimmer() {
+    trimmerStarted_ = trimmer_.Start([this](TWorkerRun& run) { trimWhileWanted(run); });
+}
+
+void XmlRpcServer::trimWhileWanted(TWorkerRun& run) {
+    // A trim walks the whole heap: at most one every kTrimGap, however often asked.
+    constexpr auto kTrimGap = std::chrono::milliseconds(100);
+    while (!run.StopRequested()) {
+        if (!trimWanted_.exchange(false, std::memory_order_acq_rel)) {
+            run.Pause(std::chrono::milliseconds(kIoRoundMs));
+            continue;
+        }
 #if defined(__GLIBC__)
-    ::malloc_trim(0);
+        ::malloc_trim(0);
 #endif
+        trims_.fetch_add(1, std::memory_order_relaxed);
+        const Clock::time_point next = Clock::now() + kTrimGap;
+        for (Clock::time_point now = Clock::now(); now < next && !run.StopRequested(); now = Clock::now())
+            run.Pause(std::chrono::ceil<std::chrono::milliseconds>(next - now));
+    }
 }
 
 void XmlRpcServer::setIntrospection(bool enabled) {
@@ -627,6 +641,13 @@ void XmlRpcServer::addConnection(std::unique_ptr<XmlRpcServerConnection> connect
     XmlRpcIoThread* owner = ioThreads_.front().get();
     for (const auto& thread : ioThreads_)
         if (thread->connectionCount() < owner->connectionCount()) owner = thread.get();
+    if (owner->connectionCount() >= kConnectionsPerIoThread &&
+        static_cast<int>(ioThreads_.size()) < maxIoThreads_) {
+        ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this));
+        ioThreads_.back()->start();
+        runningIoThreads_ = static_cast<int>(ioThreads_.size());
+        owner = ioThreads_.back().get();
+    }
     raw->setOwner(owner, ++nextConnectionId_);
     {
         std::lock_guard lock(registryMutex_);

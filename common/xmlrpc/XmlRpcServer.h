@@ -14,6 +14,7 @@
 
 #include "common/Published.h"
 #include "common/SpinWait.h"
+#include "common/WorkerThread.h"
 #include "common/xmlrpc/XmlRpcBrowserGuard.h"
 #include "common/xmlrpc/XmlRpcByteBudget.h"
 #include "common/xmlrpc/XmlRpcConnectionHost.h"
@@ -91,6 +92,14 @@ public:
     // server thread.
     void setIoThreads(int count);
     int ioThreads() const { return ioThreadCount_; }
+    // Up to this many I/O threads in all (never fewer than setIoThreads'): while every
+    // running one serves kConnectionsPerIoThread connections or more, a new connection
+    // starts one more. Many connections then do not wait behind few threads, each of
+    // which a busy machine gives only its turns. Set before serving, from the server thread.
+    void setMaxIoThreads(int count) { maxIoThreads_ = std::clamp(count, 0, kMaxIoThreads); }
+    static constexpr std::size_t kConnectionsPerIoThread = 4;
+    // I/O threads running now; from any thread.
+    int runningIoThreads() const { return runningIoThreads_.load(std::memory_order_relaxed); }
     // Ends the I/O threads and closes their connections (the next serverWork starts
     // them again).
     void stopIoThreads();
@@ -168,7 +177,11 @@ public:
     void dropConnection(XmlRpcServerConnection* connection) override;
 
     void connectionError(const std::string& line) override;
+    // Asks for the heap's free memory to go back to the system: a trim thread does it
+    // (at most one every 100 ms), never a thread that serves requests. From any thread.
     void releaseMemory() override;
+    // Trims done so far (for tests).
+    std::size_t trims() const { return trims_.load(std::memory_order_relaxed); }
     bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep, const std::string& peer,
                  XmlRpcValue& result) override;
     bool runCallHere(const std::string& name, XmlRpcValue& parameters, bool tooDeep, const std::string& peer,
@@ -257,16 +270,23 @@ private:
     PeerPredicate privileged_;
     PeerPredicate stranger_;
     XmlRpcByteBudget strangerBudget_{kDefaultStrangerBudget};
-    // Trims of the heap: when the last one was (steady clock ticks), and one asked for
-    // too soon after it, which the server thread's next pass makes up.
-    std::atomic<Clock::rep> lastTrim_{0};
+    // Trims of the heap run on trimmer_ (started by the first serverWork, ended with the
+    // server) while trimWanted_ is set; they walk the whole heap, which would hold up a
+    // call on a serving thread.
+    void startTrimmer();
+    void trimWhileWanted(TWorkerRun& run);
     std::atomic<bool> trimWanted_{false};
+    std::atomic<std::size_t> trims_{0};
+    TWorkerThread trimmer_;
+    bool trimmerStarted_ = false; // server thread's
     std::map<XmlRpcServerConnection*, std::unique_ptr<XmlRpcServerConnection>> connections_;
     std::atomic<std::size_t> connectionCount_{0};
     std::atomic<bool> stopRequested_{false};
     // With I/O threads: their connections by id (the threads own them), the calls they
     // handed over, and the threads. Lock order: registryMutex_, then callMutex_.
     int ioThreadCount_ = 0;
+    int maxIoThreads_ = 0;
+    std::atomic<int> runningIoThreads_{0}; // ioThreads_.size(), for other threads
     std::vector<std::unique_ptr<XmlRpcIoThread>> ioThreads_;
     std::uint64_t nextConnectionId_ = 0;
     std::mutex registryMutex_;

@@ -13,6 +13,7 @@
 #include "common/Cp1252.h"
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace XmlRpc {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 // Input is read in steps of at least this much beyond what the current request needs,
 // so that pipelined requests arrive with few reads.
 constexpr std::size_t kReadAhead = 64u << 10;
+// A refused request's rest up to this size is read and dropped before the close.
+constexpr std::size_t kDiscardAtMost = 1u << 20;
 // Buffers grown beyond this by one large call are given back afterwards.
 constexpr std::size_t kKeepCapacity = 256u << 10;
 
@@ -97,6 +100,12 @@ bool multicallBeyond(std::string_view body, bool binMode, int maxCalls) {
     return false;
 }
 
+// The fault a multicall of more calls than its caller may make gets.
+XmlRpcValue tooManyCallsFault(int maxCalls) {
+    return XmlRpcConnectionHost::faultValue(-1, "system.multicall: too many calls (at most " + number(maxCalls) +
+                                                    " in one request)");
+}
+
 // The fault a caller without rights gets while the budget has no room for its answer
 // or its parsed request.
 XmlRpcValue busyFault() {
@@ -109,6 +118,8 @@ XmlRpcValue busyFault() {
 XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcConnectionHost& server, std::string peerAddress)
     : XmlRpcSource(fd), server_(server), peerAddress_(std::move(peerAddress)) {
     XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection: new socket " + number(fd) + "."; });
+    // Callers with rights are served before strangers whose bytes arrive at the same time.
+    setServedFirst(!server_.isStranger(peerAddress_));
     publish();
 }
 
@@ -160,7 +171,76 @@ void XmlRpcServerConnection::refuseOverBudget(std::size_t bytes) {
     appendAnswer(true, busyFault());
 }
 
+bool XmlRpcServerConnection::multicallPastCap(std::string_view arrived) {
+    constexpr std::string_view kWord = "methodName";
+    constexpr std::string_view kName = "system.multicall";
+    // Where an XML call names its method, when the part that arrived does not show it.
+    constexpr std::size_t kNameWithin = 1024;
+    const int maxCalls = server_.strangerMulticallCalls();
+    if (!stranger_ || maxCalls <= 0 || callCount_ == CallCount::Other) return false;
+    if (callCount_ == CallCount::Unknown) {
+        std::size_t nameAt;
+        if (binMode_) {
+            nameAt = 4;
+        } else {
+            const std::size_t tag = arrived.find("<methodName>");
+            if (tag == std::string_view::npos) {
+                if (arrived.size() >= kNameWithin) callCount_ = CallCount::Other; // the whole body decides
+                return false;
+            }
+            nameAt = tag + 12;
+        }
+        if (arrived.size() < nameAt + kName.size()) return false;
+        if (arrived.substr(nameAt, kName.size()) != kName) {
+            callCount_ = CallCount::Other;
+            return false;
+        }
+        callCount_ = CallCount::Counting;
+        callsSeen_ = binMode_ ? 0 : -2; // an XML call's own name tag holds the word twice
+        callsScanned_ = 0;
+    }
+    // A word cut at the end of what arrived is counted once the rest is there.
+    std::size_t at = callsScanned_ >= kWord.size() ? callsScanned_ - (kWord.size() - 1) : 0;
+    for (at = arrived.find(kWord, at); at != std::string_view::npos; at = arrived.find(kWord, at + kWord.size()))
+        if (++callsSeen_ > maxCalls) return true;
+    callsScanned_ = arrived.size();
+    return false;
+}
+
+void XmlRpcServerConnection::refuseMulticallEarly() {
+    const int maxCalls = server_.strangerMulticallCalls();
+    const std::size_t arrived = pending() - bodyStart_;
+    const std::size_t rest = bodyLength_ - arrived;
+    server_.connectionError("XmlRpcServerConnection: a multicall of more than " + number(maxCalls) +
+                            " calls from " + peerAddress_ + " refused before the rest of its body; closed.");
+    if (rest <= kDiscardAtMost) {
+        // A short rest is read and dropped, so the fault reaches the peer before the close.
+        consumeRequest(bodyStart_ + arrived);
+        discard_ = rest;
+    } else {
+        in_.clear();
+        inStart_ = 0;
+        consumeRequest(0);
+        closing_ = true;
+        dropBeforeClose_ = true;
+    }
+    keepAlive_ = false;
+    answerCharset_ = XmlRpcCharset::Windows1252;
+    appendAnswer(true, tooManyCallsFault(maxCalls));
+}
+
 void XmlRpcServerConnection::close() {
+    if (dropBeforeClose_) {
+        // What the peer sent before it saw the answer is dropped unread (up to a
+        // bound): a close with bytes waiting would reset the connection and could
+        // take the answer with it.
+        in_.resize(kReadAhead); // room the kernel may write to (it copies nothing)
+        for (std::size_t dropped = 0; dropped < kDiscardAtMost;) {
+            const ssize_t n = ::recv(getfd(), in_.data(), in_.size(), MSG_DONTWAIT | MSG_TRUNC);
+            if (n <= 0) break;
+            dropped += static_cast<std::size_t>(n);
+        }
+    }
     closeSocket();
     server_.releaseConnection(this); // destroys this
 }
@@ -334,6 +414,7 @@ bool XmlRpcServerConnection::takeBinRequest() {
     }
     if (!headerDone_) { // the frame's length is known now, before its body is read
         stranger_ = server_.isStranger(peerAddress_);
+        setServedFirst(!stranger_);
         largeRequest_ = static_cast<std::size_t>(length) > kKeepCapacity;
         if (!holdBytes(static_cast<std::size_t>(length), heldRequest_)) {
             refuseOverBudget(static_cast<std::size_t>(length));
@@ -344,7 +425,11 @@ bool XmlRpcServerConnection::takeBinRequest() {
     bodyLength_ = static_cast<std::size_t>(length);
     headerDone_ = true;
     keepAlive_ = true;
-    if (input.size() < bodyStart_ + bodyLength_) return false;
+    if (input.size() < bodyStart_ + bodyLength_) {
+        if (!multicallPastCap(input.substr(bodyStart_))) return false;
+        refuseMulticallEarly();
+        return true;
+    }
     body_ = input.substr(bodyStart_, bodyLength_); // exactly the announced bytes
     received_ = body_;
     receivedCharset_ = XmlRpcCharset::Windows1252;
@@ -407,6 +492,7 @@ bool XmlRpcServerConnection::takeHttpRequest() {
         // A caller without rights takes its body's bytes from the budget before any
         // of them is read.
         stranger_ = server_.isStranger(peerAddress_);
+        setServedFirst(!stranger_);
         largeRequest_ = header.length > kKeepCapacity;
         if (!holdBytes(static_cast<std::size_t>(header.length), heldRequest_)) {
             refuseOverBudget(static_cast<std::size_t>(header.length));
@@ -426,6 +512,10 @@ bool XmlRpcServerConnection::takeHttpRequest() {
         });
     }
     if (input.size() < bodyStart_ + bodyLength_) {
+        if (multicallPastCap(input.substr(bodyStart_))) {
+            refuseMulticallEarly();
+            return true;
+        }
         if (expectContinue_) {
             expectContinue_ = false;
             out_.append(Http::kContinue);
@@ -456,6 +546,7 @@ bool XmlRpcServerConnection::takeHttpRequest() {
 
 void XmlRpcServerConnection::consumeRequest(std::size_t length) {
     inStart_ += length;
+    callCount_ = CallCount::Unknown;
     headerDone_ = false;
     headerScan_ = 0;
     bodyStart_ = bodyLength_ = 0;
@@ -572,9 +663,7 @@ void XmlRpcServerConnection::executeRequest() {
     // A stranger's multicall beyond its cap is refused before it is parsed.
     if (stranger_ && server_.strangerMulticallCalls() > 0 &&
         multicallBeyond(body_, binMode_, server_.strangerMulticallCalls())) {
-        appendAnswer(true, XmlRpcConnectionHost::faultValue(
-                               -1, "system.multicall: too many calls (at most " +
-                                       number(server_.strangerMulticallCalls()) + " in one request)"));
+        appendAnswer(true, tooManyCallsFault(server_.strangerMulticallCalls()));
         return;
     }
     if (!parseRequest(name, parameters, tooDeep, refusal)) {

@@ -153,6 +153,13 @@ private:
     // A caller without rights whose request of this many bytes the budget has no room
     // for: HTTP "503 Service Unavailable" (Bin: a fault), and the connection closes.
     void refuseOverBudget(std::size_t bytes);
+    // A caller without rights whose multicall holds more calls than it may, seen in
+    // the part of its body that has arrived: the fault is answered and the connection
+    // closes without reading the rest.
+    void refuseMulticallEarly();
+    // Whether the part of a caller without rights' multicall body that has arrived
+    // holds more calls than it may (counting on from the last look).
+    bool multicallPastCap(std::string_view arrived);
 
     // Appends the answer; a caller without rights gets a short fault instead when the
     // budget has no room for it.
@@ -186,6 +193,7 @@ private:
     bool binMode_ = false;
     bool eof_ = false;
     bool closing_ = false; // close once the output is written
+    bool dropBeforeClose_ = false; // a refused request's bytes may still be arriving
     bool everReceived_ = false;
     bool awaiting_ = false; // the call is on the server thread
     // The request's caller has no rights: what it holds counts in the server's budget
@@ -195,6 +203,12 @@ private:
     std::size_t heldAnswer_ = 0;  // of the budget: the answer not yet taken
     bool largeRequest_ = false;   // the request being run is larger than kept buffers
     bool hadLarge_ = false;       // large buffers were held: memory goes back at the end
+    // The calls counted so far in a caller without rights' multicall whose body is
+    // still arriving (as multicallBeyond counts them), and how far its body was looked at.
+    enum class CallCount : std::uint8_t { Unknown, Counting, Other };
+    CallCount callCount_ = CallCount::Unknown;
+    long long callsSeen_ = 0;
+    std::size_t callsScanned_ = 0;
     XmlRpcIoThread* owner_ = nullptr;
     std::uint64_t id_ = 0;
     std::atomic<std::uint8_t> publishedPhase_{0};

@@ -24,6 +24,10 @@ public:
     virtual unsigned handleEvent(unsigned eventType) = 0;
     // Event bits always wanted beside the dispatcher entry's mask.
     virtual unsigned extraEventMask() { return 0; }
+    // A source served first: of the sources ready at once, the dispatcher hands these
+    // their events before the others.
+    bool servedFirst() const { return servedFirst_; }
+    void setServedFirst(bool first) { servedFirst_ = first; }
 
 protected:
     void closeSocket();
@@ -31,6 +35,7 @@ protected:
 private:
     int fd_;
     bool keepOpen_ = false;
+    bool servedFirst_ = false;
 };
 
 } // namespace XmlRpc

@@ -49,22 +49,28 @@ constexpr int kBacklog = 100;
 constexpr int kRoundMs = 1000;
 constexpr int kScriptInterfacePort = 8181;
 
-// Connections are read, parsed and answered on this many I/O threads (the reads run
-// there too, the other calls one at a time on the server thread): DRAVIX_RPC_IO_THREADS
-// (1 to 16), else one per core, at least 2 and at most 8. Idle ones sleep in the kernel;
-// on a machine whose cores are taken, each is one task among the others, so fewer
-// than the cores leave many connections fewer turns than a server with a thread per
-// connection gets (64 connections fell behind 16 with four).
-int RpcIoThreads() {
+// Connections are read, parsed and answered on I/O threads (the reads run there too,
+// the other calls one at a time on the server thread): DRAVIX_RPC_IO_THREADS (1 to 16)
+// fixes their count; else one per core (at least 2, at most 8) to start with, and more,
+// up to two per core (at most 16), while each serves four connections or more. Idle
+// ones sleep in the kernel; on a machine whose cores are taken each is one task among
+// the others, so few threads leave many connections fewer turns than a server with a
+// thread per connection gets (64 connections fell behind 16 with eight).
+struct TRpcIoThreads {
+    int start;
+    int most;
+};
+
+TRpcIoThreads RpcIoThreads() {
     if (const char* text = std::getenv("DRAVIX_RPC_IO_THREADS")) {
         const std::string_view given(text);
         const LeadingInteger count = ReadLeadingInteger(given); // as strtol: blanks and a sign before
         if (count.read && count.end == given.size() && count.value >= 1 && count.value <= 16)
-            return static_cast<int>(count.value);
+            return {static_cast<int>(count.value), static_cast<int>(count.value)};
         WriteSysLog(1, "Error - DRAVIX_RPC_IO_THREADS: no number from 1 to 16 ", text);
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 2, 8);
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return {std::clamp(cores, 2, 8), std::clamp(2 * cores, 2, 16)};
 }
 
 constexpr int kLargeBlock = 256 << 10;
@@ -331,7 +337,9 @@ void TEngineRpc::ServeUntilStopped() {
         return;
     }
     server_.setIntrospection(true);
-    server_.setIoThreads(RpcIoThreads());
+    const TRpcIoThreads ioThreads = RpcIoThreads();
+    server_.setIoThreads(ioThreads.start);
+    server_.setMaxIoThreads(ioThreads.most);
     while (!ServerStop.load())
         server_.serverWork(kRoundMs);
     server_.stopIoThreads();

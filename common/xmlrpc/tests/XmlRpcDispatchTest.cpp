@@ -92,6 +92,26 @@ TEST(XmlRpcDispatch, ServesReadySourcesAndAppliesTheirAnswers) {
     dispatch.work(0); // nothing watched and no limit: returns at once
 }
 
+TEST(XmlRpcDispatch, SourcesServedFirstGetTheirEventsBeforeTheOthers) {
+    XmlRpcDispatch dispatch;
+    std::vector<const XmlRpcSource*> order;
+    const auto note = [&](PairSource& source, unsigned) {
+        order.push_back(&source);
+        return unsigned(XmlRpcDispatch::ReadableEvent);
+    };
+    PairSource plain1(note), first(note), plain2(note);
+    first.setServedFirst(true);
+    for (PairSource* source : {&plain1, &first, &plain2}) {
+        dispatch.watchSource(source, XmlRpcDispatch::ReadableEvent);
+        source->peerSends("x");
+    }
+    EXPECT_EQ(dispatch.work(1000), 3);
+    EXPECT_EQ(order, (std::vector<const XmlRpcSource*>{&first, &plain1, &plain2}));
+    // each once per pass
+    EXPECT_EQ(first.events.size(), 1u);
+    EXPECT_EQ(plain1.events.size(), 1u);
+}
+
 TEST(XmlRpcDispatch, CloseAllSourcesFromAnEventWaitsForTheWalk) {
     XmlRpcDispatch dispatch;
     PairSource first([&dispatch](PairSource&, unsigned) {

@@ -332,6 +332,27 @@ TEST_P(XmlRpcServerTest, WritesLargeResponsesWholeAndSurvivesPeersThatLeave) {
     EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
 }
 
+TEST_P(XmlRpcServerTest, ConnectionsWithLargeBuffersGiveMemoryBackWhenTheyEnd) {
+    // Several callers at once send a large request, take the answer and leave: the
+    // heap is trimmed (on the server's trim thread, beside the threads that serve).
+    const std::size_t before = server_.trims();
+    const std::string large =
+        httpPost(methodCall("echo", "<params><param><value>" + std::string(1u << 20, 'z') + "</value></param></params>"));
+    std::vector<std::thread> callers;
+    std::atomic<int> answered{0};
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&] {
+            Socket s = connect();
+            s.sendAll(large);
+            if (s.receiveMessage(30000).find(std::string(1u << 20, 'z')) != std::string::npos) ++answered;
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(answered, 4);
+    EXPECT_TRUE(waitFor([&] { return server_.trims() > before; }, 30000));
+    EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
+}
+
 TEST_P(XmlRpcServerTest, ServesManyCallersAtOnce) {
     std::vector<std::thread> callers;
     std::atomic<int> good{0};
@@ -717,6 +738,31 @@ TEST(XmlRpcServerIoThreads, StopWithTheirConnectionsAndStartAgain) {
         EXPECT_EQ(server.connectionCount(), 0u) << round;
         EXPECT_TRUE(kept.peerClosed()) << round;
     }
+}
+
+// Up to the most given, one more I/O thread starts while each running one serves its
+// share of connections; every connection keeps being answered on its own.
+TEST(XmlRpcServerIoThreads, MoreStartWhileEachServesItsShareOfConnections) {
+    XmlRpcServer server;
+    FunctionMethod echo("echo", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; });
+    server.setIoThreads(1);
+    server.setMaxIoThreads(3);
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    const auto call = [](Socket& s, int n) {
+        const std::string value = "<value><i4>" + std::to_string(n) + "</i4></value>";
+        s.sendAll(httpPost(methodCall("echo", "<params><param>" + value + "</param></params>")));
+        return s.receiveMessage(30000).find(value) != std::string::npos;
+    };
+    const int share = static_cast<int>(XmlRpcServer::kConnectionsPerIoThread);
+    std::vector<Socket> kept;
+    for (int i = 0; i < 3 * share + 2; ++i) {
+        kept.push_back(Socket::connectTo(thread.port()));
+        EXPECT_TRUE(call(kept.back(), i)) << i;
+        EXPECT_EQ(server.runningIoThreads(), std::min(3, 1 + i / share)) << i;
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_TRUE(call(kept[i], 1000 + static_cast<int>(i))) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerTest, ::testing::Values(0, 2));

@@ -138,6 +138,57 @@ TEST_F(StrangerBytes, MulticallsOfStrangersWhoseAnswersAreNeverReadHoldLittle) {
     RecordProperty("PeakRssKb", std::to_string(peakKb));
 }
 
+// One XML "system.multicall" of count "system.listMethods", as an HTTP request.
+std::string XmlListMethodsMulticall(int count) {
+    std::string entries;
+    for (int i = 0; i < count; ++i)
+        entries += "<value><struct><member><name>methodName</name><value>system.listMethods</value></member>"
+                   "<member><name>params</name><value><array><data/></array></value></member></struct></value>";
+    return RpcTest::httpPost(RpcTest::methodCall(
+        "system.multicall", "<params><param><value><array><data>" + entries + "</data></array></value></param></params>"));
+}
+
+TEST_F(StrangerBytes, AStrangersMulticallPastItsCapIsRefusedBeforeItsBodyEnds) {
+    // Strangers send part of a multicall of 10,000 calls (XML and Bin), then wait: the
+    // engine answers the fault from what arrived, without waiting for the rest, and
+    // closes (once a short rest is read and dropped); a local program beside them gets
+    // every answer.
+    LocalSetter setter(port);
+    const std::string xml = XmlListMethodsMulticall(10000);
+    const std::string bin = ListMethodsMulticall(10000);
+    struct Case {
+        const char* name;
+        const std::string& request;
+        std::size_t sent; // before the fault
+    };
+    const Case cases[] = {
+        {"XML, 1,100 calls' worth", xml, xml.size() * 11 / 100},
+        {"XML, all but 100 bytes", xml, xml.size() - 100},
+        {"XML, all but 100 kB", xml, xml.size() - 100000},
+        {"Bin, 1,100 calls' worth", bin, bin.size() * 11 / 100},
+        {"Bin, all but 10 bytes", bin, bin.size() - 10},
+    };
+    for (const Case& c : cases) {
+        std::vector<Socket> strangers;
+        for (int i = 0; i < 8; ++i) {
+            strangers.push_back(ConnectFrom(StrangerAddress(1, i % 4), port));
+            ASSERT_TRUE(strangers.back().valid()) << c.name;
+            strangers.back().sendAll(std::string_view(c.request).substr(0, c.sent)); // may be closed meanwhile
+        }
+        for (Socket& stranger : strangers) {
+            EXPECT_NE(stranger.receiveMessage(60000).find("too many calls (at most 1000 in one request)"),
+                      std::string::npos)
+                << c.name;
+            // the engine may have closed already
+            stranger.sendAll(std::string_view(c.request).substr(c.sent));
+            EXPECT_TRUE(stranger.peerClosed(60000)) << c.name;
+        }
+    }
+    EXPECT_TRUE(RpcTest::waitFor([&] { return setter.Calls() >= 5; }, 60000));
+    setter.Stop();
+    EXPECT_EQ(setter.Wrong(), 0);
+}
+
 TEST_F(StrangerBytes, LargeBodiesOfStrangersShareOneBudgetAndTheirMemoryGoesBack) {
     const long startKb = StatusKb(engine.pid(), "VmRSS");
     LocalSetter setter(port);
@@ -174,7 +225,20 @@ TEST_F(StrangerBytes, LargeBodiesOfStrangersShareOneBudgetAndTheirMemoryGoesBack
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // The budget (32 MiB) takes two bodies; the others are closed before them.
+    // The budget (32 MiB) takes two bodies; the others are closed before them (on a
+    // busy machine some refusals arrive after the last part was sent).
+    RpcTest::waitFor(
+        [&] {
+            for (std::size_t i = 0; i < senders.size(); ++i) {
+                pollfd p{senders[i].fd(), POLLIN, 0};
+                if (!open[i] || ::poll(&p, 1, 0) <= 0) continue;
+                refused += senders[i].receiveSome(100).rfind("HTTP/1.1 503", 0) == 0;
+                ++closed;
+                open[i] = false;
+            }
+            return closed >= 60;
+        },
+        30000);
     EXPECT_GE(closed, 60);
     RecordProperty("Refused503", std::to_string(refused));
     const long heldKb = StatusKb(engine.pid(), "VmHWM");
