@@ -48,6 +48,20 @@ protected:
         HardwareProjectFixture::TearDown();
     }
 
+    // The FHZ programs run on this PC (no BidCoS service, a short start pause).
+    void pcMode() {
+        model.EinstData.CentTypeName = QStringLiteral("PC");
+        model.EinstData.DravxInCent = false;
+        model.EinstData.DeactivateBidCos = true;
+        PeerServiceTestAccess::setProgramStartPause(*programs, 1);
+    }
+    // An FHZ entry on the port its simulated interface program listens on.
+    THdwInterface* addSimFhz(const QString& name, int type, const QString& address) {
+        THdwInterface* entry = addFhz(name, type, address);
+        entry->IPPort = type == 2000 ? 12000 : 12001;
+        return entry;
+    }
+
     // The peer floor over the project, its library loaded.
     void openPeerService() {
         peers = std::make_unique<TPeerService>(model, settings);

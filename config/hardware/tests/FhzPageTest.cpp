@@ -24,16 +24,8 @@ namespace {
 
 class FhzPageTest : public HardwareFixture {
 protected:
-    void pcMode() {
-        model.EinstData.CentTypeName = QStringLiteral("PC");
-        model.EinstData.DravxInCent = false;
-        model.EinstData.DeactivateBidCos = true;
-        PeerServiceTestAccess::setProgramStartPause(*programs, 1);
-    }
     THdwInterface* addFhz(const QString& name, int type, const QString& address) {
-        THdwInterface* entry = HardwareFixture::addFhz(name, type, address);
-        entry->IPPort = type == 2000 ? 12000 : 12001;
-        return entry;
+        return addSimFhz(name, type, address);
     }
     // The PIDs of the programs running from our scratch folder.
     int runningFromFolder(const QString& name) {

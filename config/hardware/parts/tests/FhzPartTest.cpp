@@ -20,16 +20,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PartsFixture::SetUp());
         ASSERT_NO_FATAL_FAILURE(openParts());
     }
-    void pcMode() {
-        model.EinstData.CentTypeName = QStringLiteral("PC");
-        model.EinstData.DravxInCent = false;
-        model.EinstData.DeactivateBidCos = true;
-        PeerServiceTestAccess::setProgramStartPause(*programs, 1);
-    }
     THdwInterface* addFhz(const QString& name, int type, const QString& address) {
-        THdwInterface* entry = PartsFixture::addFhz(name, type, address);
-        entry->IPPort = type == 2000 ? 12000 : 12001;
-        return entry;
+        return addSimFhz(name, type, address);
     }
     QTimer* poll() { return fhz->findChild<QTimer*>(QStringLiteral("CheckFHZ2000Timer")); }
 };
