@@ -569,12 +569,14 @@ void XmlRpcServerConnection::fail(const std::string& line, int status) {
 bool XmlRpcServerConnection::writeOutput() {
     if (outPending() == 0) return true;
     const std::size_t before = outWritten_;
+    // Taken before the write: once the bytes are out the peer may act on them
+    // (another connection's call, say), and its phases must start later than ours.
+    const Clock::time_point now = Clock::now();
     if (!XmlRpcSocket::nbWrite(getfd(), out_, outWritten_)) {
         server_.connectionError("XmlRpcServerConnection::writeResponse: write error (" +
                                 XmlRpcSocket::socketErrorText() + ").");
         return false;
     }
-    const Clock::time_point now = Clock::now();
     if (outWritten_ > before) lastWrite_ = now;
     XmlRpcTools::trace(3, [&] {
         return "XmlRpcServerConnection::writeResponse: wrote " + number(static_cast<long long>(outWritten_)) +

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -33,6 +34,8 @@ public:
         return false;
     }
 };
+
+constexpr std::chrono::milliseconds kEndAtTheLatest{30000};
 
 } // namespace
 
@@ -60,6 +63,13 @@ void EndOnSignals(QuintordeskProgram& program, ProgramSettings& settings, TRunCo
         }
         *ending = true;
         KeepUnsavedProject(program.model, settings);
+        // Each stop below is bounded (request, SIGTERM, SIGKILL); should the
+        // program still run well past them, it ends anyway, as the signal asked.
+        QTimer::singleShot(kEndAtTheLatest, QCoreApplication::instance(), [] {
+            std::fprintf(stderr, "Quintordesk: still ending %d s after the signal; ends now\n",
+                         int(kEndAtTheLatest.count() / 1000));
+            QCoreApplication::exit(0);
+        });
         QPointer<TMainF> main = program.MainF.get();
         run.EndPrograms([main] {
             // Calls given up on a silent peer still run in the communication library,
