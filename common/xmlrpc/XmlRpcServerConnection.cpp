@@ -250,6 +250,15 @@ void XmlRpcServerConnection::publish() {
     publishedSince_.store(phaseSince().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
+void XmlRpcServerConnection::publishAnswered(Clock::time_point at) {
+    // A large rest may go out in parts: it stays published as answering.
+    constexpr std::size_t kSurelyOneWrite = 4096;
+    if (outPending() > kSurelyOneWrite || awaiting_ || closing_ || pending() > 0) return;
+    publishedSince_.store(at.time_since_epoch().count(), std::memory_order_relaxed);
+    publishedPhase_.store(static_cast<std::uint8_t>(everReceived_ ? Phase::Idle : Phase::Silent),
+                          std::memory_order_relaxed);
+}
+
 bool XmlRpcServerConnection::mayBeEvicted() const {
     switch (phase()) {
     case Phase::Answering:
@@ -572,6 +581,7 @@ bool XmlRpcServerConnection::writeOutput() {
     // Taken before the write: once the bytes are out the peer may act on them
     // (another connection's call, say), and its phases must start later than ours.
     const Clock::time_point now = Clock::now();
+    publishAnswered(now);
     if (!XmlRpcSocket::nbWrite(getfd(), out_, outWritten_)) {
         server_.connectionError("XmlRpcServerConnection::writeResponse: write error (" +
                                 XmlRpcSocket::socketErrorText() + ").");

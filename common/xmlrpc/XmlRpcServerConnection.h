@@ -139,6 +139,9 @@ private:
     // Reads nothing; processes and writes as far as the peer takes; the new event mask.
     unsigned proceed();
     void publish();
+    // Before the write that ends a small answer: publishes the phase that
+    // follows it, since the peer may act on the answer before publish() runs.
+    void publishAnswered(Clock::time_point at);
     // Reports the line and, for HTTP, answers with the status before closing.
     void fail(const std::string& line, int status = 0);
     std::size_t pending() const { return in_.size() - inStart_; }
