@@ -97,7 +97,7 @@ public:
     // starts one more. Many connections then do not wait behind few threads, each of
     // which a busy machine gives only its turns. Set before serving, from the server thread.
     void setMaxIoThreads(int count) { maxIoThreads_ = std::clamp(count, 0, kMaxIoThreads); }
-    static constexpr std::size_t kConnectionsPerIoThread = 4;
+    static constexpr std::size_t kConnectionsPerIoThread = 2;
     // I/O threads running now; from any thread.
     int runningIoThreads() const { return runningIoThreads_.load(std::memory_order_relaxed); }
     // Ends the I/O threads and closes their connections (the next serverWork starts

@@ -61,19 +61,6 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::vector<int> numbersOf(const std::string& list) {
-    std::vector<int> out;
-    std::size_t at = 0;
-    while (at < list.size()) {
-        std::size_t end = list.find(',', at);
-        if (end == std::string::npos) end = list.size();
-        const int n = std::atoi(list.substr(at, end - at).c_str());
-        if (n > 0) out.push_back(n);
-        at = end + 1;
-    }
-    return out;
-}
-
 struct Settings {
     int rounds = 5;
     double seconds = 3;

@@ -222,4 +222,17 @@ std::string programFolder() {
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
 }
 
+std::vector<int> numbersOf(const std::string& list) {
+    std::vector<int> out;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        std::size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        const int n = std::atoi(list.substr(at, end - at).c_str());
+        if (n > 0) out.push_back(n);
+        at = end + 1;
+    }
+    return out;
+}
+
 } // namespace loadbench

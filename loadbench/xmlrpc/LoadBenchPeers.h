@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace loadbench {
 
@@ -40,6 +41,9 @@ struct Result {
 // answer has arrived) for 0.3 s of warming and then seconds; the request given, else
 // "ping".
 Result driveThreads(int port, bool bin, int connections, double seconds, const std::string& request);
+
+// The positive whole numbers of a ','-separated list.
+std::vector<int> numbersOf(const std::string& list);
 
 // The folder of the running program.
 std::string programFolder();

@@ -9,7 +9,7 @@
 // second, median and 99th percentile latency per server and connection count, and the
 // engine's ratios to the Abyss server measured in the same run.
 //
-//   xmlrpc_loadbench [seconds per run, default 2]
+//   xmlrpc_loadbench [--connections 1,16,64] [--servers TEXT]... [--mode poll|threads|both] [SECONDS]
 
 #include "common/CommandLine.h"
 #include "common/xmlrpc/XmlRpcServer.h"
@@ -33,6 +33,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -180,11 +181,24 @@ struct Server {
 } // namespace
 
 int main(int argc, char** argv) {
-    TCommandLine line("xmlrpc_loadbench", "[SECONDS]",
-                      "Requests per second of the XML-RPC servers, each measured for SECONDS (2).", {});
+    TCommandLine line("xmlrpc_loadbench", "[OPTION]... [SECONDS]",
+                      "Requests per second of the XML-RPC servers, each measured for SECONDS (2).",
+                      {{"connections", "LIST", "connection counts, ','-separated (1,16,64)"},
+                       {"servers", "TEXT", "only the servers whose name holds TEXT (repeatable; the ratios need \"Abyss\")"},
+                       {"mode", "MODE", "poll (one poll-driven thread), threads (one thread per connection) or both"}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
     const double seconds = line.Words().empty() ? 2.0 : std::atof(line.Words()[0].c_str());
+    const std::vector<int> counts = numbersOf(line.Value("connections", "1,16,64"));
+    const std::vector<std::string> only = line.All("servers");
+    const std::string mode = line.Value("mode", "both");
+    if (counts.empty() || seconds <= 0 || (mode != "poll" && mode != "threads" && mode != "both"))
+        return line.UsageFault();
+    const auto chosen = [&only](const char* name) {
+        return only.empty() || std::any_of(only.begin(), only.end(), [name](const std::string& text) {
+                   return std::string_view(name).find(text) != std::string_view::npos;
+               });
+    };
     std::signal(SIGPIPE, SIG_IGN);
 
     const int ownPort = FreeLoopbackPort();
@@ -220,12 +234,13 @@ int main(int argc, char** argv) {
         if (server.running) drive(server.port, server.bin, 1, 0.2, server.request);
     std::map<std::pair<int, std::string>, Result> results;
     for (const bool threaded : {false, true}) {
+        if ((threaded && mode == "poll") || (!threaded && mode == "threads")) continue;
         std::printf("\n%s\n", threaded ? "one thread per connection" : "one poll-driven thread");
         std::printf("%-24s %5s %12s %12s %12s %7s\n", "server", "conns", "calls/s", "median us", "p99 us",
                     "errors");
-        for (const int connections : {1, 16, 64}) {
+        for (const int connections : counts) {
             for (const Server& server : servers) {
-                if (!server.running) continue;
+                if (!server.running || !chosen(server.name)) continue;
                 const Result r = threaded ? driveThreads(server.port, server.bin, connections, seconds,
                                                           server.bin && server.request.empty() ? binRequest()
                                                                                                : server.request)
@@ -238,7 +253,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\nratios to xmlrpc-c Abyss, one thread per connection (calls/s; p99 latency)\n");
-    for (const int connections : {1, 16, 64}) {
+    for (const int connections : counts) {
         const Result& base = results[{connections, "xmlrpc-c Abyss"}];
         for (const char* name : {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML"}) {
             const auto it = results.find({connections, name});
