@@ -209,7 +209,12 @@ protected:
 TEST_F(CentralCallbacksScenario, EventsInXmlAndBinReachObjectsAndTheClient) {
     Central central(folder.path(), "central");
     Start(central.port());
-    ASSERT_TRUE(WaitUntil([&] { return central.Count("init", "CCU1_71") == 1; })) << engine.output();
+    // The registrations go out side by side: each may come last.
+    ASSERT_TRUE(WaitUntil([&] {
+        return central.Count("init", "CCU1_71") >= 1 && central.Count("init", "CCU1_70") >= 1 &&
+               central.Count("rcvccudata") >= 1;
+    })) << engine.output();
+    EXPECT_EQ(central.Count("init", "CCU1_71"), 1);
     EXPECT_EQ(central.Count("init", "CCU1_70"), 1);
     EXPECT_EQ(central.Count("rcvccudata"), 1);
     Client client(folder.path());
