@@ -107,14 +107,18 @@ void TConnectionFlows::start() {
 
 void TConnectionFlows::acceptPushesFromEngine(bool accept) {
     if (!session_.bound()) return;
-    ++peerLookup_; // a name still being looked up is not taken any more
     if (!accept) {
+        ++peerLookup_; // a name still being looked up is not taken any more
+        pushesFrom_.clear();
         session_.acceptPushesFrom(QString());
         return;
     }
     QString host = session_.target().host;
     if (const int colon = static_cast<int>(host.lastIndexOf(u':')); colon >= 0) host.truncate(colon);
     if (host.startsWith(QStringLiteral("http://"))) host = host.mid(7);
+    if (host == pushesFrom_) return; // taken already (or on its way): no gap in which a push is refused
+    ++peerLookup_;
+    pushesFrom_ = host;
     // a name is looked up without waiting; until it is known no push is taken
     session_.acceptPushesFrom(QString());
     const quint64 lookup = peerLookup_;
@@ -203,6 +207,11 @@ void TConnectionFlows::signOn() {
 }
 
 bool TConnectionFlows::requestSlot(std::function<void(const SessionAnswer&)> answered) {
+    // The engine pushes to a slot as soon as it grants it (with users: from the
+    // proof on), before its answer has come through here: a push refused then
+    // would leave the slot dormant. So the engine's pushes are taken from the
+    // request on; the engine pushes only to slots it granted.
+    acceptPushesFromEngine(true);
     const QString text = config_.IPAdrOwn + u';' + QString::number(config_.IPPortOwn);
     const quint64 id = flowId_;
     const bool started = session_.command(TEngineSession::Lane::Connection, 1001, text, 32000, callDeadline(),
@@ -401,6 +410,7 @@ void TConnectionFlows::signOnSucceeded() {
 }
 
 void TConnectionFlows::signOnFailed() {
+    if (!activeConnection_) acceptPushesFromEngine(false);
     switch (flow_) {
     case Flow::Start:
         if (!activeConnection_) setStatus(QStringLiteral("Keine Verbindung"));

@@ -191,6 +191,8 @@ private:
     void listViews(int limitMs, int pauseMs, std::function<void(bool)> done);
     void loadAllObjectsRetrying(int limitMs, int pauseMs, std::function<void(bool)> done);
     void signOff(int bufferSize, std::function<void()> done = {});
+    // Pushes are taken from the engine's host from the sign-on request on, until
+    // the sign-off or a failed sign-on.
     void acceptPushesFromEngine(bool accept);
     void takeChangesWaiting();
     void checkAlive();
@@ -216,6 +218,7 @@ private:
     bool closing_ = false;
     bool signOnOnItsWay_ = false; // the sign-on call runs on the connection lane
     quint64 peerLookup_ = 0;
+    QString pushesFrom_; // the engine host whose pushes are taken (or being looked up)
     QElapsedTimer gapClock_;
     std::shared_ptr<std::function<void()>> listAttempt_;
     std::vector<TUsers> userTable_;

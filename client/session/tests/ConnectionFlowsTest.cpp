@@ -3,13 +3,16 @@
 // The start's sign-on with its view list, a user proved and proved again with
 // the kept key after a lost slot, a lost engine waited for and found again
 // with the views reopened, a refused value signed on again, and a seventh
-// slot given back and said once.
+// slot given back and said once; a push right at the grant taken.
 
 #include "client/session/ConnectionFlows.h"
 
 #include "client/model/ClientTimings.h"
 #include "client/model/EngineReplies.h"
+#include "comm/Skervil.h"
 #include "common/qt/tests/waits/QtLoopTestSupport.h"
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RpcTestSupport.h"
 
@@ -29,12 +32,17 @@ using XmlRpc::XmlRpcValue;
 
 // A stand-in engine: sign-on (1001) grants slot `slot` (with the user "anna"
 // when users is set), the view list (1000) names one view, a proof (1003) is
-// taken, the alive check (1300) answers alive; every command is counted.
+// taken, the alive check (1300) answers alive; every command is counted. With
+// pushAt set, the grant of that code (1001 without users, 1003 with) first
+// pushes a value to the client's callback port, as an engine may at once.
 struct FlowsStandIn {
     XmlRpc::XmlRpcServer server;
     std::atomic<int> slot{0};
     std::atomic<bool> users{false};
     std::atomic<int> alive{1};
+    std::atomic<int> pushAt{0};
+    std::atomic<int> callbackPort{0};
+    std::atomic<int> pushes{0};
     std::mutex mutex;
     std::vector<std::pair<int, std::string>> calls; // code, text
     RpcTest::FunctionMethod command{
@@ -48,6 +56,12 @@ struct FlowsStandIn {
             if (code == 1300) {
                 result = XmlRpcValue(alive.load());
                 return;
+            }
+            if (code == pushAt.load()) {
+                XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(callbackPort.load()) + "/RPC2");
+                XmlRpcValue pushed;
+                client.execute("setvisuval", XmlRpc::Params({"D1", 0, 0}), pushed);
+                ++pushes;
             }
             std::string answer = "1";
             if (code == 1001) {
@@ -195,6 +209,30 @@ TEST_F(ConnectionFlows, TheStartSignsOnListsTheViewsAndSaysSo) {
     EXPECT_EQ(host.disconnects, 1);
     ASSERT_TRUE(RunLoopUntil([&] { return standIn.count(1002) == 1; }, 10000));
     EXPECT_EQ(standIn.texts(1002), std::vector<std::string>{"0"});
+}
+
+// The engine may push as soon as it grants the slot (without users) or takes the
+// proof: the client's callback server takes such a push, before the flow goes on.
+TEST_F(ConnectionFlows, APushRightAtTheGrantIsTaken) {
+    SkervilLibrary library;
+    ASSERT_EQ(library.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    for (const bool users : {false, true}) {
+        SCOPED_TRACE(users);
+        standIn.users = users;
+        standIn.pushAt = users ? 1003 : 1001;
+        standIn.callbackPort = config.IPPortOwn;
+        const int pushes = standIn.pushes;
+        const int refused = library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
+        if (users)
+            flows.userConnect();
+        else
+            flows.start();
+        ASSERT_TRUE(signedOnAndListed());
+        EXPECT_EQ(standIn.pushes, pushes + 1);
+        EXPECT_EQ(library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refused);
+        flows.userDisconnect();
+        ASSERT_TRUE(RunLoopUntil([&] { return !flows.signedOn() && !flows.running(); }, 10000));
+    }
 }
 
 TEST_F(ConnectionFlows, AUserIsAskedOnceAndProvedAgainWithTheKeptKeyAfterALostSlot) {
