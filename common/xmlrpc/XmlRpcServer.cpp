@@ -432,7 +432,8 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate
 }
 
 std::string XmlRpcServer::browserRefusal(const Http::Header& header) const {
-    const std::shared_ptr<const BrowserGuard> guard = browserGuard_.load();
+    thread_local TPublished<BrowserGuard>::TReader reader;
+    const BrowserGuard* guard = reader.Get(browserGuard_);
     if (!guard) return {};
     std::string refusal = XmlRpc::browserRefusal(header, *guard);
     if (!refusal.empty()) ++browserRefusals_;

@@ -97,7 +97,7 @@ public:
     // starts one more. Many connections then do not wait behind few threads, each of
     // which a busy machine gives only its turns. Set before serving, from the server thread.
     void setMaxIoThreads(int count) { maxIoThreads_ = std::clamp(count, 0, kMaxIoThreads); }
-    static constexpr std::size_t kConnectionsPerIoThread = 2;
+    static constexpr std::size_t kConnectionsPerIoThread = 1;
     // I/O threads running now; from any thread.
     int runningIoThreads() const { return runningIoThreads_.load(std::memory_order_relaxed); }
     // Ends the I/O threads and closes their connections (the next serverWork starts
@@ -156,7 +156,7 @@ public:
     // Once set, requests a web browser could send (XmlRpcBrowserGuard.h) are
     // answered "403 Forbidden" and counted. From any thread.
     void setBrowserGuard(BrowserGuard guard) {
-        browserGuard_.store(std::make_shared<const BrowserGuard>(std::move(guard)));
+        browserGuard_.Publish(std::make_shared<const BrowserGuard>(std::move(guard)));
     }
     std::string browserRefusal(const Http::Header& header) const override;
     std::size_t browserRefusals() const { return browserRefusals_.load(); }
@@ -258,7 +258,7 @@ private:
     std::unique_ptr<XmlRpcServerMethod> methodHelp_;
     std::string listenAddress_;
     std::atomic<std::size_t> maxRequestSize_{kDefaultMaxRequestSize};
-    std::atomic<std::shared_ptr<const BrowserGuard>> browserGuard_; // null: no check
+    TPublished<BrowserGuard> browserGuard_; // none: no check
     mutable std::atomic<std::size_t> browserRefusals_{0};
     std::atomic<std::size_t> maxAnswerSize_{kDefaultMaxAnswerSize};
     std::atomic<int> maxMulticallCalls_{kDefaultMaxMulticallCalls};

@@ -50,13 +50,14 @@ constexpr int kRoundMs = 1000;
 constexpr int kScriptInterfacePort = 8181;
 
 // Connections are read, parsed and answered on I/O threads (the reads run there too,
-// the other calls one at a time on the server thread): DRAVIX_RPC_IO_THREADS (1 to 32)
-// fixes their count; else one per core (at least 2, at most 8) to start with, and more,
-// up to four per core (at most 32), while each serves two connections or more. Idle
-// ones sleep in the kernel; on a machine whose cores are taken each is one task among
-// the others, so few threads leave many connections fewer turns than a server with a
-// thread per connection gets (64 connections fell behind 16 with sixteen threads
-// under 32 busy loops). A thread per connection did worse: each call then wakes one.
+// the other calls one at a time on the server thread): DRAVIX_RPC_IO_THREADS (1 to 64)
+// fixes their count; else one per core (at least 2, at most 8) to start with, and one
+// more for each further connection, up to eight per core (at most 64). Idle ones sleep
+// in the kernel. A thread serving two connections keeps the second waiting while it
+// answers the first (16 connections on eight threads: a third fewer calls than on
+// sixteen), and on a machine whose cores are taken each thread is one task among the
+// others, so fewer threads than connections leave them fewer turns than a server with
+// a thread per connection gets.
 struct TRpcIoThreads {
     int start;
     int most;
@@ -66,12 +67,12 @@ TRpcIoThreads RpcIoThreads() {
     if (const char* text = std::getenv("DRAVIX_RPC_IO_THREADS")) {
         const std::string_view given(text);
         const LeadingInteger count = ReadLeadingInteger(given); // as strtol: blanks and a sign before
-        if (count.read && count.end == given.size() && count.value >= 1 && count.value <= 32)
+        if (count.read && count.end == given.size() && count.value >= 1 && count.value <= 64)
             return {static_cast<int>(count.value), static_cast<int>(count.value)};
-        WriteSysLog(1, "Error - DRAVIX_RPC_IO_THREADS: no number from 1 to 32 ", text);
+        WriteSysLog(1, "Error - DRAVIX_RPC_IO_THREADS: no number from 1 to 64 ", text);
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return {std::clamp(cores, 2, 8), std::clamp(4 * cores, 2, 32)};
+    return {std::clamp(cores, 2, 8), std::clamp(8 * cores, 2, 64)};
 }
 
 constexpr int kLargeBlock = 256 << 10;

@@ -54,13 +54,6 @@ void endChild(pid_t pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Settings {
     int rounds = 5;
     double seconds = 3;

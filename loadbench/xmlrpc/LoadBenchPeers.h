@@ -45,6 +45,9 @@ Result driveThreads(int port, bool bin, int connections, double seconds, const s
 // The positive whole numbers of a ','-separated list.
 std::vector<int> numbersOf(const std::string& list);
 
+// The median (0 for none).
+double median(std::vector<double> values);
+
 // The folder of the running program.
 std::string programFolder();
 

@@ -7,9 +7,12 @@
 // its next call when the answer has arrived): first driven by one thread with poll,
 // then with one thread per connection, as separate clients are. Prints calls per
 // second, median and 99th percentile latency per server and connection count, and the
-// engine's ratios to the Abyss server measured in the same run.
+// engine's ratios to the Abyss server measured in the same run. With several rounds
+// every round measures each server in turn again, and the ratios are the medians of
+// the rounds' ratios.
 //
-//   xmlrpc_loadbench [--connections 1,16,64] [--servers TEXT]... [--mode poll|threads|both] [SECONDS]
+//   xmlrpc_loadbench [--connections 1,16,64] [--servers TEXT]... [--mode poll|threads|both]
+//                    [--rounds N] [SECONDS]
 
 #include "common/CommandLine.h"
 #include "common/xmlrpc/XmlRpcServer.h"
@@ -185,13 +188,15 @@ int main(int argc, char** argv) {
                       "Requests per second of the XML-RPC servers, each measured for SECONDS (2).",
                       {{"connections", "LIST", "connection counts, ','-separated (1,16,64)"},
                        {"servers", "TEXT", "only the servers whose name holds TEXT (repeatable; the ratios need \"Abyss\")"},
-                       {"mode", "MODE", "poll (one poll-driven thread), threads (one thread per connection) or both"}});
+                       {"mode", "MODE", "poll (one poll-driven thread), threads (one thread per connection) or both"},
+                       {"rounds", "N", "rounds, each measuring every server in turn (1)", TCommandOption::WholeNumber}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
     const double seconds = line.Words().empty() ? 2.0 : std::atof(line.Words()[0].c_str());
     const std::vector<int> counts = numbersOf(line.Value("connections", "1,16,64"));
     const std::vector<std::string> only = line.All("servers");
     const std::string mode = line.Value("mode", "both");
+    const int rounds = static_cast<int>(std::clamp(line.Number("rounds", 1), 1LL, 100LL));
     if (counts.empty() || seconds <= 0 || (mode != "poll" && mode != "threads" && mode != "both"))
         return line.UsageFault();
     const auto chosen = [&only](const char* name) {
@@ -232,35 +237,53 @@ int main(int argc, char** argv) {
     };
     for (const Server& server : servers) // every server up and answering before the runs
         if (server.running) drive(server.port, server.bin, 1, 0.2, server.request);
-    std::map<std::pair<int, std::string>, Result> results;
-    for (const bool threaded : {false, true}) {
-        if ((threaded && mode == "poll") || (!threaded && mode == "threads")) continue;
-        std::printf("\n%s\n", threaded ? "one thread per connection" : "one poll-driven thread");
-        std::printf("%-24s %5s %12s %12s %12s %7s\n", "server", "conns", "calls/s", "median us", "p99 us",
-                    "errors");
-        for (const int connections : counts) {
-            for (const Server& server : servers) {
-                if (!server.running || !chosen(server.name)) continue;
-                const Result r = threaded ? driveThreads(server.port, server.bin, connections, seconds,
-                                                          server.bin && server.request.empty() ? binRequest()
-                                                                                               : server.request)
-                                          : drive(server.port, server.bin, connections, seconds, server.request);
-                if (threaded) results[{connections, server.name}] = r;
-                std::printf("%-24s %5d %12.0f %12.1f %12.1f %7ld\n", server.name, connections, r.callsPerSecond,
-                            r.medianUs, r.p99Us, r.errors);
-                std::fflush(stdout);
+    // Per connection count and server, each round's result with a thread per connection.
+    std::map<std::pair<int, std::string>, std::vector<Result>> results;
+    for (int round = 1; round <= rounds; ++round) {
+        if (rounds > 1) std::printf("\nround %d of %d\n", round, rounds);
+        for (const bool threaded : {false, true}) {
+            if ((threaded && mode == "poll") || (!threaded && mode == "threads")) continue;
+            std::printf("\n%s\n", threaded ? "one thread per connection" : "one poll-driven thread");
+            std::printf("%-24s %5s %12s %12s %12s %7s\n", "server", "conns", "calls/s", "median us", "p99 us",
+                        "errors");
+            for (const int connections : counts) {
+                for (const Server& server : servers) {
+                    if (!server.running || !chosen(server.name)) continue;
+                    const Result r =
+                        threaded ? driveThreads(server.port, server.bin, connections, seconds,
+                                                server.bin && server.request.empty() ? binRequest() : server.request)
+                                 : drive(server.port, server.bin, connections, seconds, server.request);
+                    if (threaded) results[{connections, server.name}].push_back(r);
+                    std::printf("%-24s %5d %12.0f %12.1f %12.1f %7ld\n", server.name, connections,
+                                r.callsPerSecond, r.medianUs, r.p99Us, r.errors);
+                    std::fflush(stdout);
+                }
             }
         }
     }
-    std::printf("\nratios to xmlrpc-c Abyss, one thread per connection (calls/s; p99 latency)\n");
+    if (rounds > 1)
+        std::printf("\nratios to xmlrpc-c Abyss, one thread per connection (calls/s; p99 latency), "
+                    "medians of %d rounds (calls/s lowest to highest)\n",
+                    rounds);
+    else
+        std::printf("\nratios to xmlrpc-c Abyss, one thread per connection (calls/s; p99 latency)\n");
     for (const int connections : counts) {
-        const Result& base = results[{connections, "xmlrpc-c Abyss"}];
+        const std::vector<Result>& base = results[{connections, "xmlrpc-c Abyss"}];
         for (const char* name : {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML"}) {
             const auto it = results.find({connections, name});
-            if (it == results.end() || base.callsPerSecond <= 0) continue;
-            std::printf("%-24s %5d %8.2fx calls/s %8.2fx p99\n", name, connections,
-                        it->second.callsPerSecond / base.callsPerSecond,
-                        base.p99Us > 0 ? it->second.p99Us / base.p99Us : 0.0);
+            if (it == results.end() || it->second.size() != base.size()) continue;
+            std::vector<double> calls, p99;
+            for (std::size_t i = 0; i < base.size(); ++i) {
+                if (base[i].callsPerSecond <= 0) continue;
+                calls.push_back(it->second[i].callsPerSecond / base[i].callsPerSecond);
+                p99.push_back(base[i].p99Us > 0 ? it->second[i].p99Us / base[i].p99Us : 0.0);
+            }
+            if (calls.empty()) continue;
+            std::printf("%-24s %5d %8.2fx calls/s %8.2fx p99", name, connections, median(calls), median(p99));
+            if (calls.size() > 1)
+                std::printf("   (%.2fx to %.2fx)", *std::min_element(calls.begin(), calls.end()),
+                            *std::max_element(calls.begin(), calls.end()));
+            std::printf("\n");
         }
     }
     for (const pid_t pid : {own, ownIo, abyss}) {

@@ -171,7 +171,7 @@ void SendToEveryClient(const std::vector<std::pair<int, std::string>>& messages,
 } // namespace
 
 bool ClientStillActive(const TClientTarget& target) {
-    std::lock_guard lock(VisuClientLock);
+    TReadingHold lock(VisuClientLock);
     const TVisuClientSlot& slot = VisuClientSlots[target.Slot];
     return Pushable(slot) && slot.Address == target.Address && slot.Port == target.Port &&
            slot.PushPath == target.Path;
@@ -179,7 +179,7 @@ bool ClientStillActive(const TClientTarget& target) {
 
 std::vector<TClientTarget> ActiveClientTargets() {
     std::vector<TClientTarget> targets;
-    std::lock_guard lock(VisuClientLock);
+    TReadingHold lock(VisuClientLock);
     for (int i = 0; i < VisuClientSlotCount; ++i) {
         const TVisuClientSlot& slot = VisuClientSlots[i];
         if (Pushable(slot))

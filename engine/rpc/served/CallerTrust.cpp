@@ -17,7 +17,7 @@
 namespace {
 
 std::atomic<TSignedOnCheck> signedOnCheck{nullptr};
-std::atomic<std::uint64_t> rulesChanges{0};
+alignas(64) std::atomic<std::uint64_t> rulesChanges{0}; // read by every request's door
 
 std::mutex networksLock;
 std::vector<TIpv4Network> trustedNetworks; // guarded by networksLock

@@ -26,12 +26,12 @@ bool WakeVisuClientSlot(int slot, const std::string& caller) {
 }
 
 int CurrentVisuClientCount() {
-    std::lock_guard lock(VisuClientLock);
+    TReadingHold lock(VisuClientLock);
     return VisuClientCount;
 }
 
 int ActiveVisuClientCount() {
-    std::lock_guard lock(VisuClientLock);
+    TReadingHold lock(VisuClientLock);
     int active = 0;
     for (const TVisuClientSlot& slot : VisuClientSlots)
         if (slot.Active) ++active;

@@ -389,7 +389,7 @@ std::optional<std::string> CheckedRightsAt(const std::string& address) {
     auto add = [&rights](const std::string& more) {
         rights = rights ? *rights + "&" + more : more;
     };
-    std::lock_guard lock(VisuClientLock);
+    TReadingHold lock(VisuClientLock);
     for (const TVisuClientSlot& s : VisuClientSlots) {
         // a dormant slot (a push failed) keeps its user's rights for its address
         if (s.Port == 0 || s.Source != address || !s.UserChecked) continue;
@@ -406,7 +406,7 @@ std::optional<std::string> CheckedRightsAt(const std::string& address) {
 
 TClientTrust ClientTrustAt(const std::string& address) {
     const bool withUsers = ProjectHasUsers();
-    std::lock_guard lock(VisuClientLock);
+    TReadingHold lock(VisuClientLock); // the doors decide here: a count would void each other's decisions
     if (!withUsers) {
         for (const TVisuClientSlot& s : VisuClientSlots)
             if (s.Port != 0 && s.Source == address) return TClientTrust::SignedOnWithoutUsers;

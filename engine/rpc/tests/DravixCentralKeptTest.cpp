@@ -59,20 +59,6 @@ bool WaitFor(const std::function<bool()>& done, int limitMs = 60000) {
     return done();
 }
 
-// Calls of a method at the central, and of those the ones whose first
-// parameters are as given.
-long Count(const SimulatedCentral& central, const std::string& method, const std::vector<XmlRpcValue>& first = {}) {
-    long n = 0;
-    for (const SimulatedCentral::Call& call : central.calls()) {
-        if (call.method != method) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < first.size() && same; ++i)
-            same = call.params.size() > static_cast<int>(i) && call.params.checkedAt(static_cast<int>(i)) == first[i];
-        n += same ? 1 : 0;
-    }
-    return n;
-}
-
 // The registrations (not the withdrawals) of each port's id at the central.
 long Inits(const SimulatedCentral& central, const std::string& id) {
     long n = 0;

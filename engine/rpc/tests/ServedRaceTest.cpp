@@ -18,6 +18,7 @@
 #include "common/NumberText.h"
 #include "testsupport/ServedEngineFixture.h"
 #include "engine/core/Tables.h"
+#include "engine/rpc/outgoing/ClientPushes.h"
 #include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/VisuClientSlots.h"
@@ -303,6 +304,34 @@ TEST_F(CallerAccessTest, EachChangeTellsOnTheNextCall) {
             EXPECT_EQ(access.Control, step.control) << step.what << ", call " << call;
         }
     }
+}
+
+// Deciding and looking at the slots changes nothing: it leaves the count that
+// every thread's kept decisions go by, so doors deciding for several callers do
+// not void each other's decisions (each would then decide anew on every call).
+TEST_F(CallerAccessTest, LookingAtTheSlotsKeepsEveryonesDecisions) {
+    {
+        std::lock_guard lock(VisuClientLock);
+        TVisuClientSlot& limited = VisuClientSlots[1];
+        limited.Active = true;
+        limited.Port = 3101;
+        limited.Address = limited.Source = "10.0.0.8";
+        limited.UserChecked = true;
+        limited.Rights = "Kitchen";
+    }
+    SetProvedSlot(true);
+    const std::uint64_t before = VisuClientLock.HoldsEnded();
+    EXPECT_EQ(CallerAccessAt(kCaller).Kind, TCallerAccess::TKind::All);
+    EXPECT_EQ(CallerAccessAt("10.0.0.8").Rights, "Kitchen");
+    EXPECT_EQ(CallerAccessAt("10.0.0.9").Kind, TCallerAccess::TKind::None);
+    const std::vector<TClientTarget> targets = ActiveClientTargets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_TRUE(ClientStillActive(targets[0]));
+    EXPECT_EQ(ActiveVisuClientCount(), 2);
+    EXPECT_EQ(VisuClientLock.HoldsEnded(), before);
+    SetProvedSlot(false);
+    EXPECT_NE(VisuClientLock.HoldsEnded(), before);
+    EXPECT_EQ(CallerAccessAt(kCaller).Kind, TCallerAccess::TKind::None);
 }
 
 // Readers on several threads decide again and again while the slot comes and
