@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace RpcTest;
 using XmlRpc::XmlRpcServer;
 using XmlRpc::XmlRpcValue;
@@ -299,6 +303,55 @@ TEST_P(XmlRpcServerFraming, RequestsFromWebPagesAreRefused) {
     }
     EXPECT_EQ(server_.browserRefusals(), refused);
     EXPECT_EQ(runs_.load(), static_cast<int>(std::size(cases) - refused));
+}
+
+// The guard changes on another thread while connections are served (as a
+// callback server's paths do): each request meets one guard whole, and once the
+// last change is made every connection's next request meets it.
+TEST_P(XmlRpcServerFraming, AGuardChangedWhileServingHoldsFromTheNextRequest) {
+    const std::string call = methodCall("echo", "<params><param><value><i4>7</i4></value></param></params>");
+    const auto post = [&call](const char* path) {
+        return std::string("POST ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" +
+               "Content-length: " + std::to_string(call.size()) + "\r\n\r\n" + call;
+    };
+    const auto guardFor = [](const char* path) {
+        XmlRpc::BrowserGuard guard;
+        guard.paths = {path};
+        return guard;
+    };
+    server_.setBrowserGuard(guardFor("/a"));
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        for (int i = 0; !stop; ++i)
+            server_.setBrowserGuard(guardFor(i % 2 ? "/a" : "/b"));
+    });
+    std::vector<std::thread> callers;
+    std::atomic<int> whole{0};
+    for (int c = 0; c < 3; ++c)
+        callers.emplace_back([&] {
+            for (int i = 0; i < 30; ++i) {
+                Socket s = connect();
+                s.sendAll(post(i % 2 ? "/a" : "/b"));
+                const std::string answer = s.receiveMessage();
+                if (answer.find("<i4>7</i4>") != std::string::npos ||
+                    answer.rfind("HTTP/1.1 403 Forbidden\r\n", 0) == 0)
+                    ++whole;
+            }
+        });
+    for (auto& caller : callers)
+        caller.join();
+    stop = true;
+    changer.join();
+    EXPECT_EQ(whole.load(), 90);
+    server_.setBrowserGuard(guardFor("/b"));
+    for (int c = 0; c < 3; ++c) {
+        Socket s = connect();
+        s.sendAll(post("/b"));
+        EXPECT_NE(s.receiveMessage().find("<i4>7</i4>"), std::string::npos) << c;
+        Socket refused = connect();
+        refused.sendAll(post("/a"));
+        EXPECT_EQ(refused.receiveMessage().rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << c;
+    }
 }
 
 // A guard with paths serves those paths only, and no Bin frame (it has none).
