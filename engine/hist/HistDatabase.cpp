@@ -463,7 +463,7 @@ THistFiles THistDatabase::LookAtFiles(std::string& what) {
     return THistFiles::Intact;
 }
 
-bool THistDatabase::WriteBackAndClose(std::string& error) {
+bool THistDatabase::WriteBack(std::string& error) {
     if (!db_) return true;
     int log = -1, written = -1;
     const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &written);
@@ -471,7 +471,6 @@ bool THistDatabase::WriteBackAndClose(std::string& error) {
         error = SqlError(db_, "cannot write the journal into " + path_);
         return false;
     }
-    Close();
     return true;
 }
 

@@ -102,10 +102,9 @@ public:
     bool Away() const { return away_; }
     // After the -wal or -shm was deleted or replaced: every answered row
     // is written from the open handle (which still reads the deleted
-    // journal) into the main file and the file closed; false with the
-    // reason when that failed (the file stays open: nothing is lost while
-    // the service runs).
-    bool WriteBackAndClose(std::string& error);
+    // journal) into the main file, which stays open; false with the reason
+    // when that failed (nothing is lost while the service runs).
+    bool WriteBack(std::string& error);
     // Closes the file, its journal written into it first, and renames it
     // (with any -wal and -shm) aside; the new name, or empty with the
     // reason in error.

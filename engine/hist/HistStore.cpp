@@ -119,63 +119,77 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
     auto found = databases_.find(resolved);
     if (found == databases_.end()) return true;
     THistDatabase& db = *found->second.Db;
-    found->second.Looked = TClock::now();
-    std::string what;
-    const bool wasAway = db.Away();
-    switch (db.LookAtFiles(what)) {
-    case THistFiles::Intact:
-        if (wasAway && !db.Away()) {
-            found->second.AwayFromRowid = -1;
-            notice_(db.Path() + " is back at its path");
-        }
-        return true;
-    case THistFiles::MovedAway:
-        // Followed: written into where it is now; its journal goes into it
-        // at once, so a file started at the path after a restart finds none.
-        db.Checkpoint(true);
-        found->second.AwayFromRowid = db.LastRowid();
-        notice_(what);
-        return true;
-    case THistFiles::Deleted: {
-        // The user's choice; what it held is told.
-        const long long rows = db.RowCount();
-        db.CloseMoved();
-        databases_.erase(found);
-        Tell(resolved, what + " with the " + std::to_string(rows) +
-                           " rows it held; a new file is started with the next batch");
-        return true;
-    }
-    case THistFiles::Replaced:
-        return TakeReplaced(resolved, what, error);
-    case THistFiles::WalDamaged:
-        return RewriteAfterWal(resolved, what, error);
-    case THistFiles::CompanionGone: {
-        // The open handle still reads the deleted journal: its rows go into
-        // the main file before anything else is stored or answered.
-        const std::string path = db.Path();
-        if (!db.WriteBackAndClose(error)) {
-            error = what + "; " + error;
-            Notice(error);
-            return false;
-        }
-        notice_(what + "; every row it held is written into " + path + ", which is opened anew");
-        databases_.erase(found);
-        return true;
-    }
-    case THistFiles::Damaged: {
-        std::string repaired;
-        if (db.RepairHeader(repaired)) {
-            Tell(resolved, db.Path() + " " + repaired);
+    // A second look only when the main file left while the first looked at
+    // its companions (a program deleting the files one by one).
+    for (int look = 0;; ++look) {
+        found->second.Looked = TClock::now();
+        std::string what;
+        const bool wasAway = db.Away();
+        switch (db.LookAtFiles(what)) {
+        case THistFiles::Intact:
+            if (wasAway && !db.Away()) {
+                found->second.AwayFromRowid = -1;
+                notice_(db.Path() + " is back at its path");
+            }
+            return true;
+        case THistFiles::MovedAway:
+            // Followed: written into where it is now; its journal goes into it
+            // at once, so a file started at the path after a restart finds none.
+            db.Checkpoint(true);
+            found->second.AwayFromRowid = db.LastRowid();
+            notice_(what);
+            return true;
+        case THistFiles::Deleted: {
+            // The user's choice; what it held is told.
+            const long long rows = db.RowCount();
+            db.CloseMoved();
+            databases_.erase(found);
+            Tell(resolved, what + " with the " + std::to_string(rows) +
+                               " rows it held; a new file is started with the next batch");
             return true;
         }
-        Replace(resolved, what);
+        case THistFiles::Replaced:
+            return TakeReplaced(resolved, what, error);
+        case THistFiles::WalDamaged:
+            return RewriteAfterWal(resolved, what, error);
+        case THistFiles::CompanionGone: {
+            // The open handle still reads the deleted journal: its rows go into
+            // the main file before anything else is stored or answered.
+            const std::string path = db.Path();
+            if (!db.WriteBack(error)) {
+                error = what + "; " + error;
+                Notice(error);
+                return false;
+            }
+            if (!db.Away() && !db.StillAtPath()) {
+                // The file was at its path when this look began and left it
+                // since: the rows went into it, and the next look tells what
+                // became of it.
+                if (look == 0) continue;
+                error = path + " keeps changing while it is looked at; the batch is not stored now";
+                Notice(error);
+                return false;
+            }
+            db.Close();
+            notice_(what + "; every row it held is written into " + path + ", which is opened anew");
+            databases_.erase(found);
+            return true;
+        }
+        case THistFiles::Damaged: {
+            std::string repaired;
+            if (db.RepairHeader(repaired)) {
+                Tell(resolved, db.Path() + " " + repaired);
+                return true;
+            }
+            Replace(resolved, what);
+            return true;
+        }
+        case THistFiles::CheckAsked:
+            Replace(resolved, what);
+            return true;
+        }
         return true;
     }
-    case THistFiles::CheckAsked:
-        Replace(resolved, what);
-        return true;
-    }
-    return true;
 }
 
 void THistStore::Tell(const std::string& resolved, const std::string& line) {

@@ -1,0 +1,67 @@
+// The store while another program deletes a database's files one by one
+// (main file, -wal, -shm), as a backup tool or a user's script does: however
+// its looks fall between the deletions, the rows the deleted file held are
+// told as deleted with it, never as written into the file at the path.
+
+#include "engine/hist/HistStore.h"
+
+#include "testsupport/EngineProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<THistRow> Rows(int count, std::int64_t firstSeq) {
+    std::vector<THistRow> rows;
+    for (int i = 0; i < count; ++i) {
+        THistRow row(1700000000 + firstSeq + i, "A", "N", std::to_string(firstSeq + i), "", "1");
+        row.Run = 7;
+        row.Seq = firstSeq + i;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& part) {
+    int n = 0;
+    for (const std::string& line : lines)
+        n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+TEST(HistStoreFollow, FilesDeletedOneByOneWhileLookedAtAreToldAsDeletedWithTheirRows) {
+    EngineTest::TempFolder folder;
+    std::vector<std::string> notices;
+    THistStore store(folder.path().string(), 0, [&](const std::string& line) { notices.push_back(line); });
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path data = folder.path() / ("d" + std::to_string(round));
+        fs::create_directory(data);
+        std::string error;
+        ASSERT_TRUE(store.Write(data.string(), Rows(3, 1), error)) << error;
+        notices.clear();
+        std::atomic<bool> done{false};
+        std::thread deleter([&] {
+            for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm"})
+                fs::remove(data / name);
+            done = true;
+        });
+        // Every empty batch looks at the files first.
+        while (!done)
+            store.Write(data.string(), {}, error);
+        deleter.join();
+        ASSERT_TRUE(store.Write(data.string(), Rows(2, 4), error)) << error;
+        ASSERT_EQ(Count(notices, "history.sqlite was deleted with the 3 rows it held"), 1)
+            << "round " << round << ":\n" << ::testing::PrintToString(notices);
+    }
+}
+
+} // namespace
