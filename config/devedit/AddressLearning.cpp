@@ -107,15 +107,24 @@ void AddressLearning::StartConfigPrograms(std::function<void()> then) {
                   });
 }
 
-void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
+void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done, const QString& failureHint) {
     ProjectModel& m = services_.model;
     CountFHZInterfaces(m);
     const QPointer<TPeerRegistration> hardware = services_.registration;
     const QPointer<AddressLearning> self(this);
     const QString address = hardware ? hardware->interfaceProgramsAddress() : QString();
+    // The failures, told in one message at the end (with the hint when none answered).
+    auto failures = std::make_shared<QStringList>();
+    done = [self, failures, failureHint, done = std::move(done)](bool connected) {
+        if (!self) return;
+        QStringList text = *failures;
+        if (!connected && !failureHint.isEmpty()) text << failureHint;
+        if (!text.isEmpty()) self->error(text.join(u"\n\n"_s));
+        done(connected);
+    };
     // One registration; next gets whether it succeeded. A late success after
     // "Abbruch" still sets the flag, so that Release takes it back.
-    const auto connectAt = [self, hardware, address](const QString& interface, const QString& id, int port,
+    const auto connectAt = [self, hardware, address, failures](const QString& interface, const QString& id, int port,
                                                      bool AddressLearning::*flag,
                                                      std::function<void(bool)> next) {
         if (!self) return;
@@ -130,15 +139,15 @@ void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
                                                          connected(r);
                                                      });
             },
-            [self, next, interface, address](TProgramRegistration r) {
+            [self, next, interface, address, failures](TProgramRegistration r) {
                 if (r == TProgramRegistration::Registered) {
                     if (self->status_) self->status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
                     next(true);
                     return;
                 }
-                self->error(r == TProgramRegistration::NoCallbackServer
-                                ? u"Fehler beim Starten des Verbindungsservers"_s
-                                : u"Fehler beim Verbindungsaufbau mit dem %1 (%2)"_s.arg(interface, address));
+                *failures << (r == TProgramRegistration::NoCallbackServer
+                                  ? u"Fehler beim Starten des Verbindungsservers"_s
+                                  : u"Fehler beim Verbindungsaufbau mit dem %1 (%2)"_s.arg(interface, address));
                 next(false);
             });
     };

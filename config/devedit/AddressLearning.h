@@ -73,8 +73,10 @@ public:
     // Registers at the FHZ interface programs ("10070" on 12000, "10071" on
     // 12001), one after the other; done(true) when one registration succeeded.
     // Each shows what it waits for in the cancel window: "Abbruch" ends the
-    // talk (End()) and done never follows.
-    void ConnectFHZInterfaces(std::function<void(bool)> done);
+    // talk (End()) and done never follows. The failures are told in one message
+    // before done, naming each interface and its address, and with failureHint
+    // when none answered (or none is in the project).
+    void ConnectFHZInterfaces(std::function<void(bool)> done, const QString& failureHint = {});
     // Puts the EnOcean gateway into teach-in mode (with the editors' messages),
     // with the cancel window as ConnectFHZInterfaces.
     void ConnectEno(const QString& gateway, std::function<void(bool)> done);

@@ -249,7 +249,8 @@ void TBinAktorFS20F::StoreChannel() {
     if (AdressEd->text() != shownAddress_) edited_ = true;
     if (InterfCB->currentIndex() >= 0 && (edited_ || !dev->HdwInterf.isEmpty())) {
         dev->HdwInterf = InterfCB->currentText();
-        ModulP->HdwInterf = InterfCB->currentText();
+        // The module's own entry only with an edit, or when it has one already.
+        if (edited_ || !ModulP->HdwInterf.isEmpty()) ModulP->HdwInterf = InterfCB->currentText();
     }
     if (AdressEd->text() == shownAddress_) {
         // nothing typed: the address stays
@@ -337,7 +338,7 @@ void TBinAktorFS20F::SendAddrBtClick() {
     // the cancel window says what the send waits for, and its "Abbruch" gives it up.
     SendAddrBt->setEnabled(false);
     if (!call || !hardware) {
-        sentAddress(sent, SKERVIL_FAILED, via);
+        sentAddress(sent, SKERVIL_REFUSED, via); // nothing went out
         return;
     }
     sending_ = true;
@@ -358,7 +359,13 @@ void TBinAktorFS20F::SendAddrBtClick() {
 void TBinAktorFS20F::sentAddress(bool sent, int result, const QString& via) {
     unsetCursor();
     if (sent) {
-        if (result < 0)
+        if (result == SKERVIL_FAILED)
+            // No answer in time: the request may have gone out and still be carried out.
+            model_.prompts().showMessage(
+                MessageKind::Error,
+                u"Auf das Senden der Adresse über %1 kam keine Antwort. Ob sie angekommen ist, ist nicht "
+                u"bekannt: Sie kann das Gerät noch erreichen, sobald %1 wieder antwortet."_s.arg(via));
+        else if (result < 0)
             model_.prompts().showMessage(MessageKind::Error,
                                          u"Die Adresse wurde nicht über %1 gesendet: Fehler beim Verbindungsaufbau"_s.arg(via));
         else

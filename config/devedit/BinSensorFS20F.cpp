@@ -68,6 +68,8 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
     buildFoot();
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
+    // However a talk with the devices ends ("Abbruch" too), what it did not learn binds nothing.
+    connect(learning_.get(), &AddressLearning::finished, this, &TBinSensorFS20F::learningEnded);
 
     auto* fields = new QFormLayout;
     addObjectRows(*fields, u"Standort"_s, PlaceRow::AfterOwnRows);
@@ -87,8 +89,9 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     connect(DelAllAddrBt, &QPushButton::clicked, this, &TBinSensorFS20F::DelAllAddrBtClick);
     connect(RecAdrBt, &QPushButton::clicked, this, &TBinSensorFS20F::RecAdrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TBinSensorFS20F::OKBtnClick);
+    // The gateway chosen for the shown channel, written at OK.
     connect(InterfCB, &QComboBox::currentTextChanged, this, [this](const QString& name) {
-        if (AktObj && AktObj->DeviceP && !name.isEmpty()) AktObj->DeviceP->HdwInterf = name;
+        if (AktObj && AktObj->DeviceP && !name.isEmpty()) chosenGateways_[AktDevIdx] = name;
     });
     // A one-channel module edited as a whole takes the object's name.
     connectNameFields(true);
@@ -123,6 +126,10 @@ void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
     TPSModul* const edited = showEditorRequest(request);
     if (!edited) return;
     TPSModul& module = *edited;
+    heldKeys_.clear();
+    for (const PDevice& cell : module.DeviceList)
+        if (cell && cell->ObjP)
+            heldKeys_.push_back({cell->ObjP, TakeEditSnapshot(*cell->ObjP), cell->ObjP->Used, cell->DevCode});
     SteGrid->setHorizontalHeaderLabels({QString(), u"Makro"_s, u"Adresse"_s});
     takeChannelRange(int(module.DeviceList.size()) - 1);
     SteGrid->setRowCount(std::max(0, ActChannelTo - ActChannelFrom + 1));
@@ -207,6 +214,7 @@ void TBinSensorFS20F::SetKeyLayout() {
 
 void TBinSensorFS20F::RCModeRGClick(int item) {
     if (item == 0 || !ModulP) return;
+    if (!Initialisation) layoutSet_ = true;
     SetKeyLayout();
     const int k = item == 1 ? 2 : 1;
     const QString type = k == 2 ? u"Schalter"_s : u"Taster2"_s;
@@ -239,7 +247,9 @@ void TBinSensorFS20F::ShowChannel() {
         const QSignalBlocker block(InterfCB);
         InterfCB->clear();
         InterfCB->addItems(gatewayNames(14000));
-        InterfCB->setCurrentIndex(-1);
+        // None chosen, unless one was for this channel since the editor opened.
+        const auto chosen = chosenGateways_.find(AktDevIdx);
+        InterfCB->setCurrentIndex(chosen == chosenGateways_.end() ? -1 : InterfCB->findText(chosen->second));
     }
 }
 
@@ -293,20 +303,21 @@ void TBinSensorFS20F::RecAdrBtClick() {
     if (!dev || !learning_->Begin()) return;
     if (dev->SysID == 2000) {
         learning_->StartConfigPrograms([this] {
-            learning_->ConnectFHZInterfaces([this](bool connected) {
-                if (connected) {
-                    learnKeys();
-                    return;
-                }
-                model_.prompts().showMessage(
-                    MessageKind::Information,
-                    u"Es konnte keine Verbindung zu einem Interface hergestellt werden. Wenn Sie eine Zentrale "
-                    u"verwenden prüfen Sie bitte, ob Sie das aktuelle Projekt schon auf die Zentrale übertragen "
-                    u"haben."_s);
-                learning_->End();
-            });
+            learning_->ConnectFHZInterfaces(
+                [this](bool connected) {
+                    if (connected)
+                        learnKeys();
+                    else
+                        learning_->End();
+                },
+                u"Es konnte keine Verbindung zu einem Interface hergestellt werden. Wenn Sie eine Zentrale "
+                u"verwenden prüfen Sie bitte, ob Sie das aktuelle Projekt schon auf die Zentrale übertragen "
+                u"haben."_s);
         });
     } else if (dev->SysID == 14000) {
+        learnGateway_ = InterfCB->currentText();
+        learnChannel_ = AktDevIdx;
+        learnedStart_ = false;
         connectEnoGateway(*learning_, *InterfCB, [this](bool ok) {
             if (ok)
                 learnKeys();
@@ -373,6 +384,10 @@ void TBinSensorFS20F::learnKeys() {
         } else {
             return Verdict::Next;
         }
+        // The channel is bound to the gateway its key came through.
+        const int channel = ActChannelFrom + *target - 1;
+        if (!learnGateway_.isEmpty()) chosenGateways_[channel] = learnGateway_;
+        if (channel == learnChannel_) learnedStart_ = true;
         Beep(BeepKind::Plain);
         return nextRow() ? Verdict::Next : Verdict::End;
     };
@@ -381,6 +396,14 @@ void TBinSensorFS20F::learnKeys() {
                         InterfCB->setEnabled(true);
                         learning_->End();
                     });
+}
+
+void TBinSensorFS20F::learningEnded() {
+    // A learning that got no address for its channel binds it to nothing.
+    if (learnChannel_ >= 0 && !learnedStart_) chosenGateways_.erase(learnChannel_);
+    learnGateway_.clear();
+    learnChannel_ = -1;
+    learnedStart_ = false;
 }
 
 void TBinSensorFS20F::OKBtnClick() {
@@ -393,12 +416,21 @@ void TBinSensorFS20F::OKBtnClick() {
             dev->AdrS = storedAddress(i, row);
         }
     if (ModulP) ModulP->ZInfo = keyLayout();
+    for (const auto& [channel, gateway] : chosenGateways_)
+        if (TDevice* dev = device(channel)) dev->HdwInterf = gateway;
     markChanged(true);
     accept();
 }
 
 void TBinSensorFS20F::done(int result) {
     learning_->Release(InterfCB->currentText());
+    if (result != QDialog::Accepted && layoutSet_) {
+        for (const HeldKey& held : heldKeys_) {
+            RestoreEditSnapshot(*held.obj, held.type);
+            held.obj->Used = held.used;
+            if (held.obj->DeviceP) held.obj->DeviceP->DevCode = held.devCode;
+        }
+    }
     TDeviceEditor::done(result);
 }
 

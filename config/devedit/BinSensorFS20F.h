@@ -6,9 +6,12 @@
 #pragma once
 
 #include "config/devedit/KeyTableEditor.h"
+#include "config/model/ObjectEditing.h"
 
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class TELVSpezInp;
 class QComboBox;
@@ -71,6 +74,24 @@ private:
     bool IsEnOcean = false;
     // Channels whose address "Alle Adressen löschen" emptied and nothing set since.
     std::set<int> cleared_;
+    // The EnOcean gateway chosen for a channel (picked, or the one its key was
+    // learned through), written at OK. A learning that gets no address for its
+    // channel drops that channel's choice: it binds nothing.
+    std::map<int, QString> chosenGateways_;
+    QString learnGateway_; // the gateway of the running EnOcean learning
+    int learnChannel_ = -1; // the channel it started on
+    bool learnedStart_ = false; // it got an address for that channel
+    void learningEnded();
+    // The objects' type fields and use as Init found them; a key layout the user set
+    // changes them at once, and closing without OK puts them back.
+    struct HeldKey {
+        PPSObj obj;
+        ObjectEditSnapshot type;
+        bool used = true;
+        int devCode = 0;
+    };
+    std::vector<HeldKey> heldKeys_;
+    bool layoutSet_ = false;
 
     void AdrInpExit() override;
 };

@@ -92,7 +92,14 @@ void TDeviceEditor::connectNameFields(bool safeModuleName) {
 
 TPSModul* TDeviceEditor::takeEditorRequest(const DeviceEditorRequest& request) {
     takeRequest(request);
-    if (ModulP) storedModuleText_ = ModuleFileText(model_, *ModulP);
+    heldBindings_.clear();
+    if (ModulP) {
+        storedModuleText_ = ModuleFileText(model_, *ModulP);
+        for (const PDevice& cell : ModulP->DeviceList)
+            if (cell) heldBindings_.append({cell, cell->AdrS, cell->HdwInterf});
+        heldModuleGateway_ = ModulP->HdwInterf;
+        heldKeyLayout_ = ModulP->ZInfo;
+    }
     ModulID = request.modId;
     if (request.mode == 1) {
         ModNamEdt->setReadOnly(true);
@@ -171,6 +178,14 @@ void TDeviceEditor::markChanged(bool asEdited) {
 
 void TDeviceEditor::done(int result) {
     closing_ = true;
+    if (result != QDialog::Accepted && ModulP) {
+        for (const HeldBinding& held : heldBindings_) {
+            held.cell->AdrS = held.address;
+            held.cell->HdwInterf = held.gateway;
+        }
+        ModulP->HdwInterf = heldModuleGateway_;
+        ModulP->ZInfo = heldKeyLayout_;
+    }
     QDialog::done(result);
 }
 

@@ -50,7 +50,9 @@ protected:
     // Return presses OK wherever the focus is (a memo keeps it), never another button.
     void showEvent(QShowEvent* event) override;
     // The editor closes: the fields it leaves are no longer taken (Escape and the
-    // close button write nothing as the focus goes).
+    // close button write nothing as the focus goes), and without OK the channels'
+    // addresses and gateways and the module's gateway and key layout are put back as
+    // the editor found them (learned or cleared addresses, chosen gateways).
     void done(int result) override;
 
     // The shared widgets from the editor's builders: the module's head (BuildModuleHead with the
@@ -151,6 +153,16 @@ protected:
     QString MrkModNam;
     bool closing_ = false; // done: fields left from here on are not taken
     std::string storedModuleText_; // the module's lines as the editor found it
+
+private:
+    // The bindings as the editor found them, put back by done without OK.
+    struct HeldBinding {
+        PDevice cell;
+        QString address, gateway;
+    };
+    QList<HeldBinding> heldBindings_;
+    QString heldModuleGateway_;
+    int heldKeyLayout_ = 0;
 };
 
 } // namespace quintor

@@ -37,7 +37,7 @@ bool DeleteMacro(DevEditServices& services, TPSObj& obj) {
     if (lines > 1 &&
         prompts.showMessage(MessageKind::Warning,
                             u"Das Makro hat %1 Anweisungen, soll es wirklich gelöscht werden?"_s.arg(lines),
-                            MessageButtons::YesNo) != MessageAnswer::Yes)
+                            MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
         return false;
     obj.AnwList.clear();
     return true;

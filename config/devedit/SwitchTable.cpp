@@ -300,7 +300,7 @@ void TSwitchTable::DelBtnClick() {
 void TSwitchTable::DelAllBtnClick() {
     const MessageAnswer answer = model_.prompts().showMessage(
         MessageKind::Warning, u"Wenn Sie jetzt auf OK klicken werden alle Einträge gelöscht.\nist das richtig?"_s,
-        MessageButtons::OkCancel);
+        MessageButtons::OkCancelDefaultCancel);
     if (answer != MessageAnswer::Ok) return;
     HideGridEditors();
     for (int r = 1; r < rowCount(); ++r)

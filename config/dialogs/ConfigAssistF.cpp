@@ -3,6 +3,7 @@
 #include "config/peers/PeerService.h"
 #include "config/model/ProgramSettings.h"
 #include "controls/ModalRun.h"
+#include "controls/ReturnButton.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -77,6 +78,8 @@ TConfigAssistF::TConfigAssistF(ProjectModel& model, ProgramSettings& settings, U
     connect(backBt_, &QPushButton::clicked, this, &TConfigAssistF::pressBack);
     connect(nextBt_, &QPushButton::clicked, this, &TConfigAssistF::pressNext);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Return goes on ("Weiter") wherever the focus is, never back.
+    SetReturnButton(*this, nextBt_);
     waitTimer_ = new QTimer(this);
     waitTimer_->setInterval(200);
     connect(waitTimer_, &QTimer::timeout, this, [this] {

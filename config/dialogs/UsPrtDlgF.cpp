@@ -3,6 +3,7 @@
 #include "config/model/ProjectFileDialogs.h"
 #include "config/model/ProjectModel.h"
 #include "controls/ModalRun.h"
+#include "controls/ReturnButton.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -58,7 +59,9 @@ TUsPrtDlgF::TUsPrtDlgF(ProjectModel& model, UserPrompts& prompts, FileDialogServ
     auto* fontBtn = buttons->addButton(QStringLiteral("&Schriftart"), QDialogButtonBox::ActionRole);
     auto* setupBtn = buttons->addButton(QStringLiteral("Drucker &einrichten"), QDialogButtonBox::ActionRole);
     auto* printBtn = buttons->addButton(QStringLiteral("&Drucken"), QDialogButtonBox::ActionRole);
-    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* okBtn = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    // Return is OK wherever the focus is: it never prints (again).
+    SetReturnButton(*this, okBtn);
     grid->addWidget(buttons, 8, 0, 1, 2);
     connect(fontBtn, &QPushButton::clicked, this, &TUsPrtDlgF::pressFont);
     connect(setupBtn, &QPushButton::clicked, this, &TUsPrtDlgF::pressPrinterSetup);

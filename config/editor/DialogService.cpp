@@ -98,6 +98,11 @@ MessageAnswer DialogService::showMessage(MessageKind kind, const QString& text, 
         box.setDefaultButton(QMessageBox::No);
         fallback = MessageAnswer::No;
         break;
+    case MessageButtons::OkCancelDefaultCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        fallback = MessageAnswer::Cancel;
+        break;
     }
     ExecModal(box);
     switch (box.standardButton(box.clickedButton())) {
@@ -146,7 +151,9 @@ bool DialogService::chooseColor(QColor& color) {
 bool DialogService::chooseFont(QFont& font) {
     QFontDialog dialog(font, owner_);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
-    if (ExecModal(dialog) != QDialog::Accepted) return false;
+    // A font that is not installed is shown as a stand-in: OK without a pick keeps it.
+    const QFont shown = dialog.currentFont();
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.currentFont() == shown) return false;
     font = dialog.currentFont();
     return true;
 }

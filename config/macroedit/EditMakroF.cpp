@@ -381,7 +381,7 @@ void TEditMakroF::deleteStatements() {
                 MessageKind::Warning,
                 u"Es werden die %1 markierten Anweisungen gelöscht - Wollen Sie das wirklich?"_s.arg(
                     list_.selectedCount()),
-                MessageButtons::YesNo) != MessageAnswer::Yes)
+                MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
             return;
         r = list_.deleteSelected(true);
     }

@@ -33,7 +33,7 @@ bool SaveProjectAs(ProjectModel& m, const ProgramSettings& s, FileDialogService&
                                                 m.ProjectFileName);
     if (chosen.isEmpty()) return false;
     if (QFileInfo::exists(chosen) &&
-        m.prompts().showMessage(MessageKind::Warning, ProjectFileTexts::overwrite(), MessageButtons::YesNo) !=
+        m.prompts().showMessage(MessageKind::Warning, ProjectFileTexts::overwrite(), MessageButtons::YesNoDefaultNo) !=
             MessageAnswer::Yes)
         return false;
     m.ProjectFileName = chosen;

@@ -7,9 +7,9 @@
 namespace quintor {
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
-// YesNoDefaultNo: Yes and No with No as the default button, for a question whose
-// Yes cannot be taken back (Return answers No).
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+// YesNoDefaultNo and OkCancelDefaultCancel: No or Cancel is the default button, for
+// a question whose Yes or OK cannot be taken back (Return answers No or Cancel).
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo, OkCancelDefaultCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 class UserPrompts {
@@ -32,7 +32,7 @@ public:
 // 5->35, 7->17, 9->39, 12->42, 45->45, 88->0; any other value unchanged.
 int inputDialogKind(int kind);
 
-// Answers nothing: messages give Ok (Cancel where Ok is not offered), prompts cancel.
+// Answers nothing: messages give Ok (Cancel where Ok is not offered or not the default), prompts cancel.
 class SilentPrompts final : public UserPrompts {
 public:
     MessageAnswer showMessage(MessageKind, const QString&, MessageButtons buttons) override {

@@ -444,7 +444,7 @@ void TModulAuswF::DelModulBtnClick() {
     if (mayDelete(*module) &&
         model_.prompts().showMessage(MessageKind::Warning,
                                      QStringLiteral("Soll das Modul wirklich gelöscht werden?"),
-                                     MessageButtons::YesNo) == MessageAnswer::Yes) {
+                                     MessageButtons::YesNoDefaultNo) == MessageAnswer::Yes) {
         DeleteModule(model_, module->Name);
         FillFromModulList();
         if (Modulbox->count() == 0) {
@@ -462,7 +462,7 @@ void TModulAuswF::DelAllModulBtnClick() {
     if (model_.prompts().showMessage(
             MessageKind::Warning,
             QStringLiteral("Es sollen alle Module gelöscht werden, wollen Sie fortfahren?"),
-            MessageButtons::YesNo) != MessageAnswer::Yes)
+            MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
         return;
     QStringList names;
     for (int i = 0; i < model_.ModulList.count(); ++i)

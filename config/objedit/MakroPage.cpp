@@ -346,6 +346,11 @@ void TMakroPage::ShowErrorPanel(const QString& message) {
 
 void TMakroPage::focusMacroLines() { AnwMBox->setFocus(); }
 
+void TMakroPage::focusFirstField() {
+    if (SWCB->isEnabled()) SWCB->setFocus();
+    else focusNextChild();
+}
+
 void TMakroPage::focusVariable(int row) {
     VGrid->setCurrentCell(row, 1);
     VGrid->setFocus();
@@ -443,8 +448,10 @@ void TMakroPage::updateCaretPosition() {
 }
 
 bool TMakroPage::eventFilter(QObject* watched, QEvent* event) {
+    // Escape closes an open pick list; with none open it is the dialog's Escape.
     if (watched == AnwMBox && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (!macro_->objectList()->isHidden() || !macro_->keywordList()->isHidden())) {
         macro_->closePickLists();
         return true;
     }

@@ -43,6 +43,8 @@ public:
     void ShowErrorPanel(const QString& message);
     // Focus into the memo of typed lines.
     void focusMacroLines();
+    // Focus into the page's first field (the execution interval), where Return is OK.
+    void focusFirstField();
     // Focus into the variables grid at the name of that row.
     void focusVariable(int row);
     // Start request code 1: the selection from that character position to the end of its line.

@@ -119,7 +119,14 @@ void TObjDefF::applyStart(const TDefStart& start) {
         macroPage_->selectLine(start.GPos);
         if (!start.Msg.isEmpty()) macroPage_->ShowErrorPanel(start.Msg);
     }
-    if (PageControl->currentWidget() == MakroPg) macroPage_->focusMacroLines();
+    lineAsked_ = start.Code == 2 || (start.Code == 1 && start.GPos > 0);
+    focusAtOpening();
+}
+
+void TObjDefF::focusAtOpening() {
+    if (PageControl->currentWidget() != MakroPg) return;
+    if (lineAsked_) macroPage_->focusMacroLines();
+    else macroPage_->focusFirstField();
 }
 
 void TObjDefF::setAccessMask(int mask) {
@@ -157,8 +164,9 @@ void TObjDefF::showEvent(QShowEvent* event) {
     // click or Space); the memos keep it for their lines.
     SetReturnButton(*this, OKBtn);
     QDialog::showEvent(event);
-    // The macro page opens with the memo focused (and a requested line still selected).
-    if (PageControl->currentWidget() == MakroPg) macroPage_->focusMacroLines();
+    // The macro page opens with the memo focused when a line was asked for (and is
+    // still selected), with its first field focused otherwise.
+    focusAtOpening();
 }
 
 QWidget* TObjDefF::buildMacroPage() {

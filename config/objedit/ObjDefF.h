@@ -76,6 +76,8 @@ private:
     QWidget* placeholderPage(const QString& text);
     void loadObject();
     void applyStart(const TDefStart& start);
+    // The focus as the editor opens (see lineAsked_).
+    void focusAtOpening();
     void ObjTypBoxChange(const QString& type);
 
     // --- Pages and panels of their own files (ObjDefFPages.cpp) ---
@@ -106,6 +108,9 @@ private:
     QString pendingName_; // the new name, applied on OK
     QString shownSpecialText_; // the reset field as it was filled
     bool firstEntry_ = true;
+    // The start asked for a macro line (a fault, a position): the memo has the focus at
+    // opening; otherwise the shown page's first field has it.
+    bool lineAsked_ = false;
     TMakroPage* macroPage_ = nullptr;
     // What the macro page and the menu editor change before OK, put back by Cancel.
     QStringList anwListBefore_;

@@ -281,7 +281,7 @@ void TTimeTablePage::DelBtnClick() {
 
 void TTimeTablePage::DelAllBtnClick() {
     if (model_.prompts().showMessage(MessageKind::Warning, TimeTableTexts::deleteAllWarning(),
-                                     MessageButtons::OkCancel) != MessageAnswer::Ok)
+                                     MessageButtons::OkCancelDefaultCancel) != MessageAnswer::Ok)
         return;
     hideEditors();
     row_ = column_ = -1;

@@ -210,7 +210,7 @@ void TEinstellF::AnsDelBtnClick() {
         return;
     }
     if (model_.prompts().showMessage(MessageKind::Warning, QStringLiteral("Soll die Ansicht wirklich gelöscht werden?"),
-                                     MessageButtons::YesNo) != MessageAnswer::Yes)
+                                     MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
         return;
     DeleteView(model_, index);
     FillViewLb();

@@ -52,7 +52,10 @@ FrameFontHook PlatformFontDialog(QWidget* parent) {
     QPointer<QWidget> owner(parent);
     return [owner](TFontInfo& info) {
         QFontDialog dialog(FontOfInfo(info), owner.data());
-        if (ExecModal(dialog) != QDialog::Accepted) return false;
+        // A font that is not installed is shown as a stand-in: OK without a pick keeps
+        // the stored font by its name.
+        const QFont shown = dialog.currentFont();
+        if (ExecModal(dialog) != QDialog::Accepted || dialog.currentFont() == shown) return false;
         TakeFont(dialog.currentFont(), info);
         return true;
     };

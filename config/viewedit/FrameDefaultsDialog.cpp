@@ -4,6 +4,7 @@
 #include "controls/ColorButton.h"
 #include "controls/DimmerPanel.h"
 #include "controls/ObjectStatePanel.h"
+#include "controls/ReturnButton.h"
 #include "controls/ShutterPanel.h"
 #include "controls/SliderPanel.h"
 #include "controls/StoredColor.h"
@@ -118,7 +119,7 @@ FrameDefaultsDialog::FrameDefaultsDialog(TElementKindDefaults& defaults, FrameCo
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setGeometry(170, 425, 75, 26);
-    ok->setDefault(true);
+    ok->setObjectName(QStringLiteral("OKBtn"));
     demoAHeight_ = ok->y() - 5 - settings_->height();
 
     connect(ok, &QPushButton::clicked, this, [this] { pressOk(); });
@@ -182,6 +183,8 @@ FrameDefaultsDialog::FrameDefaultsDialog(TElementKindDefaults& defaults, FrameCo
         changed();
     });
     centrePreview();
+    // Return is OK wherever the focus is; the font and colour buttons take a click or Space.
+    SetReturnButton(*this, ok);
 }
 
 void FrameDefaultsDialog::editRepresentation(const Representation& r, bool withPlan) {
@@ -221,6 +224,13 @@ void FrameDefaultsDialog::prepare() {
     }
     kindBox_->setVisible(mode == 1);
     showFrameKind(actFormIdx);
+    // The focus starts in the first field: the kind box, or the size, or the bevel.
+    for (QWidget* first : {static_cast<QWidget*>(kindBox_), static_cast<QWidget*>(width_),
+                           static_cast<QWidget*>(bevelInner_)})
+        if (first->isVisibleTo(this) && first->isEnabled()) {
+            first->setFocus();
+            break;
+        }
 }
 
 void FrameDefaultsDialog::centrePreview() {

@@ -6,6 +6,7 @@
 #include "config/model/TypeTables.h"
 #include "config/model/UserTypes.h"
 #include "controls/ImageWidget.h"
+#include "controls/ReturnButton.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -87,6 +88,8 @@ TGetBitmapF::TGetBitmapF(ProjectModel& m, PictureHook choosePicture, const QStri
     connect(TypPictLB, &QListWidget::currentRowChanged, this, [this] { userChose_ = true; });
     connect(TypPictLB, &QListWidget::itemClicked, this, [this] { userChose_ = true; });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Return is OK wherever the focus is; "Bild ändern" and the others take a click or Space.
+    SetReturnButton(*this, ok);
 }
 
 void TGetBitmapF::addEntry(const QString& shown, Entry e) {

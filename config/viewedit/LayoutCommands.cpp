@@ -333,10 +333,10 @@ void TLayoutF::listViewCommand() {
     ListViewDefF dlg(m_, hooks_.chooseColour, hooks_.chooseFont, this);
     dlg.Init(v->ListInfoViewP.get(), showGrid_);
     const bool ok = hooks_.runListView ? hooks_.runListView(dlg) : ExecModal(dlg) == QDialog::Accepted;
-    (void)ok;
-    // A list made for this command that got no object is not kept: a look at the
-    // list dialog adds nothing to the view.
-    if (created && v->ListInfoViewP->ObjectList.count() == 0) {
+    // A list made for this command is kept when OK took one the user set up (with
+    // objects, or only its place, size, headlines or colours); a look at the list
+    // dialog adds nothing to the view.
+    if (created && (!ok || (v->ListInfoViewP->ObjectList.count() == 0 && !dlg.setUp()))) {
         v->ListInfoViewP.reset();
         showGrid_->hide();
         return;

@@ -3,6 +3,7 @@
 #include "common/qt/QtNumbers.h"
 #include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/ViewObjectRules.h"
+#include "controls/ReturnButton.h"
 #include "controls/StoredColor.h"
 
 #include <QCheckBox>
@@ -108,6 +109,8 @@ ListViewDefF::ListViewDefF(ProjectModel& m, FrameColourHook chooseColour, FrameF
     connect(downBt, &QPushButton::clicked, this, &ListViewDefF::rowDown);
     connect(okBt, &QPushButton::clicked, this, &ListViewDefF::pressOk);
     connect(cancelBt, &QPushButton::clicked, this, &QDialog::reject);
+    // Return is OK wherever the focus is (the grid's editors keep it for their cells).
+    SetReturnButton(*this, okBt);
     connect(ShowGrid, &QTableWidget::cellClicked, this, &ListViewDefF::selectCell);
     // The headlines show on the view's grid as they are typed.
     connect(ShowGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
@@ -167,6 +170,7 @@ void ListViewDefF::Init(TListViewInfo* list, QTableWidget* parentShowGrid) {
     applyToViewGrid();
     fillObjectCombo();
     selectCell(1, 1);
+    takeInto(shown_);
 }
 
 void ListViewDefF::applyGridLayout() {
@@ -374,29 +378,40 @@ std::vector<ListRow> ListViewDefF::rows() const {
     return out;
 }
 
-void ListViewDefF::pressOk() {
-    hideChoosers();
-    list_->Top = GridTopSE->value();
-    list_->Left = GridLeftSE->value();
-    list_->Width = GridWidthSE->value();
-    list_->Height = GridHeightSE->value();
-    list_->ColCount = ColCountSE->value();
-    list_->RowCount = RowCountSE->value();
-    list_->RowHeight = RowHeightSE->value();
-    list_->FontSize = gridFont_.Size;
-    list_->FontName = gridFont_.Name;
-    list_->FontColor = gridFont_.Color;
-    list_->FontStyle = gridFont_.StyleByte;
-    list_->BgColor = gridBGColor_;
+void ListViewDefF::takeInto(TListViewInfo& list) const {
+    list.Top = GridTopSE->value();
+    list.Left = GridLeftSE->value();
+    list.Width = GridWidthSE->value();
+    list.Height = GridHeightSE->value();
+    list.ColCount = ColCountSE->value();
+    list.RowCount = RowCountSE->value();
+    list.RowHeight = RowHeightSE->value();
+    list.FontSize = gridFont_.Size;
+    list.FontName = gridFont_.Name;
+    list.FontColor = gridFont_.Color;
+    list.FontStyle = gridFont_.StyleByte;
+    list.BgColor = gridBGColor_;
     QStringList heads, widths;
     for (int c = 1; c < ShowGrid->columnCount(); ++c) {
         heads << cell(1, c);
         widths << QString::number(ShowGrid->columnWidth(c));
     }
-    list_->Headlines = JoinListFields(heads);
-    list_->ColsWidth = JoinListFields(widths);
-    list_->ObjectList.clear();
-    for (const QString& e : EncodeListRows(rows(), ListRowObjectOf(m_))) list_->ObjectList.add(e);
+    list.Headlines = JoinListFields(heads);
+    list.ColsWidth = JoinListFields(widths);
+    list.ObjectList.clear();
+    for (const QString& e : EncodeListRows(rows(), ListRowObjectOf(m_))) list.ObjectList.add(e);
+}
+
+void ListViewDefF::pressOk() {
+    hideChoosers();
+    takeInto(*list_);
+    const TListViewInfo& a = *list_;
+    const TListViewInfo& b = shown_;
+    setUp_ = a.Top != b.Top || a.Left != b.Left || a.Width != b.Width || a.Height != b.Height ||
+             a.ColCount != b.ColCount || a.RowCount != b.RowCount || a.RowHeight != b.RowHeight ||
+             a.FontSize != b.FontSize || a.FontName != b.FontName || a.FontColor != b.FontColor ||
+             a.FontStyle != b.FontStyle || a.BgColor != b.BgColor || a.Headlines != b.Headlines ||
+             a.ColsWidth != b.ColsWidth || a.ObjectList.texts() != b.ObjectList.texts();
     applyToViewGrid();
     accept();
 }

@@ -42,8 +42,13 @@ public:
     // The rows of the grid as the rules see them.
     std::vector<ListRow> rows() const;
     void pressOk();
+    // OK wrote a list other than the one the dialog showed at Init (the user set
+    // its place, size, columns, rows, headlines, font or colour, or its entries).
+    bool setUp() const { return setUp_; }
 
 private:
+    // The list as the dialog shows it.
+    void takeInto(TListViewInfo& list) const;
     void applyGridLayout();
     void rowCountChanged();
     void colCountChanged();
@@ -72,6 +77,8 @@ private:
     TColor gridBGColor_ = clWhite;
     int curCol_ = 1, curRow_ = 1;
     bool loading_ = false;
+    TListViewInfo shown_; // as Init showed it
+    bool setUp_ = false;
 };
 
 } // namespace quintor

@@ -1,5 +1,7 @@
 #include "config/viewedit/ObjPositionF.h"
 
+#include "controls/ReturnButton.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -48,6 +50,7 @@ ObjPositionF::ObjPositionF(const Placement& p, QWidget* parent) : QDialog(parent
     form->addRow(ok);
     resize(202, 246);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    SetReturnButton(*this, ok);
     XPosSE->setValue(p.left);
     YPosSE->setValue(p.top);
     WidthSE->setValue(p.width);

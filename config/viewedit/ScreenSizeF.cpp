@@ -1,5 +1,6 @@
 #include "config/viewedit/ScreenSizeF.h"
 
+#include "controls/ReturnButton.h"
 #include "controls/viewrules/ListViewRows.h"
 
 #include <QComboBox>
@@ -34,6 +35,7 @@ ScreenSizeF::ScreenSizeF(QWidget* parent) : QDialog(parent) {
     g->addWidget(ok, 4, 1);
     resize(193, 190);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    SetReturnButton(*this, ok);
     connect(box_, &QComboBox::activated, this, &ScreenSizeF::chooseEntry);
 }
 

@@ -6,6 +6,7 @@
 #include "config/viewedit/DialogHooks.h"
 #include "controls/ImageWidget.h"
 #include "controls/ModalRun.h"
+#include "controls/ReturnButton.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -95,6 +96,8 @@ TTypDefF::TTypDefF(ProjectModel& m, PictureHook choosePicture, QWidget* parent)
     connect(ZustBitBtn, &QPushButton::clicked, this, &TTypDefF::ZustBitBtnClick);
     connect(ZustBitDelBtn, &QPushButton::clicked, this, &TTypDefF::ZustBitDelBtnClick);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    // Return is OK wherever the focus is; "Neu" and the others take a click or Space.
+    SetReturnButton(*this, OKBtn);
 
     // User types move into the window; built-in ones are shown reserved.
     for (int i = model_.TypDefList.count() - 1; i >= 0; --i) {

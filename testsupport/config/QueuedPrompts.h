@@ -26,8 +26,10 @@ public:
     static MessageAnswer OkToAll(MessageButtons) { return MessageAnswer::Ok; }
     // Ok where it is offered, Cancel otherwise.
     static MessageAnswer OkOrCancel(MessageButtons buttons) {
-        return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? MessageAnswer::Ok
-                                                                                   : MessageAnswer::Cancel;
+        return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ||
+                       buttons == MessageButtons::OkCancelDefaultCancel
+                   ? MessageAnswer::Ok
+                   : MessageAnswer::Cancel;
     }
 
     explicit QueuedPrompts(Otherwise otherwise = YesToQuestions) : otherwise_(std::move(otherwise)) {}

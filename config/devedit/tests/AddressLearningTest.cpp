@@ -4,6 +4,7 @@
 #include "config/devedit/ASensorFHZF.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
+#include "config/model/ProjectFileWriter.h"
 #include "testsupport/windows/DevEditFixture.h"
 #include "testsupport/windows/ShippedModules.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTest>
 
 namespace quintor {
 
@@ -49,6 +51,20 @@ protected:
         EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
         endSilentPeer(std::move(peer));
         EXPECT_FALSE(cancelWindow(editor)->isVisible());
+    }
+    // The lines a save writes for the module and its channels' objects.
+    std::string savedLines(TPSModul& module) {
+        std::string out = ModuleFileText(model, module);
+        for (const PDevice& cell : module.DeviceList)
+            if (cell && cell->ObjP) out += ObjectFileText(model, *cell->ObjP);
+        return out;
+    }
+    // A module of EnOcean rocker keys beside the running gateway "Eno".
+    PPSModul enoKeys(int keys, const QString& name = QStringLiteral("Wippe")) {
+        PPSModul module = addModule(name, 6500, keys, 14000);
+        for (const PDevice& dev : module->DeviceList)
+            dev->ValueType = QStringLiteral("F6");
+        return module;
     }
     PPSModul keyModule(int keys) {
         PPSModul module = addModule(QStringLiteral("Fernbedienung"), 2401, keys);
@@ -159,6 +175,82 @@ TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
     ASSERT_EQ(configs.size(), 2) << LogLines(log).join(u'\n').toStdString();
     EXPECT_TRUE(configs[0].endsWith(QStringLiteral(",1]")));
     EXPECT_TRUE(configs[1].endsWith(QStringLiteral(",2]")));
+}
+
+// The keys learned and the gateway they came through are held in the editor: Escape
+// leaves the module's and its objects' lines byte for byte as they were, OK writes them.
+TEST_F(AddressLearningTest, EnOceanKeysLearnedThenEscapeWriteNothing) {
+    ASSERT_NO_FATAL_FAILURE(startEnoGateway());
+    PPSModul module = enoKeys(2);
+    const std::string before = savedLines(*module);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Escape");
+        TBinSensorFS20F editor(services);
+        editor.Init({.module = module, .modId = module->ModID});
+        editor.show();
+        editor.SelectCell(1, 1);
+        child<QComboBox>(editor, "InterfCB")->setCurrentIndex(0);
+        // One key per row: the first row's, then (the row moved on) the second's.
+        whenWaiting(editor, [&] {
+            EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F5", 48, 1})));
+            when([&] { return !editor.cell(2, 1).isEmpty(); }, [&] {
+                EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F6", 48, 2})));
+            });
+        });
+        cancelAfterTimeout(editor);
+        press(editor, "RecAdrBt");
+        EXPECT_EQ(editor.cell(2, 1), QStringLiteral("0187A2F5:1"));
+        EXPECT_EQ(editor.cell(2, 2), QStringLiteral("0187A2F6:2"));
+        if (!ok) {
+            QTest::keyClick(&editor, Qt::Key_Escape);
+            EXPECT_FALSE(editor.isVisible());
+            EXPECT_EQ(savedLines(*module), before);
+            continue;
+        }
+        click(editor, "OKBtn");
+        EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("0187A2F5:1"));
+        EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("0187A2F6:2"));
+        EXPECT_EQ(module->DeviceList[0]->HdwInterf, QStringLiteral("Eno"));
+        EXPECT_EQ(module->DeviceList[1]->HdwInterf, QStringLiteral("Eno"));
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
+// A learning the gateway's end cut short binds nothing: the gateway gone before the
+// teach-in (one message naming it), or gone while the editor waits for a key
+// ("Abbruch"); OK then leaves the channel without gateway and address as it was.
+TEST_F(AddressLearningTest, EnOceanLearningCutByTheGatewaysEndBindsNothing) {
+    for (const bool goneBefore : {true, false}) {
+        SCOPED_TRACE(goneBefore ? "gone before" : "gone while waiting");
+        ASSERT_NO_FATAL_FAILURE(startEnoGateway());
+        PPSModul module = enoKeys(2, goneBefore ? QStringLiteral("Vorher") : QStringLiteral("Waehrend"));
+        const std::string before = savedLines(*module);
+        prompts.messages.clear();
+        TBinSensorFS20F editor(services);
+        editor.Init({.module = module, .modId = module->ModID});
+        editor.show();
+        editor.SelectCell(1, 1);
+        child<QComboBox>(editor, "InterfCB")->setCurrentIndex(0);
+        if (goneBefore) {
+            enoGateway.reset();
+        } else {
+            whenWaiting(editor, [&] {
+                enoGateway.reset();
+                child<QPushButton>(*cancelWindow(editor), "CancelBt")->click();
+            });
+            cancelAfterTimeout(editor);
+        }
+        press(editor, "RecAdrBt");
+        if (goneBefore) {
+            ASSERT_EQ(prompts.messages.size(), 1);
+            EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("Eno (127.0.0.1)")))
+                << prompts.messages[0].toStdString();
+        }
+        click(editor, "OKBtn");
+        EXPECT_TRUE(module->DeviceList[0]->HdwInterf.isEmpty());
+        EXPECT_EQ(savedLines(*module), before);
+        model.HdwInterfList.clear();
+    }
 }
 
 TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {

@@ -10,6 +10,7 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTranslator>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -43,6 +44,21 @@ TEST(DialogService, MessageButtonsMapToAnswers) {
             script.expectMessage(r.click);
         EXPECT_EQ(dialogs.showMessage(MessageKind::Warning, "Frage", r.buttons), r.answer);
         EXPECT_EQ(script.messages, QStringList{"Frage"});
+    }
+}
+
+// A question whose Yes or OK cannot be taken back: Return answers No or Cancel.
+TEST(DialogService, ReturnInAQuestionThatDeletesKeeps) {
+    DialogService dialogs;
+    struct Row {
+        MessageButtons buttons;
+        MessageAnswer answer;
+    };
+    for (const Row& r : {Row{MessageButtons::YesNoDefaultNo, MessageAnswer::No},
+                         Row{MessageButtons::OkCancelDefaultCancel, MessageAnswer::Cancel}}) {
+        ScriptedDialogs script;
+        script.expect([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Return); });
+        EXPECT_EQ(dialogs.showMessage(MessageKind::Warning, "Löschen?", r.buttons), r.answer);
     }
 }
 

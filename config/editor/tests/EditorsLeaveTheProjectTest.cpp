@@ -10,14 +10,19 @@
 #include "config/editor/tests/ProjectDifference.h"
 
 #include "common/qt/Clock.h"
+#include "config/model/NewObject.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/settings/EinstellF.h"
+#include "config/objedit/MakroPage.h"
+#include "config/objedit/ObjDefF.h"
 #include "config/viewedit/LayoutF.h"
 #include "testsupport/windows/ShippedModules.h"
 #include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/qt/TypingFields.h"
+#include "testsupport/qt/ReturnTarget.h"
 #include "testsupport/windows/EinstellFControls.h"
+#include "testsupport/windows/ObjDefFControls.h"
 
 #include <QDialogButtonBox>
 #include <QApplication>
@@ -25,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -386,6 +392,160 @@ TEST_F(EditorsLeaveTheProject, ViewEditorAndItsDialogs) {
     // The editor's three dialogs on each view; the object editor, the position and the
     // references of each object at least.
     EXPECT_GE(dialogsTried, 3 * int(views.size()) + 3 * objectsSeen) << objectsSeen;
+}
+
+// The object editor as the view editor's object menu opens it (on its macro page, the
+// object's representation preselected), for every object placed on a view (a new
+// "Schalter" placed on the first view among them): Return
+// presses OK and Escape closes it, with the focus not in the macro memo; OK without a
+// pick in "Bildsymbole des Objekts" and Return, Return in "Rahmendarstellung" (whose
+// font buttons Return never presses), each followed by the editor's OK: the project
+// is as it was.
+TEST_F(EditorsLeaveTheProject, ObjectEditorFromTheViewEditor) {
+    QStringList views;
+    for (int i = 0; i < home.ViewList.count(); ++i) views << home.ViewList.text(i);
+    ASSERT_FALSE(views.isEmpty());
+    const PPSObj added = CreateNewObject(home, PlanNewObject(u"Schalter_neu"_s, u"Schalter"_s), QString());
+    ASSERT_TRUE(added.get() != nullptr);
+    inViewEditor(views.first(), [&](TLayoutF& editor) {
+        EXPECT_TRUE(editor.placeObject(home.ObjList.indexOf(added->ObjNam), QPoint(300, 300)));
+    });
+    // The new switch in the settings window's object editor too.
+    tryEditor(u"Objekt Schalter_neu"_s,
+              [this](ScriptedDialogs::Step step) { openObjectEditor(u"Schalter_neu"_s, std::move(step)); });
+    const auto editorCommand = [](TLayoutF& editor) -> QAction* {
+        for (QAction* a : editor.objectMenu()->actions())
+            if (a->text() == u"&Objekt bearbeiten"_s) return a;
+        return nullptr;
+    };
+    // step runs in the object editor opened on the placed object by the object menu.
+    const auto fromObjectMenu = [&](const QString& view, const QString& name, ScriptedDialogs::Step step) {
+        inViewEditor(view, [&](TLayoutF& editor) {
+            TPSObj* object = nullptr;
+            for (TPSObj* o : editor.viewObjects())
+                if (o->ObjNam == name) object = o;
+            ASSERT_NE(object, nullptr);
+            editor.openObjectMenu(*object, editor.mapToGlobal(QPoint(10, 10)));
+            QAction* edit = editorCommand(editor);
+            ASSERT_NE(edit, nullptr);
+            editor.objectMenu()->hide();
+            bool opened = false;
+            script.expect([&](QDialog& d) {
+                opened = true;
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                step(d);
+            });
+            edit->trigger();
+            EXPECT_TRUE(opened) << name.toStdString();
+        });
+    };
+    int objects = 0;
+    int pictureDialogs = 0;
+    int frameDialogs = 0;
+    for (const QString& view : views) {
+        QStringList placed;
+        inViewEditor(view, [&](TLayoutF& editor) {
+            for (const TPSObj* o : editor.viewObjects()) placed << o->ObjNam;
+        });
+        for (const QString& name : placed) {
+            SCOPED_TRACE((view + u" / "_s + name).toStdString());
+            ++objects;
+            unchanged(u"Return"_s, [&] {
+                fromObjectMenu(view, name, [](QDialog& d) {
+                    QWidget* focus = d.focusWidget();
+                    ASSERT_NE(focus, nullptr);
+                    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(focus), nullptr)
+                        << "the focus starts in " << focus->objectName().toStdString();
+                    QTest::keyClick(focus, Qt::Key_Return);
+                    EXPECT_FALSE(d.isVisible()) << "Return did not press OK";
+                    EXPECT_EQ(d.result(), QDialog::Accepted);
+                });
+            });
+            unchanged(u"Escape"_s, [&] {
+                fromObjectMenu(view, name, [](QDialog& d) {
+                    QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+                    EXPECT_FALSE(d.isVisible()) << "Escape did not close the editor";
+                });
+            });
+            unchanged(u"Bildsymbole des Objekts"_s, [&] {
+                fromObjectMenu(view, name, [&](QDialog& d) {
+                    auto& objectEditor = static_cast<TObjDefF&>(d);
+                    ObjDefFControls c(objectEditor);
+                    c.PageControl->setCurrentWidget(c.VisuPg);
+                    auto* symbols = d.findChild<QPushButton*>(u"GetSymBtn"_s);
+                    ASSERT_NE(symbols, nullptr);
+                    if (symbols->isEnabled() && symbols->isVisibleTo(&d)) {
+                        const int shownBefore = script.shown;
+                        const std::size_t waiting = script.pending();
+                        script.expect([this](QDialog& inner) { acceptAny(inner); });
+                        symbols->click();
+                        script.dropUnused(waiting);
+                        if (script.shown > shownBefore) ++pictureDialogs;
+                    }
+                    c.OKBtn->click();
+                });
+            });
+            unchanged(u"Rahmendarstellung"_s, [&] {
+                fromObjectMenu(view, name, [&](QDialog& d) {
+                    auto& objectEditor = static_cast<TObjDefF&>(d);
+                    ObjDefFControls c(objectEditor);
+                    c.PageControl->setCurrentWidget(c.VisuPg);
+                    auto* frame = d.findChild<QPushButton*>(u"VisuDefBt"_s);
+                    ASSERT_NE(frame, nullptr);
+                    if (frame->isEnabled() && frame->isVisibleTo(&d)) {
+                        const std::size_t waiting = script.pending();
+                        // Return, Return: the first presses OK; a font dialog would fail
+                        // as unscripted.
+                        script.expect([&](QDialog& inner) {
+                            ASSERT_EQ(qobject_cast<QMessageBox*>(&inner), nullptr)
+                                << static_cast<QMessageBox&>(inner).text().toStdString();
+                            ++frameDialogs;
+                            inner.activateWindow();
+                            ASSERT_TRUE(QTest::qWaitForWindowActive(&inner));
+                            const QPushButton* target = ReturnTarget(inner);
+                            ASSERT_NE(target, nullptr);
+                            EXPECT_EQ(target->text().remove(u'&'), u"OK"_s);
+                            for (int press = 0; press < 2 && inner.isVisible(); ++press)
+                                QTest::keyClick(inner.focusWidget() ? inner.focusWidget() : &inner, Qt::Key_Return);
+                            EXPECT_FALSE(inner.isVisible());
+                        });
+                        frame->click();
+                        script.dropUnused(waiting);
+                    }
+                    c.OKBtn->click();
+                });
+            });
+        }
+    }
+    EXPECT_GE(objects, 6);
+    EXPECT_GE(pictureDialogs, 1);
+    EXPECT_GE(frameDialogs, 1);
+}
+
+// An FS20 actor whose channels an import bound to the project's only FHZ interface
+// (the module's own entry empty): OK with nothing edited writes no interface to it.
+TEST_F(EditorsLeaveTheProject, FS20ActorWithTheOnlyFHZInterface) {
+    auto* fhz = new THdwInterface;
+    fhz->Name = u"FHZ1"_s;
+    fhz->IType = 2000;
+    fhz->IPAdr = u"127.0.0.1"_s;
+    fhz->IPPort = 12000;
+    fhz->SysID = 2000;
+    fhz->HdwAddr = u"1"_s;
+    home.FHZInterfList.add(fhz->Name, fhz);
+    const PPSModul module = AddShippedModule(home, u"FX-ST1"_s, u"Steckdose"_s);
+    ASSERT_TRUE(module.get() != nullptr);
+    for (const PDevice& cell : module->DeviceList)
+        if (cell) {
+            cell->HdwInterf = u"FHZ1"_s;
+            cell->AdrS = u"1:65000C"_s;
+        }
+    module->HdwInterf.clear();
+    program->ModulAuswF->FillFromModulList();
+    tryEditor(u"Modul FX-ST1"_s,
+              [this, &module](ScriptedDialogs::Step step) { openModuleEditor(module.get(), std::move(step)); });
+    EXPECT_TRUE(module->HdwInterf.isEmpty()) << module->HdwInterf.toStdString();
 }
 
 // The dialogs the settings window and the main window's menus open on the project

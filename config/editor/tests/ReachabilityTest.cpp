@@ -5,7 +5,10 @@
 // the module window and the hardware window is pressed once. Each must open a window
 // or dialog, show a message, or be named in the table below with the reason why it
 // does neither (disabled, or an effect the test checks). A command that does nothing
-// fails. The outcome of every press is written to reachability.txt in the build folder.
+// fails. A question that deletes is answered by Return, which must keep everything, and
+// in every dialog Return presses OK or the dialog's main action, never a button that
+// deletes, prints, goes back or makes something. The outcome of every press is written
+// to reachability.txt in the build folder.
 #include "config/editor/tests/ProgramFixture.h"
 
 #include "config/editor/RunWiring.h"
@@ -17,6 +20,7 @@
 #include "config/settings/EinstellF.h"
 #include "config/viewedit/LayoutF.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/qt/ReturnTarget.h"
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/EinstellFControls.h"
 #include "testsupport/windows/ObjDefFControls.h"
@@ -34,6 +38,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextStream>
 #include <QToolBar>
 
@@ -113,7 +118,8 @@ protected:
         if (!log.isEmpty()) {
             QDir().mkpath(QStringLiteral("pictures"));
             QFile f(QStringLiteral("reachability.txt"));
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(log.join(u'\n').toUtf8() + '\n');
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write((log + returnTargets).join(u'\n').toUtf8() + '\n');
         }
         ProgramFixture::TearDown();
     }
@@ -122,6 +128,22 @@ protected:
         if (auto* box = qobject_cast<QMessageBox*>(&d)) {
             events << QStringLiteral("Meldung \"%1\"").arg(box->text().left(90));
             EXPECT_EQ(box->textFormat(), Qt::PlainText) << box->text().toStdString();
+            // A question that deletes: Return answers it, and Return keeps everything.
+            const QString text = box->text().toLower();
+            const bool asks = box->button(QMessageBox::No) || box->button(QMessageBox::Cancel);
+            if (asks && (text.contains(QStringLiteral("lösch")) || text.contains(QStringLiteral("überschrieb")))) {
+                d.show();
+                QPushButton* target = ReturnTarget(d);
+                EXPECT_TRUE(target && (target == box->button(QMessageBox::No) ||
+                                       target == box->button(QMessageBox::Cancel)))
+                    << "Return in \"" << box->text().toStdString() << "\" does not keep";
+                ++deletingQuestions;
+                if (target) {
+                    QTest::keyClick(box, Qt::Key_Return);
+                    d.hide();
+                    return d.result();
+                }
+            }
             // The careful answer: No, Cancel, else OK.
             for (auto b : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
                 if (QAbstractButton* button = box->button(b)) {
@@ -134,7 +156,20 @@ protected:
         }
         events << QStringLiteral("Fenster \"%1\"").arg(describe(d));
         if (walker && !walking.contains(&d) && walker(d)) return QDialog::Rejected;
+        checkReturn(d);
         return QDialog::Rejected;
+    }
+    // Shown as the program shows it, Return presses OK or the dialog's main action.
+    void checkReturn(QDialog& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        if (!d.isVisible()) return;
+        const QPushButton* target = ReturnTarget(d);
+        const QString name = target ? plain(target->text()) : QStringLiteral("(nichts)");
+        returnTargets << describe(d) + QStringLiteral(": Return → ") + name;
+        EXPECT_FALSE(target && IsSideAction(target->text()))
+            << "Return in " << describe(d).toStdString() << " presses " << name.toStdString();
+        d.hide();
     }
     void sweepModal() {
         if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -230,6 +265,8 @@ protected:
     QTimer sweep;
     QStringList events;
     QStringList log;
+    QStringList returnTargets; // each dialog's Return button, for the log
+    int deletingQuestions = 0;
     QSet<QWidget*> walking;
     std::function<bool(QDialog&)> walker;
     std::map<QString, Expectation> expectations;
@@ -238,6 +275,8 @@ protected:
 
 TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
     TMainF& w = *main();
+    const int modules = model.ModulList.count();
+    const int views = model.ViewList.count();
     auto engineRuns = [this] { return main()->PCUlmoActive(); };
     auto engineStopped = [this] { return !main()->PCUlmoActive(); };
     expectations = {
@@ -398,6 +437,10 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
     pressButtons(QStringLiteral("Module"), program->ModulAuswF.get());
     program->ModulAuswF->hide();
     walking.remove(program->ModulAuswF.get());
+    // Return in the questions of "Löschen" (views, modules) and "Alle Module löschen" kept them all.
+    EXPECT_EQ(model.ModulList.count(), modules);
+    EXPECT_EQ(model.ViewList.count(), views);
+    EXPECT_GE(deletingQuestions, 3);
 
     ui().MenHdw->trigger();
     QCoreApplication::processEvents();

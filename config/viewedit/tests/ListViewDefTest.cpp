@@ -9,6 +9,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <functional>
+#include <vector>
+
 namespace quintor {
 
 namespace {
@@ -173,6 +176,65 @@ TEST(ListViewDef, EditorShowsTheGridAndTheProjectFileCarriesTheList) {
     ed.deleteListView();
     EXPECT_FALSE(f.m.ViewList.object(0)->ListInfoViewP);
     EXPECT_FALSE(ed.showGrid()->isVisibleTo(&ed));
+}
+
+// The list command on a view without a list: a list the user set up (its place, its
+// headline, its colour) is kept on OK even without an object; one only looked at, or
+// left by Cancel, is dropped.
+TEST(ListViewDef, AListTheUserSetUpIsKeptWithoutObjects) {
+    struct Case {
+        const char* what;
+        std::function<bool(ListViewDefF&)> run;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"OK untouched", [](ListViewDefF& dlg) { dlg.pressOk(); return true; }, false},
+        {"place set, Cancel",
+         [](ListViewDefF& dlg) {
+             child<QSpinBox>(dlg, "GridLeftSE")->setValue(40);
+             return false;
+         },
+         false},
+        {"place set",
+         [](ListViewDefF& dlg) {
+             child<QSpinBox>(dlg, "GridLeftSE")->setValue(40);
+             child<QSpinBox>(dlg, "GridHeightSE")->setValue(300);
+             dlg.pressOk();
+             return true;
+         },
+         true},
+        {"headline typed",
+         [](ListViewDefF& dlg) {
+             child<QTableWidget>(dlg, "ShowGrid")->item(1, 1)->setText(u"Raum"_s);
+             dlg.pressOk();
+             return true;
+         },
+         true},
+        {"colour chosen",
+         [](ListViewDefF& dlg) {
+             dlg.chooseBackground();
+             dlg.pressOk();
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListFixture f;
+        f.object(u"Flur"_s, u'S', u"Haus"_s, QRect(20, 20, 120, 50));
+        LayoutHooks hooks;
+        hooks.runListView = c.run;
+        hooks.chooseColour = [](TColor& colour) {
+            colour = clAqua;
+            return true;
+        };
+        TLayoutF ed(f.m, f.s, nullptr, hooks);
+        ed.Init(u"Haus"_s, 0);
+        ed.show();
+        ed.listViewCommand();
+        EXPECT_EQ(bool(f.m.ViewList.object(0)->ListInfoViewP), c.kept);
+        EXPECT_EQ(ed.showGrid()->isVisibleTo(&ed), c.kept);
+    }
 }
 
 } // namespace quintor
