@@ -453,6 +453,7 @@ void TVisuPage::loadRange() {
 void TVisuPage::StoreVisuForm(int n) {
     if (n < 0 || n >= static_cast<int>(obj_->VisuForm.size())) return;
     TVisuForm& v = obj_->VisuForm[size_t(n)];
+    const QChar storedType = v.VisuType;
     v.VisuType = CurrentVisuType();
     v.NoInput = DisableInputCB->isChecked();
     if (obj_->ObjArt == u'U') v.Stretch = BitmapSizeCB->isChecked();
@@ -470,8 +471,11 @@ void TVisuPage::StoreVisuForm(int n) {
         obj_->minVal = MinValSE->value();
         obj_->maxVal = MaxValSE->value();
     }
+    // A form that keeps its own picture text takes the one shown; another form drops it
+    // only when the user chose that form (the pictures a placement gave stay).
     const ControlKindFacts* row = ControlKindFactsOf(v.VisuType);
-    v.TypInfoB = row && row->keepsPictureText ? aktTypInfoB_ : QString();
+    if (row && row->keepsPictureText) v.TypInfoB = aktTypInfoB_;
+    else if (v.VisuType != storedType) v.TypInfoB.clear();
 }
 
 void TVisuPage::ArrangePanels() {

@@ -45,6 +45,7 @@ TEST_F(ActuatorEditorTest, OneHouseCodePerModuleAndThePrefixAfterOK) {
     EXPECT_EQ(module->HdwInterf, QStringLiteral("FHZ1"));
 }
 
+// Closing without OK puts every address back as it was, prefixes and all.
 TEST_F(ActuatorEditorTest, ClosingWithoutOKRestoresThePrefix) {
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
     PPSModul module = addModule(QStringLiteral("Licht"), 2001, 2);
@@ -54,7 +55,7 @@ TEST_F(ActuatorEditorTest, ClosingWithoutOKRestoresThePrefix) {
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("B"));
     editor->reject();
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("12345:000000"));
-    EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("A:B"));
+    EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("A:B:C"));
 }
 
 TEST_F(ActuatorEditorTest, FhtCodeOfFourDigitsAndAnIncompleteOne) {
