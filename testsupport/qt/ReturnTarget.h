@@ -25,7 +25,7 @@ inline bool IsSideAction(const QString& text) {
     QString t = text;
     t = t.remove(u'&').trimmed().toLower();
     for (const char16_t* word : {u"lösch", u"entfern", u"druck", u"zurück", u"neu", u"ändern", u"einfügen",
-                                 u"kopier", u"zufügen", u"bild"})
+                                 u"zufügen", u"bild"})
         if (t.contains(QString::fromUtf16(word))) return true;
     return false;
 }

@@ -120,6 +120,32 @@ TEST_F(ActuatorEditorTest, AddressSentToASilentInterfaceProgramCanBeCancelled) {
     EXPECT_TRUE(beeps.empty());
 }
 
+// A send whose interface program takes the request and does not answer in time may
+// still be carried out when the program resumes: the message says so, not that the
+// address was not sent.
+TEST_F(ActuatorEditorTest, AnUnansweredSendSaysTheAddressMayStillArrive) {
+    auto program = std::make_unique<SilentListener>(TestPort(12000));
+    ASSERT_TRUE(program->port());
+    PeerServiceTestAccess::setPeerDeadline(*peers, 300);
+    model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    const PPSModul module = AddShippedModule(model, QStringLiteral("FX-ST1"), QStringLiteral("Licht"));
+    ASSERT_TRUE(module);
+    auto editor = open(module);
+    child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(0);
+    child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
+    click(*editor, "SendAddrBt");
+    ASSERT_TRUE(WaitUntil([&] { return !prompts.messages.isEmpty(); }, 30000));
+    EXPECT_EQ(prompts.messages,
+              QStringList(QStringLiteral(
+                  "Auf das Senden der Adresse über das Interface FHZ1 (127.0.0.1) kam keine Antwort. Ob sie "
+                  "angekommen ist, ist nicht bekannt: Sie kann das Gerät noch erreichen, sobald das Interface "
+                  "FHZ1 (127.0.0.1) wieder antwortet.")));
+    EXPECT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
+    prompts.messages.clear();
+    endSilentPeer(std::move(program));
+}
+
 // An FHT code is sent in its own hexadecimal form, not read as FS20 digits.
 TEST_F(ActuatorEditorTest, FhtCodeIsSentAsItsHexadecimalPairs) {
     const QString log = folder.path() + QStringLiteral("/fhz.log");

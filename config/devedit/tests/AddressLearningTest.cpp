@@ -146,6 +146,24 @@ TEST_F(AddressLearningTest, WithoutInterfaceNothingIsStartedAndTheUserIsTold) {
     EXPECT_FALSE(cancelWindow(editor)->isVisible());
 }
 
+// Key learning with the central (and its interface program) gone: one message, naming
+// the interface and its address, with the hint.
+TEST_F(AddressLearningTest, KeyLearningWithTheCentralGoneTellsOnceNamingTheAddress) {
+    model.EinstData.DravxInCent = true; // the programs run in the central: none is started here
+    model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = keyModule(2);
+    TBinSensorFS20F editor(services);
+    editor.Init({.module = module, .modId = module->ModID});
+    editor.show();
+    press(editor, "RecAdrBt");
+    ASSERT_EQ(prompts.messages.size(), 1) << prompts.messages.join(u'|').toStdString();
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Fehler beim Verbindungsaufbau mit dem FHZ2000-Interface (")))
+        << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("Es konnte keine Verbindung zu einem Interface")));
+    EXPECT_FALSE(cancelWindow(editor)->isVisible());
+}
+
 TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
     const QString log = enoLog();
     ASSERT_NO_FATAL_FAILURE(startEnoGateway());
