@@ -7,11 +7,14 @@
 #include "controls/StoredColor.h"
 #include "controls/TextFrame.h"
 #include "controls/ThermostatPanels.h"
+#include "config/viewedit/DialogHooks.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 #include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -130,6 +133,35 @@ TEST(FrameDefaults, OneRepresentation) {
     EXPECT_TRUE(f.dlg.widthEdit()->isEnabled());
     EXPECT_EQ(f.defaults.of(u'R')->Panel.BorderWidth, before.Panel.BorderWidth);
     EXPECT_EQ(f.defaults.of(u'R')->Width, before.Width);
+}
+
+// A font the font dialog cannot show (not installed) is kept by its name and style
+// when the dialog is left by OK without a pick; a font picked there is taken.
+TEST(FrameDefaults, AFontNotInstalledIsKeptUnlessAnotherIsPicked) {
+    testApp();
+    const FrameFontHook choose = PlatformFontDialog(nullptr);
+    const TFontInfo stored{QStringLiteral("MS Sans Serif"), 8, 0, 1};
+    TFontInfo font = stored;
+    {
+        ScriptedDialogs script;
+        script.expect([](QDialog& d) { d.accept(); });
+        EXPECT_FALSE(choose(font));
+    }
+    EXPECT_EQ(font.Name, stored.Name);
+    EXPECT_EQ(font.StyleByte, stored.StyleByte);
+    EXPECT_EQ(font.Size, stored.Size);
+    {
+        ScriptedDialogs script;
+        script.expect([](QDialog& d) {
+            auto& dialog = static_cast<QFontDialog&>(d);
+            QFont other = dialog.currentFont();
+            other.setPointSize(other.pointSize() + 4);
+            dialog.setCurrentFont(other);
+            d.accept();
+        });
+        EXPECT_TRUE(choose(font));
+    }
+    EXPECT_NE(font.Size, stored.Size);
 }
 
 } // namespace quintor
