@@ -40,6 +40,7 @@ public:
     };
     QStringList messages;       // the texts shown, in order
     std::vector<Message> shown; // the same with their kinds
+    std::vector<MessageButtons> buttonsShown; // the buttons each message offered
     std::deque<MessageAnswer> answers; // answers to the messages that offer more than Ok
 
     std::deque<std::optional<QString>> inputs; // entries for the next prompts; none = Cancel
@@ -57,11 +58,13 @@ public:
     void clear() {
         messages.clear();
         shown.clear();
+        buttonsShown.clear();
     }
 
     MessageAnswer showMessage(MessageKind kind, const QString& text, MessageButtons buttons) override {
         messages << text;
         shown.push_back({kind, text});
+        buttonsShown.push_back(buttons);
         if (buttons == MessageButtons::Ok || answers.empty()) return otherwise_(buttons);
         const MessageAnswer a = answers.front();
         answers.pop_front();

@@ -152,6 +152,7 @@ TEST_F(SwitchTableTest, RowCountFollowsTheListAndTheCursor) {
     prompts.answers = {MessageAnswer::Cancel};
     ClickChild(*table, "DelAllBtn");
     EXPECT_EQ(table->cell(0, 3), QStringLiteral("ein"));
+    EXPECT_EQ(prompts.buttonsShown.back(), MessageButtons::OkCancelDefaultCancel); // Return keeps
     prompts.answers = {MessageAnswer::Ok};
     ClickChild(*table, "DelAllBtn");
     EXPECT_EQ(table->cell(0, 3), QString());

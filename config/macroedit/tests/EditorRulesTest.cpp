@@ -64,6 +64,7 @@ TEST_F(EditorRules, DeletingAskedRefusedAndConfirmed) {
     editor.deleteStatements(); // the fake answers Ok, not Yes: nothing goes
     EXPECT_EQ(prompts.messages.last(),
               u"Es werden die 2 markierten Anweisungen gelöscht - Wollen Sie das wirklich?"_s);
+    EXPECT_EQ(prompts.buttonsShown.back(), MessageButtons::YesNoDefaultNo); // Return keeps
     EXPECT_EQ(editor.statementList().count(), 4);
     Select({3});
     editor.deleteStatements();

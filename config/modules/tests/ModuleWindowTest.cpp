@@ -173,6 +173,7 @@ TEST_F(ModuleWindowTest, UsedModuleGoesOnlyThroughTheReferencesWindow) {
     selectModule("Schalter");
     click("DelModulBtn");
     EXPECT_EQ(ask.messages, QStringList({"Soll das Modul wirklich gelöscht werden?"}));
+    EXPECT_EQ(ask.buttonsShown.back(), MessageButtons::YesNoDefaultNo); // Return keeps
     EXPECT_TRUE(model.ModulList.contains("Schalter"));
 
     selectModule("Schalter");

@@ -118,6 +118,7 @@ TEST_F(TimeTablePage, ExistingRowsAreShownAndDeleted) {
     prompts.answers.push_back(MessageAnswer::Cancel);
     child<QAbstractButton>(page, "DelAllBtn")->click();
     EXPECT_EQ(page.cellText(0, 0), u"50"_s);
+    EXPECT_EQ(prompts.buttonsShown.back(), MessageButtons::OkCancelDefaultCancel); // Return keeps
     prompts.answers.push_back(MessageAnswer::Ok);
     child<QAbstractButton>(page, "DelAllBtn")->click();
     EXPECT_EQ(page.rowCount(), 13);
