@@ -7,6 +7,7 @@
 #include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/tests/ViewFixture.h"
 #include "controls/ImageWidget.h"
+#include "testsupport/qt/ReturnTarget.h"
 #include "testsupport/qt/WindowChild.h"
 
 #include <QAbstractButton>
@@ -88,6 +89,27 @@ TEST(GetBitmapF, OkOnTheRowOnlyShownChosenChoosesNothing) {
     ASSERT_TRUE(ui.selectEntry(u"Markise"_s));
     child<QAbstractButton>(f, "OKBtn")->click();
     EXPECT_TRUE(f.aktTypInfoB().startsWith(u"Markise;"_s)) << f.aktTypInfoB().toStdString();
+}
+
+// Return is OK wherever the focus is: "Bild ändern" after a click, the list, never
+// another button.
+TEST(GetBitmapF, ReturnIsOkWhereverTheFocusIs) {
+    ChooserFixture fx;
+    fx.pictures = {u"RUP_BulbSe"_s};
+    TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
+    GetBitmapFTestAccess ui(f);
+    f.SetType(10000, 0);
+    f.show();
+    ASSERT_TRUE(ui.selectEntry(u"Markise"_s));
+    auto* change = child<QPushButton>(f, "ChgBMP");
+    change->setFocus();
+    change->click();
+    for (QWidget* focus : {static_cast<QWidget*>(change), static_cast<QWidget*>(ui.TypPictLB)}) {
+        focus->setFocus();
+        QPushButton* target = ReturnTarget(f);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->objectName(), u"OKBtn"_s);
+    }
 }
 
 TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
