@@ -378,6 +378,11 @@ std::vector<ListRow> ListViewDefF::rows() const {
     return out;
 }
 
+void ListViewDefF::done(int result) {
+    if (result != QDialog::Accepted && list_ && viewGrid_) Init(list_, viewGrid_);
+    QDialog::done(result);
+}
+
 void ListViewDefF::takeInto(TListViewInfo& list) const {
     list.Top = GridTopSE->value();
     list.Left = GridLeftSE->value();

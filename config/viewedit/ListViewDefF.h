@@ -46,6 +46,10 @@ public:
     // its place, size, columns, rows, headlines, font or colour, or its entries).
     bool setUp() const { return setUp_; }
 
+protected:
+    // Left without OK: the view's grid shows the list as it is stored again.
+    void done(int result) override;
+
 private:
     // The list as the dialog shows it.
     void takeInto(TListViewInfo& list) const;

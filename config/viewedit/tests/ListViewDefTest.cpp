@@ -237,4 +237,28 @@ TEST(ListViewDef, AListTheUserSetUpIsKeptWithoutObjects) {
     }
 }
 
+// Cancel on a stored list: the view editor's grid shows the list as stored again.
+TEST(ListViewDef, CancelShowsTheStoredListAgain) {
+    ListFixture f;
+    f.object(u"Flur"_s, u'S', u"Haus"_s, QRect(20, 20, 120, 50));
+    auto list = std::make_unique<TListViewInfo>();
+    list->Left = 20;
+    list->Top = 100;
+    list->ObjectList.add(u"O;Lampe;1;0;"_s);
+    f.m.ViewList.object(0)->ListInfoViewP = std::move(list);
+    LayoutHooks hooks;
+    hooks.runListView = [](ListViewDefF& dlg) {
+        child<QSpinBox>(dlg, "GridLeftSE")->setValue(200);
+        dlg.reject();
+        return false;
+    };
+    TLayoutF ed(f.m, f.s, nullptr, hooks);
+    ed.Init(u"Haus"_s, 0);
+    ed.show();
+    ed.listViewCommand();
+    ASSERT_TRUE(f.m.ViewList.object(0)->ListInfoViewP);
+    EXPECT_EQ(f.m.ViewList.object(0)->ListInfoViewP->Left, 20);
+    EXPECT_EQ(ed.showGrid()->geometry().topLeft(), QPoint(20, 100));
+}
+
 } // namespace quintor
