@@ -79,6 +79,13 @@ public:
     bool Upkeep(TClock::time_point now);
 
     bool IsOpen() const { return !databases_.empty(); }
+    // Closes every database, its journal written into it (also a file
+    // renamed away); true when every answered row is in its file and that
+    // file is at its path or followed where it went; what: what to tell.
+    bool CloseAll(std::string& what);
+    // Under a steady load the journal goes into the file at least this often
+    // (passive: a reader never holds the service up).
+    std::chrono::milliseconds CheckpointEvery{2000};
     // The Unix time now; replaced by tests.
     std::function<std::int64_t()> UtcNow;
 
@@ -119,12 +126,17 @@ private:
     // folder's engine.
     void Tell(const std::string& resolved, const std::string& line);
     std::string NewsFor(const std::string& resolved);
+    // The folder's news kept on disk by a run before, once.
+    void LoadNews(const std::string& resolved);
     // Another file is at the path: rows the open one holds and it lacks are
     // copied into it.
     bool TakeReplaced(const std::string& resolved, const std::string& what, std::string& error);
-    // The -wal was shortened or written over: opened anew from the main file
-    // and the rows held since the last checkpoint written again.
-    bool RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error);
+    // The -wal was shortened or written over, or the main file written over
+    // in place (overwritten): opened anew from the main file and the rows
+    // held since the last checkpoint written again; overwritten: the rows
+    // checkpointed before that the file put in its place lacks are counted.
+    bool RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error,
+                         bool overwritten);
 
     std::string root_;
     int keepDays_;
@@ -134,6 +146,7 @@ private:
     std::string default_;
     std::string lastNotice_;
     bool failing_ = false;
+    long long lost_ = 0; // answered rows of this run that could not be given back
 };
 
 // The local second of a system time: the wall clock of the time zone read as
