@@ -850,7 +850,7 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     if (stored) *stored = added;
     Hold(rows);
     walUsed_ = true;
-    seen_.Backfill = Backfilled(); // a commit after a complete checkpoint starts the -wal anew
+    seen_.Journal = JournalState(); // what another connection of SQLite would change
     // A file renamed away gets its journal after each batch, before it is
     // answered: SQLite would write none into it on closing, and a new file
     // at the path would drop the -wal. Else as SQLite's own automatic
@@ -898,16 +898,17 @@ sqlite3_file* THistDatabase::MainFile() const {
     return file;
 }
 
-long long THistDatabase::Backfilled() const {
-    // The frames of the -wal written into the main file (the shared
-    // memory's checkpoint info after its two headers, SQLite's WAL format).
+std::string THistDatabase::JournalState() const {
+    // The shared memory's header (the -wal's salts, its last frame, its
+    // count of changes) and the frames written into the main file (SQLite's
+    // WAL format): any connection of SQLite that writes or checkpoints
+    // changes them, a program writing the file does not.
     sqlite3_file* main = MainFile();
-    if (!main || main->pMethods->iVersion < 2 || !main->pMethods->xShmMap) return -1;
+    if (!main || main->pMethods->iVersion < 2 || !main->pMethods->xShmMap) return {};
     volatile void* region = nullptr;
-    if (main->pMethods->xShmMap(main, 0, 32768, 0, &region) != SQLITE_OK || !region) return -1;
-    std::uint32_t backfill = 0;
-    std::memcpy(&backfill, static_cast<const char*>(const_cast<const void*>(region)) + 96, 4);
-    return backfill;
+    if (main->pMethods->xShmMap(main, 0, 32768, 0, &region) != SQLITE_OK || !region) return {};
+    const char* at = static_cast<const char*>(const_cast<const void*>(region));
+    return std::string(at, 48) + std::string(at + 96, 4);
 }
 
 void THistDatabase::NoteOwnWrite() {
@@ -927,7 +928,7 @@ void THistDatabase::NoteOwnWrite() {
         seen_.Changed = st.st_ctim;
         seen_.Modified = st.st_mtim;
     }
-    seen_.Backfill = Backfilled();
+    seen_.Journal = JournalState();
     seen_.Known = true;
 }
 
@@ -950,9 +951,8 @@ bool THistDatabase::Overwritten(std::string& problem) {
     if (size >= seen_.Size && !counterMoved && !cookieMoved && !written) return false;
     // Another connection of SQLite that wrote the journal into the file
     // (a checkpoint) wrote the service's own pages: then the shared memory
-    // counts more frames written into it.
-    const long long backfill = Backfilled();
-    if (backfill > 0 && backfill != seen_.Backfill) {
+    // changed too.
+    if (JournalState() != seen_.Journal) {
         NoteOwnWrite();
         return false;
     }

@@ -185,9 +185,9 @@ private:
     void NoteOwnWrite();
     // SQLite's handle of the main file, or null.
     sqlite3_file* MainFile() const;
-    // The frames of the -wal written into the main file, as the shared
-    // memory counts them (-1: unknown).
-    long long Backfilled() const;
+    // The state of the journal as the shared memory holds it (empty:
+    // unknown).
+    std::string JournalState() const;
     // The mark beside the path that names where the followed file went.
     void MarkAway() const;
     void UnmarkAway() const;
@@ -219,7 +219,7 @@ private:
         unsigned char Cookie[4] = {};  // header bytes 40..43
         struct timespec Changed {};
         struct timespec Modified {};
-        long long Backfill = -1; // frames the shared memory counted as written into it
+        std::string Journal; // the shared memory's state after it (JournalState)
         bool Known = false;
     } seen_;
     std::string folder_;

@@ -25,6 +25,16 @@ std::string RealPath(const std::string& path) {
     return resolved;
 }
 
+// The file at path was modified within the last span (by the wall clock).
+bool WrittenWithin(const std::string& path, std::chrono::seconds span) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const auto written = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    const auto now = std::chrono::system_clock::now();
+    return now >= written && now - written < span;
+}
+
 } // namespace
 
 std::int64_t LocalSecondsNow() {
@@ -191,8 +201,17 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
             return TakeReplaced(resolved, what, error);
         case THistFiles::WalDamaged:
             return RewriteAfterWal(resolved, what, error, false);
-        case THistFiles::Overwritten:
+        case THistFiles::Overwritten: {
+            // A copy still being written (cp writes a large file for seconds)
+            // is taken once it has been left alone for a moment; the batch
+            // waits with the engine meanwhile.
+            if (WrittenWithin(db.Path(), kLeftAlone)) {
+                error = what + "; it is still being written, so the batch is not stored now";
+                Notice(error);
+                return false;
+            }
             return RewriteAfterWal(resolved, what, error, true);
+        }
         case THistFiles::CompanionGone: {
             // The open handle still reads the deleted journal: its rows go into
             // the main file before anything else is stored or answered.

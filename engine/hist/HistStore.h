@@ -47,6 +47,9 @@ public:
     static constexpr std::chrono::seconds kCheckpointAfter{1};
     // Between batches, the files of a database are looked at again after this.
     static constexpr std::chrono::milliseconds kLookAgainAfter{100};
+    // A main file written in place by another program is taken as the file
+    // at the path once it was not written for this long.
+    static constexpr std::chrono::seconds kLeftAlone{1};
 
     // root: the folder every database lies in (or below). keepDays: rows
     // older than this many days are removed; 0 keeps all. notice: where a

@@ -613,20 +613,25 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
         const int inBackup = sent;
         std::atomic<bool> stop{false};
         std::atomic<bool> restored{false};
-        std::atomic<int> answered{sent};
+        std::atomic<int> answered{0};
         std::atomic<int> firstAfter{0};
+        std::vector<int> answeredSeqs; // the writer's until it is joined
         std::thread writer([&] {
             while (!stop) {
                 const bool after = restored;
                 const int from = sent + 1;
+                // A batch refused while the copy is written waits with the
+                // engine: its rows are not answered.
                 bool fault = true;
                 Write(20, &fault);
-                EXPECT_FALSE(fault);
+                if (fault) continue;
+                for (int seq = from; seq <= sent; ++seq)
+                    answeredSeqs.push_back(seq);
                 if (after && firstAfter == 0) firstAfter = from;
-                answered = sent;
+                answered += 20;
             }
         });
-        ASSERT_TRUE(RpcTest::waitFor([&] { return answered >= inBackup + 600; }, 60000));
+        ASSERT_TRUE(RpcTest::waitFor([&] { return answered >= 600; }, 60000));
         { // in place, as cp does: the same file truncated and written
             const int fd = ::open((data / "history.sqlite").c_str(), O_WRONLY | O_TRUNC);
             ASSERT_GE(fd, 0);
@@ -634,18 +639,22 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
             ::close(fd);
         }
         restored = true;
-        ASSERT_TRUE(RpcTest::waitFor([&] { return firstAfter > 0 && answered >= firstAfter + 600; }, 60000));
+        const int atRestore = answered;
+        ASSERT_TRUE(RpcTest::waitFor([&] { return firstAfter > 0 && answered >= atRestore + 600; }, 60000));
         stop = true;
         writer.join();
         EXPECT_EQ(hist.stop(), 0);
         const std::string output = hist.output();
         const std::set<long long> seqs = Seqs(data / "history.sqlite");
         EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
-        for (long long seq = firstAfter; seq <= sent; ++seq)
-            EXPECT_EQ(seqs.count(seq), 1u) << seq;
         long long missing = 0;
-        for (long long seq = 1; seq <= sent; ++seq)
+        for (int seq = 1; seq <= inBackup; ++seq)
             missing += seqs.count(seq) == 0 ? 1 : 0;
+        EXPECT_EQ(missing, 0);
+        for (const int seq : answeredSeqs) {
+            missing += seqs.count(seq) == 0 ? 1 : 0;
+            if (seq >= firstAfter) EXPECT_EQ(seqs.count(seq), 1u) << seq;
+        }
         ASSERT_NE(output.find("written over in place by another program"), std::string::npos) << output;
         const std::string lostLine = " rows answered before the file's last checkpoint are not in the file";
         long long counted = 0;
