@@ -277,6 +277,8 @@ bool THistDatabase::Close(bool writeJournal) {
     held_.clear();
     heldDropped_ = 0;
     heldSince_ = {};
+    recent_.clear();
+    recentFirstRowid_ = 0;
     walFrames_ = 0;
     walUsed_ = false;
     away_ = false;
@@ -786,6 +788,8 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     }
     int rc = ExecHistSql(db_, "BEGIN IMMEDIATE", error);
     int added = 0;
+    long long firstStored = 0;
+    std::vector<const THistRow*> storedRows;
     for (size_t i = 0; rc == SQLITE_OK && i < rows.size(); ++i) {
         const THistRow& row = rows[i];
         if (present && row.Run == 0) {
@@ -833,7 +837,11 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         }
         rc = sqlite3_step(insert_);
         if (rc == SQLITE_DONE) {
-            added += sqlite3_changes(db_);
+            if (sqlite3_changes(db_) > 0) {
+                ++added;
+                if (firstStored == 0) firstStored = sqlite3_last_insert_rowid(db_);
+                storedRows.push_back(&row);
+            }
             rc = SQLITE_OK;
         } else {
             error = SqlError(db_, "insert failed");
@@ -849,6 +857,12 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     }
     if (stored) *stored = added;
     Hold(rows);
+    // Rowids follow on from the largest, so the recent rows' are consecutive.
+    if (recent_.empty()) recentFirstRowid_ = firstStored;
+    for (const THistRow* row : storedRows)
+        recent_.push_back(*row);
+    for (; recent_.size() > kRecentRows; ++recentFirstRowid_)
+        recent_.pop_front();
     walUsed_ = true;
     seen_.Journal = JournalState(); // what another connection of SQLite would change
     // A file renamed away gets its journal after each batch, before it is
@@ -1022,11 +1036,15 @@ bool THistDatabase::CloseDamagedWal(std::string& aside, std::string& error) {
     const std::string path = path_;
     std::vector<THistRow> held = std::move(held_);
     const long long dropped = heldDropped_;
+    std::deque<THistRow> recent = std::move(recent_);
+    const long long recentFirst = recentFirstRowid_;
     // Closed without the checkpoint SQLite would make: it would copy what
     // the -wal holds now into the file.
     Close(false);
     held_ = std::move(held);
     heldDropped_ = dropped;
+    recent_ = std::move(recent);
+    recentFirstRowid_ = recentFirst;
     const std::string wal = path + "-wal";
     struct stat st {};
     aside.clear();
@@ -1041,6 +1059,13 @@ bool THistDatabase::CloseDamagedWal(std::string& aside, std::string& error) {
     }
     ::unlink((path + "-shm").c_str());
     return true;
+}
+
+void THistDatabase::TakeRecent(std::vector<THistRow>& rows, long long& firstRowid) {
+    rows.assign(recent_.begin(), recent_.end());
+    firstRowid = recent_.empty() ? 0 : recentFirstRowid_;
+    recent_.clear();
+    recentFirstRowid_ = 0;
 }
 
 void THistDatabase::TakeHeld(std::vector<THistRow>& rows, long long& dropped) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ public:
     bool CloseDamagedWal(std::string& aside, std::string& error);
     // Takes the held rows of a database closed before (CloseDamagedWal).
     void TakeHeld(std::vector<THistRow>& rows, long long& dropped);
+    // The rows stored last (at most kRecentRows), in the main file or not:
+    // what a file written over in place by an older copy of itself is given
+    // again. firstRowid: the rowid the oldest got (0: none).
+    static constexpr std::size_t kRecentRows = 20000;
+    void TakeRecent(std::vector<THistRow>& rows, long long& firstRowid);
     // The header's constant bytes (its text, page size, versions, fractions)
     // written back when they were overwritten and the rest of the header
     // reads; what: what was done. False when it is not that cheap.
@@ -206,6 +212,8 @@ private:
     int fd_ = -1;
     std::vector<THistRow> held_;
     long long heldDropped_ = 0;
+    std::deque<THistRow> recent_;
+    long long recentFirstRowid_ = 0;
     int walFrames_ = 0; // frames in the -wal after the last commit
     bool walUsed_ = false; // the -wal holds frames (not emptied since the last commit)
     bool away_ = false;

@@ -346,7 +346,9 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
                                  bool overwritten) {
     // The -wal lost frames of answered rows, or holds others: the file is
     // opened anew from its main file, and the rows answered since the last
-    // checkpoint are written again from memory.
+    // checkpoint are written again from memory. A main file written over
+    // in place (an older copy of it) is given the rows stored last too,
+    // in it before or not.
     auto found = databases_.find(resolved);
     THistDatabase& db = *found->second.Db;
     const long long checkpointed = db.CheckpointedRowid();
@@ -357,11 +359,18 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
         databases_.erase(found);
         return false;
     }
-    std::vector<THistRow> held;
-    long long dropped = 0;
+    std::vector<THistRow> held, recent;
+    long long dropped = 0, recentFirst = 0;
     db.TakeHeld(held, dropped);
+    db.TakeRecent(recent, recentFirst);
     databases_.erase(found);
+    const bool fromRecent = overwritten && recent.size() > held.size() + static_cast<std::size_t>(dropped);
+    if (fromRecent) {
+        held = std::move(recent);
+        dropped = 0;
+    }
     THistDatabase* now = Get(resolved, error);
+    const long long restoredLast = now ? now->LastRowid() : 0;
     int stored = 0;
     if (!now || !now->Insert(held, error, &stored, true) || !now->Checkpoint(true)) {
         const std::string line = what + "; the " + std::to_string(held.size() + dropped) +
@@ -373,20 +382,21 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
         return false;
     }
     std::string line = what + "; the " + std::to_string(held.size()) +
-                       " rows answered since the file's last checkpoint are written again (" +
-                       std::to_string(stored) + " were missing)";
+                       (fromRecent ? " rows stored last" : " rows answered since the file's last checkpoint") +
+                       " are written again (" + std::to_string(stored) + " were missing)";
     if (dropped > 0) line += "; " + std::to_string(dropped) + " rows answered before them are lost";
     lost_ += dropped;
     if (overwritten) {
-        // The file put in its place is an older state of it: the rows that
-        // were in the file and are not in this one cannot be given back.
-        const long long before = now->CheckpointedRowid();
-        const long long lost = checkpointed > before ? checkpointed - before : 0;
+        // The file put in its place is an older state of it (its rowids the
+        // first of the file's): the rows after its last and before those
+        // written again cannot be given back.
+        const long long before = fromRecent ? recentFirst - 1 : checkpointed;
+        const long long lost = before > restoredLast ? before - restoredLast : 0;
         lost_ += lost;
         line += lost > 0 ? "; " + std::to_string(lost) +
-                               " rows answered before the file's last checkpoint are not in the file put in"
-                               " its place and cannot be given back (lost)"
-                         : "; it lacks no row answered before the file's last checkpoint";
+                               " rows answered before them are not in the file put in its place and cannot be"
+                               " given back (lost)"
+                         : "; it lacks no row answered before them";
     }
     if (!aside.empty()) line += "; what it held is kept as " + aside;
     Tell(resolved, line);

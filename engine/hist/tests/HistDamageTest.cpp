@@ -656,7 +656,7 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
             if (seq >= firstAfter) EXPECT_EQ(seqs.count(seq), 1u) << seq;
         }
         ASSERT_NE(output.find("written over in place by another program"), std::string::npos) << output;
-        const std::string lostLine = " rows answered before the file's last checkpoint are not in the file";
+        const std::string lostLine = " rows answered before them are not in the file put in its place";
         long long counted = 0;
         for (size_t at = output.find(lostLine); at != std::string::npos; at = output.find(lostLine, at + 1)) {
             const size_t number = output.rfind("; ", at) + 2;
