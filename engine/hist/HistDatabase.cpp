@@ -250,11 +250,13 @@ bool THistDatabase::Close(bool writeJournal) {
     }
     checkPart_ = -1;
     bool written = true;
+    bool overwritten = false;
     if (db_ && writing) {
         // SQLite writes no journal into a file renamed away when it closes
         // it: the service does, whether the file is at its path or not.
         std::string problem;
-        if (writeJournal && !Overwritten(problem)) {
+        overwritten = Overwritten(problem);
+        if (writeJournal && !overwritten) {
             int log = -1, done = -1;
             written = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) ==
                           SQLITE_OK &&
@@ -272,6 +274,13 @@ bool THistDatabase::Close(bool writeJournal) {
     db_ = nullptr;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    struct stat st {};
+    if (overwritten && !away_ && ::stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size > 0) {
+        // Not left where the next opening would write it into the file put
+        // in its place.
+        ::rename((path_ + "-wal").c_str(), (AsidePath(path_) + "-wal").c_str());
+        ::unlink((path_ + "-shm").c_str());
+    }
     folder_.clear();
     path_.clear();
     held_.clear();

@@ -57,6 +57,17 @@ bool THistStore::CloseAll(std::string& what) {
     // A -wal written over in place, or a file written over, is not given the
     // old journal: the last look finds them first.
     FollowAll(false);
+    // A copy written in place that is still being written is taken now: the
+    // rows stored last go into it before it is closed.
+    std::vector<std::string> folders;
+    for (const auto& entry : databases_)
+        folders.push_back(entry.first);
+    for (const std::string& folder : folders) {
+        std::string problem, error;
+        const auto found = databases_.find(folder);
+        if (found != databases_.end() && found->second.Db->Overwritten(problem))
+            RewriteAfterWal(folder, found->second.Db->Path() + " " + problem, error, true);
+    }
     bool all = true;
     std::vector<std::string> lines;
     for (auto& [folder, open] : databases_) {
