@@ -68,9 +68,9 @@ public:
     bool OpenForReading(const std::string& folder, std::string& error);
     // Closes the file, its journal written into it first (SQLite writes none
     // into a file renamed away); what the -wal held stays in it when that
-    // could not be done (writeJournal false: never; a file written over in
-    // place is never given the old journal). True when the journal is in
-    // the file (or nothing was open).
+    // could not be done (writeJournal false: never). A file written over in
+    // place is never given the old journal: the -wal is kept aside. True
+    // when the journal is in the file (or nothing was open).
     bool Close(bool writeJournal = true);
     bool IsOpen() const { return db_ != nullptr; }
     // Where Open put a file it found damaged (a new one was started), or

@@ -5,9 +5,12 @@
 // the folder "opendb" named last takes the rows of callers that name none.
 // Before each batch, and once a turn between them, every file of the
 // database is looked at (THistDatabase::LookAtFiles): a main file renamed
-// away is followed where it went; one deleted is followed by a new one (its
-// count of rows told); another file put at the path is given the rows the
-// open one holds and it lacks; a deleted or replaced -wal or -shm has its
+// away is followed where it went (its journal written into it after each
+// batch and at every end); one deleted is followed by a new one (its count
+// of rows told); another file put at the path is given the rows the open one
+// holds and it lacks (by their run and seq); a main file written over in
+// place gets the rows stored last again, and those it cannot get are
+// counted; a deleted or replaced -wal or -shm has its
 // rows written from the open handle into the main file before the file is
 // opened anew; a -wal shortened or written over in place has the rows
 // answered since the last checkpoint written again from memory; an
