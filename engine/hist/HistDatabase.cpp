@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -127,6 +129,55 @@ bool RepairHeaderOfFile(const std::string& path, std::string& what) {
     return repaired;
 }
 
+// The mark a followed file left beside the path: its device, inode and name.
+bool ReadAwayMark(const std::string& mark, dev_t& device, ino_t& inode, std::string& name) {
+    std::FILE* file = std::fopen(mark.c_str(), "r");
+    if (!file) return false;
+    unsigned long long dev = 0, ino = 0;
+    char line[4096] = {};
+    const bool read = std::fscanf(file, "%llu %llu\n", &dev, &ino) == 2 && std::fgets(line, sizeof line, file);
+    std::fclose(file);
+    if (!read) return false;
+    name = line;
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    device = static_cast<dev_t>(dev);
+    inode = static_cast<ino_t>(ino);
+    return !name.empty();
+}
+
+// Rows on the table pages a -wal holds (the last version of each page a
+// frame of its current salts gives): at most what it holds beyond its file.
+long long RowsOnJournalPages(const std::string& wal, long long& frames) {
+    frames = 0;
+    const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    unsigned char header[32] = {};
+    const auto big = [](const unsigned char* at) {
+        return (std::uint32_t(at[0]) << 24) | (std::uint32_t(at[1]) << 16) | (std::uint32_t(at[2]) << 8) | at[3];
+    };
+    std::map<std::uint32_t, long long> cells;
+    if (::pread(fd, header, sizeof header, 0) == 32) {
+        const std::uint32_t page = big(header + 8);
+        if (page >= 512 && page <= 65536 && (page & (page - 1)) == 0) {
+            std::vector<unsigned char> frame(24 + page);
+            for (off_t at = 32; ::pread(fd, frame.data(), frame.size(), at) == static_cast<ssize_t>(frame.size());
+                 at += static_cast<off_t>(frame.size())) {
+                if (std::memcmp(frame.data() + 8, header + 16, 8) != 0) break; // salts of an earlier round
+                ++frames;
+                const std::uint32_t number = big(frame.data());
+                const unsigned char* body = frame.data() + 24 + (number == 1 ? 100 : 0);
+                cells[number] = body[0] == 0x0d ? ((body[3] << 8) | body[4]) : 0;
+            }
+        }
+    }
+    ::close(fd);
+    long long rows = 0;
+    for (const auto& [number, count] : cells)
+        if (number != 1) rows += count;
+    return rows;
+}
+
 } // namespace
 
 std::string HistAsidePath(const std::string& path, const std::string& why) {
@@ -187,7 +238,8 @@ THistDatabase::~THistDatabase() {
     Close();
 }
 
-void THistDatabase::Close() {
+bool THistDatabase::Close(bool writeJournal) {
+    const bool writing = insert_ != nullptr;
     sqlite3_finalize(insert_);
     insert_ = nullptr;
     sqlite3_finalize(present_);
@@ -197,16 +249,49 @@ void THistDatabase::Close() {
         key = nullptr;
     }
     checkPart_ = -1;
+    bool written = true;
+    bool overwritten = false;
+    if (db_ && writing) {
+        // SQLite writes no journal into a file renamed away when it closes
+        // it: the service does, whether the file is at its path or not.
+        std::string problem;
+        overwritten = Overwritten(problem);
+        if (writeJournal && !overwritten) {
+            int log = -1, done = -1;
+            written = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) ==
+                          SQLITE_OK &&
+                      log == done;
+        } else {
+            written = false;
+        }
+        if (!written) {
+            // Not copied into the file on closing either: it stays in the -wal.
+            int off = 0;
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
+        }
+    }
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    struct stat st {};
+    if (overwritten && !away_ && ::stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size > 0) {
+        // Not left where the next opening would write it into the file put
+        // in its place.
+        ::rename((path_ + "-wal").c_str(), (AsidePath(path_) + "-wal").c_str());
+        ::unlink((path_ + "-shm").c_str());
+    }
     folder_.clear();
     path_.clear();
     held_.clear();
     heldDropped_ = 0;
+    heldSince_ = {};
+    recent_.clear();
+    recentFirstRowid_ = 0;
     walFrames_ = 0;
+    walUsed_ = false;
     away_ = false;
+    return written;
 }
 
 bool THistDatabase::OpenFile(const std::string& path, bool create, std::string& error) {
@@ -268,6 +353,7 @@ bool THistDatabase::Prepare(std::string& error) {
 bool THistDatabase::Open(const std::string& folder, std::string& error, std::string& notice, bool check) {
     Close();
     notice.clear();
+    noticeIsNews_ = false;
     asideAtOpen_.clear();
     damaged_ = false;
     fillDone_ = false;
@@ -278,6 +364,8 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
         return false;
     }
     const std::string path = prefix + HistDatabaseName;
+    folder_ = folder;
+    if (!AdoptLeftJournal(path, error, notice)) return false;
     bool checkFirst = check;
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (const char* suffix : {"-wal", "-shm"})
@@ -289,7 +377,10 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
         const bool fresh = !Exists(path);
         if (!fresh) {
             std::string repaired;
-            if (RepairHeaderOfFile(path, repaired)) notice = path + " " + repaired;
+            if (RepairHeaderOfFile(path, repaired)) {
+                notice = (notice.empty() ? "" : notice + "; ") + path + " " + repaired;
+                noticeIsNews_ = true;
+            }
         }
         if (!OpenFile(path, true, error)) return false;
         if (sqlite3_db_readonly(db_, "main") == 1) {
@@ -330,6 +421,8 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
             // A journal left by a run before (a kill) goes into the file at
             // once: what is in the -wal alone is what this run holds.
             sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            checkpointedRowid_ = LastRowid();
+            NoteOwnWrite();
             return true;
         }
         Close();
@@ -351,6 +444,97 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
         checkFirst = false;
     }
     return false;
+}
+
+bool THistDatabase::AdoptLeftJournal(const std::string& path, std::string& error, std::string& notice) {
+    // SQLite would drop a -wal beside an empty or missing main file, and
+    // write one into a file at the path that is not its own.
+    const std::string wal = path + "-wal";
+    const std::string mark = HistFolderPrefix(folder_) + HistAwayMarkName;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string owner;
+    const bool marked = ReadAwayMark(mark, device, inode, owner);
+    struct stat walSt {}, mainSt {}, ownerSt {};
+    const bool mainThere = ::stat(path.c_str(), &mainSt) == 0 && mainSt.st_size > 0;
+    const bool mainIsOwner = mainThere && marked && mainSt.st_dev == device && mainSt.st_ino == inode;
+    bool ownerFound = marked && !mainIsOwner && ::stat(owner.c_str(), &ownerSt) == 0 &&
+                      ownerSt.st_dev == device && ownerSt.st_ino == inode;
+    if (marked && !mainIsOwner && !ownerFound) {
+        // Renamed on within the folder (an archive named again): found by its inode.
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(HistFolderPrefix(folder_).empty()
+                                                                          ? std::string(".")
+                                                                          : HistFolderPrefix(folder_),
+                                                                      ignored))
+            if (::stat(entry.path().c_str(), &ownerSt) == 0 && ownerSt.st_dev == device &&
+                ownerSt.st_ino == inode && S_ISREG(ownerSt.st_mode)) {
+                owner = entry.path().string();
+                ownerFound = true;
+                break;
+            }
+    }
+    const bool walLeft = ::stat(wal.c_str(), &walSt) == 0 && walSt.st_size > 0;
+    if (!walLeft || (mainThere && (!marked || mainIsOwner))) {
+        // Its own journal, or none: SQLite reads it. The mark of a file that
+        // came back, or that took its journal before the end, is done with.
+        if (marked && !mainIsOwner) {
+            notice = path + (mainThere ? " is another file" : " is started anew") +
+                     "; the file before it was renamed away to " + owner +
+                     (ownerFound ? ", which holds every row answered into it" : " (not found there now)");
+            noticeIsNews_ = true;
+        }
+        if (marked) ::unlink(mark.c_str());
+        return true;
+    }
+    noticeIsNews_ = true;
+    long long frames = 0;
+    const long long onPages = RowsOnJournalPages(wal, frames);
+    struct stat ownerWal {};
+    if (ownerFound && !(::stat((owner + "-wal").c_str(), &ownerWal) == 0 && ownerWal.st_size > 0)) {
+        // Written into the file it belongs to, where SQLite reads it.
+        const auto rows = [](const std::string& uri) {
+            sqlite3* db = nullptr;
+            long long count = -1;
+            const bool reading = uri.find("immutable") != std::string::npos;
+            if (sqlite3_open_v2(uri.c_str(), &db,
+                                (reading ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI,
+                                nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(db, 2000);
+                count = HistIntOf(db, "SELECT count(*) FROM history");
+                if (!reading)
+                    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            }
+            sqlite3_close_v2(db);
+            return count;
+        };
+        const long long before = rows("file:" + owner + "?immutable=1");
+        ::unlink((owner + "-shm").c_str());
+        if (::rename(wal.c_str(), (owner + "-wal").c_str()) == 0) {
+            ::unlink((path + "-shm").c_str());
+            const long long after = rows("file:" + owner);
+            notice = wal + " was left by the file renamed away to " + owner + " (" + std::to_string(frames) +
+                     " frames); written into it: " + std::to_string(after >= before ? after - before : 0) +
+                     " rows it lacked, " + std::to_string(after) + " rows in it now; " + path +
+                     " is started anew";
+            ::unlink(mark.c_str());
+            return true;
+        }
+    }
+    const std::string aside = HistAsidePath(path, "journal");
+    if (::rename(wal.c_str(), (aside + "-wal").c_str()) != 0) {
+        error = wal + " was left without its file and cannot be kept aside: " + std::strerror(errno);
+        return false;
+    }
+    ::unlink((path + "-shm").c_str());
+    notice = wal + " was left without its file at the path (" + std::to_string(frames) + " frames, up to " +
+             std::to_string(onPages) + " rows on its pages); kept as " + aside + "-wal" +
+             (marked ? ", the journal of " + owner + " (renamed away, not found there now): put that file"
+                                                      " beside it as " + aside + " to read them"
+                     : ": its rows are read with its main file put beside it as " + aside) +
+             "; " + path + " is started anew";
+    if (marked) ::unlink(mark.c_str());
+    return true;
 }
 
 bool THistDatabase::OpenForReading(const std::string& folder, std::string& error) {
@@ -415,24 +599,37 @@ bool THistDatabase::PathTaken() const {
 THistFiles THistDatabase::LookAtFiles(std::string& what) {
     if (!db_) return THistFiles::Intact;
     if (StillAtPath()) {
+        if (away_) {
+            UnmarkAway();
+            NoteOwnWrite(); // a rename moves the change time
+        }
         away_ = false;
     } else if (PathTaken()) {
+        if (away_) UnmarkAway();
         what = path_ + " was replaced by another file";
         return THistFiles::Replaced;
     } else if (!StillNamed()) {
+        if (away_) UnmarkAway();
         what = path_ + " was deleted";
         return THistFiles::Deleted;
     } else if (!away_) {
         // Renamed away: followed (its -wal and -shm stay at the path).
         away_ = true;
-        what = path_ + " was renamed away; its rows go on into it under its new name until it is back"
-                       " (or another file is put there, which is then given the rows answered meanwhile)";
+        MarkAway();
+        NoteOwnWrite();
+        what = path_ + " was renamed away to " + WhereNow() +
+               "; its rows go on into it there until it is back (or another file is put at the path, which"
+               " is then given the rows answered meanwhile)";
         return THistFiles::MovedAway;
     }
     std::string problem;
     if (!HeaderIntact(problem)) {
         what = path_ + " is damaged (" + problem + ")";
         return THistFiles::Damaged;
+    }
+    if (Overwritten(problem)) {
+        what = path_ + " " + problem;
+        return THistFiles::Overwritten;
     }
     for (const TCompanion& companion : companions_) {
         struct stat st {};
@@ -471,12 +668,13 @@ bool THistDatabase::WriteBack(std::string& error) {
         error = SqlError(db_, "cannot write the journal into " + path_);
         return false;
     }
+    NoteOwnWrite();
     return true;
 }
 
 std::string THistDatabase::SetAside(std::string& error) {
     const std::string path = path_;
-    CloseMoved();
+    Close();
     const std::string aside = AsidePath(path);
     if (::rename(path.c_str(), aside.c_str()) != 0) {
         error = "cannot move " + path + " aside: " + std::strerror(errno);
@@ -568,12 +766,27 @@ bool THistDatabase::CheckStep(int limit, std::string& error) {
     return true;
 }
 
-void THistDatabase::CloseMoved() {
-    if (db_) {
-        std::string ignored;
-        ExecHistSql(db_, "PRAGMA wal_checkpoint(TRUNCATE)", ignored);
-    }
-    Close();
+void THistDatabase::MarkAway() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return;
+    const std::string mark = HistFolderPrefix(folder_) + HistAwayMarkName;
+    const std::string text = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\n" + WhereNow() + "\n";
+    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (written) ::fsync(fd);
+    ::close(fd);
+}
+
+void THistDatabase::UnmarkAway() const {
+    ::unlink((HistFolderPrefix(folder_) + HistAwayMarkName).c_str());
+}
+
+std::string THistDatabase::WhereNow() const {
+    if (fd_ < 0) return {};
+    char link[4096];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd_)).c_str(), link, sizeof link - 1);
+    return length > 0 ? std::string(link, static_cast<size_t>(length)) : std::string();
 }
 
 bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error, int* stored, bool present) {
@@ -584,6 +797,8 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     }
     int rc = ExecHistSql(db_, "BEGIN IMMEDIATE", error);
     int added = 0;
+    long long firstStored = 0;
+    std::vector<const THistRow*> storedRows;
     for (size_t i = 0; rc == SQLITE_OK && i < rows.size(); ++i) {
         const THistRow& row = rows[i];
         if (present && row.Run == 0) {
@@ -631,7 +846,11 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         }
         rc = sqlite3_step(insert_);
         if (rc == SQLITE_DONE) {
-            added += sqlite3_changes(db_);
+            if (sqlite3_changes(db_) > 0) {
+                ++added;
+                if (firstStored == 0) firstStored = sqlite3_last_insert_rowid(db_);
+                storedRows.push_back(&row);
+            }
             rc = SQLITE_OK;
         } else {
             error = SqlError(db_, "insert failed");
@@ -647,12 +866,24 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     }
     if (stored) *stored = added;
     Hold(rows);
-    // As SQLite's own automatic checkpoint would (1,000 frames), but known.
-    if (walFrames_ >= 1000) Checkpoint(false);
+    // Rowids follow on from the largest, so the recent rows' are consecutive.
+    if (recent_.empty()) recentFirstRowid_ = firstStored;
+    for (const THistRow* row : storedRows)
+        recent_.push_back(*row);
+    for (; recent_.size() > kRecentRows; ++recentFirstRowid_)
+        recent_.pop_front();
+    walUsed_ = true;
+    seen_.Journal = JournalState(); // what another connection of SQLite would change
+    // A file renamed away gets its journal after each batch, before it is
+    // answered: SQLite would write none into it on closing, and a new file
+    // at the path would drop the -wal. Else as SQLite's own automatic
+    // checkpoint would (1,000 frames), but known.
+    if (away_ || walFrames_ >= 1000) Checkpoint(false);
     return true;
 }
 
 void THistDatabase::Hold(const std::vector<THistRow>& rows) {
+    if (held_.empty() && heldDropped_ == 0) heldSince_ = std::chrono::steady_clock::now();
     held_.insert(held_.end(), rows.begin(), rows.end());
     if (held_.size() > kHeldRows) {
         const std::size_t drop = held_.size() - kHeldRows;
@@ -663,15 +894,99 @@ void THistDatabase::Hold(const std::vector<THistRow>& rows) {
 
 bool THistDatabase::Checkpoint(bool truncate) {
     if (!db_) return false;
-    if (held_.empty() && heldDropped_ == 0 && walFrames_ == 0) return true;
+    if (held_.empty() && heldDropped_ == 0 && walFrames_ == 0 && (!truncate || !walUsed_)) return true;
+    // Never the old journal into a file another program wrote in place.
+    std::string problem;
+    if (Overwritten(problem)) return false;
     int log = -1, done = -1;
     const int rc = sqlite3_wal_checkpoint_v2(db_, "main",
                                              truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
                                              &log, &done);
+    NoteOwnWrite(); // also when it wrote part of the frames
     if (rc != SQLITE_OK || log != done) return false;
+    checkpointedRowid_ = LastRowid();
     held_.clear();
     heldDropped_ = 0;
+    heldSince_ = {};
     walFrames_ = 0;
+    if (truncate) walUsed_ = false;
+    return true;
+}
+
+sqlite3_file* THistDatabase::MainFile() const {
+    sqlite3_file* file = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return nullptr;
+    return file;
+}
+
+std::string THistDatabase::JournalState() const {
+    // The shared memory's header (the -wal's salts, its last frame, its
+    // count of changes) and the frames written into the main file (SQLite's
+    // WAL format): any connection of SQLite that writes or checkpoints
+    // changes them, a program writing the file does not.
+    sqlite3_file* main = MainFile();
+    if (!main || main->pMethods->iVersion < 2 || !main->pMethods->xShmMap) return {};
+    volatile void* region = nullptr;
+    if (main->pMethods->xShmMap(main, 0, 32768, 0, &region) != SQLITE_OK || !region) return {};
+    const char* at = static_cast<const char*>(const_cast<const void*>(region));
+    return std::string(at, 48) + std::string(at + 96, 4);
+}
+
+void THistDatabase::NoteOwnWrite() {
+    seen_ = {};
+    sqlite3_file* file = MainFile();
+    if (!file) return;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return;
+    seen_.Size = size;
+    unsigned char header[44] = {};
+    if (size >= 44 && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK) {
+        std::memcpy(seen_.Counter, header + 24, 4);
+        std::memcpy(seen_.Cookie, header + 40, 4);
+    }
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
+        seen_.Changed = st.st_ctim;
+        seen_.Modified = st.st_mtim;
+    }
+    seen_.Journal = JournalState();
+    seen_.Known = true;
+}
+
+bool THistDatabase::Overwritten(std::string& problem) {
+    sqlite3_file* file = MainFile();
+    if (!file || !seen_.Known) return false;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return false;
+    struct stat st {};
+    const bool timed = fd_ >= 0 && ::fstat(fd_, &st) == 0;
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    // A rename or chmod moves the change time alone; a write moves both.
+    const bool written = timed && !same(st.st_ctim, seen_.Changed) && !same(st.st_mtim, seen_.Modified);
+    unsigned char header[44] = {};
+    const bool read = size >= 44 && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK;
+    const bool counterMoved = read && std::memcmp(header + 24, seen_.Counter, 4) != 0;
+    const bool cookieMoved = read && std::memcmp(header + 40, seen_.Cookie, 4) != 0;
+    if (size >= seen_.Size && !counterMoved && !cookieMoved && !written) return false;
+    // Another connection of SQLite that wrote the journal into the file
+    // (a checkpoint) wrote the service's own pages: then the shared memory
+    // changed too.
+    if (JournalState() != seen_.Journal) {
+        NoteOwnWrite();
+        return false;
+    }
+    if (size < seen_.Size)
+        problem = "was written over in place by another program (" + std::to_string(size) +
+                  " bytes, the service left " + std::to_string(seen_.Size) + ")";
+    else if (counterMoved || cookieMoved)
+        problem = std::string("was written over in place by another program (its header's ") +
+                  (cookieMoved ? "schema cookie" : "change counter") + " moved)";
+    else
+        problem = "was written over in place by another program (written since the service last wrote it)";
     return true;
 }
 
@@ -730,13 +1045,15 @@ bool THistDatabase::CloseDamagedWal(std::string& aside, std::string& error) {
     const std::string path = path_;
     std::vector<THistRow> held = std::move(held_);
     const long long dropped = heldDropped_;
+    std::deque<THistRow> recent = std::move(recent_);
+    const long long recentFirst = recentFirstRowid_;
     // Closed without the checkpoint SQLite would make: it would copy what
     // the -wal holds now into the file.
-    int off = 0;
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
-    Close();
+    Close(false);
     held_ = std::move(held);
     heldDropped_ = dropped;
+    recent_ = std::move(recent);
+    recentFirstRowid_ = recentFirst;
     const std::string wal = path + "-wal";
     struct stat st {};
     aside.clear();
@@ -751,6 +1068,13 @@ bool THistDatabase::CloseDamagedWal(std::string& aside, std::string& error) {
     }
     ::unlink((path + "-shm").c_str());
     return true;
+}
+
+void THistDatabase::TakeRecent(std::vector<THistRow>& rows, long long& firstRowid) {
+    rows.assign(recent_.begin(), recent_.end());
+    firstRowid = recent_.empty() ? 0 : recentFirstRowid_;
+    recent_.clear();
+    recentFirstRowid_ = 0;
 }
 
 void THistDatabase::TakeHeld(std::vector<THistRow>& rows, long long& dropped) {
@@ -773,6 +1097,7 @@ bool THistDatabase::RepairHeader(std::string& what) {
         file->pMethods->xSync(file, SQLITE_SYNC_FULL) != SQLITE_OK)
         return false;
     what = "had its header overwritten; its constant part is written back (the rest of it reads)";
+    NoteOwnWrite();
     return true;
 }
 

@@ -11,12 +11,15 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_file;
 struct sqlite3_stmt;
 struct sqlite3_value;
 
@@ -24,6 +27,13 @@ inline constexpr const char* HistDatabaseName = "history.sqlite";
 // Beside the database: a reader (the export) that met a page it cannot read
 // leaves this file, so the service sets the file aside at its next batch.
 inline constexpr const char* HistCheckMarkName = "history.sqlite.check";
+// Beside the database while the open file is followed away from its path:
+// where it went (its device, inode and name), so a journal a kill leaves at
+// the path is written into that file, and a restart names where it is.
+inline constexpr const char* HistAwayMarkName = "history.sqlite.away";
+// Beside the database: the lines for its engine not yet carried by an
+// answer, so a restart does not drop them.
+inline constexpr const char* HistNewsName = "history.sqlite.news";
 
 // What the look at a database's files before a batch found.
 enum class THistFiles {
@@ -34,6 +44,7 @@ enum class THistFiles {
     CompanionGone, // its -wal or -shm was deleted or replaced
     WalDamaged,    // the -wal was shortened or written over in place (same file)
     Damaged,       // the header of the main file was overwritten
+    Overwritten,   // the main file was written in place by another program (a backup copied over it)
     CheckAsked,    // a reader left HistCheckMarkName: it met damage
 };
 
@@ -50,9 +61,17 @@ public:
     // damaged file or a leftover -wal/-shm, or empty. check: the whole file is
     // checked first (after a write found it damaged).
     bool Open(const std::string& folder, std::string& error, std::string& notice, bool check = false);
+    // The notice of the last Open is news for the folder's engine (a journal
+    // left at the path by a file renamed away, the header written back).
+    bool NoticeIsNews() const { return noticeIsNews_; }
     // Opens an existing file read-only (export); false with the reason.
     bool OpenForReading(const std::string& folder, std::string& error);
-    void Close();
+    // Closes the file, its journal written into it first (SQLite writes none
+    // into a file renamed away); what the -wal held stays in it when that
+    // could not be done (writeJournal false: never). A file written over in
+    // place is never given the old journal: the -wal is kept aside. True
+    // when the journal is in the file (or nothing was open).
+    bool Close(bool writeJournal = true);
     bool IsOpen() const { return db_ != nullptr; }
     // Where Open put a file it found damaged (a new one was started), or
     // empty.
@@ -79,7 +98,18 @@ public:
     long long Uncheckpointed() const { return static_cast<long long>(held_.size()) + heldDropped_; }
     // Writes the journal into the main file when it holds answered rows
     // (truncate: and empties it); true when every frame is in the main file.
+    // Not done into a file another program wrote in place (Overwritten).
     bool Checkpoint(bool truncate);
+    // When the oldest row held came (the rows answered since the last
+    // complete checkpoint); none held: the epoch.
+    std::chrono::steady_clock::time_point HeldSince() const { return heldSince_; }
+    // The main file was written by another program since the service last
+    // wrote it: smaller than it left it, its header's change counter or
+    // schema cookie moved, or its change and modification times moved;
+    // problem: what was found.
+    bool Overwritten(std::string& problem);
+    // The largest rowid when the journal was last written into the file.
+    long long CheckpointedRowid() const { return checkpointedRowid_; }
     // After WalIntact failed: the handle is closed without writing the
     // journal into the file (it would copy the frames the -wal lost), the
     // -wal is kept aside (emptied: removed) with the -shm removed; the held
@@ -87,6 +117,11 @@ public:
     bool CloseDamagedWal(std::string& aside, std::string& error);
     // Takes the held rows of a database closed before (CloseDamagedWal).
     void TakeHeld(std::vector<THistRow>& rows, long long& dropped);
+    // The rows stored last (at most kRecentRows), in the main file or not:
+    // what a file written over in place by an older copy of itself is given
+    // again. firstRowid: the rowid the oldest got (0: none).
+    static constexpr std::size_t kRecentRows = 20000;
+    void TakeRecent(std::vector<THistRow>& rows, long long& firstRowid);
     // The header's constant bytes (its text, page size, versions, fractions)
     // written back when they were overwritten and the rest of the header
     // reads; what: what was done. False when it is not that cheap.
@@ -100,6 +135,8 @@ public:
     THistFiles LookAtFiles(std::string& what);
     // Renamed away and followed (LookAtFiles said MovedAway and it is not back).
     bool Away() const { return away_; }
+    // The -wal holds frames: not emptied since the last commit.
+    bool WalUsed() const { return walUsed_; }
     // After the -wal or -shm was deleted or replaced: every answered row
     // is written from the open handle (which still reads the deleted
     // journal) into the main file, which stays open; false with the reason
@@ -113,10 +150,9 @@ public:
     // WAL mode; problem: what is wrong. A cheap look before each batch: a file
     // overwritten from outside is noticed before anything is written into it.
     bool HeaderIntact(std::string& problem) const;
-    // Closes a file that was deleted or replaced: its journal is written into
-    // it and emptied first, since SQLite leaves the journal of a moved file
-    // behind, where the next file at the path would take it for its own.
-    void CloseMoved();
+    // Where the open file is now (its name as the system gives it; " (deleted)"
+    // at its end when it has none), or empty.
+    std::string WhereNow() const;
 
     // Stores the rows in one transaction, all or none; a row whose run and
     // seq are stored already is left out (present: also a plain row whose
@@ -151,6 +187,21 @@ private:
     long long RemoveOldest(std::int64_t keepFromUtc, int limit, std::string& error);
 
     void Hold(const std::vector<THistRow>& rows);
+    // What the main file looks like after a write of the service's own.
+    void NoteOwnWrite();
+    // SQLite's handle of the main file, or null.
+    sqlite3_file* MainFile() const;
+    // The state of the journal as the shared memory holds it (empty:
+    // unknown).
+    std::string JournalState() const;
+    // The mark beside the path that names where the followed file went.
+    void MarkAway() const;
+    void UnmarkAway() const;
+    // A -wal left at the path with no file of its own there (its file was
+    // renamed away and the service killed): written into the file it belongs
+    // to when the mark names one that is found, else kept aside; notice says
+    // which. False with the reason when it could not be moved.
+    bool AdoptLeftJournal(const std::string& path, std::string& error, std::string& notice);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
@@ -161,8 +212,24 @@ private:
     int fd_ = -1;
     std::vector<THistRow> held_;
     long long heldDropped_ = 0;
+    std::deque<THistRow> recent_;
+    long long recentFirstRowid_ = 0;
     int walFrames_ = 0; // frames in the -wal after the last commit
+    bool walUsed_ = false; // the -wal holds frames (not emptied since the last commit)
     bool away_ = false;
+    bool noticeIsNews_ = false;
+    std::chrono::steady_clock::time_point heldSince_{};
+    long long checkpointedRowid_ = 0;
+    // The main file as the service last left it.
+    struct TSeen {
+        long long Size = 0;
+        unsigned char Counter[4] = {}; // header bytes 24..27
+        unsigned char Cookie[4] = {};  // header bytes 40..43
+        struct timespec Changed {};
+        struct timespec Modified {};
+        std::string Journal; // the shared memory's state after it (JournalState)
+        bool Known = false;
+    } seen_;
     std::string folder_;
     std::string path_;
     dev_t device_ = 0;

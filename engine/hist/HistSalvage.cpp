@@ -208,13 +208,28 @@ THistWalk CopyMissingRows(const std::string& fromUri, sqlite3* db, std::int64_t 
         return walk;
     }
     RegisterHistNumber(from);
-    const std::string rows = std::string(kRows).replace(std::string(kRows).find("rowid >= ?1"), 11,
-                                                        "(utc >= ?1 OR rowid > ?2)");
-    sqlite3_stmt* select = nullptr;
+    // Rows of an engine run by their identity, whatever their time (a clock
+    // set back): those above the highest seq db holds of their run, through
+    // the index on (run, seq); plain rows by time and rowid.
+    const auto where = [](const char* condition, const char* order) {
+        std::string sql = kRows;
+        sql.replace(sql.find("rowid >= ?1"), 11, condition);
+        if (order) sql.replace(sql.find("ORDER BY rowid"), 14, order);
+        return sql;
+    };
+    const std::string plainRows = where("run IS NULL AND (utc >= ?1 OR rowid > ?2)", nullptr);
+    const std::string runRows = where("run = ?1 AND seq > ?2", "ORDER BY run, seq");
+    sqlite3_stmt* plain = nullptr;
+    sqlite3_stmt* ofRun = nullptr;
+    sqlite3_stmt* nextRun = nullptr;
+    sqlite3_stmt* highest = nullptr;
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* present = nullptr;
     std::string error;
-    if (sqlite3_prepare_v2(from, rows.c_str(), -1, &select, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(from, plainRows.c_str(), -1, &plain, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(from, runRows.c_str(), -1, &ofRun, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(from, "SELECT run FROM history WHERE run > ?1 ORDER BY run LIMIT 1", -1, &nextRun,
+                           nullptr) != SQLITE_OK) {
         walk.Error = sqlite3_errmsg(from);
     } else if (sqlite3_prepare_v2(db,
                                   "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind,"
@@ -225,35 +240,67 @@ THistWalk CopyMissingRows(const std::string& fromUri, sqlite3* db, std::int64_t 
                                   "SELECT 1 FROM history WHERE name = ?3 AND local_seconds = ?1 AND run IS NULL"
                                   " AND value = ?6 AND text = ?8 AND source = ?9 AND kind = ?5 LIMIT 1",
                                   -1, &present, nullptr) != SQLITE_OK ||
+               sqlite3_prepare_v2(db, "SELECT max(seq) FROM history WHERE run = ?1", -1, &highest, nullptr) !=
+                   SQLITE_OK ||
                ExecHistSql(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) {
         walk.Error = error.empty() ? sqlite3_errmsg(db) : error;
     } else {
-        sqlite3_bind_int64(select, 1, fromUtc);
-        sqlite3_bind_int64(select, 2, afterRowid);
-        int rc;
-        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-            ++walk.Read;
-            if (!HistRowTakeable(select)) {
-                ++walk.Refused;
-                continue;
+        // Every row select gives that db lacks; false when the copy failed.
+        const auto copy = [&](sqlite3_stmt* select) {
+            int rc;
+            while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+                ++walk.Read;
+                if (!HistRowTakeable(select)) {
+                    ++walk.Refused;
+                    continue;
+                }
+                if (sqlite3_column_type(select, 10) == SQLITE_NULL) {
+                    sqlite3_reset(present);
+                    for (int column : {1, 3, 5, 6, 8, 9})
+                        sqlite3_bind_value(present, column, sqlite3_column_value(select, column));
+                    if (sqlite3_step(present) == SQLITE_ROW) continue;
+                }
+                for (int column = 1; column < HistWalkColumns; ++column)
+                    sqlite3_bind_value(insert, column, sqlite3_column_value(select, column));
+                const int done = sqlite3_step(insert);
+                sqlite3_reset(insert);
+                if (done != SQLITE_DONE) {
+                    error = sqlite3_errmsg(db);
+                    return false;
+                }
+                copied += sqlite3_changes(db);
             }
-            if (sqlite3_column_type(select, 10) == SQLITE_NULL) {
-                sqlite3_reset(present);
-                for (int column : {1, 3, 5, 6, 8, 9})
-                    sqlite3_bind_value(present, column, sqlite3_column_value(select, column));
-                if (sqlite3_step(present) == SQLITE_ROW) continue;
+            if (rc != SQLITE_DONE) {
+                walk.Error = sqlite3_errmsg(from);
+                return false;
             }
-            for (int column = 1; column < HistWalkColumns; ++column)
-                sqlite3_bind_value(insert, column, sqlite3_column_value(select, column));
-            const int done = sqlite3_step(insert);
-            sqlite3_reset(insert);
-            if (done != SQLITE_DONE) {
-                error = sqlite3_errmsg(db);
+            return true;
+        };
+        sqlite3_bind_int64(plain, 1, fromUtc);
+        sqlite3_bind_int64(plain, 2, afterRowid);
+        bool done = copy(plain);
+        std::int64_t run = INT64_MIN;
+        while (done) {
+            sqlite3_reset(nextRun);
+            sqlite3_bind_int64(nextRun, 1, run);
+            const int rc = sqlite3_step(nextRun);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                walk.Error = sqlite3_errmsg(from);
                 break;
             }
-            copied += sqlite3_changes(db);
+            run = sqlite3_column_int64(nextRun, 0);
+            sqlite3_reset(highest);
+            sqlite3_bind_int64(highest, 1, run);
+            const bool held = sqlite3_step(highest) == SQLITE_ROW && sqlite3_column_type(highest, 0) != SQLITE_NULL;
+            const std::int64_t above = held ? sqlite3_column_int64(highest, 0) : INT64_MIN;
+            sqlite3_reset(highest);
+            sqlite3_reset(ofRun);
+            sqlite3_bind_int64(ofRun, 1, run);
+            sqlite3_bind_int64(ofRun, 2, above);
+            done = copy(ofRun);
+            if (run == INT64_MAX) break;
         }
-        if (rc != SQLITE_DONE && error.empty()) walk.Error = sqlite3_errmsg(from);
         if (!error.empty()) walk.Error = "cannot copy: " + error;
         if (walk.Error.empty() && ExecHistSql(db, "COMMIT", error) != SQLITE_OK) walk.Error = error;
         if (!walk.Error.empty()) {
@@ -262,9 +309,8 @@ THistWalk CopyMissingRows(const std::string& fromUri, sqlite3* db, std::int64_t 
             copied = 0;
         }
     }
-    sqlite3_finalize(select);
-    sqlite3_finalize(insert);
-    sqlite3_finalize(present);
+    for (sqlite3_stmt* statement : {plain, ofRun, nextRun, highest, insert, present})
+        sqlite3_finalize(statement);
     sqlite3_close_v2(from);
     return walk;
 }

@@ -49,9 +49,10 @@ void ReadShortenedFile(sqlite3* db);
 bool HistRowTakeable(sqlite3_stmt* row);
 
 // Copies the rows of the database at fromUri (an SQLite URI, read only) that
-// db does not hold into db: those with a utc from fromUtc on or a rowid
-// after afterRowid; a row with run and seq that db holds is left out, and so
-// is a plain row whose fields db holds. Read: rows looked at; the count
+// db does not hold into db: of each engine run, those whose seq is above the
+// highest db holds of that run (every row of a run it lacks), whatever their
+// time; plain rows with a utc from fromUtc on or a rowid after afterRowid,
+// but one whose fields db holds. Read: rows looked at; the count
 // copied in copied.
 THistWalk CopyMissingRows(const std::string& fromUri, sqlite3* db, std::int64_t fromUtc,
                           std::int64_t afterRowid, long long& copied);

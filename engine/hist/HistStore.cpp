@@ -3,6 +3,7 @@
 #include "engine/hist/HistSalvage.h"
 #include "engine/hist/HistSchema.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -21,6 +23,16 @@ std::string RealPath(const std::string& path) {
     std::string resolved = real;
     std::free(real);
     return resolved;
+}
+
+// The file at path was modified within the last span (by the wall clock).
+bool WrittenWithin(const std::string& path, std::chrono::seconds span) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const auto written = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    const auto now = std::chrono::system_clock::now();
+    return now >= written && now - written < span;
 }
 
 } // namespace
@@ -37,8 +49,55 @@ THistStore::THistStore(std::string root, int keepDays, std::function<void(const 
       keepDays_(keepDays), notice_(std::move(notice)) {}
 
 THistStore::~THistStore() {
-    // A -wal written over in place is not copied into the file on closing.
+    std::string ignored;
+    CloseAll(ignored);
+}
+
+bool THistStore::CloseAll(std::string& what) {
+    // A -wal written over in place, or a file written over, is not given the
+    // old journal: the last look finds them first.
     FollowAll(false);
+    // A copy written in place that is still being written is taken now: the
+    // rows stored last go into it before it is closed.
+    std::vector<std::string> folders;
+    for (const auto& entry : databases_)
+        folders.push_back(entry.first);
+    for (const std::string& folder : folders) {
+        std::string problem, error;
+        const auto found = databases_.find(folder);
+        if (found != databases_.end() && found->second.Db->Overwritten(problem))
+            RewriteAfterWal(folder, found->second.Db->Path() + " " + problem, error, true);
+    }
+    bool all = true;
+    std::vector<std::string> lines;
+    for (auto& [folder, open] : databases_) {
+        THistDatabase& db = *open.Db;
+        const std::string path = db.Path();
+        const bool away = db.Away();
+        const std::string where = db.WhereNow();
+        const bool atPath = away || db.StillAtPath();
+        const long long rows = db.Uncheckpointed();
+        if (!db.Close()) {
+            all = false;
+            lines.push_back(path + ": the journal with the " + std::to_string(rows) +
+                            " rows answered since its last checkpoint could not be written into it (they stay"
+                            " in its -wal)");
+        } else if (!atPath) {
+            all = false;
+            lines.push_back(path + ": the file the rows went into is no longer at the path (" + where + ")");
+        } else if (away) {
+            lines.push_back(path + " was renamed away: its rows are in " + where);
+        }
+    }
+    databases_.clear();
+    if (lost_ > 0) {
+        all = false;
+        lines.push_back(std::to_string(lost_) + " rows answered in this run were lost (each told when it was found)");
+    }
+    what.clear();
+    for (const std::string& line : lines)
+        what += (what.empty() ? "" : "; ") + line;
+    return all;
 }
 
 void THistStore::FollowAll(bool skipRecent) {
@@ -96,6 +155,7 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
                 if (it->second.Used < oldest->second.Used) oldest = it;
             databases_.erase(oldest);
         }
+        LoadNews(resolved);
         auto db = std::make_unique<THistDatabase>();
         std::string notice;
         if (!db->Open(resolved, error, notice)) {
@@ -106,7 +166,7 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
         found = databases_.emplace(resolved, TOpen{std::move(db), now, now, true}).first;
         if (!aside.empty())
             Salvaged(resolved, notice, aside);
-        else if (notice.find("header") != std::string::npos)
+        else if (found->second.Db->NoticeIsNews())
             Tell(resolved, notice);
         else if (!notice.empty())
             notice_(notice);
@@ -129,7 +189,7 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
         case THistFiles::Intact:
             if (wasAway && !db.Away()) {
                 found->second.AwayFromRowid = -1;
-                notice_(db.Path() + " is back at its path");
+                Tell(resolved, db.Path() + " is back at its path");
             }
             return true;
         case THistFiles::MovedAway:
@@ -137,12 +197,12 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
             // at once, so a file started at the path after a restart finds none.
             db.Checkpoint(true);
             found->second.AwayFromRowid = db.LastRowid();
-            notice_(what);
+            Tell(resolved, what);
             return true;
         case THistFiles::Deleted: {
             // The user's choice; what it held is told.
             const long long rows = db.RowCount();
-            db.CloseMoved();
+            db.Close();
             databases_.erase(found);
             Tell(resolved, what + " with the " + std::to_string(rows) +
                                " rows it held; a new file is started with the next batch");
@@ -151,7 +211,18 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
         case THistFiles::Replaced:
             return TakeReplaced(resolved, what, error);
         case THistFiles::WalDamaged:
-            return RewriteAfterWal(resolved, what, error);
+            return RewriteAfterWal(resolved, what, error, false);
+        case THistFiles::Overwritten: {
+            // A copy still being written (cp writes a large file for seconds)
+            // is taken once it has been left alone for a moment; the batch
+            // waits with the engine meanwhile.
+            if (WrittenWithin(db.Path(), kLeftAlone)) {
+                error = what + "; it is still being written, so the batch is not stored now";
+                Notice(error);
+                return false;
+            }
+            return RewriteAfterWal(resolved, what, error, true);
+        }
         case THistFiles::CompanionGone: {
             // The open handle still reads the deleted journal: its rows go into
             // the main file before anything else is stored or answered.
@@ -194,8 +265,30 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
 
 void THistStore::Tell(const std::string& resolved, const std::string& line) {
     notice_(line);
+    LoadNews(resolved);
     std::string& news = news_[resolved];
     news = news.empty() ? line : news + "; " + line;
+    // On disk beside the file until an answer carried it: a restart keeps it.
+    const std::string path = HistFolderPrefix(resolved) + HistNewsName;
+    const std::string temporary = path + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const bool written =
+        ::write(fd, news.data(), news.size()) == static_cast<ssize_t>(news.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+void THistStore::LoadNews(const std::string& resolved) {
+    if (news_.count(resolved) > 0) return;
+    std::string& news = news_[resolved];
+    if (std::FILE* file = std::fopen((HistFolderPrefix(resolved) + HistNewsName).c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            news.append(buffer, got);
+        std::fclose(file);
+    }
 }
 
 bool THistStore::TakeReplaced(const std::string& resolved, const std::string& what, std::string& error) {
@@ -219,7 +312,7 @@ bool THistStore::TakeReplaced(const std::string& resolved, const std::string& wh
     // the -wal there may be the new file's own.
     int persist = 1;
     sqlite3_file_control(db.Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    db.CloseMoved();
+    db.Close();
     databases_.erase(found);
     std::string ignored;
     THistDatabase* now = Get(resolved, ignored);
@@ -260,12 +353,16 @@ bool THistStore::TakeReplaced(const std::string& resolved, const std::string& wh
     return true;
 }
 
-bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error) {
+bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error,
+                                 bool overwritten) {
     // The -wal lost frames of answered rows, or holds others: the file is
     // opened anew from its main file, and the rows answered since the last
-    // checkpoint are written again from memory.
+    // checkpoint are written again from memory. A main file written over
+    // in place (an older copy of it) is given the rows stored last too,
+    // in it before or not.
     auto found = databases_.find(resolved);
     THistDatabase& db = *found->second.Db;
+    const long long checkpointed = db.CheckpointedRowid();
     std::string aside;
     if (!db.CloseDamagedWal(aside, error)) {
         error = what + "; " + error;
@@ -273,24 +370,45 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
         databases_.erase(found);
         return false;
     }
-    std::vector<THistRow> held;
-    long long dropped = 0;
+    std::vector<THistRow> held, recent;
+    long long dropped = 0, recentFirst = 0;
     db.TakeHeld(held, dropped);
+    db.TakeRecent(recent, recentFirst);
     databases_.erase(found);
+    const bool fromRecent = overwritten && recent.size() > held.size() + static_cast<std::size_t>(dropped);
+    if (fromRecent) {
+        held = std::move(recent);
+        dropped = 0;
+    }
     THistDatabase* now = Get(resolved, error);
+    const long long restoredLast = now ? now->LastRowid() : 0;
     int stored = 0;
     if (!now || !now->Insert(held, error, &stored, true) || !now->Checkpoint(true)) {
         const std::string line = what + "; the " + std::to_string(held.size() + dropped) +
                                  " rows answered since its last checkpoint cannot be written again (" +
                                  error + ")";
         Tell(resolved, line);
+        lost_ += static_cast<long long>(held.size()) + dropped;
         error = line;
         return false;
     }
     std::string line = what + "; the " + std::to_string(held.size()) +
-                       " rows answered since the file's last checkpoint are written again (" +
-                       std::to_string(stored) + " were missing)";
+                       (fromRecent ? " rows stored last" : " rows answered since the file's last checkpoint") +
+                       " are written again (" + std::to_string(stored) + " were missing)";
     if (dropped > 0) line += "; " + std::to_string(dropped) + " rows answered before them are lost";
+    lost_ += dropped;
+    if (overwritten) {
+        // The file put in its place is an older state of it (its rowids the
+        // first of the file's): the rows after its last and before those
+        // written again cannot be given back.
+        const long long before = fromRecent ? recentFirst - 1 : checkpointed;
+        const long long lost = before > restoredLast ? before - restoredLast : 0;
+        lost_ += lost;
+        line += lost > 0 ? "; " + std::to_string(lost) +
+                               " rows answered before them are not in the file put in its place and cannot be"
+                               " given back (lost)"
+                         : "; it lacks no row answered before them";
+    }
     if (!aside.empty()) line += "; what it held is kept as " + aside;
     Tell(resolved, line);
     return true;
@@ -343,10 +461,14 @@ bool THistStore::OpenDb(const std::string& folder, std::string& error) {
 std::string THistStore::NewsFor(const std::string& resolved) {
     // Kept until an answer carries it to a caller still there: one that
     // gave up waiting (and closed) reads no answer.
+    LoadNews(resolved);
     auto found = news_.find(resolved);
-    if (found == news_.end()) return {};
     const std::string line = found->second;
-    if (!CallerGone || !CallerGone()) news_.erase(found);
+    if (line.empty()) return {};
+    if (!CallerGone || !CallerGone()) {
+        found->second.clear();
+        ::unlink((HistFolderPrefix(resolved) + HistNewsName).c_str());
+    }
     return line;
 }
 
@@ -400,8 +522,12 @@ bool THistStore::Upkeep(TClock::time_point now) {
         // Answered rows reach the main file within about a second of a
         // quiet moment (and at 1,000 frames, Insert); under a steady load
         // the -wal's watch and the rows held cover them.
-        if (open.Db->Uncheckpointed() > 0 && now - open.Used >= kCheckpointAfter)
+        // Under a steady load, every CheckpointEvery whatever the rate.
+        const bool quiet = now - open.Used >= kCheckpointAfter;
+        if (open.Db->Uncheckpointed() > 0 && (quiet || now - open.Db->HeldSince() >= CheckpointEvery))
             open.Db->Checkpoint(false); // passive: a reader never holds the service up
+        // A file renamed away has its journal emptied when it is quiet.
+        if (open.Db->Away() && open.Db->WalUsed() && quiet) open.Db->Checkpoint(true);
         if (now >= open.NextPrune) {
             open.UpkeepDue = true;
             open.NextPrune = now + kPruneInterval;

@@ -5,9 +5,12 @@
 // the folder "opendb" named last takes the rows of callers that name none.
 // Before each batch, and once a turn between them, every file of the
 // database is looked at (THistDatabase::LookAtFiles): a main file renamed
-// away is followed where it went; one deleted is followed by a new one (its
-// count of rows told); another file put at the path is given the rows the
-// open one holds and it lacks; a deleted or replaced -wal or -shm has its
+// away is followed where it went (its journal written into it after each
+// batch and at every end); one deleted is followed by a new one (its count
+// of rows told); another file put at the path is given the rows the open one
+// holds and it lacks (by their run and seq); a main file written over in
+// place gets the rows stored last again, and those it cannot get are
+// counted; a deleted or replaced -wal or -shm has its
 // rows written from the open handle into the main file before the file is
 // opened anew; a -wal shortened or written over in place has the rows
 // answered since the last checkpoint written again from memory; an
@@ -47,6 +50,9 @@ public:
     static constexpr std::chrono::seconds kCheckpointAfter{1};
     // Between batches, the files of a database are looked at again after this.
     static constexpr std::chrono::milliseconds kLookAgainAfter{100};
+    // A main file written in place by another program is taken as the file
+    // at the path once it was not written for this long.
+    static constexpr std::chrono::seconds kLeftAlone{1};
 
     // root: the folder every database lies in (or below). keepDays: rows
     // older than this many days are removed; 0 keeps all. notice: where a
@@ -79,6 +85,13 @@ public:
     bool Upkeep(TClock::time_point now);
 
     bool IsOpen() const { return !databases_.empty(); }
+    // Closes every database, its journal written into it (also a file
+    // renamed away); true when every answered row is in its file and that
+    // file is at its path or followed where it went; what: what to tell.
+    bool CloseAll(std::string& what);
+    // Under a steady load the journal goes into the file at least this often
+    // (passive: a reader never holds the service up).
+    std::chrono::milliseconds CheckpointEvery{2000};
     // The Unix time now; replaced by tests.
     std::function<std::int64_t()> UtcNow;
 
@@ -119,12 +132,17 @@ private:
     // folder's engine.
     void Tell(const std::string& resolved, const std::string& line);
     std::string NewsFor(const std::string& resolved);
+    // The folder's news kept on disk by a run before, once.
+    void LoadNews(const std::string& resolved);
     // Another file is at the path: rows the open one holds and it lacks are
     // copied into it.
     bool TakeReplaced(const std::string& resolved, const std::string& what, std::string& error);
-    // The -wal was shortened or written over: opened anew from the main file
-    // and the rows held since the last checkpoint written again.
-    bool RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error);
+    // The -wal was shortened or written over, or the main file written over
+    // in place (overwritten): opened anew from the main file and the rows
+    // held since the last checkpoint written again; overwritten: the rows
+    // checkpointed before that the file put in its place lacks are counted.
+    bool RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error,
+                         bool overwritten);
 
     std::string root_;
     int keepDays_;
@@ -134,6 +152,7 @@ private:
     std::string default_;
     std::string lastNotice_;
     bool failing_ = false;
+    long long lost_ = 0; // answered rows of this run that could not be given back
 };
 
 // The local second of a system time: the wall clock of the time zone read as

@@ -1,6 +1,6 @@
 // DravixHist: the history database service.
 //
-//   DravixHist [--port N] [--listen ADDR [--allow NETS]] [--root FOLDER] [--keep-days N]
+//   DravixHist [--port N] [--listen ADDR [--allow NETS]] [--root FOLDER] [--keep-days N] [--checkpoint-every MS]
 //   DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER
 //
 // Serves "writehistrows", "opendb", "writehist" and batches of them (HistMethods.h) on ADDR
@@ -50,7 +50,9 @@ TCommandLine HistCommandLine() {
          {"allow", "NETS", "callers besides loopback, e.g. 192.168.1.0/24,10.0.0.5"},
          {"root", "FOLDER",
           "the folder every history database lies in or below (default: the working folder)"},
-         {"keep-days", "N", "rows older than N days are removed (default 365, 0 keeps all)"}});
+         {"keep-days", "N", "rows older than N days are removed (default 365, 0 keeps all)"},
+         {"checkpoint-every", "MS",
+          "under a steady load the journal goes into the file at least every MS milliseconds (default 2000)"}});
 }
 
 struct TOptions {
@@ -60,6 +62,7 @@ struct TOptions {
     bool AllowGiven = false;
     std::string Root = ".";
     int KeepDays = 365;
+    int CheckpointEvery = 2000;
 };
 
 bool IsLoopback(const std::string& address) {
@@ -90,6 +93,10 @@ bool CheckOptions(const TCommandLine& line, TOptions& options, std::string& erro
             number = ParseInt(value);
             if (!number || *number < 0) return error = "--keep-days: not a count of days: " + value, false;
             options.KeepDays = *number;
+        } else if (name == "checkpoint-every") {
+            number = ParseInt(value);
+            if (!number || *number < 1) return error = "--checkpoint-every: not a count of milliseconds: " + value, false;
+            options.CheckpointEvery = *number;
         }
     }
     if (!IsLoopback(options.Listen) && !options.AllowGiven)
@@ -120,6 +127,7 @@ int main(int argc, char** argv) {
     }
 
     THistStore store(options.Root, options.KeepDays, Notice);
+    store.CheckpointEvery = std::chrono::milliseconds(options.CheckpointEvery);
     if (store.Root().empty()) {
         std::fprintf(stderr, "DravixHist: --root: no such folder: %s\n", options.Root.c_str());
         return 2;
@@ -159,10 +167,16 @@ int main(int argc, char** argv) {
     }
     runningServer = nullptr;
     const int signal = stopSignal.load();
-    std::fprintf(stderr, "DravixHist: ends on %s; every answered row is in its file\n",
+    // Said only once every file is closed with its journal written into it,
+    // and each is at its path or where it was followed.
+    std::string what;
+    const bool all = store.CloseAll(what);
+    std::fprintf(stderr, "DravixHist: ends on %s; %s%s%s\n",
                  signal == SIGHUP    ? "SIGHUP"
                  : signal == SIGQUIT ? "SIGQUIT"
                  : signal == SIGINT  ? "SIGINT"
-                                     : "SIGTERM");
+                                     : "SIGTERM",
+                 all ? "every answered row is in its file" : "NOT every answered row is in its file",
+                 what.empty() ? "" : ": ", what.c_str());
     return 0;
 }

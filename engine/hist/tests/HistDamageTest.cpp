@@ -5,6 +5,7 @@
 // one, while the export writes all the rest and names what it skipped.
 
 #include "engine/hist/HistExport.h"
+#include "engine/hist/HistSchema.h"
 #include "engine/hist/tests/HistFixture.h"
 
 #include "testsupport/RpcTestSupport.h"
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 #include <sstream>
 
@@ -131,6 +133,19 @@ protected:
                 !entry.path().filename().string().ends_with("-shm"))
                 names.push_back(entry.path().filename().string());
         return names;
+    }
+    // The seq of every row of a database file (read only; its -wal read too).
+    static std::set<long long> Seqs(const fs::path& file) {
+        std::set<long long> seqs;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT seq FROM history", -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                seqs.insert(sqlite3_column_int64(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+        return seqs;
     }
     long long Count(const fs::path& folder) {
         const std::string answer = Query(folder, "SELECT count(*) FROM history");
@@ -469,6 +484,226 @@ TEST_F(HistDamage, SighupAndSigquitEndTheServiceInOrder) {
         EXPECT_EQ(Count(data), sent);
         Start();
     }
+}
+
+TEST_F(HistDamage, AFileArchivedByRenameKeepsEveryAnsweredRowAtAnyEnd) {
+    // mv history.sqlite history-2026.sqlite while batches come, then an end
+    // in order or a kill, a restart and more batches: every answered row is
+    // in the archive or in the new file, and the output says where.
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "kill -9" : "SIGTERM");
+        const fs::path archive = data / (kill ? "history-2025.sqlite" : "history-2026.sqlite");
+        const int first = sent;
+        WriteMany(600);
+        fs::rename(data / "history.sqlite", archive);
+        for (int i = 0; i < 30; ++i) {
+            bool fault = true;
+            Write(7, &fault);
+            ASSERT_FALSE(fault);
+        }
+        if (kill) {
+            hist.signal(SIGKILL);
+            hist.reap();
+        } else {
+            EXPECT_EQ(hist.stop(), 0);
+            EXPECT_NE(hist.output().find("every answered row is in its file: " + (data / "history.sqlite").string() +
+                                         " was renamed away: its rows are in " + archive.string()),
+                      std::string::npos)
+                << hist.output();
+        }
+        const std::set<long long> archived = Seqs(archive);
+        Start();
+        bool fault = true;
+        const XmlRpcValue answer = Write(10, &fault);
+        ASSERT_FALSE(fault);
+        ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+        EXPECT_NE(answer.getString().find(archive.string()), std::string::npos) << answer.getString();
+        WriteMany(100);
+        std::set<long long> all = Seqs(archive);
+        EXPECT_EQ(static_cast<long long>(all.size()), sent - first - 110) << hist.output();
+        EXPECT_EQ(archived, all); // in it at the end already
+        for (const long long seq : Seqs(data / "history.sqlite"))
+            EXPECT_TRUE(all.insert(seq).second) << seq;
+        EXPECT_EQ(static_cast<long long>(all.size()), sent - first) << hist.output();
+        EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+        fs::remove(data / "history.sqlite");
+        for (const char* companion : {"history.sqlite-wal", "history.sqlite-shm"})
+            fs::remove(data / companion);
+        hist.stop();
+        Start();
+    }
+}
+
+TEST_F(HistDamage, AJournalLeftByAKilledServiceIsWrittenIntoTheFileRenamedAway) {
+    // The -wal a kill leaves at the path, with rows the file renamed away
+    // lacks: written into that file at the next start, never dropped.
+    WriteMany(500);
+    const fs::path archive = data / "history-2026.sqlite";
+    fs::rename(data / "history.sqlite", archive);
+    WriteMany(100); // followed: answered into the archive
+    // The archive as it was before the last batch, put back after the kill:
+    // what a kill between that batch's commit and its checkpoint leaves.
+    const std::string before = EngineTest::ReadFile(archive);
+    bool fault = true;
+    Write(10, &fault);
+    hist.signal(SIGSTOP);
+    ASSERT_FALSE(fault);
+    hist.signal(SIGKILL);
+    hist.reap();
+    const std::string wal = EngineTest::ReadFile(data / "history.sqlite-wal");
+    ASSERT_FALSE(wal.empty());
+    {
+        const int fd = ::open(archive.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, before.data(), before.size()), static_cast<ssize_t>(before.size()));
+        ::close(fd);
+    }
+    ASSERT_EQ(Seqs(archive).size(), 600u);
+    Start();
+    XmlRpcValue answer = Write(10, &fault);
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("history.sqlite-wal was left by the file renamed away to " +
+                                      archive.string()),
+              std::string::npos)
+        << answer.getString();
+    EXPECT_NE(answer.getString().find("written into it: 10 rows it lacked, 610 rows in it now"), std::string::npos)
+        << answer.getString();
+    EXPECT_EQ(Seqs(archive).size(), 610u);
+    EXPECT_EQ(Seqs(data / "history.sqlite").size(), 10u);
+    // Without a file to write it into: kept aside, never dropped.
+    hist.signal(SIGKILL);
+    hist.reap();
+    EngineTest::WriteFile(data / "history.sqlite-wal", wal);
+    fs::remove(data / "history.sqlite");
+    Start();
+    answer = Write(10, &fault);
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("history.sqlite-wal was left without its file at the path"),
+              std::string::npos)
+        << answer.getString();
+    bool kept = false;
+    for (const auto& entry : fs::directory_iterator(data))
+        kept = kept || (entry.path().filename().string().starts_with("history.sqlite.journal-") &&
+                        EngineTest::ReadFile(entry.path()) == wal);
+    EXPECT_TRUE(kept);
+}
+
+TEST_F(HistDamage, ALineToldWhileNoBatchComesReachesTheNextRunsFirstAnswer) {
+    WriteMany(100);
+    fs::rename(data / "history.sqlite", data / "history-2026.sqlite");
+    ASSERT_TRUE(OutputSays("was renamed away"));
+    EXPECT_EQ(hist.stop(), 0);
+    Start();
+    bool fault = true;
+    const XmlRpcValue answer = Write(10, &fault);
+    ASSERT_EQ(answer.type(), XmlRpc::XmlRpcValueType::String) << answer.writeXml();
+    EXPECT_NE(answer.getString().find("was renamed away to " + (data / "history-2026.sqlite").string()),
+              std::string::npos)
+        << answer.getString();
+    EXPECT_NE(answer.getString().find("is started anew"), std::string::npos) << answer.getString();
+    EXPECT_FALSE(fs::exists(data / "history.sqlite.news"));
+}
+
+TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLacksAndSaysSo) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        WriteMany(1000);
+        CheckpointFromOutside();
+        const std::string backup = EngineTest::ReadFile(data / "history.sqlite");
+        const int inBackup = sent;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> restored{false};
+        std::atomic<int> answered{0};
+        std::atomic<int> firstAfter{0};
+        std::vector<int> answeredSeqs; // the writer's until it is joined
+        std::thread writer([&] {
+            while (!stop) {
+                const bool after = restored;
+                const int from = sent + 1;
+                // A batch refused while the copy is written waits with the
+                // engine: its rows are not answered.
+                bool fault = true;
+                Write(20, &fault);
+                if (fault) continue;
+                for (int seq = from; seq <= sent; ++seq)
+                    answeredSeqs.push_back(seq);
+                if (after && firstAfter == 0) firstAfter = from;
+                answered += 20;
+            }
+        });
+        ASSERT_TRUE(RpcTest::waitFor([&] { return answered >= 600; }, 60000));
+        { // in place, as cp does: the same file truncated and written
+            const int fd = ::open((data / "history.sqlite").c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::write(fd, backup.data(), backup.size()), static_cast<ssize_t>(backup.size()));
+            ::close(fd);
+        }
+        restored = true;
+        const int atRestore = answered;
+        ASSERT_TRUE(RpcTest::waitFor([&] { return firstAfter > 0 && answered >= atRestore + 600; }, 60000));
+        stop = true;
+        writer.join();
+        EXPECT_EQ(hist.stop(), 0);
+        const std::string output = hist.output();
+        const std::set<long long> seqs = Seqs(data / "history.sqlite");
+        EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+        long long missing = 0;
+        for (int seq = 1; seq <= inBackup; ++seq)
+            missing += seqs.count(seq) == 0 ? 1 : 0;
+        EXPECT_EQ(missing, 0);
+        for (const int seq : answeredSeqs) {
+            missing += seqs.count(seq) == 0 ? 1 : 0;
+            if (seq >= firstAfter) EXPECT_EQ(seqs.count(seq), 1u) << seq;
+        }
+        ASSERT_NE(output.find("written over in place by another program"), std::string::npos) << output;
+        const std::string lostLine = " rows answered before them are not in the file put in its place";
+        long long counted = 0;
+        for (size_t at = output.find(lostLine); at != std::string::npos; at = output.find(lostLine, at + 1)) {
+            const size_t number = output.rfind("; ", at) + 2;
+            counted += std::stoll(output.substr(number, at - number));
+        }
+        EXPECT_EQ(counted, missing) << output;
+        if (missing > 0)
+            EXPECT_NE(output.find("NOT every answered row is in its file: " + std::to_string(missing) +
+                                  " rows answered in this run were lost"),
+                      std::string::npos)
+                << output;
+        else
+            EXPECT_NE(output.find("; every answered row is in its file"), std::string::npos) << output;
+        // Rows of this round only from here on.
+        fs::remove(data / "history.sqlite");
+        Start();
+        sent = 0;
+    }
+}
+
+TEST_F(HistDamage, UnderASteadyLoadTheJournalStaysSmallAndTheFileGrows) {
+    hist.stop();
+    HistFolderTest::Start({"--keep-days", "0", "--checkpoint-every", "300"}, true);
+    // A home's few sets a second, a batch each, never a quiet second.
+    WriteMany(10);
+    // The rows in the main file itself (its journal not read).
+    const auto inMainFile = [&] {
+        sqlite3* db = nullptr;
+        long long count = -1;
+        if (sqlite3_open_v2(("file:" + (data / "history.sqlite").string() + "?immutable=1").c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+            count = HistIntOf(db, "SELECT count(*) FROM history");
+        sqlite3_close_v2(db);
+        return count;
+    };
+    std::uintmax_t largest = 0;
+    for (int batch = 0; batch < 60; ++batch) {
+        bool fault = true;
+        Write(1, &fault);
+        ASSERT_FALSE(fault);
+        std::error_code ignored;
+        largest = std::max(largest, fs::file_size(data / "history.sqlite-wal", ignored));
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+    EXPECT_LT(largest, 200u * 1024u);
+    EXPECT_GE(inMainFile(), 40);
+    EXPECT_EQ(Count(data), sent);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The store while another program deletes a database's files one by one
 // (main file, -wal, -shm), as a backup tool or a user's script does: however
 // its looks fall between the deletions, the rows the deleted file held are
-// told as deleted with it, never as written into the file at the path.
+// told as deleted with it, never as written into the file at the path. A
+// file put back by rename gets the rows it lacks by their identity, whatever
+// their time.
 
 #include "engine/hist/HistStore.h"
 
 #include "testsupport/EngineProcess.h"
+#include "testsupport/hist/HistProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,43 @@ TEST(HistStoreFollow, FilesDeletedOneByOneWhileLookedAtAreToldAsDeletedWithTheir
         ASSERT_EQ(Count(notices, "history.sqlite was deleted with the 3 rows it held"), 1)
             << "round " << round << ":\n" << ::testing::PrintToString(notices);
     }
+}
+
+TEST(HistStoreFollow, AFileRestoredByRenameAfterTheClockWasSetBackGetsEveryRowItLacks) {
+    EngineTest::TempFolder folder;
+    std::vector<std::string> notices;
+    THistStore store(folder.path().string(), 0, [&](const std::string& line) { notices.push_back(line); });
+    const fs::path data = folder.path() / "d";
+    fs::create_directory(data);
+    constexpr std::int64_t kNow = 1800000000;
+    // The engine's rows, their utc from its clock.
+    const auto rows = [](int count, std::int64_t firstSeq, std::int64_t firstUtc) {
+        std::vector<THistRow> made = Rows(count, firstSeq);
+        for (int i = 0; i < count; ++i)
+            made[i].Utc = firstUtc + i;
+        return made;
+    };
+    std::string error;
+    ASSERT_TRUE(store.Write(data.string(), rows(100, 1, kNow), error)) << error;
+    { // a backup of the file as it is now
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        fs::copy_file(data / "history.sqlite", folder.path() / "backup.sqlite");
+    }
+    ASSERT_TRUE(store.Write(data.string(), rows(100, 101, kNow + 1000), error)) << error;
+    // The clock set back an hour (set by the network after a start without
+    // a clock battery), then the backup put back by rename.
+    ASSERT_TRUE(store.Write(data.string(), rows(100, 201, kNow - 3600), error)) << error;
+    fs::rename(folder.path() / "backup.sqlite", data / "history.sqlite");
+    std::string news;
+    ASSERT_TRUE(store.Write(data.string(), rows(5, 301, kNow - 3500), error, nullptr, &news)) << error;
+    EXPECT_NE(news.find("200 rows answered into the file before it that it lacked are copied into it"),
+              std::string::npos)
+        << news;
+    EXPECT_EQ(histtest::Query(data, "SELECT count(*), count(DISTINCT seq), min(seq), max(seq) FROM history"),
+              "305;305;1;305;");
 }
 
 } // namespace
