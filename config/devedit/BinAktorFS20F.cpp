@@ -1,6 +1,5 @@
 #include "config/devedit/BinAktorFS20F.h"
 
-#include "comm/Skervil.h"
 #include "common/DeviceCodes.h"
 #include "common/qt/Named.h"
 #include "common/qt/QtCp1252.h"
@@ -337,7 +336,7 @@ void TBinAktorFS20F::SendAddrBtClick() {
     // the cancel window says what the send waits for, and its "Abbruch" gives it up.
     SendAddrBt->setEnabled(false);
     if (!call || !hardware) {
-        sentAddress(sent, SKERVIL_FAILED, via);
+        sentAddress(sent, kLibraryCallFailed, via);
         return;
     }
     sending_ = true;
@@ -345,13 +344,13 @@ void TBinAktorFS20F::SendAddrBtClick() {
     learning_->Connect<int>(
         u"Adresse wird über %1 gesendet …"_s.arg(via),
         [hardware, call](std::function<void(int)> done) {
-            if (!hardware) return done(SKERVIL_FAILED);
+            if (!hardware) return done(kLibraryCallFailed);
             hardware->callAside(call,
-                                [done](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); });
+                                [done](std::optional<int> result) { done(result.value_or(kLibraryCallFailed)); });
         },
         [this, via](std::optional<int> result) {
             sending_ = false;
-            sentAddress(result.has_value(), result.value_or(SKERVIL_FAILED), via);
+            sentAddress(result.has_value(), result.value_or(kLibraryCallFailed), via);
         });
 }
 
