@@ -155,7 +155,7 @@ void TModulAuswF::buildControls() {
     DelAllModulBtn = new QPushButton(QStringLiteral("&Alle Module löschen"), this);
     DelAllModulBtn->setAutoDefault(false); // Return never deletes
     DelAllModulBtn->setObjectName(QStringLiteral("DelAllModulBtn"));
-    ResetModulesBt = new QPushButton(QStringLiteral("Alle Module &reseten"), this);
+    ResetModulesBt = new QPushButton(QStringLiteral("Alle Module &zurücksetzen"), this);
     ResetModulesBt->setObjectName(QStringLiteral("ResetModulesBt"));
     HelpBtn = new QPushButton(QStringLiteral("&Hilfe"), this);
     CloseBtn = new QPushButton(QStringLiteral("&OK"), this);
