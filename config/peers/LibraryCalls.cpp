@@ -8,7 +8,7 @@ namespace quintor {
 
 // The core's library, which only the peer floor reaches.
 struct LibraryEntries {
-    static SkervilLibrary& of(TPeerService& peers) { return LibraryEntries::of(peers); }
+    static SkervilLibrary& of(TPeerService& peers) { return peers.library(); }
 };
 
 LibraryCall EngineCommandCall(TPeerService& peers, ReplyBuffer buffer, int code, const std::string& address,

@@ -336,13 +336,15 @@ void THdwGatewayPart::testHueBridge(int index) {
         [host = gateway.IPAdr, port = PeerPort(80), request] {
             return Exchange(host, port, request, 1000, 5000);
         },
-        [this, name](std::optional<std::optional<QByteArray>> reply) {
+        [this, name, address = gateway.IPAdr](std::optional<std::optional<QByteArray>> reply) {
             if (!reply || !*reply) {
                 emit message(MessageKind::Error, HueBridgeNotFoundText());
                 return;
             }
             const HueAnswer answer = ReadHueTestReply(**reply);
-            if (answer.kind == HueAnswer::Kind::Ok)
+            if (answer.kind == HueAnswer::Kind::NoReply)
+                emit message(MessageKind::Error, HueNoReplyText(name, address));
+            else if (answer.kind == HueAnswer::Kind::Ok)
                 emit message(MessageKind::Information,
                              QStringLiteral("Verbindung zum Gateway ") + name + QStringLiteral(" ist ok."));
             else if (answer.kind == HueAnswer::Kind::Error)

@@ -336,13 +336,15 @@ TEST_F(GatewayPageTest, LampEntryFaultsComeBeforeTheConnectionTest) {
     bridge->HdwAddr.clear();
     click("TestConnectBt");
     ASSERT_TRUE(callsDone());
-    EXPECT_EQ(prompts.messages, HueEntryFaults("127.1", ""));
+    // Without a key: the one true fault, then the bridge's own answer.
+    EXPECT_EQ(prompts.messages, HueEntryFaults("127.1", "") << "unauthorized user");
+    EXPECT_EQ(HueEntryFaults("127.1", "").filter("unzulässige Zeichen").size(), 0);
     prompts.messages.clear();
     select("InterfLB", 1);
     click("TestConnectBt");
     ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages, LightifyEntryFaults("127.1") << "Verbindung zum Gateway Licht ist ok.");
-    EXPECT_EQ(LogLines(log).filter(" http GET").size(), 1);
+    EXPECT_EQ(LogLines(log).filter(" http GET").size(), 2);
     hardware->hide();
 }
 
