@@ -1,11 +1,11 @@
 #include "config/devedit/AddressLearning.h"
 
+#include "common/qt/QtCp1252.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
-#include "common/qt/QtCp1252.h"
 #include "config/peers/ConfigModePrograms.h"
 #include "config/peers/InterfacePrograms.h"
 #include "config/peers/LibraryCalls.h"

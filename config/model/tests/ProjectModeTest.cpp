@@ -1,14 +1,12 @@
 // Multi-project mode switched on and off: the installation's own gateways, FHZ
 // entries, Hue key and mail account survive a project that has none of them.
+#include "config/model/ProjectMode.h"
 #include "config/model/DefaultsFile.h"
+#include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
-#include "config/model/ProgramSettings.h"
-#include "config/model/ProjectMode.h"
 
 #include "FileBytes.h"
-#include "common/LineScramble.h"
-#include "common/ScrambledFile.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/TempXdg.h"
 
@@ -21,17 +19,6 @@ namespace quintor {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::string descrambled(const QByteArray& bytes) {
-    std::vector<std::string> lines = SplitFileLines(std::string_view(bytes.constData(), size_t(bytes.size())));
-    const auto key = ScrambleKeyFromHeader(lines.front());
-    std::string out;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        DescrambleLine(*key, lines[i]);
-        out += lines[i] + '\n';
-    }
-    return out;
-}
 
 void addInterface(StringList<THdwInterface, true>& list, const QString& name, int type, int sysId,
                   const QString& address) {
