@@ -397,7 +397,7 @@ void THdwGatewayPart::hueKeyArrived(const HueAnswer& answer) {
         emit message(
             MessageKind::Information,
             QStringLiteral("Keine Antwort von der Hue Bridge innerhalb von 5 Sekunden empfangen, bitte "
-                           "versuchen Sie es nochmal einmal und prüfen ggfs. die korrekte "
+                           "versuchen Sie es noch einmal und prüfen ggfs. die korrekte "
                            "Netzwerkverbindung."));
         break;
     case HueAnswer::Kind::Error:
