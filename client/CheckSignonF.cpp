@@ -24,8 +24,8 @@ TCheckSignonF::TCheckSignonF(Checker checker, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Name"), nameEd_);
     form->addRow(QStringLiteral("Kennwort"), passwEd_);
-    const OkCancelBox buttons = BuildOkCancelBox(this, [this] { okClicked(); }, QStringLiteral("OK"),
-                                                 QStringLiteral("Abbrechen"));
+    const OkCancelBox buttons = BuildOkCancelBox(
+        this, [this] { okClicked(); }, QStringLiteral("OK"), QStringLiteral("Abbrechen"));
     buttons.ok->setObjectName(QStringLiteral("OKBt"));
     buttons.ok->setDefault(true);
     okBt_ = buttons.ok;

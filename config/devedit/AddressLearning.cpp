@@ -285,8 +285,9 @@ void AddressLearning::askWatched() {
                 return;
             }
             endWait(false);
-            error(u"Das Gateway %1 (%2) antwortet nicht mehr, das Warten auf die Adresse wurde beendet."_s.arg(
-                gateway.name, gateway.address));
+            error(
+                u"Das Gateway %1 (%2) antwortet nicht mehr, das Warten auf die Adresse wurde beendet."_s.arg(
+                    gateway.name, gateway.address));
         },
         kWatchDeadlineMs, this);
 }

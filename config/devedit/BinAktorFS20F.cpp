@@ -345,8 +345,8 @@ void TBinAktorFS20F::SendAddrBtClick() {
         u"Adresse wird über %1 gesendet …"_s.arg(via),
         [hardware, call](std::function<void(int)> done) {
             if (!hardware) return done(kLibraryCallFailed);
-            hardware->callAside(call,
-                                [done](std::optional<int> result) { done(result.value_or(kLibraryCallFailed)); });
+            hardware->callAside(
+                call, [done](std::optional<int> result) { done(result.value_or(kLibraryCallFailed)); });
         },
         [this, via](std::optional<int> result) {
             sending_ = false;

@@ -346,8 +346,8 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
 
 void THdwInterfacesF::buildOwnIPPage(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Netzwerk-Parameter für die Verbindung zu einer externen Zentrale"), page));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Netzwerk-Parameter für die Verbindung zu einer externen Zentrale"), page));
     IPAddrPCLb = new QLabel(QStringLiteral("IP-Adresse dieses PCs"), page);
     IPAddrPCLb->installEventFilter(this);
     layout->addWidget(IPAddrPCLb);

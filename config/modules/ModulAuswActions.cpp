@@ -240,8 +240,9 @@ void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) 
             auto* exchange = new QObject(this);
             lampExchange_ = exchange;
             skipLamps_ = [this, plan, step, gateway = s.gateway] {
-                plan->run->Notes << QString::fromUtf8("Das Lesen der Lampen von %1 wurde abgebrochen; von ihm wurde "
-                                                      "nichts übernommen.")
+                plan->run->Notes << QString::fromUtf8(
+                                        "Das Lesen der Lampen von %1 wurde abgebrochen; von ihm wurde "
+                                        "nichts übernommen.")
                                         .arg(gateway);
                 applyFrom(plan, step + 1);
             };

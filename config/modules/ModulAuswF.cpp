@@ -113,9 +113,9 @@ void TModulAuswF::buildControls() {
     ImportStatusLb->hide();
     ImportCancelBt = new QPushButton(QStringLiteral("Abbruch"), this);
     ImportCancelBt->setObjectName(QStringLiteral("ImportCancelBt"));
-    ImportCancelBt->setToolTip(
-        QStringLiteral("Bricht den Import ab, solange er liest (das Projekt bleibt dann unverändert); während "
-                       "er auf die Lampen eines Gateways wartet, lässt er diese aus"));
+    ImportCancelBt->setToolTip(QStringLiteral(
+        "Bricht den Import ab, solange er liest (das Projekt bleibt dann unverändert); während "
+        "er auf die Lampen eines Gateways wartet, lässt er diese aus"));
     ImportCancelBt->setCursor(Qt::ArrowCursor);
     ImportCancelBt->hide();
     ImportVirtModCB = new QCheckBox(QStringLiteral("auch virtuelle Module importieren (von CCU)"), this);

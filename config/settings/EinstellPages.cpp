@@ -1,8 +1,8 @@
 // The general, folders, security and PC-mode pages of the settings window, with
 // the place list.
 #include "common/qt/QtCp1252.h"
-#include "config/model/ProjectMode.h"
 #include "config/model/ProgramSettings.h"
+#include "config/model/ProjectMode.h"
 #include "config/settings/EinstellF.h"
 #include "config/settings/PlaceList.h"
 #include "config/settings/ProjectEdits.h"

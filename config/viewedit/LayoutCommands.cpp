@@ -379,7 +379,8 @@ void TLayoutF::buildMenus() {
         menu->addAction(QStringLiteral("Maximale &Breite"), this, [this] { sameSize(SizeRule::MaxWidth); });
         menu->addAction(QStringLiteral("M&inimale Höhe"), this, [this] { sameSize(SizeRule::MinHeight); });
         menu->addAction(QStringLiteral("Maximale &Höhe"), this, [this] { sameSize(SizeRule::MaxHeight); });
-        menu->addAction(QStringLiteral("Gleicher Abstand &vertikal"), this, [this] { equalSpacing(Axis::Vertical); });
+        menu->addAction(QStringLiteral("Gleicher Abstand &vertikal"), this,
+                        [this] { equalSpacing(Axis::Vertical); });
         menu->addAction(QStringLiteral("Gleicher Abstand hori&zontal"), this,
                         [this] { equalSpacing(Axis::Horizontal); });
     };

@@ -184,8 +184,9 @@ TEST_F(AddressLearningTest, AnEnOceanGatewayEndedMidWaitEndsTheWaitNamingIt) {
     cancelAfterTimeout(editor);
     press(editor, "RecAdrBt");
     const qint64 toldAfter = ended.elapsed();
-    EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Das Gateway Eno (127.0.0.1) antwortet nicht mehr, das "
-                                                           "Warten auf die Adresse wurde beendet.")));
+    EXPECT_EQ(prompts.messages,
+              QStringList(QStringLiteral("Das Gateway Eno (127.0.0.1) antwortet nicht mehr, das "
+                                         "Warten auf die Adresse wurde beendet.")));
     EXPECT_FALSE(cancelWindow(editor)->isVisible());
     EXPECT_TRUE(child<QPushButton>(editor, "RecAdrBt")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());

@@ -23,13 +23,13 @@
 #include "config/run/RunController.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/SilentListener.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/ListTexts.h"
 #include "testsupport/qt/SimPeers.h"
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
-#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QRegularExpression>
 #include <QApplication>

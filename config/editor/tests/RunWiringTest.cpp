@@ -214,7 +214,8 @@ TEST_F(RunWiringTest, APortHolderThatNeverAnswersIsReportedAsSoonAsTheEngineEnds
     model.EinstData.PortDravx = holder.port();
     RunControllerTestAccess::pauses(*run).engineCallLimit = 600000;
     RunControllerTestAccess::pauses(*run).engineAnswerLimit = 600000;
-    PeerServiceTestAccess::library(*program->Peers).SetCallTimeouts(600000, 600000); // only our engine's end may end the wait
+    PeerServiceTestAccess::library(*program->Peers)
+        .SetCallTimeouts(600000, 600000); // only our engine's end may end the wait
     TMainF& w = *main();
     w.show();
     QStringList status;

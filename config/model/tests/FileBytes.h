@@ -23,7 +23,8 @@ inline QByteArray readAll(const QString& path) {
 
 // The plain lines of a scrambled file, LF-ended.
 inline std::string descrambled(const QByteArray& bytes) {
-    std::vector<std::string> lines = SplitFileLines(std::string_view(bytes.constData(), size_t(bytes.size())));
+    std::vector<std::string> lines =
+        SplitFileLines(std::string_view(bytes.constData(), size_t(bytes.size())));
     const auto key = ScrambleKeyFromHeader(lines.front());
     std::string out;
     for (size_t i = 1; i < lines.size(); ++i) {

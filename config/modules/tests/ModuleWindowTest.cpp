@@ -272,15 +272,17 @@ TEST_F(ModuleWindowTest, AbbruchWhileALampGatewayIsAskedLeavesItsLampsOut) {
     QSignalSpy finished(window.get(), &TModulAuswF::importFinished);
     click("GetCentDevBt");
     ASSERT_TRUE(WaitUntil([&] { return !exchange.isNull(); }, 30000));
-    EXPECT_EQ(child<QLabel>("ImportStatusLb")->text(), QString::fromUtf8("Die Lampen von Hue werden gelesen …"));
+    EXPECT_EQ(child<QLabel>("ImportStatusLb")->text(),
+              QString::fromUtf8("Die Lampen von Hue werden gelesen …"));
     QPushButton* cancel = child<QPushButton>("ImportCancelBt");
     ASSERT_TRUE(cancel->isVisible() && cancel->isEnabled());
     picture("import-lamps");
     click("ImportCancelBt");
     EXPECT_TRUE(exchange.isNull());
     EXPECT_EQ(finished.size(), 1);
-    EXPECT_EQ(ask.messages, QStringList(QString::fromUtf8("Das Lesen der Lampen von Hue wurde abgebrochen; von "
-                                                          "ihm wurde nichts übernommen.")));
+    EXPECT_EQ(ask.messages,
+              QStringList(QString::fromUtf8("Das Lesen der Lampen von Hue wurde abgebrochen; von "
+                                            "ihm wurde nichts übernommen.")));
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_TRUE(child<QPushButton>("GetCentDevBt")->isEnabled());
 }
