@@ -1,8 +1,8 @@
 #include "client/CheckSignonF.h"
 
 #include "client/ClientMessages.h"
+#include "controls/OkCancel.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,18 +24,15 @@ TCheckSignonF::TCheckSignonF(Checker checker, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Name"), nameEd_);
     form->addRow(QStringLiteral("Kennwort"), passwEd_);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OKBt"));
-    ok->setDefault(true);
-    okBt_ = ok;
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("CancelBt"));
-    connect(ok, &QPushButton::clicked, this, &TCheckSignonF::okClicked);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelBox buttons = BuildOkCancelBox(
+        this, [this] { okClicked(); }, QStringLiteral("OK"), QStringLiteral("Abbrechen"));
+    buttons.ok->setObjectName(QStringLiteral("OKBt"));
+    buttons.ok->setDefault(true);
+    okBt_ = buttons.ok;
+    buttons.cancel->setObjectName(QStringLiteral("CancelBt"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    layout->addWidget(buttons.box);
 }
 
 void TCheckSignonF::showEvent(QShowEvent* event) {

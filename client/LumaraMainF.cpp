@@ -427,7 +427,10 @@ void TLumaraMainF::updateClicked() {
             return;
         }
     }
-    ShowErrorMessage(this, QStringLiteral("Datei ") + updater + QStringLiteral(" nicht gefunden"));
+    ShowErrorMessage(this,
+                     QStringLiteral("Das Aktualisierungsprogramm QuintorUniUpdate wurde im Programmordner %1 "
+                                    "nicht gefunden.")
+                         .arg(programDir_));
 }
 
 void TLumaraMainF::programInfoClicked() {

@@ -184,6 +184,8 @@ void TEingabeF::FormShow() {
         ValueSE->show();
     }
     if (!EingFeld->text().isEmpty()) EingFeld->selectAll();
+    // The start text is the caller's, not typed: a character it loses is no typing error.
+    StatusBar->clearMessage();
     raise();
 }
 

@@ -20,7 +20,7 @@ TAnwSimTabF::TAnwSimTabF(QWidget* parent, PSObjList& objects, const QString& all
       objects_(objects), allData_(allData) {
     setObjectName(QStringLiteral("AnwSimTabF"));
     setUpChangeOnly(
-        QStringLiteral("In dieser Tabelle können die Zeiten für die Anwesenheitssimulation geändert werden "
+        QStringLiteral("In dieser Tabelle können die Zeiten für die Anwesenheitssimulation geändert "
                        "werden. Es können auch einzelne Zeilen gelöscht werden. Das Zufügen neuer Einträge "
                        "muss über das Konfigurationsprogramm vorgenommen werden."));
     ValCB = addCombo(QStringLiteral("ValCB"));

@@ -99,7 +99,7 @@ TSettingsF::TSettingsF(QWidget* parent, const QString& dirBMP) : QDialog(parent)
     setObjectName(QStringLiteral("SettingsF"));
     setWindowTitle(QStringLiteral("Einstellungen"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Verzeichnis fur Bitmaps :"), this));
+    layout->addWidget(new QLabel(QStringLiteral("Verzeichnis für Bitmaps :"), this));
     auto* row = new QHBoxLayout;
     SysLibBMPEdt = new QLineEdit(dirBMP_, this);
     SysLibBMPEdt->setObjectName(QStringLiteral("SysLibBMPEdt"));
@@ -118,7 +118,7 @@ TSettingsF::TSettingsF(QWidget* parent, const QString& dirBMP) : QDialog(parent)
 }
 
 void TSettingsF::SearchBMPBtnClick() {
-    QFileDialog chooser(this, QStringLiteral("Verzeichnis fur Bitmaps"), SysLibBMPEdt->text());
+    QFileDialog chooser(this, QStringLiteral("Verzeichnis für Bitmaps"), SysLibBMPEdt->text());
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly);
     if (ExecModal(chooser) == QDialog::Accepted && !chooser.selectedFiles().isEmpty())

@@ -1,5 +1,6 @@
 #include "config/devedit/AddressLearning.h"
 
+#include "common/qt/QtCp1252.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/model/ProgramSettings.h"
@@ -7,6 +8,8 @@
 #include "config/model/SharedHelpers.h"
 #include "config/peers/ConfigModePrograms.h"
 #include "config/peers/InterfacePrograms.h"
+#include "config/peers/LibraryCalls.h"
+#include "config/peers/PeerPorts.h"
 #include "config/peers/PeerRegistration.h"
 #include "config/peers/PeerService.h"
 
@@ -22,6 +25,10 @@ namespace {
 
 // The cancel window is brought to the front this often while a wait runs.
 constexpr int kRaiseIntervalMs = 1050;
+// A watched gateway is asked this long after its last answer, and counts as gone
+// when it has not answered within the deadline: told within about 3 s.
+constexpr int kWatchIntervalMs = 1000;
+constexpr int kWatchDeadlineMs = 2000;
 
 } // namespace
 
@@ -31,6 +38,9 @@ AddressLearning::AddressLearning(DevEditServices& services, QWidget* editor, QLa
     setObjectName(u"AddressLearning"_s);
     raise_.setInterval(kRaiseIntervalMs);
     connect(&raise_, &QTimer::timeout, this, [this] { cancel_->raise(); });
+    watch_.setSingleShot(true);
+    watch_.setInterval(kWatchIntervalMs);
+    connect(&watch_, &QTimer::timeout, this, &AddressLearning::askWatched);
     connect(cancel_, &TLearnCancelF::cancelled, this, [this] {
         if (waiting_)
             endWait(false);
@@ -186,10 +196,12 @@ void AddressLearning::ConnectEno(const QString& gateway, std::function<void(bool
                 connected(r);
             });
         },
-        [self, done, gateway, address = entry->IPAdr](TEnoConfiguration r) {
+        [self, done, gateway, address = entry->IPAdr, port = int(entry->IPPort)](TEnoConfiguration r) {
             const bool configured = r == TEnoConfiguration::Done;
             if (!configured)
                 self->error(u"Fehler beim Verbindungsaufbau mit dem Gateway %1 (%2)"_s.arg(gateway, address));
+            else
+                self->watched_ = WatchedGateway{gateway, address, port};
             done(configured);
         });
 }
@@ -200,6 +212,7 @@ void AddressLearning::Release(const QString& enoGateway) {
     const bool from1xxx = ConfigConnect1xxx;
     const bool eno = EnoConfig;
     ConfigConnect2000 = ConfigConnect1xxx = EnoConfig = false;
+    watched_.reset();
     if (!hardware) return;
     // One after the other, as the editor did them; they need nothing of the editor.
     const auto endTeachIn = [hardware, eno, enoGateway] {
@@ -254,11 +267,38 @@ void AddressLearning::Wait(const QString& prompt, Rule rule, const QList<QWidget
     rule_ = std::move(rule);
     waitDone_ = std::move(done);
     pending_.clear();
-    showCancel(prompt);
+    const bool watching = watched_ && EnoConfig && services_.peers;
+    showCancel(watching ? prompt + u"\n(über das Gateway %1, %2)"_s.arg(watched_->name, watched_->address)
+                        : prompt);
     if (status_) status_->setText(u"Warte auf Empfang"_s);
     waiting_ = true;
+    ++waitNumber_;
     if (services_.peers)
         events_ = connect(services_.peers, &TPeerService::deviceEvents, this, &AddressLearning::takeEvents);
+    if (watching) watch_.start();
+}
+
+void AddressLearning::askWatched() {
+    if (!waiting_ || !watched_ || !services_.peers) return;
+    const WatchedGateway gateway = *watched_;
+    const LibraryCall alive =
+        CommandCall(*services_.peers, "ALIVE", toCp1252(gateway.address), PeerPort(gateway.port));
+    if (!alive) return; // without the library nothing can be asked
+    const quint64 wait = waitNumber_;
+    services_.peers->callAside(
+        alive,
+        [this, wait, gateway](std::optional<int> answer) {
+            if (!waiting_ || wait != waitNumber_) return;
+            if (answer && *answer > 0) {
+                watch_.start();
+                return;
+            }
+            endWait(false);
+            error(
+                u"Das Gateway %1 (%2) antwortet nicht mehr, das Warten auf die Adresse wurde beendet."_s.arg(
+                    gateway.name, gateway.address));
+        },
+        kWatchDeadlineMs, this);
 }
 
 void AddressLearning::takeEvents(const QList<EventRecord>& records) {
@@ -293,6 +333,7 @@ void AddressLearning::walkPending() {
 void AddressLearning::endWait(bool matched) {
     waiting_ = false;
     raise_.stop();
+    watch_.stop();
     disconnect(events_);
     pending_.clear();
     const QPointer<AddressLearning> self(this);

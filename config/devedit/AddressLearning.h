@@ -103,7 +103,9 @@ public:
     }
     // Waits for a record the rule takes, or "Abbruch", with the cancel window
     // shown and the widgets disabled switched off; done(true) when a rule ended
-    // the wait, after the end pause.
+    // the wait, after the end pause. After ConnectEno the wait asks the EnOcean
+    // gateway every second whether it is there: one that no longer answers ends
+    // the wait, done(false), with a message that names it.
     void Wait(const QString& prompt, Rule rule, const QList<QWidget*>& disabled,
               std::function<void(bool)> done);
 
@@ -143,6 +145,15 @@ private:
     }
     // Shows the cancel window with text over the middle of the editor.
     void showCancel(const QString& text);
+    // The watched gateway asked once more; gone when it did not answer.
+    void askWatched();
+
+    // The EnOcean gateway in teach-in mode, which a wait watches.
+    struct WatchedGateway {
+        QString name;
+        QString address;
+        int port = 0;
+    };
 
     DevEditServices& services_;
     QPointer<QWidget> editor_;
@@ -159,6 +170,9 @@ private:
     QList<QList<EventRecord>> pending_; // copies that came while a rule ran
     QMetaObject::Connection events_;
     QTimer raise_;
+    std::optional<WatchedGateway> watched_;
+    QTimer watch_;           // the next question to the watched gateway
+    quint64 waitNumber_ = 0; // the running wait's, so that a late answer finds it ended
 
     // The running Connect.
     std::function<void()> connectDone_;

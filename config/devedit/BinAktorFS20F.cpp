@@ -1,6 +1,5 @@
 #include "config/devedit/BinAktorFS20F.h"
 
-#include "comm/Skervil.h"
 #include "common/DeviceCodes.h"
 #include "common/qt/Named.h"
 #include "common/qt/QtCp1252.h"
@@ -338,7 +337,7 @@ void TBinAktorFS20F::SendAddrBtClick() {
     // the cancel window says what the send waits for, and its "Abbruch" gives it up.
     SendAddrBt->setEnabled(false);
     if (!call || !hardware) {
-        sentAddress(sent, SKERVIL_REFUSED, via); // nothing went out
+        sentAddress(sent, kLibraryCallRefused, via); // nothing went out
         return;
     }
     sending_ = true;
@@ -346,20 +345,20 @@ void TBinAktorFS20F::SendAddrBtClick() {
     learning_->Connect<int>(
         u"Adresse wird über %1 gesendet …"_s.arg(via),
         [hardware, call](std::function<void(int)> done) {
-            if (!hardware) return done(SKERVIL_FAILED);
-            hardware->callAside(call,
-                                [done](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); });
+            if (!hardware) return done(kLibraryCallFailed);
+            hardware->callAside(
+                call, [done](std::optional<int> result) { done(result.value_or(kLibraryCallFailed)); });
         },
         [this, via](std::optional<int> result) {
             sending_ = false;
-            sentAddress(result.has_value(), result.value_or(SKERVIL_FAILED), via);
+            sentAddress(result.has_value(), result.value_or(kLibraryCallFailed), via);
         });
 }
 
 void TBinAktorFS20F::sentAddress(bool sent, int result, const QString& via) {
     unsetCursor();
     if (sent) {
-        if (result == SKERVIL_FAILED)
+        if (result == kLibraryCallFailed)
             // No answer in time: the request may have gone out and still be carried out.
             model_.prompts().showMessage(
                 MessageKind::Error,

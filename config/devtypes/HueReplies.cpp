@@ -45,7 +45,8 @@ QString HueKeyRefusedText() {
 }
 
 QByteArray HueTestRequest(const QString& key, const QString& host) {
-    if (!HueKeyUsable(key)) return {};
+    // Without a key the bridge is asked all the same: its answer says what is wrong.
+    if (!key.isEmpty() && !HueKeyUsable(key)) return {};
     return "GET /api/" + key.toLatin1() + "/lights HTTP/1.1 \r\nHost: " + host.toUtf8() + "\r\n\r\n";
 }
 

@@ -17,7 +17,8 @@ struct HueAnswer {
 // "POST /api HTTP/1.1", "Host:" the address, Content-Length (of the JSON only), the
 // empty line, {"devicetype":"Tovarin#ZephKambrell"} and CR LF.
 QByteArray HueRegistrationRequest(const QString& host);
-// "GET /api/KEY/lights HTTP/1.1 " ...; empty when the key is refused.
+// "GET /api/KEY/lights HTTP/1.1 " ...; empty when the key is refused (an empty
+// key is not: the request goes without one).
 QByteArray HueTestRequest(const QString& key, const QString& host);
 bool HueKeyUsable(const QString& key);
 QString HueKeyRefusedText();

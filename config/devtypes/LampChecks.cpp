@@ -22,7 +22,8 @@ QStringList HueEntryFaults(const QString& address, const QString& key) {
         faults << QStringLiteral("Keine Zugriffsschlüssel für die Philips-Hue-Bridge vorhanden. Die "
                                  "Philips-Hue-Bridge muss im Reiter Gateway des Hardwarefensters angemeldet "
                                  "werden.");
-    if (!HueKeyUsable(key)) faults << HueKeyRefusedText();
+    // An empty key is missing, not wrong.
+    if (!key.isEmpty() && !HueKeyUsable(key)) faults << HueKeyRefusedText();
     return faults;
 }
 
@@ -36,6 +37,12 @@ QStringList LightifyEntryFaults(const QString& address) {
 QString HueBridgeNotFoundText() {
     return QStringLiteral(
         "Philips Hue Bridge nicht gefunden, bitte überprüfen Sie die angegebene IP-Adresse.");
+}
+
+QString HueNoReplyText(const QString& name, const QString& address) {
+    return QStringLiteral("Keine Antwort von der Philips Hue Bridge %1 (%2), bitte prüfen Sie die "
+                          "Netzwerkverbindung und ob die Bridge eingeschaltet ist.")
+        .arg(name, address);
 }
 
 QString LightifyNotReachedText() {

@@ -36,6 +36,7 @@ void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex,
     }
     const QString host = gateway->IPAdr;
     const QString key = gateway->HdwAddr;
+    const QString name = m.HdwInterfList.text(gatewayIndex);
     for (const QString& fault : HueEntryFaults(host, key))
         error(m, fault);
     const QByteArray request = HueTestRequest(key, host);
@@ -51,9 +52,10 @@ void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex,
     });
     QObject::connect(
         exchange, &TLampRequest::replied, exchange,
-        [&m, &s, gatewayIndex, exchange, done](const QByteArray& reply) {
+        [&m, &s, gatewayIndex, exchange, done, name, host](const QByteArray& reply) {
             exchange->deleteLater();
             const qsizetype end = reply.indexOf("\r\n\r\n", 1);
+            if (end < 0) error(m, HueNoReplyText(name, host)); // silent, or gone before its answer
             if (end >= 0) {
                 const QString body = decodeBody(reply.mid(end + 4));
                 if (body.indexOf(QStringLiteral("\"error\":"), 1) >= 0)
@@ -69,7 +71,7 @@ void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex,
                     {.connectMs = 3000,
                      .beforeRequestMs = 100,
                      .firstPauseMs = 500,
-                     .timeoutMs = 5000,
+                     .timeoutMs = 3000, // a silent bridge is told within 5 s
                      .settleMs = 1000});
 }
 

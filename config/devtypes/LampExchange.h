@@ -20,7 +20,8 @@ namespace quintor {
 namespace devtypes {
 
 // Asks the Hue bridge at gateway gatewayIndex of HdwInterfList for its lights
-// and imports them. The key enters the request only when HueKeyUsable accepts it.
+// and imports them. The key enters the request only when HueKeyUsable accepts it
+// (or it is empty); a bridge that does not answer is told by name.
 void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex, QObject* context,
                      std::function<void()> done);
 // Probes the Lightify gateway at gatewayIndex and imports its nodes.

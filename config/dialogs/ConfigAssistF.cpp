@@ -33,9 +33,10 @@ QStringList stepLines(int step) {
                                "Verbindung zur Zentrale einzurichten."),
                 QStringLiteral("Bei der Konfiguration muss die IP-Adresse oder der Netzwerkname der Zentrale "
                                "angegeben werden."),
-                QStringLiteral("Wie empfehlen der Zentrale eine feste IP-Adresse zu geben, damit diese sich durch "
-                               "die DHCP-Einstellungen des Routers nicht ändern kann. Zudem unterstützen nicht "
-                               "alle Router durchgängig den Zugriff über Nertzwerknamen."),
+                QStringLiteral(
+                    "Wir empfehlen der Zentrale eine feste IP-Adresse zu geben, damit diese sich durch "
+                    "die DHCP-Einstellungen des Routers nicht ändern kann. Zudem unterstützen nicht "
+                    "alle Router durchgängig den Zugriff über Netzwerknamen."),
                 QStringLiteral("Klicken Sie bitte auf [Weiter]")};
     case 2:
         return {QStringLiteral("Bitte überprüfen Sie die angegebene IP-Adresse bzw. den Netzwerknamen der "

@@ -125,6 +125,7 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
         FHZIFPn);
     note->setWordWrap(true);
     programs->addWidget(note, 2, 0, 1, 4);
+    ShowFhzLooking();
     layout->addWidget(FHZIFPn);
     layout->addStretch();
 
@@ -173,6 +174,13 @@ void THdwInterfacesF::fillFHZInterfLB() {
     FHZInterfLB->addItems(model_.FHZInterfList.texts());
     if (FHZInterfLB->count() > 0) FHZInterfLB->setCurrentRow(0);
     NewFHZBt->setEnabled(fhz_->canAdd());
+}
+
+void THdwInterfacesF::ShowFhzLooking() {
+    for (QLabel* panel : {FHZ2000ServicePn, FHZ1xxxServicePn})
+        setPanel(panel, QStringLiteral("wird geprüft …"), "silver");
+    for (QPushButton* button : {StartFHZ2000Bt, StopFHZ2000Bt, StartFHZ1xxxBt, StopFHZ1xxxBt})
+        button->setEnabled(false);
 }
 
 void THdwInterfacesF::ShowFHZ2000State(bool runs, int interfaces) {

@@ -346,8 +346,8 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
 
 void THdwInterfacesF::buildOwnIPPage(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Neztzwerk-Parameter für die Verbindung zu einer externen Zentrale"), page));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Netzwerk-Parameter für die Verbindung zu einer externen Zentrale"), page));
     IPAddrPCLb = new QLabel(QStringLiteral("IP-Adresse dieses PCs"), page);
     IPAddrPCLb->installEventFilter(this);
     layout->addWidget(IPAddrPCLb);
@@ -485,6 +485,7 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     InterfTypCB->addItems(GatewayTypeTexts());
     if (changed) SaveConnectionSettings(model_);
     FHZIFPn->setVisible(!e.DravxInCent);
+    ShowFhzLooking();
     fhz_->lookAtFhz2000();
     fhz_->lookAtFhz1xxx();
     if (!e.DravxInCent && !e.DeactivateBidCos) fhz_->keepBidCosRunning();
@@ -534,6 +535,7 @@ void THdwInterfacesF::CentTypeCBChange() {
     pageButtons_[1]->setVisible(!e.DravxInCent);
     FHZIFPn->setVisible(!e.DravxInCent);
     fhz_->followCentral(e.DravxInCent);
+    if (!e.DravxInCent) fhz_->lookAtFhz2000(); // not asked while the engine ran in the central
     if (e.DravxInCent) {
         CentIPEd->setText(e.SaveCentrIP);
         CentPn->show();

@@ -88,6 +88,8 @@ private slots:
     void InputFHZCancelBtClick();
     void FHZTypeChange();
     void AddrEdExit();
+    // Until the programs' answers come: their states asked, neither button usable.
+    void ShowFhzLooking();
     void ShowFHZ2000State(bool runs, int interfaces);
     void ShowFHZ1xxxState(bool runs);
     void ShowBidCosServiceState(bool running);

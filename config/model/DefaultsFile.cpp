@@ -278,6 +278,8 @@ QStringList GlobalDefaultsLines(const ProjectModel& m, QChar mark) {
 }
 
 bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir) {
+    // The project carries them in multi-project mode; the installation's own file stays.
+    if (m.EinstData.MultiProjMode) return true;
     const QStringList lines = GlobalDefaultsLines(m, u'@');
     std::vector<std::string> raw;
     raw.reserve(static_cast<size_t>(lines.size()));

@@ -142,6 +142,21 @@ QString name(const char* n) {
     return QLatin1String(n);
 }
 
+// The mail account of the store; the defaults without one.
+void readMail(const Key& mail, TMailData& d) {
+    auto text = [&mail](const char* n) { return mail ? mail->readText(name(n)) : QString(); };
+    d.UserName = text("MailUser");
+    d.Password = text("MailPassw");
+    d.SMTPServer = text("SMTP");
+    // The default port is the one of the default encryption ("SSL": TLS from the first byte).
+    d.SMTPServerPort = mail ? mail->readInteger(name("SMTPPort"), kDefaultSmtpPort) : kDefaultSmtpPort;
+    d.SSLIdx = mail ? mail->readInteger(name("SMTPSSL"), kDefaultSslIdx) : kDefaultSslIdx;
+    d.Authenticate = mail ? mail->readBool(name("SMTPAuth"), true) : true;
+    d.SMTPKonto = text("SMTPAcc");
+    d.SMTPPassw = text("SMTPPassw");
+    d.MyMailAdress = text("MailAdr");
+}
+
 } // namespace
 
 QString ProgramSettings::defaultProgramDir() {
@@ -244,18 +259,7 @@ void LoadSettings(ProjectModel& m, ProgramSettings& s) {
     for (const TimeValue& t : kTimes)
         s.*t.field = text(astro, t.name).left(8);
 
-    Key mail = openForReading(kEmail);
-    TMailData& d = m.MailData;
-    d.UserName = text(mail, "MailUser");
-    d.Password = text(mail, "MailPassw");
-    d.SMTPServer = text(mail, "SMTP");
-    // The default port is the one of the default encryption ("SSL": TLS from the first byte).
-    d.SMTPServerPort = mail ? mail->readInteger(name("SMTPPort"), kDefaultSmtpPort) : kDefaultSmtpPort;
-    d.SSLIdx = mail ? mail->readInteger(name("SMTPSSL"), kDefaultSslIdx) : kDefaultSslIdx;
-    d.Authenticate = mail ? mail->readBool(name("SMTPAuth"), true) : true;
-    d.SMTPKonto = text(mail, "SMTPAcc");
-    d.SMTPPassw = text(mail, "SMTPPassw");
-    d.MyMailAdress = text(mail, "MailAdr");
+    readMail(openForReading(kEmail), m.MailData);
 
     Key font = openForReading(kEditFont);
     e.AktFont = text(font, "NAME");
@@ -311,21 +315,8 @@ void SaveSettings(ProjectModel& m, const ProgramSettings& s) {
             writeOrDelete(*astro, name(t.name), value, value != kEmptyTime && !value.trimmed().isEmpty());
         }
     }
-    {
-        // The mail passwords stay readable for sending, in the owner-only file only.
-        Key mail = SettingsKey::open(kEmail, SettingsRoot::CurrentUser, true);
-        const TMailData& d = m.MailData;
-        mail->writeText(name("MailUser"), d.UserName);
-        mail->writeText(name("MailPassw"), d.Password);
-        mail->writeText(name("SMTP"), d.SMTPServer);
-        mail->writeInteger(name("SMTPPort"), d.SMTPServerPort);
-        mail->writeInteger(name("SMTPSSL"), d.SSLIdx);
-        mail->writeBool(name("SMTPAuth"), d.Authenticate);
-        mail->writeText(name("SMTPAcc"), d.SMTPKonto);
-        mail->writeText(name("SMTPPassw"), d.SMTPPassw);
-        mail->writeText(name("MailAdr"), d.MyMailAdress);
-        mail->writeText(name("SndAdr"), d.CheckSendAdr);
-    }
+    // In multi-project mode the account is the project's: the installation's own stays.
+    if (!e.MultiProjMode) SaveMailSettings(m.MailData);
     {
         Key font = SettingsKey::open(kEditFont, SettingsRoot::CurrentUser, true);
         font->writeText(name("NAME"), e.AktFont);
@@ -333,6 +324,28 @@ void SaveSettings(ProjectModel& m, const ProgramSettings& s) {
         font->writeInteger(name("COLOR"), e.AktFontColor);
     }
     SaveConnectionSettings(m);
+}
+
+void SaveMailSettings(const TMailData& d) {
+    // The mail passwords stay readable for sending, in the owner-only file only.
+    Key mail = SettingsKey::open(kEmail, SettingsRoot::CurrentUser, true);
+    mail->writeText(name("MailUser"), d.UserName);
+    mail->writeText(name("MailPassw"), d.Password);
+    mail->writeText(name("SMTP"), d.SMTPServer);
+    mail->writeInteger(name("SMTPPort"), d.SMTPServerPort);
+    mail->writeInteger(name("SMTPSSL"), d.SSLIdx);
+    mail->writeBool(name("SMTPAuth"), d.Authenticate);
+    mail->writeText(name("SMTPAcc"), d.SMTPKonto);
+    mail->writeText(name("SMTPPassw"), d.SMTPPassw);
+    mail->writeText(name("MailAdr"), d.MyMailAdress);
+    mail->writeText(name("SndAdr"), d.CheckSendAdr);
+}
+
+bool LoadStoredMailSettings(TMailData& d) {
+    Key mail = openForReading(kEmail);
+    if (!mail) return false;
+    readMail(mail, d);
+    return true;
 }
 
 void LoadConnectionSettings(ProjectModel& m) {

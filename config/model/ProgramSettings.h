@@ -48,6 +48,11 @@ QString ReleaseText(const ProjectModel& m);
 
 void LoadSettings(ProjectModel& m, ProgramSettings& s);
 void SaveSettings(ProjectModel& m, const ProgramSettings& s);
+// The installation's mail account in the settings store ([EMAIL]); SaveSettings
+// writes it only outside multi-project mode, where the account is the project's.
+void SaveMailSettings(const TMailData& d);
+// False, with d left as it is, when the store holds no account.
+bool LoadStoredMailSettings(TMailData& d);
 void LoadConnectionSettings(ProjectModel& m);
 void SaveConnectionSettings(ProjectModel& m);
 // After a compile run: the hand-over values for a central unit's engine file and

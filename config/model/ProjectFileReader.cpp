@@ -85,6 +85,7 @@ private:
     void visu(const QString& line);
     void module(QStringView key, const QString& value);
     void device(QStringView key, const QString& value);
+    void mail(const QString& line);
     void bind();
 
     ProjectModel& m_;
@@ -102,6 +103,7 @@ private:
     bool newerStop_ = false;
     bool sawSection_ = false; // a section or object line was read
     DefaultsSection global_ = DefaultsSection::None;
+    bool mailBlock_ = false; // between "&MD" and "&END"
 };
 
 void Reader::sectionLine(const QString& line) {
@@ -156,6 +158,8 @@ void Reader::sectionLine(const QString& line) {
         {u"@Visu", ProjectSection::Visu},
         {u"@MULTIPROJECTDATA", ProjectSection::MultiProject},
         {u"@GLOBALPROJECTDATA", ProjectSection::GlobalProject},
+        {u"@CDATB", ProjectSection::Mail},
+        {u"@CDATE", ProjectSection::None},
         {u"@HDW", ProjectSection::Hdw}};
     const auto it = sections.find(line.toStdU16String());
     if (it == sections.end()) return;
@@ -187,6 +191,10 @@ void Reader::handle(const QString& line) {
         return;
     case ProjectSection::GlobalProject:
         ReadGlobalProjectData(m_, global_, line);
+        return;
+    case ProjectSection::Mail:
+        // The installation's account stays unless the project keeps its own.
+        if (m_.EinstData.MultiProjMode && !import_) mail(line);
         return;
     default:
         break;
@@ -236,6 +244,38 @@ void Reader::keyed(QStringView key, const QString& value, const QString&) {
     default:
         break;
     }
+}
+
+// The block leaves out blank texts and a set login flag: "&MD" starts from them.
+void Reader::mail(const QString& line) {
+    TMailData& d = m_.MailData;
+    if (line == u"&MD"_qs) {
+        mailBlock_ = true;
+        d.SMTPServer.clear();
+        d.UserName.clear();
+        d.Password.clear();
+        d.SMTPKonto.clear();
+        d.SMTPPassw.clear();
+        d.MyMailAdress.clear();
+        d.Authenticate = true;
+        return;
+    }
+    if (line == u"&END"_qs) {
+        mailBlock_ = false;
+        return;
+    }
+    const int eq = line.indexOf(u'=');
+    if (!mailBlock_ || eq < 0) return;
+    const QString key = line.left(eq);
+    const QString value = line.mid(eq + 1);
+    const std::pair<const char16_t*, QString*> texts[] = {{u"SMS", &d.SMTPServer}, {u"US", &d.UserName},
+                                                          {u"PW", &d.Password},    {u"USS", &d.SMTPKonto},
+                                                          {u"PWS", &d.SMTPPassw},  {u"MA", &d.MyMailAdress}};
+    for (const auto& [k, field] : texts)
+        if (key == QStringView(k)) *field = value;
+    if (key == u"SMP"_qs) optInt(value, d.SMTPServerPort);
+    if (key == u"SSL"_qs) optInt(value, d.SSLIdx);
+    if (key == u"SMA"_qs) d.Authenticate = value != u"0"_qs;
 }
 
 void Reader::config(QStringView key, const QString& value) {

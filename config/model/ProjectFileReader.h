@@ -15,7 +15,8 @@ struct ProgramSettings;
 
 enum class ProjectSection {
     None, Config, Init, Module, Device, UsrBMPDefs, AnwSimStr, MakroTimeTable, Debug, ObjGroups,
-    Object, Plan, Visu, Hdw, MultiProject, GlobalProject
+    Object, Plan, Visu, Hdw, MultiProject, GlobalProject,
+    Mail // "@CDATB" to "@CDATE": the project's mail account, taken in multi-project mode
 };
 
 // One unscrambled line as the reader handled it: the section and the current

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace quintor {
 
@@ -201,7 +202,7 @@ void TModulAuswF::runPlan(std::shared_ptr<ImportPlan> plan) {
 
 void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) {
     // Everything is read: the steps change the project in their order; only a
-    // lamp gateway's exchange still waits, and cannot be cancelled.
+    // lamp gateway's exchange still waits, and its "Abbruch" leaves its lamps out.
     applying_ = true;
     ImportCancelBt->setEnabled(false);
     if (!ImportStatusLb->isHidden()) ImportStatusLb->setText(QStringLiteral("Die Module werden angelegt …"));
@@ -230,10 +231,24 @@ void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) 
             break;
         }
         case ImportStep::Kind::Lamps: {
+            // The one wait on a peer after the reads: "Abbruch" leaves this gateway's lamps out.
             const quint64 generation = importGeneration_;
             ImportStatusLb->setText(QStringLiteral("Die Lampen von %1 werden gelesen …").arg(s.gateway));
             ImportStatusLb->show();
-            importLamps(index, [this, plan, step, generation] {
+            ImportCancelBt->setEnabled(true);
+            ImportCancelBt->show();
+            auto* exchange = new QObject(this);
+            lampExchange_ = exchange;
+            skipLamps_ = [this, plan, step, gateway = s.gateway] {
+                plan->run->Notes << QString::fromUtf8(
+                                        "Das Lesen der Lampen von %1 wurde abgebrochen; von ihm wurde "
+                                        "nichts übernommen.")
+                                        .arg(gateway);
+                applyFrom(plan, step + 1);
+            };
+            importLamps(index, exchange, [this, plan, step, generation, exchange] {
+                exchange->deleteLater();
+                skipLamps_ = {};
                 if (generation == importGeneration_) applyFrom(plan, step + 1);
             });
             return;
@@ -255,6 +270,11 @@ void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) 
 }
 
 void TModulAuswF::ImportCancelBtClick() {
+    if (importing_ && applying_ && skipLamps_) {
+        delete lampExchange_.data(); // the exchange goes with it; its end never follows
+        std::exchange(skipLamps_, {})();
+        return;
+    }
     if (!importing_ || applying_) return;
     reader_->cancel();
     endImport();
@@ -262,9 +282,9 @@ void TModulAuswF::ImportCancelBtClick() {
     emit importFinished();
 }
 
-void TModulAuswF::importLamps(int index, std::function<void()> then) {
+void TModulAuswF::importLamps(int index, QObject* context, std::function<void()> then) {
     if (types_.importLamps)
-        types_.importLamps(index, this, std::move(then));
+        types_.importLamps(index, context, std::move(then));
     else
         then();
 }

@@ -113,8 +113,9 @@ void TModulAuswF::buildControls() {
     ImportStatusLb->hide();
     ImportCancelBt = new QPushButton(QStringLiteral("Abbruch"), this);
     ImportCancelBt->setObjectName(QStringLiteral("ImportCancelBt"));
-    ImportCancelBt->setToolTip(
-        QStringLiteral("Bricht den Import ab, solange er liest; das Projekt bleibt dann unverändert"));
+    ImportCancelBt->setToolTip(QStringLiteral(
+        "Bricht den Import ab, solange er liest (das Projekt bleibt dann unverändert); während "
+        "er auf die Lampen eines Gateways wartet, lässt er diese aus"));
     ImportCancelBt->setCursor(Qt::ArrowCursor);
     ImportCancelBt->hide();
     ImportVirtModCB = new QCheckBox(QStringLiteral("auch virtuelle Module importieren (von CCU)"), this);
@@ -155,7 +156,7 @@ void TModulAuswF::buildControls() {
     DelAllModulBtn = new QPushButton(QStringLiteral("&Alle Module löschen"), this);
     DelAllModulBtn->setAutoDefault(false); // Return never deletes
     DelAllModulBtn->setObjectName(QStringLiteral("DelAllModulBtn"));
-    ResetModulesBt = new QPushButton(QStringLiteral("Alle Module &reseten"), this);
+    ResetModulesBt = new QPushButton(QStringLiteral("Alle Module &zurücksetzen"), this);
     ResetModulesBt->setObjectName(QStringLiteral("ResetModulesBt"));
     HelpBtn = new QPushButton(QStringLiteral("&Hilfe"), this);
     CloseBtn = new QPushButton(QStringLiteral("&OK"), this);

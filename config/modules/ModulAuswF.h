@@ -8,6 +8,7 @@
 #include "config/modules/ImportReader.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -127,7 +128,8 @@ private:
         std::function<void()> afterwards; // before the report
     };
     std::shared_ptr<ImportPlan> newPlan();
-    void importLamps(int index, std::function<void()> then);
+    // The lamp gateway's exchange hangs on context: deleting it drops the exchange, then never follows.
+    void importLamps(int index, QObject* context, std::function<void()> then);
     void planGateway(ImportPlan& plan, int index);
     void planLists(ImportPlan& plan, int index, const QString& address, const QString& namesFrom,
                    std::vector<std::pair<int, bool>> lists);
@@ -161,6 +163,10 @@ private:
     bool importing_ = false;
     bool applying_ = false;
     quint64 importGeneration_ = 0;
+    // While a lamp gateway's exchange runs: its context, and what "Abbruch" does
+    // (the lamps left out, the import goes on with its next step).
+    QPointer<QObject> lampExchange_;
+    std::function<void()> skipLamps_;
 
     QCheckBox* cbAlphaSort;
     QLabel* SystemLb;

@@ -79,8 +79,11 @@ void TRelObjF::Suche() {
     // Presence simulation, macro times and special-object roles: counted like the
     // macro lines, so a deletion asks for them too.
     for (const QString& use : OtherReferences(model_, request_.AktName)) new QListWidgetItem(use, RelObjLB);
+    // A view or another use is no macro: the head names macros only when it lists nothing else.
     const QString tail = RelObjLB->count() == 0 ? QStringLiteral(" wird in keinem Makro verwendet")
-                                                : QStringLiteral(" wird in folgenden Makros verwendet:");
+                         : RelObjLB->count() == PosList.size()
+                             ? QStringLiteral(" wird in folgenden Makros verwendet:")
+                             : QStringLiteral(" wird an folgenden Stellen verwendet:");
     HeadLab->setText(request_.AktName + u' ' + tail);
     AnzEintr = RelObjLB->count();
 }

@@ -5,6 +5,8 @@
 // this floor reaches the library.
 #pragma once
 
+#include "comm/Skervil.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,10 @@ namespace quintor {
 class TPeerService;
 
 using LibraryCall = std::function<int()>;
+// A call's result when it failed (no connection, time-out, unreadable reply) or was not made.
+inline constexpr int kLibraryCallFailed = SKERVIL_FAILED;
+// A call's result when the peer answered with a fault or refused, or nothing went out.
+inline constexpr int kLibraryCallRefused = SKERVIL_REFUSED;
 // A reply buffer the call and the caller share: a call given up at its deadline may still write.
 using ReplyBuffer = std::shared_ptr<std::vector<char>>;
 

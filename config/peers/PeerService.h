@@ -39,8 +39,8 @@ public:
     // Gives up the running calls and stops the callback server.
     ~TPeerService() override;
 
-    // The library and its entries; unset when it could not be opened.
-    SkervilLibrary& library() { return library_; }
+    // The library is open.
+    bool libraryLoaded() const { return library_.loaded(); }
     // Why the library is not open; empty when it is.
     const QString& libraryError() const { return libraryError_; }
     // Sends command code to the engine at address:port; SKERVIL_FAILED while the
@@ -101,6 +101,14 @@ protected:
 
 private:
     friend struct PeerServiceTestAccess; // the tests' pacing and state
+    // The floor's own files reach the library; the windows take its calls from LibraryCalls.h.
+    friend class TPeerRegistration;
+    friend class TPeerImportRequests;
+    friend class TInterfacePrograms;
+    friend struct LibraryEntries; // LibraryCalls.cpp
+
+    // The library and its entries; unset when it could not be opened.
+    SkervilLibrary& library() { return library_; }
 
     void loadLibrary();
     // The call on a worker holding the library; finished(true) once it returned,

@@ -38,6 +38,15 @@ ListingLineText DisplayListingLine(const QString& line) {
     out.line = line;
     QString& D = out.display;
     QString& M = out.message;
+    // The listing's own words for a success and a note, as the user reads them.
+    if (ListingReportsSuccess(line)) {
+        D = QStringLiteral("Compilieren erfolgreich");
+        return out;
+    }
+    if (line.startsWith(QLatin1String("INFO;"))) {
+        D = QStringLiteral("Hinweis: ") + GetKeyFieldSep(QStringLiteral("TEXT:"), line, u';');
+        return out;
+    }
     D = line;
     replaceFirst(D, QStringLiteral("OBJECT:"), QStringLiteral("Objekt:"));
     replaceFirst(D, QStringLiteral("ROW:"), QStringLiteral("Zeile :"));

@@ -2,6 +2,7 @@
 // the place list.
 #include "common/qt/QtCp1252.h"
 #include "config/model/ProgramSettings.h"
+#include "config/model/ProjectMode.h"
 #include "config/settings/EinstellF.h"
 #include "config/settings/PlaceList.h"
 #include "config/settings/ProjectEdits.h"
@@ -331,7 +332,7 @@ void TEinstellF::storeGeneralPage() {
     e.Autostart = PCModeAutostartCB->isChecked();
     e.MenMakroMan = MenMakroManCB->isChecked();
     p.SysLog = WriteMsgFileCB->isChecked();
-    e.MultiProjMode = MultiProjModeCB->isChecked();
+    SwitchProjectMode(model_, settings_, MultiProjModeCB->isChecked());
     e.SaveExeFile = SaveReloadExeValsCB->isChecked();
     e.RequestLimitStart = seRequestLimit->value();
     e.NoHdwRequest = NoHdwRequestCB->isChecked();

@@ -45,7 +45,7 @@ QChar FrameDefaultsDialog::KindLetter(int kind) {
 FrameDefaultsDialog::FrameDefaultsDialog(TElementKindDefaults& defaults, FrameColourHook chooseColour,
                                          FrameFontHook chooseFont, QWidget* parent)
     : QDialog(parent), defaults_(defaults), chooseColour_(std::move(chooseColour)), chooseFont_(std::move(chooseFont)) {
-    setWindowTitle(QStringLiteral("Viualisierungsdarstellung"));
+    setWindowTitle(QStringLiteral("Visualisierungsdarstellung"));
     setFixedSize(415, 460);
     settings_ = new QWidget(this);
     settings_->setGeometry(0, 0, 415, 250);

@@ -371,7 +371,7 @@ void TLayoutF::buildMenus() {
     QMenu* mark = bar->addMenu(QStringLiteral("&Markieren"));
     mark->addAction(QStringLiteral("Markierung &entfernen"), this, &TLayoutF::CancelAction);
     mark->addAction(QStringLiteral("&Alles markieren"), this, &TLayoutF::markAll);
-    auto arrange = [this](QMenu* menu, bool background) {
+    auto arrange = [this](QMenu* menu) {
         menu->addAction(QStringLiteral("Ver&schieben"), this, &TLayoutF::armMove);
         menu->addAction(QStringLiteral("&Ausrichten vertikal"), this, &TLayoutF::armAlignVertical);
         menu->addAction(QStringLiteral("Ausrichten h&orizontal"), this, &TLayoutF::armAlignHorizontal);
@@ -379,14 +379,12 @@ void TLayoutF::buildMenus() {
         menu->addAction(QStringLiteral("Maximale &Breite"), this, [this] { sameSize(SizeRule::MaxWidth); });
         menu->addAction(QStringLiteral("M&inimale Höhe"), this, [this] { sameSize(SizeRule::MinHeight); });
         menu->addAction(QStringLiteral("Maximale &Höhe"), this, [this] { sameSize(SizeRule::MaxHeight); });
-        menu->addAction(background ? QStringLiteral("Gleicher Abstand &vertikal")
-                                   : QStringLiteral("GleicherAbstand &vertikal"),
-                        this, [this] { equalSpacing(Axis::Vertical); });
-        menu->addAction(background ? QStringLiteral("Gleicher Abstand hori&zontal")
-                                   : QStringLiteral("GleicherAbstand hori&zontal"),
-                        this, [this] { equalSpacing(Axis::Horizontal); });
+        menu->addAction(QStringLiteral("Gleicher Abstand &vertikal"), this,
+                        [this] { equalSpacing(Axis::Vertical); });
+        menu->addAction(QStringLiteral("Gleicher Abstand hori&zontal"), this,
+                        [this] { equalSpacing(Axis::Horizontal); });
     };
-    arrange(bar->addMenu(QStringLiteral("&Positionierung")), false);
+    arrange(bar->addMenu(QStringLiteral("&Positionierung")));
     viewMenu_ = bar->addMenu(QStringLiteral("&Ansicht"));
     QMenu* settings = bar->addMenu(QStringLiteral("&Einstellungen"));
     settings->addAction(QStringLiteral("&Bildschirmgrösse Visualisierung"), this, &TLayoutF::screenSizeCommand);
@@ -403,7 +401,7 @@ void TLayoutF::buildMenus() {
     backMenu_ = new QMenu(this);
     backMenu_->addAction(QStringLiteral("Markierung &entfernen"), this, &TLayoutF::CancelAction);
     backMenu_->addAction(QStringLiteral("A&lles markieren"), this, &TLayoutF::markAll);
-    arrange(backMenu_, true);
+    arrange(backMenu_);
 
     objMenu_ = new QMenu(this);
     objMenu_->setProperty("objIdx", -1);

@@ -73,7 +73,7 @@ ListViewDefF::ListViewDefF(ProjectModel& m, FrameColourHook chooseColour, FrameF
     auto* upBt = new QPushButton(QStringLiteral("▲"), this);
     auto* downBt = new QPushButton(QStringLiteral("▼"), this);
     auto* okBt = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancelBt = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancelBt = new QPushButton(QStringLiteral("Abbrechen"), this);
 
     auto* top = new QGridLayout;
     const std::pair<const char16_t*, QSpinBox*> labelled[] = {

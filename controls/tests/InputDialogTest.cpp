@@ -74,6 +74,18 @@ TEST_F(InputDialogTest, KindsGiveTheFieldItsModeAndLength) {
     EXPECT_EQ(field(dialog)->mode(), 0);
 }
 
+TEST_F(InputDialogTest, AStartTextIsNoTypingError) {
+    // A proposed module name with a blank: the field drops it, the status line stays quiet.
+    TEingabeF::Request request;
+    request.InpArt = 31;
+    request.InpStr = "Schaltaktor 1";
+    dialog.Init(request);
+    dialog.show();
+    EXPECT_EQ(statusBar(dialog)->currentMessage(), "");
+    TypeChar(field(dialog), u' ');
+    EXPECT_EQ(statusBar(dialog)->currentMessage(), TEingabeF::invalidObjectNameText());
+}
+
 TEST_F(InputDialogTest, ObjectNameKindExplainsTheRejectedCharacter) {
     TEingabeF::Request request;
     request.InpArt = 31;

@@ -68,7 +68,7 @@ protected:
         registration = std::make_unique<TPeerRegistration>(*peers, model);
         imports = std::make_unique<TPeerImportRequests>(*peers);
         programs = std::make_unique<TInterfacePrograms>(*peers, model, settings);
-        ASSERT_TRUE(peers->library().loaded());
+        ASSERT_TRUE(peers->libraryLoaded());
         QObject::connect(peers.get(), &TPeerService::deviceEvents, [this](const QList<EventRecord>& records) {
             events << records;
             for (const EventRecord& record : records)

@@ -14,6 +14,8 @@ struct PeerServiceTestAccess {
     static void setProgramStartPause(TInterfacePrograms& s, int ms) { s.programStartPauseMs_ = ms; }
     // How long a peer call may take before it counts as failed (ms).
     static void setPeerDeadline(TPeerService& s, int ms) { s.peerDeadlineMs_ = ms; }
+    // The library itself (its call times), which only the peer floor reaches.
+    static SkervilLibrary& library(TPeerService& s) { return s.library(); }
     static bool pcBidCosRegistered(const TPeerRegistration& s) { return s.pcBidCosRegistered_; }
     static bool fhz2000StartedHere(const TInterfacePrograms& s) { return s.fhz2000_.startedHere; }
 };

@@ -112,7 +112,7 @@ protected:
     // Peer calls end only by "Abbruch" (no deadline, no library limit).
     void onlyCancelEndsPeerCalls() {
         PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
-        peers->library().SetCallTimeouts(600000, 600000);
+        PeerServiceTestAccess::library(*peers).SetCallTimeouts(600000, 600000);
     }
     // Once the cancel window shows: its text into shown, its picture as shot, then "Abbruch".
     void cancelOnceShown(QWidget& editor, QString& shown, const QString& shot) {
@@ -127,7 +127,7 @@ protected:
     // Ends the peer that never answered; the calls given up end with it, and
     // their late end shows nothing.
     template <typename Peer> void endSilentPeer(std::unique_ptr<Peer> peer) {
-        peers->library().SetCallTimeouts(0, 0);
+        PeerServiceTestAccess::library(*peers).SetCallTimeouts(0, 0);
         peer.reset();
         EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));
         QElapsedTimer settle;

@@ -60,9 +60,11 @@ TEST_F(ClientE2eTest, SignsOnAndListsTheViews) {
     client->action(QStringLiteral("PgmInfoMp"))->trigger();
     dialogs.expectMessage(QStringLiteral("lumara-update-missing"));
     client->action(QStringLiteral("UpdateMp"))->trigger();
-    EXPECT_EQ(dialogs.messages,
-              (QStringList{QStringLiteral("Name des aktuellen Programms: Testhaus vom 01.02.2020."),
-                           QStringLiteral("Datei QuintorUniUpdate.exe nicht gefunden")}));
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages[0], QStringLiteral("Name des aktuellen Programms: Testhaus vom 01.02.2020."));
+    EXPECT_TRUE(dialogs.messages[1].startsWith(
+        QStringLiteral("Das Aktualisierungsprogramm QuintorUniUpdate wurde im Programmordner ")))
+        << dialogs.messages[1].toStdString();
 
     // closing signs off and stores the settings
     closeClient();

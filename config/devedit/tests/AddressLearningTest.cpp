@@ -271,6 +271,38 @@ TEST_F(AddressLearningTest, EnOceanLearningCutByTheGatewaysEndBindsNothing) {
     }
 }
 
+// The wait names the gateway it listens through and notices its end: the
+// learning ends with a message naming it, not by "Abbruch" (pressed after 15 s).
+TEST_F(AddressLearningTest, AnEnOceanGatewayEndedMidWaitEndsTheWaitNamingIt) {
+    ASSERT_NO_FATAL_FAILURE(startEnoGateway());
+    PPSModul module = addModule(QStringLiteral("Wippe"), 6500, 2, 14000);
+    for (const PDevice& dev : module->DeviceList)
+        dev->ValueType = QStringLiteral("F6");
+    TBinSensorFS20F editor(services);
+    editor.Init({.module = module, .modId = module->ModID});
+    editor.show();
+    editor.SelectCell(1, 1);
+    child<QComboBox>(editor, "InterfCB")->setCurrentIndex(0);
+    QElapsedTimer ended;
+    whenWaiting(editor, [&] {
+        EXPECT_EQ(child<QLabel>(*cancelWindow(editor), "TextLb")->text(),
+                  QStringLiteral("Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls\n"
+                                 "(über das Gateway Eno, 127.0.0.1)"));
+        enoGateway.reset();
+        ended.start();
+    });
+    cancelAfterTimeout(editor);
+    press(editor, "RecAdrBt");
+    const qint64 toldAfter = ended.elapsed();
+    EXPECT_EQ(prompts.messages,
+              QStringList(QStringLiteral("Das Gateway Eno (127.0.0.1) antwortet nicht mehr, das "
+                                         "Warten auf die Adresse wurde beendet.")));
+    EXPECT_FALSE(cancelWindow(editor)->isVisible());
+    EXPECT_TRUE(child<QPushButton>(editor, "RecAdrBt")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
+    RecordProperty("toldAfterMs", static_cast<int>(toldAfter));
+}
+
 TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {
     installFhzProgram(QStringLiteral("Ambrel2"));
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));

@@ -40,9 +40,11 @@ TEST(HueReplies, RegistrationAndTestReplies) {
     const QByteArray request = HueRegistrationRequest("127.0.0.1");
     EXPECT_EQ(request, "POST /api HTTP/1.1\r\nHost:127.0.0.1\r\nContent-Length: 37\r\n\r\n"
                        "{\"devicetype\":\"Tovarin#ZephKambrell\"}\r\n");
-    for (const char* bad : {"a b", "a/b", "a\rb", "a\nb", ""})
+    for (const char* bad : {"a b", "a/b", "a\rb", "a\nb"})
         EXPECT_TRUE(HueTestRequest(bad, "127.0.0.1").isEmpty()) << bad;
     EXPECT_EQ(HueTestRequest("k1", "h"), "GET /api/k1/lights HTTP/1.1 \r\nHost: h\r\n\r\n");
+    // No key yet: the bridge is asked all the same and says so itself.
+    EXPECT_EQ(HueTestRequest("", "h"), "GET /api//lights HTTP/1.1 \r\nHost: h\r\n\r\n");
 }
 
 } // namespace

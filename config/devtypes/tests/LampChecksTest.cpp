@@ -27,9 +27,9 @@ TEST(LampChecks, HueEntryFaultsInTheOrderShown) {
         {"1.2.3.4", key.left(32), {}},
         {"1.2.3.", key, {kHueAddress}},
         {"127.0.0.1", key.left(31), {kHueNoKey}},
-        {"127.0.0.1", "", {kHueNoKey, kHueKeyRefused}},
+        {"127.0.0.1", "", {kHueNoKey}},
         {"127.0.0.1", key + "/../x", {kHueKeyRefused}},
-        {"", "", {kHueAddress, kHueNoKey, kHueKeyRefused}},
+        {"", "", {kHueAddress, kHueNoKey}},
         {"", "a b", {kHueAddress, kHueNoKey, kHueKeyRefused}},
     };
     for (const Case& c : cases)

@@ -338,14 +338,14 @@ TEST_F(LampExchangeTest, EntryFaultsComeBeforeTheExchange) {
     prompts.messages.clear();
     model.HdwInterfList.object(0)->HdwAddr.clear();
     importHue(0);
-    EXPECT_EQ(prompts.messages, HueEntryFaults(u"127.1"_s, QString()));
+    EXPECT_EQ(prompts.messages, HueEntryFaults(u"127.1"_s, QString()) << u"unauthorized user"_s);
     prompts.messages.clear();
     importLightify(1);
     EXPECT_EQ(prompts.messages, LightifyEntryFaults(u"127.1"_s));
     EXPECT_EQ(moduleNames(), QStringList({u"Flur"_s}));
     QFile log(path(u"sim.log"_s));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll().count("GET /api/"), 1);
+    EXPECT_EQ(log.readAll().count("GET /api/"), 2); // the bridge is asked without a key too
 }
 
 TEST_F(LampExchangeTest, AGatewayThatRefusesIsReported) {
@@ -360,7 +360,8 @@ TEST_F(LampExchangeTest, AGatewayThatRefusesIsReported) {
 }
 
 // A gateway that accepts and never answers: each exchange ends once its time is
-// over, imports nothing and says nothing (as an empty reply).
+// over and imports nothing; the Hue bridge's silence is told by name (a Lightify
+// gateway's reply is not looked at).
 TEST_F(LampExchangeTest, SilentGatewaysEndTheImportWithNothing) {
     SilentListener silent;
     ASSERT_GT(silent.port(), 0);
@@ -369,9 +370,10 @@ TEST_F(LampExchangeTest, SilentGatewaysEndTheImportWithNothing) {
     QElapsedTimer clock;
     clock.start();
     importHue(0);
-    EXPECT_GE(clock.elapsed(), 4000); // the reply's time (5 s from the request) was waited out
+    EXPECT_GE(clock.elapsed(), 2500); // the reply's time (3 s from the request) was waited out
+    RecordProperty("hueToldAfterMs", static_cast<int>(clock.elapsed()));
     importLightify(1);
-    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(prompts.messages, QStringList(HueNoReplyText(model.HdwInterfList.text(0), u"127.0.0.1"_s)));
     EXPECT_EQ(model.ModulList.count(), 0);
 }
 

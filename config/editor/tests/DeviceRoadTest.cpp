@@ -23,6 +23,7 @@
 #include "config/run/RunController.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/SilentListener.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/ListTexts.h"
 #include "testsupport/qt/SimPeers.h"
@@ -611,7 +612,7 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
 TEST_F(DeviceRoad, ASilentCentralIsReportedAtTheImportsEnd) {
     SilentListener script(TestPort(8181)), radio(TestPort(2001));
     ASSERT_TRUE(script.port() && radio.port());
-    program->Peers->library().SetCallTimeouts(1000, 1000);
+    PeerServiceTestAccess::library(*program->Peers).SetCallTimeouts(1000, 1000);
     auto* entry = new THdwInterface;
     entry->Name = u"GatewayStumm"_s;
     entry->IType = 801;
@@ -640,7 +641,7 @@ TEST_F(DeviceRoad, ASilentCentralIsReportedAtTheImportsEnd) {
         QStringList{TPeerImportRequests::namesNotReadText() +
                     u"\n\nDie Geräteliste von localhost (Port 2001) wurde nicht gelesen: keine Antwort."_s});
     EXPECT_TRUE(model.ModulList.isEmpty());
-    program->Peers->library().SetCallTimeouts(0, 0);
+    PeerServiceTestAccess::library(*program->Peers).SetCallTimeouts(0, 0);
 }
 
 // EnOcean: both shipped types added by hand at the gateway (SimEnocean), the key

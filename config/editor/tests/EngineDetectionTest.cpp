@@ -8,6 +8,7 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/peers/PeerService.h"
 #include "testsupport/ServedEngineFixture.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -131,8 +132,8 @@ TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
         s.FirstRun = false;
     });
     program = std::make_unique<QuintordeskProgram>(model, settings);
-    ASSERT_TRUE(program->Peers->library().loaded());
-    program->Peers->library().SetCallTimeouts(300, 500);
+    ASSERT_TRUE(program->Peers->libraryLoaded());
+    PeerServiceTestAccess::library(*program->Peers).SetCallTimeouts(300, 500);
     MainFTestAccess::setKeyWindowRounds(*main(), 1);
     ui().ATimer->stop();
     MainFTestAccess::tick(*main()); // the start-up step ends while the engine is still being asked
@@ -144,7 +145,7 @@ TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
     waitForEngineProbe();
     EXPECT_FALSE(main()->PCUlmoActive());
     EXPECT_EQ(ui().WizardMp->text(), "C&ompilieren und starten");
-    program->Peers->library().SetCallTimeouts(0, 0);
+    PeerServiceTestAccess::library(*program->Peers).SetCallTimeouts(0, 0);
 }
 
 TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
@@ -158,7 +159,7 @@ TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
     ASSERT_GE(script.messages.size(), 1);
     EXPECT_EQ(script.messages[0],
               "Schwerer Fehler. DLL " + programDir + "/libSkervil.so nicht gefunden. Programm bitte beenden");
-    EXPECT_FALSE(program->Peers->library().loaded());
+    EXPECT_FALSE(program->Peers->libraryLoaded());
     EXPECT_EQ(ui().WizardMp->text(), "C&ompilieren und starten");
     EXPECT_FALSE(main()->PCUlmoActive());
     char buffer[128] = {};

@@ -313,7 +313,7 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
         {"Ansichteneditor/Objekt/Objekt aus Ansicht entfernen", {"nimmt das Objekt aus der Ansicht", {}}},
         {"Module/Hilfe", {"keine Hilfetexte (README: What it does not do yet)", {}}},
         {"Module/OK", {"schliesst das Fenster", [this] { return !program->ModulAuswF->isVisible(); }}},
-        {"Module/Alle Module reseten", {"markiert alle Module für den nächsten Import", {}}},
+        {"Module/Alle Module zurücksetzen", {"markiert alle Module für den nächsten Import", {}}},
         {"Hardware/FHZ/Neu", {"zeigt die Eingabe einer FHZ-Schnittstelle", {}}},
         {"Hardware/FHZ/OK", {"übernimmt die leere Eingabe nicht", {}}},
         {"Hardware/FHZ/Stoppen", {"kein Schnittstellenprogramm gestartet", {}}},
@@ -323,8 +323,8 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
     };
     // The arranging commands act on the marked objects or wait for the next press.
     for (const char* command : {"Verschieben", "Ausrichten vertikal", "Ausrichten horizontal", "Minimale Breite",
-                                "Maximale Breite", "Minimale Höhe", "Maximale Höhe", "GleicherAbstand vertikal",
-                                "GleicherAbstand horizontal"})
+                                "Maximale Breite", "Minimale Höhe", "Maximale Höhe", "Gleicher Abstand vertikal",
+                                "Gleicher Abstand horizontal"})
         expectations[QStringLiteral("Ansichteneditor/Positionierung/") + QString::fromUtf8(command)] = {
             QStringLiteral("ordnet die markierten Objekte an oder wartet auf den nächsten Klick"), {}};
 

@@ -214,7 +214,8 @@ TEST_F(RunWiringTest, APortHolderThatNeverAnswersIsReportedAsSoonAsTheEngineEnds
     model.EinstData.PortDravx = holder.port();
     RunControllerTestAccess::pauses(*run).engineCallLimit = 600000;
     RunControllerTestAccess::pauses(*run).engineAnswerLimit = 600000;
-    program->Peers->library().SetCallTimeouts(600000, 600000); // only our engine's end may end the wait
+    PeerServiceTestAccess::library(*program->Peers)
+        .SetCallTimeouts(600000, 600000); // only our engine's end may end the wait
     TMainF& w = *main();
     w.show();
     QStringList status;
@@ -238,7 +239,7 @@ TEST_F(RunWiringTest, APortHolderThatNeverAnswersIsReportedAsSoonAsTheEngineEnds
     EXPECT_EQ(MainFControls(w).StatusPanel1->text(), status.value(1));
     EXPECT_FALSE(w.PCUlmoActive());
     Picture(w, "run-main-port-taken");
-    program->Peers->library().SetCallTimeouts(0, 0);
+    PeerServiceTestAccess::library(*program->Peers).SetCallTimeouts(0, 0);
     holder.close();
     QElapsedTimer clock;
     clock.start();
@@ -263,7 +264,7 @@ TEST_F(RunWiringTest, ClosingWithASilentGatewayShowsItAndEndsAtTheLimit) {
     PeerServiceTestAccess::setPeerDeadline(*program->Peers, 600000);
     TMainF& w = *main();
     MainFTestAccess::setUnregisterGrace(w, 600000); // only the close's own limit ends the wait
-    program->Peers->library().SetCallTimeouts(600000, 600000);
+    PeerServiceTestAccess::library(*program->Peers).SetCallTimeouts(600000, 600000);
     w.show();
     bool closed = false;
     QObject::connect(&w, &TMainF::closed, [&] { closed = true; });
@@ -279,7 +280,7 @@ TEST_F(RunWiringTest, ClosingWithASilentGatewayShowsItAndEndsAtTheLimit) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(entry->Connected);
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
-    program->Peers->library().SetCallTimeouts(0, 0);
+    PeerServiceTestAccess::library(*program->Peers).SetCallTimeouts(0, 0);
     gateway.close();
     QElapsedTimer clock;
     clock.start();

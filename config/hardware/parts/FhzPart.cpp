@@ -325,6 +325,13 @@ bool THdwFhzPart::bidCosRunning() const {
 }
 
 bool THdwFhzPart::startBidCos() {
+    if (programs_.bidCos().state() == TBidCosState::NotNamed) {
+        emit message(MessageKind::Warning,
+                     QStringLiteral("Der Bidcos-Service kann nicht gestartet werden: es ist kein Programm "
+                                    "eingetragen (BIDCOSPGM, mit seinen Argumenten in BIDCOSARGS, unter "
+                                    "[INITALL] in Quintorix.ini)."));
+        return false;
+    }
     if (!programs_.bidCos().start()) {
         emit message(MessageKind::Warning, QStringLiteral("Fehler beim Starten des Bidcos-Services"));
         return false;

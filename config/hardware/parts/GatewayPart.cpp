@@ -336,13 +336,15 @@ void THdwGatewayPart::testHueBridge(int index) {
         [host = gateway.IPAdr, port = PeerPort(80), request] {
             return Exchange(host, port, request, 1000, 5000);
         },
-        [this, name](std::optional<std::optional<QByteArray>> reply) {
+        [this, name, address = gateway.IPAdr](std::optional<std::optional<QByteArray>> reply) {
             if (!reply || !*reply) {
                 emit message(MessageKind::Error, HueBridgeNotFoundText());
                 return;
             }
             const HueAnswer answer = ReadHueTestReply(**reply);
-            if (answer.kind == HueAnswer::Kind::Ok)
+            if (answer.kind == HueAnswer::Kind::NoReply)
+                emit message(MessageKind::Error, HueNoReplyText(name, address));
+            else if (answer.kind == HueAnswer::Kind::Ok)
                 emit message(MessageKind::Information,
                              QStringLiteral("Verbindung zum Gateway ") + name + QStringLiteral(" ist ok."));
             else if (answer.kind == HueAnswer::Kind::Error)
@@ -395,7 +397,7 @@ void THdwGatewayPart::hueKeyArrived(const HueAnswer& answer) {
         emit message(
             MessageKind::Information,
             QStringLiteral("Keine Antwort von der Hue Bridge innerhalb von 5 Sekunden empfangen, bitte "
-                           "versuchen Sie es nochmal einmal und prüfen ggfs. die korrekte "
+                           "versuchen Sie es noch einmal und prüfen ggfs. die korrekte "
                            "Netzwerkverbindung."));
         break;
     case HueAnswer::Kind::Error:

@@ -10,7 +10,7 @@ THdwCalls::~THdwCalls() {
 }
 
 QString THdwCalls::libraryError() const {
-    return peers_.library().loaded() ? QString() : peers_.libraryError();
+    return peers_.libraryLoaded() ? QString() : peers_.libraryError();
 }
 
 void THdwCalls::started(quint64 id, THdwCommand command, bool background, const QString& what) {

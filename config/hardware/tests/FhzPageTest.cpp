@@ -90,8 +90,13 @@ TEST_F(FhzPageTest, AProgramAnsweringOnItsPortCountsAsRunning) {
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     hardware->show();
     hardware->showPage("FHZ");
-    (void)QTest::qWaitFor([&] { return !child<QPushButton>("StartFHZ2000Bt")->isEnabled(); }, 10000);
+    // Until the program's answer: a state that says so, and neither button usable.
+    EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "wird geprüft …");
+    EXPECT_FALSE(child<QPushButton>("StartFHZ2000Bt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("StopFHZ2000Bt")->isEnabled());
+    (void)QTest::qWaitFor([&] { return child<QPushButton>("StopFHZ2000Bt")->isEnabled(); }, 10000);
     EXPECT_NE(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
+    EXPECT_NE(child<QLabel>("FHZ2000ServicePn")->text(), "wird geprüft …");
     EXPECT_FALSE(child<QPushButton>("StartFHZ2000Bt")->isEnabled());
     EXPECT_TRUE(programs->start(TFhzProgram::Fhz2000)); // already running: success, nothing started
     EXPECT_FALSE(programs->running(TFhzProgram::Fhz2000));

@@ -7,6 +7,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,7 +212,7 @@ TEST_F(GatewayPageTest, ASilentCentralDoesNotStopTheEventLoop) {
     address.sin_port = htons(static_cast<uint16_t>(TestPort(2001)));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
-    peers->library().SetCallTimeouts(1000, 1000);
+    PeerServiceTestAccess::library(*peers).SetCallTimeouts(1000, 1000);
     addGateway("CCU", 10, 6000, "127.0.0.1");
     hardware->show();
     hardware->showPage("Gateways");
@@ -335,13 +336,15 @@ TEST_F(GatewayPageTest, LampEntryFaultsComeBeforeTheConnectionTest) {
     bridge->HdwAddr.clear();
     click("TestConnectBt");
     ASSERT_TRUE(callsDone());
-    EXPECT_EQ(prompts.messages, HueEntryFaults("127.1", ""));
+    // Without a key: the one true fault, then the bridge's own answer.
+    EXPECT_EQ(prompts.messages, HueEntryFaults("127.1", "") << "unauthorized user");
+    EXPECT_EQ(HueEntryFaults("127.1", "").filter("unzulässige Zeichen").size(), 0);
     prompts.messages.clear();
     select("InterfLB", 1);
     click("TestConnectBt");
     ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages, LightifyEntryFaults("127.1") << "Verbindung zum Gateway Licht ist ok.");
-    EXPECT_EQ(LogLines(log).filter(" http GET").size(), 1);
+    EXPECT_EQ(LogLines(log).filter(" http GET").size(), 2);
     hardware->hide();
 }
 

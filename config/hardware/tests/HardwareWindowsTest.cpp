@@ -53,7 +53,7 @@ TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
     {
         TestPeerFloor windowPeers(model, settings);
         THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
-        EXPECT_FALSE(windowPeers.core.library().loaded());
+        EXPECT_FALSE(windowPeers.core.libraryLoaded());
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(prompts.messages[0], "Schwerer Fehler. DLL " + folder.path() +
                                            "/libSkervil.so nicht gefunden. Programm bitte beenden");
@@ -73,7 +73,7 @@ TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
     settings.ProgramDir = HA_BIN_DIR;
     TestPeerFloor loadedPeers(model, settings);
     THdwInterfacesF loaded(model, settings, loadedPeers.core, loadedPeers.programs);
-    EXPECT_TRUE(loadedPeers.core.library().loaded());
+    EXPECT_TRUE(loadedPeers.core.libraryLoaded());
     EXPECT_EQ(prompts.messages.size(), 2);
 }
 
@@ -230,7 +230,7 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
     settings.ProgramDir = HA_BIN_DIR;
     TestPeerFloor windowPeers(model, settings);
     THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
-    ASSERT_TRUE(windowPeers.core.library().loaded());
+    ASSERT_TRUE(windowPeers.core.libraryLoaded());
     PeerServiceTestAccess::setRegisterPause(windowPeers.registration, 1);
     model.EinstData.IPAdrOwn = "127.0.0.1";
     model.EinstData.PortOwn = 3101;

@@ -7,6 +7,7 @@
 
 #include "common/qt/PeerCall.h"
 #include "config/model/SharedHelpers.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QLabel>
 #include <QTcpServer>
@@ -113,7 +114,7 @@ TEST_F(PeerWaitTest, ClosingTheWindowGivesTheWaitingTestUp) {
 // up shows nothing.
 TEST_F(PeerWaitTest, GatewayTestAtASilentGatewayShowsTheWaitAndCanBeCancelled) {
     PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
-    peers->library().SetCallTimeouts(600000, 600000);
+    PeerServiceTestAccess::library(*peers).SetCallTimeouts(600000, 600000);
     auto gateway = std::make_unique<SilentListener>(TestPort(2001));
     ASSERT_TRUE(gateway->port());
     addGateway("GatewayStumm", 10, 6000, "127.0.0.1");
@@ -138,7 +139,7 @@ TEST_F(PeerWaitTest, GatewayTestAtASilentGatewayShowsTheWaitAndCanBeCancelled) {
     EXPECT_EQ(hardware->cursor().shape(), Qt::ArrowCursor);
 
     // The given-up call ends with the gateway; its failure is not shown.
-    peers->library().SetCallTimeouts(0, 0);
+    PeerServiceTestAccess::library(*peers).SetCallTimeouts(0, 0);
     gateway.reset();
     EXPECT_TRUE(QTest::qWaitFor([] { return TPeerCall::givenUpPending() == 0; }, 30000));
     QTest::qWait(100);

@@ -4,6 +4,7 @@
 #include "config/hardware/tests/HardwareFixture.h"
 
 #include "testsupport/RawPush.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QRegularExpression>
 
@@ -148,7 +149,7 @@ TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
     ASSERT_EQ(calls.size(), 3u);
     const std::string token = calls[0].callback.section(u'/', -1).toStdString();
 
-    SkervilLibrary& library = peers->library();
+    SkervilLibrary& library = PeerServiceTestAccess::library(*peers);
     const int refusedBefore = library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
     const int own = model.EinstData.PortOwn;
     const std::string xml = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n";

@@ -8,6 +8,7 @@
 #include "testsupport/windows/ShippedModules.h"
 
 #include "common/qt/PeerCall.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -210,7 +211,7 @@ TEST_F(KeyLearningTest, WithoutAGatewayChosenItSaysSo) {
 // error, the editor usable again.
 TEST_F(KeyLearningTest, LearningAtASilentGatewayShowsTheWaitAndCanBeCancelled) {
     PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
-    peers->library().SetCallTimeouts(600000, 600000); // only "Abbruch" ends the wait
+    PeerServiceTestAccess::library(*peers).SetCallTimeouts(600000, 600000); // only "Abbruch" ends the wait
     // The gateway's ports: they accept and never answer.
     auto wired = std::make_unique<SilentListener>(TestPort(2000));
     auto radio = std::make_unique<SilentListener>(TestPort(2001));
@@ -234,7 +235,7 @@ TEST_F(KeyLearningTest, LearningAtASilentGatewayShowsTheWaitAndCanBeCancelled) {
     EXPECT_TRUE(editor->statusText().isEmpty());
     for (const char* name : {"RecAdrBt", "RegisterButtonBt", "OKBtn"})
         EXPECT_TRUE(child<QPushButton>(*editor, name)->isEnabled()) << name;
-    peers->library().SetCallTimeouts(0, 0);
+    PeerServiceTestAccess::library(*peers).SetCallTimeouts(0, 0);
     for (auto* port : {&wired, &radio, &ip})
         port->reset(); // the calls given up end with the gateway
     EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));

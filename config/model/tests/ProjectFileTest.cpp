@@ -26,18 +26,6 @@ namespace quintor {
 
 namespace {
 
-// The plain lines of a scrambled file, LF-ended.
-std::string descrambled(const QByteArray& bytes) {
-    std::vector<std::string> lines = SplitFileLines(std::string_view(bytes.constData(), size_t(bytes.size())));
-    const auto key = ScrambleKeyFromHeader(lines.front());
-    std::string out;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        DescrambleLine(*key, lines[i]);
-        out += lines[i] + '\n';
-    }
-    return out;
-}
-
 class ProjectFile : public ::testing::Test {
 protected:
     ProjectFile() {

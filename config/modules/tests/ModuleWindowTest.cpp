@@ -260,6 +260,34 @@ TEST_F(ModuleWindowTest, AbbruchWhileAListIsReadLeavesTheProjectAsItWas) {
     EXPECT_FALSE(cancel->isVisible());
 }
 
+// The wait for a lamp gateway's lights has its "Abbruch": the exchange is dropped
+// (its context goes), the gateway's lamps are left out, and the report says so.
+TEST_F(ModuleWindowTest, AbbruchWhileALampGatewayIsAskedLeavesItsLampsOut) {
+    addGateway("Hue", 500, "127.0.0.1");
+    selectGateway(0);
+    QPointer<QObject> exchange;
+    DeviceTypeServices types;
+    types.importLamps = [&exchange](int, QObject* context, std::function<void()>) { exchange = context; };
+    window->setDeviceTypeServices(types);
+    window->show();
+    QSignalSpy finished(window.get(), &TModulAuswF::importFinished);
+    click("GetCentDevBt");
+    ASSERT_TRUE(WaitUntil([&] { return !exchange.isNull(); }, 30000));
+    EXPECT_EQ(child<QLabel>("ImportStatusLb")->text(),
+              QString::fromUtf8("Die Lampen von Hue werden gelesen …"));
+    QPushButton* cancel = child<QPushButton>("ImportCancelBt");
+    ASSERT_TRUE(cancel->isVisible() && cancel->isEnabled());
+    picture("import-lamps");
+    click("ImportCancelBt");
+    EXPECT_TRUE(exchange.isNull());
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(ask.messages,
+              QStringList(QString::fromUtf8("Das Lesen der Lampen von Hue wurde abgebrochen; von "
+                                            "ihm wurde nichts übernommen.")));
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_TRUE(child<QPushButton>("GetCentDevBt")->isEnabled());
+}
+
 TEST_F(ModuleWindowTest, AltVHidesTheWindow) {
     window->show();
     ASSERT_TRUE(window->isVisible());

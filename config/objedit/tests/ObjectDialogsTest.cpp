@@ -158,6 +158,19 @@ TEST_F(ObjectDialogs, ReferencesListTheMacroLinesAndOpenOneAtItsLine) {
     EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird in keinem Makro verwendet"_s);
 }
 
+TEST_F(ObjectDialogs, AViewPlacementIsNotCalledAMacro) {
+    const PPSObj light = CreateObj(m, u"Licht"_s, true, false);
+    light->Plan.push_back({.Name = u"Flur"_s});
+    TRelObjF f(m);
+    f.Init({u"Licht"_s, true});
+    f.show();
+    EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird an folgenden Stellen verwendet:"_s);
+    EXPECT_EQ(ListTexts(child<QListWidget>(f, "RelObjLB")), QStringList({u"Ansicht \"Flur\" (platziert)"_s}));
+    CreateObj(m, u"Abend"_s, true, false)->AnwList.add(u"-Licht einschalten"_s);
+    f.Init({u"Licht"_s, true});
+    EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird an folgenden Stellen verwendet:"_s);
+}
+
 TEST_F(ObjectDialogs, DeletionGoesAheadOnlyWhenUnusedOrConfirmed) {
     CreateObj(m, u"Licht"_s, true, false);
     CreateObj(m, u"Abend"_s, true, false)->AnwList.add(u"-Licht einschalten"_s);

@@ -145,7 +145,7 @@ TEST_F(PeerServiceTest, SilentAndRefusingPeersFailWithinTheDeadline) {
 // reply buffer.
 TEST_F(PeerServiceTest, LibraryCallsRunAsideAndOutliveTheirCaller) {
     PeerServiceTestAccess::setPeerDeadline(*peers, 1500);
-    peers->library().SetCallTimeouts(300, 500);
+    PeerServiceTestAccess::library(*peers).SetCallTimeouts(300, 500);
     SilentListener silent;
     ASSERT_NE(silent.port(), 0);
     auto buffer = std::make_shared<std::vector<char>>(64, '\0');
@@ -165,7 +165,7 @@ TEST_F(PeerServiceTest, LibraryCallsRunAsideAndOutliveTheirCaller) {
     ASSERT_TRUE(refused.has_value());
     EXPECT_LT(*refused, 0);
     EXPECT_FALSE(followed);
-    peers->library().SetCallTimeouts(0, 0);
+    PeerServiceTestAccess::library(*peers).SetCallTimeouts(0, 0);
 }
 
 // The unregistration when the program closes: each call is given up after its

@@ -37,7 +37,9 @@ TEST(ListingText, LinesShowTheirMessageWords) {
         {u"SYNTAX ERROR 230;OBJECT:A;ROW:1;TEXT:t;EXP:e;",
          u"SYNTAX ERROR 230;Objekt:A;Zeile :1;Text:t;Ausdruck:e; - Konstante ist hier unzulässig",
          u" - Konstante ist hier unzulässig"},
-        {u"SUCCESS", u"SUCCESS", u""},
+        {u"SUCCESS", u"Compilieren erfolgreich", u""},
+        {u" SUCCESS ", u"Compilieren erfolgreich", u""},
+        {u"INFO;TEXT:Objekt LICHT wird nicht verwendet;", u"Hinweis: Objekt LICHT wird nicht verwendet", u""},
         {u"ERROR 901;TEXT:Datei ist leer;", u"ERROR 901;Text:Datei ist leer;", u""},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/TempXdg.h"
+#include "config/model/MultiProjectBlock.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/settings/PlaceList.h"
@@ -303,6 +304,31 @@ TEST_F(SettingsWindowTest, SecurityPageStoresTheAppAccess) {
         QCoreApplication::sendEvent(label, &click);
         EXPECT_EQ(ui().AppPasswEd->echoMode(), expected);
     }
+}
+
+// Ticked, a project without gateways or mail account opened, unticked: the
+// installation's own Hue bridge with its key and its mail account are back.
+TEST_F(SettingsWindowTest, TheProjectModeBoxKeepsTheInstallationsGatewaysAndMail) {
+    const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+    auto* bridge = new THdwInterface;
+    bridge->Name = QStringLiteral("Bridge");
+    bridge->IType = 500;
+    bridge->SysID = 5000;
+    bridge->HdwAddr = key;
+    m.HdwInterfList.add(bridge->Name, bridge);
+    m.MailData.SMTPServer = QStringLiteral("smtp.haus.example");
+    for (const bool on : {true, false}) {
+        ui().PageControl1->setCurrentWidget(ui().GeneralPg);
+        ui().MultiProjModeCB->setChecked(on);
+        ui().PageControl1->setCurrentWidget(ui().ObjectsPg);
+        EXPECT_EQ(m.EinstData.MultiProjMode, on);
+        if (!on) break;
+        ClearInterfaceLists(m);
+        m.MailData = {};
+    }
+    ASSERT_EQ(m.HdwInterfList.count(), 1);
+    EXPECT_EQ(m.HdwInterfList.object(0)->HdwAddr, key);
+    EXPECT_EQ(m.MailData.SMTPServer, QStringLiteral("smtp.haus.example"));
 }
 
 TEST_F(SettingsWindowTest, DirectoriesGetADelimiterAndTheDataFolderIsMade) {

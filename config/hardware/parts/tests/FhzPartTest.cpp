@@ -145,8 +145,12 @@ TEST_F(FhzPartTest, BidCosFailuresAreWarningsAndItsStateASignal) {
     EXPECT_TRUE(told.isEmpty());
     EXPECT_FALSE(fhz->startBidCos());
     fhz->stopBidCos();
-    EXPECT_EQ(toldTexts(), (QStringList{"Fehler beim Starten des Bidcos-Services",
-                                        "Fehler beim Beenden des Bidcos-Services"}));
+    // Without its program the start says what is missing.
+    EXPECT_EQ(toldTexts(),
+              (QStringList{"Der Bidcos-Service kann nicht gestartet werden: es ist kein Programm "
+                           "eingetragen (BIDCOSPGM, mit seinen Argumenten in BIDCOSARGS, unter "
+                           "[INITALL] in Quintorix.ini).",
+                           "Fehler beim Beenden des Bidcos-Services"}));
     EXPECT_EQ(told.first().first, MessageKind::Warning);
     fhz->openBidCosConfig(true);
     EXPECT_EQ(told.size(), 4);

@@ -4,6 +4,7 @@
 
 #include "config/hardware/parts/tests/PartsFixture.h"
 
+#include "config/devtypes/LampChecks.h"
 #include "config/model/ObjectOperations.h"
 #include "testsupport/SilentListener.h"
 
@@ -151,6 +152,18 @@ TEST_F(GatewayPartTest, TheCentralTestReadsTheSerialNumberAndASilentOneIsGivenUp
     EXPECT_EQ(busyChanges,
               (QList<Busy>{{THdwCommand::TestCentral, true}, {THdwCommand::TestCentral, false}}));
     EXPECT_TRUE(told.isEmpty()); // a call given up says nothing, now or later
+}
+
+// A Hue bridge that takes the connection and never answers is named when the test gives up.
+TEST_F(GatewayPartTest, ASilentHueBridgeIsToldByName) {
+    SilentListener silent(TestPort(80));
+    ASSERT_NE(silent.port(), 0);
+    addGateway("Bridge", 500, 5000, "127.0.0.1")->HdwAddr = "0123456789abcdef0123456789abcdef";
+    choose(0);
+    gateways->testGateway();
+    EXPECT_EQ(calls->waitText(), "Warte auf Antwort vom Gateway Bridge (127.0.0.1) …");
+    ASSERT_TRUE(callsDone());
+    EXPECT_EQ(toldTexts(), QStringList{HueNoReplyText("Bridge", "127.0.0.1")});
 }
 
 // "Anmelden" while a new entry is made: the key waits for that entry's OK and

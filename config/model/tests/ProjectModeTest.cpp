@@ -1,0 +1,104 @@
+// Multi-project mode switched on and off: the installation's own gateways, FHZ
+// entries, Hue key and mail account survive a project that has none of them.
+#include "config/model/ProjectMode.h"
+#include "config/model/DefaultsFile.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/model/ProjectFileWriter.h"
+
+#include "FileBytes.h"
+#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/qt/TempXdg.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace quintor {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void addInterface(StringList<THdwInterface, true>& list, const QString& name, int type, int sysId,
+                  const QString& address) {
+    auto* entry = new THdwInterface;
+    entry->Name = name;
+    entry->IType = type;
+    entry->SysID = sysId;
+    entry->IPAdr = u"127.0.0.1"_s;
+    entry->HdwAddr = address;
+    list.add(name, entry);
+}
+
+struct Installation {
+    Installation(const TempXdgFolders& xdg, QueuedPrompts& prompts) {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        LoadSettings(m, s);
+        s.DataDir = xdg.data();
+    }
+    ProjectModel m;
+    ProgramSettings s;
+};
+
+} // namespace
+
+TEST(ProjectMode, TheInstallationsSettingsComeBackAfterAProjectWithoutThem) {
+    TempXdgFolders xdg;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
+    const QString hueKey = u"0123456789abcdef0123456789abcdef"_s;
+    const QString project = xdg.data() + u"/Haus.SPG"_s;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG"), project));
+    {
+        Installation own(xdg, prompts);
+        addInterface(own.m.HdwInterfList, u"CCU-Keller"_s, 10, 6000, {});
+        addInterface(own.m.HdwInterfList, u"Bridge"_s, 500, 5000, hueKey);
+        addInterface(own.m.FHZInterfList, u"FHZ1"_s, ITypeFHZ2000, 0, u"12345"_s);
+        own.m.MailData.SMTPServer = u"smtp.haus.example"_s;
+        own.m.MailData.SMTPServerPort = 465;
+        own.m.MailData.SSLIdx = 1;
+        own.m.MailData.Authenticate = true;
+        // Ticked before anything was saved: what the installation holds now is stored.
+        SwitchProjectMode(own.m, own.s, true);
+        ASSERT_TRUE(own.m.EinstData.MultiProjMode);
+
+        // The example home, made without the mode: no gateways, its own mail account.
+        own.m.ClearProject();
+        ASSERT_EQ(LoadProjectFile(own.m, own.s, project), LoadResult::Loaded);
+        EXPECT_EQ(own.m.HdwInterfList.count(), 0);
+        EXPECT_EQ(own.m.FHZInterfList.count(), 0);
+        EXPECT_EQ(own.m.MailData.SMTPServerPort, 0);
+        EXPECT_EQ(own.m.MailData.SSLIdx, 0);
+        EXPECT_FALSE(own.m.MailData.Authenticate);
+        // Saved as "Speichern" and the program's end save.
+        ASSERT_TRUE(SaveProjectFile(own.m, own.s, project, SaveMode::Normal));
+        ASSERT_TRUE(SaveDefaultsFile(own.m, own.s.DataDir));
+        SaveSettings(own.m, own.s);
+        const std::string saved = descrambled(readAll(project));
+        for (const char* line : {"\nSMP=0\n", "\nSSL=0\n", "\nSMA=0\n"})
+            EXPECT_NE(saved.find(line), std::string::npos) << line;
+        EXPECT_EQ(saved.find("HIF="), std::string::npos);
+    }
+    // Started again in the mode, then unticked: the installation's own are back.
+    Installation again(xdg, prompts);
+    ASSERT_TRUE(again.m.EinstData.MultiProjMode);
+    ASSERT_EQ(LoadProjectFile(again.m, again.s, project), LoadResult::Loaded);
+    SwitchProjectMode(again.m, again.s, false);
+    EXPECT_FALSE(again.m.EinstData.MultiProjMode);
+    EXPECT_EQ(again.m.HdwInterfList.texts(), QStringList({u"CCU-Keller"_s, u"Bridge"_s}));
+    ASSERT_NE(again.m.HdwInterfList.find(u"Bridge"_s), nullptr);
+    EXPECT_EQ(again.m.HdwInterfList.find(u"Bridge"_s)->HdwAddr, hueKey);
+    EXPECT_EQ(again.m.FHZInterfList.texts(), QStringList({u"FHZ1"_s}));
+    EXPECT_EQ(again.m.FHZ2000Count, 1);
+    EXPECT_EQ(again.m.MailData.SMTPServer, u"smtp.haus.example"_s);
+    EXPECT_EQ(again.m.MailData.SMTPServerPort, 465);
+    EXPECT_EQ(again.m.MailData.SSLIdx, 1);
+    EXPECT_TRUE(again.m.MailData.Authenticate);
+    // Switching off twice changes nothing.
+    again.m.HdwInterfList.removeAt(0);
+    SwitchProjectMode(again.m, again.s, false);
+    EXPECT_EQ(again.m.HdwInterfList.count(), 1);
+}
+
+} // namespace quintor
