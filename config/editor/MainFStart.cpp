@@ -193,7 +193,7 @@ void TMainF::finishStart() {
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         ProjNamLb->setText(model_.ProjectName);
         if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
-        projectFiles_.followLock();
+        projectFiles_.fileTaken();
         CheckProjectPassword();
     }
     if (model_.ObjList.isEmpty()) CreateClockObj(model_);
