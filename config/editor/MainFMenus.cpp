@@ -165,6 +165,7 @@ void TMainF::showEngineActive(bool active) {
     WizardBt->setVisible(!active);
     EndUlmoBt->setVisible(active);
     ActivePn->setVisible(active);
+    SetWizardCaption();
 }
 
 void TMainF::setToolBarEnabled(bool enabled) {

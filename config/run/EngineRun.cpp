@@ -294,8 +294,8 @@ QString TRunController::otherEngineText(const PortHolder& holder) const {
 }
 
 QString TRunController::StopOtherQuestion(const QString& engineText) {
-    return engineText + u'.' + u'\n' + QStringLiteral("Dieses Quintordesk hat sie nicht gestartet.") + u'\n' +
-           QStringLiteral("Soll sie trotzdem beendet werden?");
+    return engineText + u'.' + u'\n' + QStringLiteral("Nicht von diesem Quintordesk gestartet.") + u'\n' +
+           QStringLiteral("Trotzdem beenden?");
 }
 
 bool TRunController::runsThisProject(const PortHolder& holder, QString* why) {
