@@ -184,6 +184,7 @@ void TMainF::showTransferBusy(bool busy, const QString& status) {
 
 void TMainF::showStatus(const QString& text) {
     StatusPanel1->setText(text);
+    StatusPanel1->setToolTip(text); // the whole line where the narrow window cuts it
 }
 
 void TMainF::setRunCommandsEnabled(bool enabled) {

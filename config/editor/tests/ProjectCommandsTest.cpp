@@ -459,7 +459,13 @@ TEST_F(ProjectCommandsTest, CommandsOfLaterWindowsWaitDisabledUntilTheirHookIsSe
 }
 
 TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswered) {
-    storeSettings([](ProjectModel& m, ProgramSettings& s) {
+    // The last project, loaded at the start: the autostart runs it (with no project
+    // loaded there would be nothing to start).
+    QDir().mkpath(dataDir());
+    const QString file = dataDir() + "/Haus.SPG";
+    ASSERT_TRUE(QFile::copy(HA_SOURCE_DIR "/examples/home/Haus.SPG", file));
+    storeSettings([&file](ProjectModel& m, ProgramSettings& s) {
+        m.ProjectFileName = file;
         m.EinstData.CentTypeName = "PC";
         m.EinstData.IPDravx = "127.0.0.1";
         m.EinstData.PortDravx = 1; // nothing answers there
