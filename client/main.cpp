@@ -4,6 +4,7 @@
 #include "client/SingleInstance.h"
 #include "client/model/ClientSettings.h"
 
+#include "common/qt/ClientInstance.h"
 #include "common/qt/EndSignals.h"
 #include "common/qt/ProgramOptions.h"
 #include "common/qt/QtTranslations.h"
@@ -45,9 +46,7 @@ int main(int argc, char* argv[]) {
     const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QApplication::setApplicationName(title);
     // one client per user and settings folder
-    const QByteArray folder = QCryptographicHash::hash(SettingsKey::userFolder().toUtf8(), QCryptographicHash::Sha1);
-    SingleInstance instance(title + u'-' + QString::number(::getuid()) + u'-' +
-                            QString::fromLatin1(folder.toHex().left(12)));
+    SingleInstance instance(ClientInstanceName(title));
     std::unique_ptr<TLumaraMainF> window;
     QObject::connect(&instance, &SingleInstance::otherRunning, &app, [] { QCoreApplication::exit(0); });
     QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance, &address, &expectedEngineFile] {

@@ -5,9 +5,12 @@
 #include <QFileInfo>
 
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -99,13 +102,11 @@ QString PortHolder::description() const {
     return QStringLiteral("das Programm „%1“ (Prozess %2)").arg(program).arg(pid);
 }
 
-PortHolder FindPortHolder(int port) {
-    PortHolder holder;
-    const std::set<unsigned long> inodes = ListeningInodes(port, &holder.tablesRead);
-    holder.listening = !inodes.empty();
-    if (!holder.listening) return holder;
-    holder.pid = ProcessOfSockets(inodes);
-    if (holder.pid <= 0) return holder;
+namespace {
+
+// The holder's program and engine file, from its process folder.
+void DescribeProcess(PortHolder& holder) {
+    if (holder.pid <= 0) return;
     const QString folder = ProcessFolder(holder.pid);
     const QString exe = QFileInfo(folder + QStringLiteral("exe")).symLinkTarget();
     if (!exe.isEmpty()) holder.program = QFileInfo(exe).fileName();
@@ -124,6 +125,39 @@ PortHolder FindPortHolder(int port) {
             break;
         }
     }
+}
+
+} // namespace
+
+PortHolder FindPortHolder(int port) {
+    PortHolder holder;
+    const std::set<unsigned long> inodes = ListeningInodes(port, &holder.tablesRead);
+    holder.listening = !inodes.empty();
+    if (!holder.listening) return holder;
+    holder.pid = ProcessOfSockets(inodes);
+    DescribeProcess(holder);
     return holder;
 }
 
+PortHolder FindLocalSocketHolder(const QString& path) {
+    // The kernel names the process that listens there to whoever connects: a
+    // connect to a listening local socket completes at once, without its accept.
+    PortHolder holder;
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path) return holder;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return holder;
+    holder.tablesRead = true;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        holder.listening = true;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0) holder.pid = peer.pid;
+    }
+    ::close(fd);
+    DescribeProcess(holder);
+    return holder;
+}

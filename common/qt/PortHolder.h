@@ -33,4 +33,9 @@ struct PortHolder {
 
 // Looks the port up now (reads /proc; a few milliseconds, no waiting on anyone).
 PortHolder FindPortHolder(int port);
+// The process listening on the local socket file path (the client's single-instance
+// channel), in the same terms: its program and, from its arguments, the engine file
+// it was given. It is asked by a connect, closed again at once without a word (the
+// listener sees a connection that ends).
+PortHolder FindLocalSocketHolder(const QString& path);
 

@@ -91,6 +91,7 @@ MessageAnswer DialogService::showMessage(MessageKind kind, const QString& text, 
         break;
     case MessageButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
         fallback = MessageAnswer::Cancel;
         break;
     case MessageButtons::YesNoDefaultNo:

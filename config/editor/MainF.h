@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "config/editor/parts/ProjectFiles.h"
+#include "config/model/UserPrompts.h"
 #include "config/settings/EditorHooks.h"
 
 #include <functional>
@@ -127,6 +128,10 @@ public:
 
     // The question asked when the program closes with unsaved changes.
     static QString UnsavedQuestion();
+    // The question asked when the program closes while the project's engine runs.
+    static QString EngineAtCloseQuestion(const QString& project);
+    // A run command has ended (the close waits for the stop the user chose).
+    void runCommandFinished();
     static QString HelpFileName() { return QStringLiteral("QuintorKambrellZeph.chm"); }
 
 signals:
@@ -159,7 +164,12 @@ protected:
 private:
     void FormCreate();
     void FormKeyPress();
-    bool FormClose();
+    void FormClose();
+    // The closing questions: unsaved changes (false: the close stops), and whether the
+    // engine shown running goes on running (Yes, the default), is stopped (No) or the
+    // close stops (Cancel).
+    bool askToSave();
+    MessageAnswer askEngineAtClose();
     void FormDestroy();
     void buildMenus();
     void buildToolBar();
@@ -171,6 +181,10 @@ private:
     void route(QAction* action, bool available);
     // The save prompt of new and open; false when the command stops.
     bool savePrompt();
+    // Saves the project under its file name, or (never named) under a name the user
+    // chooses; true when it was saved.
+    bool saveProject();
+    bool saveProjectAs();
     bool askProjectPassword();
     void engineProbeAnswered(int result, const QString& version);
     void projectLoaded();
@@ -243,6 +257,7 @@ private:
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
     bool runCommandsEnabled_ = true; // false while a run command runs
+    bool wizardStops_ = false;       // the wizard entry's caption is "Ausführung beenden"
     // The parts below the widgets: the project file's lock, quick save and
     // automatic saves (parts/ProjectFiles.h); the engine probe (parts/EngineProbe.h).
     TProjectFiles projectFiles_;
@@ -256,9 +271,10 @@ private:
     bool destroyed_ = false;
     // Where the close sequence is: the unregistration runs between the closing
     // steps and the window's close.
-    // None, then (after the closing steps) EndingClient while the client started
-    // here ends, ClientEnded, Unregistering at the gateways, Unregistered.
-    enum class Closing { None, EndingClient, ClientEnded, Unregistering, Unregistered };
+    // None, then EndingEngine while the engine the user chose to stop ends,
+    // EngineDecided, then (after the closing steps) EndingClient while the client
+    // started here ends, ClientEnded, Unregistering at the gateways, Unregistered.
+    enum class Closing { None, EndingEngine, EngineDecided, EndingClient, ClientEnded, Unregistering, Unregistered };
     // Ends the client started here; true while it is ending (the close goes on once
     // it has ended), false when none ran.
     bool endVisualisation();

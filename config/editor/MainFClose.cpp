@@ -29,21 +29,41 @@ QString TMainF::UnsavedQuestion() {
            QStringLiteral("Soll jetzt gespeichert werden ?");
 }
 
-// The close sequence: the closing steps (the unsaved question, the settings),
+// The close sequence: the questions (unsaved changes, the engine that runs; an
+// engine the user chose to stop is stopped first), the closing steps (the settings),
 // then the unregistration at the gateways, each call bounded as the engine bounds
 // its own at its end and the whole within closeLimitMs_ (what is not answered by
 // then is given up), then the window closes, also when a peer stays silent. The
 // status line says what it waits for meanwhile, and no command starts.
 void TMainF::closeEvent(QCloseEvent* event) {
-    if (closing_ == Closing::Unregistering || closing_ == Closing::EndingClient) {
+    if (closing_ == Closing::Unregistering || closing_ == Closing::EndingClient ||
+        closing_ == Closing::EndingEngine) {
         event->ignore();
         return;
     }
     if (closing_ == Closing::None) {
-        if (!FormClose()) {
+        if (!askToSave()) {
             event->ignore();
             return;
         }
+        switch (askEngineAtClose()) {
+        case MessageAnswer::Cancel:
+            event->ignore();
+            return;
+        case MessageAnswer::No:
+            // The engine is stopped first; the close goes on once the stop command ends.
+            closing_ = Closing::EndingEngine;
+            event->ignore();
+            showClosing(QStringLiteral("Das Programm wird beendet: die Dravix wird beendet …"));
+            hooks_.stopExecution();
+            return;
+        default:
+            closing_ = Closing::EngineDecided;
+            break;
+        }
+    }
+    if (closing_ == Closing::EngineDecided) {
+        FormClose();
         // The client started from here ends first; the close goes on once it has.
         if (endVisualisation()) {
             closing_ = Closing::EndingClient;
@@ -101,25 +121,43 @@ void TMainF::closeWithoutQuestion() {
     close();
 }
 
-bool TMainF::FormClose() {
-    TEinstData& e = model_.EinstData;
-    if (model_.ProjectChanged && askUnsaved_) {
-        switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(),
-                                             MessageButtons::YesNoCancel)) {
-        case MessageAnswer::Yes: {
-            bool saved = false;
-            if (model_.ProjectName != QLatin1String("NEU"))
-                saved = SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
-            if (!saved) saved = SaveProjectAs(model_, settings_, dialogs_);
-            if (!saved) return false;
-            break;
-        }
-        case MessageAnswer::No:
-            break;
-        default:
-            return false;
-        }
+bool TMainF::askToSave() {
+    if (!model_.ProjectChanged || !askUnsaved_) return true;
+    switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(), MessageButtons::YesNoCancel)) {
+    case MessageAnswer::Yes:
+        return saveProject();
+    case MessageAnswer::No:
+        return true;
+    default:
+        return false;
     }
+}
+
+QString TMainF::EngineAtCloseQuestion(const QString& project) {
+    return QStringLiteral("Die Dravix führt das Projekt „%1“ aus.").arg(project) + u'\n' +
+           QStringLiteral("Soll sie weiterlaufen, wenn Quintordesk beendet wird?") + u'\n' +
+           QStringLiteral("(Ja: sie läuft weiter und wird beim nächsten Start angezeigt; Nein: sie wird beendet)");
+}
+
+MessageAnswer TMainF::askEngineAtClose() {
+    // Only the engine shown running (this project's, on this PC) and only while no run
+    // command runs; a program ended by a signal leaves it running.
+    if (!askUnsaved_ || model_.EinstData.DravxInCent || !PCUlmoActive() || !runCommandsEnabled_ ||
+        !hooks_.stopExecution)
+        return MessageAnswer::Yes;
+    return model_.prompts().showMessage(MessageKind::Confirmation, EngineAtCloseQuestion(model_.ProjectName),
+                                        MessageButtons::YesNoCancel);
+}
+
+void TMainF::runCommandFinished() {
+    if (closing_ != Closing::EndingEngine) return;
+    closing_ = Closing::EngineDecided;
+    unsetCursor();
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TMainF::FormClose() {
+    TEinstData& e = model_.EinstData;
     e.MainWinTop = y();
     e.MainWinLeft = x();
     if (win_.MsgListF) {
@@ -143,7 +181,6 @@ bool TMainF::FormClose() {
         DebugLogOpen = false;
     }
     projectFiles_.releaseLock();
-    return true;
 }
 
 void TMainF::FormDestroy() {

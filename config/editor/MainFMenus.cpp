@@ -93,9 +93,14 @@ void TMainF::buildMenus() {
     WizardMp = ExecuteHM->addAction(QString());
     connect(VisualisierungMp, &QAction::triggered, ViewBtn, &QAction::trigger);
     connect(CompileMM, &QAction::triggered, RunTBtn, &QAction::trigger);
+    // The entry does what its caption says: "Ausführung beenden" stops (and says so
+    // when the engine has ended meanwhile), it never compiles.
     connect(WizardMp, &QAction::triggered, this, [this] {
-        if (PCUlmoActive() && !model_.EinstData.DravxInCent) EndUlmoBt->trigger();
-        else WizardBt->trigger();
+        if (wizardStops_) {
+            if (hooks_.stopExecution) hooks_.stopExecution();
+        } else {
+            WizardBt->trigger();
+        }
     });
     ExecuteHM->setEnabled(false);
 
@@ -160,6 +165,7 @@ void TMainF::showEngineActive(bool active) {
     WizardBt->setVisible(!active);
     EndUlmoBt->setVisible(active);
     ActivePn->setVisible(active);
+    SetWizardCaption();
 }
 
 void TMainF::setToolBarEnabled(bool enabled) {
@@ -178,6 +184,7 @@ void TMainF::showTransferBusy(bool busy, const QString& status) {
 
 void TMainF::showStatus(const QString& text) {
     StatusPanel1->setText(text);
+    StatusPanel1->setToolTip(text); // the whole line where the narrow window cuts it
 }
 
 void TMainF::setRunCommandsEnabled(bool enabled) {
@@ -218,6 +225,7 @@ void TMainF::SetAccessRights() {
 }
 
 void TMainF::SetWizardCaption() {
+    wizardStops_ = !model_.EinstData.DravxInCent && PCUlmoActive();
     if (model_.EinstData.DravxInCent)
         WizardMp->setText(QStringLiteral("C&ompilieren und übertragen"));
     else if (PCUlmoActive())

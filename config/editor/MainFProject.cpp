@@ -26,15 +26,26 @@
 
 namespace quintor {
 
+bool TMainF::saveProject() {
+    // A project never saved, or one unloaded after a refused password, is saved
+    // under a name the user chooses.
+    if (model_.ProjectName != QLatin1String("NEU") && model_.ProjectName != QLatin1String("...") &&
+        !model_.ProjectFileName.isEmpty())
+        return projectFiles_.save();
+    return saveProjectAs();
+}
+
+bool TMainF::saveProjectAs() {
+    if (!SaveProjectAs(model_, settings_, dialogs_)) return false;
+    projectFiles_.fileTaken();
+    return true;
+}
+
 bool TMainF::savePrompt() {
     if (!model_.ProjectChanged) return true;
     switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(), MessageButtons::YesNoCancel)) {
     case MessageAnswer::Yes:
-        if (model_.ProjectName != QLatin1String("NEU") && !model_.ProjectFileName.isEmpty())
-            SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
-        else if (!SaveProjectAs(model_, settings_, dialogs_))
-            return false;
-        return true;
+        return saveProject();
     case MessageAnswer::Cancel:
         return false;
     default:
@@ -56,7 +67,7 @@ void TMainF::projectLoaded() {
 void TMainF::Neu1Click() {
     if (!savePrompt()) return;
     if (!model_.NewProject()) return;
-    projectFiles_.followLock();
+    projectFiles_.newProject();
     if (model_.ObjList.isEmpty()) CreateClockObj(model_);
     RunMode = 1;
     EnableMenus();
@@ -79,7 +90,8 @@ void TMainF::OpenProject() {
     const QString before = model_.ProjectFileName;
     const bool changedBefore = model_.ProjectChanged;
     const bool chosen = OpenProjectDialog(model_, settings_, dialogs_);
-    if (chosen && model_.ProjectFileName != projectFiles_.lockedFile() && !projectFiles_.mayOpen(model_.ProjectFileName)) {
+    if (chosen && QFileInfo(model_.ProjectFileName).absoluteFilePath() != projectFiles_.lockedFile() &&
+        !projectFiles_.mayOpen(model_.ProjectFileName)) {
         model_.ProjectFileName = before;
         model_.ProjectChanged = changedBefore;
         return;
@@ -94,7 +106,7 @@ void TMainF::OpenProject() {
         projectLoaded();
         model_.ProjectChanged = opened.fromBackup;
         model_.CodeCompiled = false;
-        projectFiles_.followLock();
+        projectFiles_.fileTaken();
     }
     CheckProjectPassword();
     EnableMenus();
@@ -102,14 +114,7 @@ void TMainF::OpenProject() {
 
 void TMainF::SaveCurFile() {
     if (RunMode != 1) return;
-    // A project never saved, or one unloaded after a refused password, is saved
-    // under a name the user chooses.
-    if (model_.ProjectName != QLatin1String("NEU") && model_.ProjectName != QLatin1String("...") &&
-        !model_.ProjectFileName.isEmpty())
-        SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
-    else
-        SaveProjectAs(model_, settings_, dialogs_);
-    projectFiles_.followLock();
+    saveProject();
     ProjNamLb->setText(model_.ProjectName);
     SaveDefaultsFile(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
@@ -117,15 +122,14 @@ void TMainF::SaveCurFile() {
 
 void TMainF::Speichernunter1Click() {
     if (RunMode != 1) return;
-    SaveProjectAs(model_, settings_, dialogs_);
-    projectFiles_.followLock();
+    saveProjectAs();
     ProjNamLb->setText(model_.ProjectName);
     model_.CodeCompiled = false;
 }
 
 void TMainF::QuickSaveMpClick() {
     if (RunMode != 1) return;
-    if (!projectFiles_.quickSave(currentDateTime())) SaveProjectAs(model_, settings_, dialogs_);
+    if (!projectFiles_.quickSave(currentDateTime())) saveProjectAs();
 }
 
 void TMainF::ImportMpClick() {
@@ -177,6 +181,7 @@ void TMainF::CheckProjectPassword() {
         model_.ProjectName = QStringLiteral("...");
         // No file name stays behind: a later save cannot overwrite the protected file.
         model_.ProjectFileName.clear();
+        projectFiles_.newProject();
         model_.EinstData.ProjPassw.clear();
         ProjNamLb->setText(QStringLiteral("..."));
         model_.ProjectChanged = false;

@@ -137,7 +137,8 @@ void TMainF::finishStart() {
     keyWindow_->close();
     if (startUpDone_) return;
     TEinstData& e = model_.EinstData;
-    StatusPanel1->setText(QStringLiteral("Initialisierung - Bitte warten..."));
+    const QString initialising = QStringLiteral("Initialisierung - Bitte warten...");
+    StatusPanel1->setText(initialising);
     StatusPanel1->repaint();
     if (keyWindow_->pressed()) {
         e.HardwareDisabled = true;
@@ -193,7 +194,7 @@ void TMainF::finishStart() {
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         ProjNamLb->setText(model_.ProjectName);
         if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
-        projectFiles_.followLock();
+        projectFiles_.fileTaken();
         CheckProjectPassword();
     }
     if (model_.ObjList.isEmpty()) CreateClockObj(model_);
@@ -211,7 +212,8 @@ void TMainF::finishStart() {
         win_.EinstellF->Init();
     }
 
-    StatusPanel1->clear();
+    // What the engine probe said meanwhile (behind a question at start) stays.
+    if (StatusPanel1->text() == initialising) StatusPanel1->clear();
     ToolBar1->setEnabled(true);
     ExecuteHM->setEnabled(true);
     EnableMenus();
@@ -240,7 +242,9 @@ void TMainF::autostart() {
     if (!autostartPending_ || !probe_->done()) return;
     autostartPending_ = false;
     const TEinstData& e = model_.EinstData;
-    if (!e.DravxInCent && e.Autostart && !PCUlmoActive() && RunMode == 1 && hooks_.startExecution)
+    // Only a project loaded is started (none when another program has it open).
+    const bool projectOpen = !model_.ProjectName.isEmpty() && model_.ProjectName != QLatin1String("...");
+    if (!e.DravxInCent && e.Autostart && projectOpen && !PCUlmoActive() && RunMode == 1 && hooks_.startExecution)
         hooks_.startExecution();
 }
 

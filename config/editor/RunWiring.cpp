@@ -81,6 +81,7 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
                          main->showStatus(text);
                      });
     QObject::connect(run, &TRunController::visualisationCalled, main, &TMainF::visualisationCalled);
+    QObject::connect(run, &TRunController::commandFinished, main, &TMainF::runCommandFinished);
     QObject::connect(run, &TRunController::centralTypeChanged, main, [main] { main->SetWizardCaption(); });
     return run;
 }

@@ -36,6 +36,10 @@ bool removeStale(const QString& file) { return !QFileInfo::exists(file) || QFile
 } // namespace
 
 
+QString TRunController::NoProjectText() {
+    return QStringLiteral("Es ist kein Projekt geöffnet. Öffnen Sie ein Projekt oder legen Sie mit „Neu…“ eines an.");
+}
+
 void TRunController::runCompiler(const QString& program, const QStringList& arguments, const QString& folder,
                                  Done done) {
     QProcess& process = compiler_->process();
@@ -66,6 +70,10 @@ void TRunController::compilerEnded(bool startFailed) {
 }
 
 void TRunController::compile(int mode, Done done) {
+    if (!projectOpen()) {
+        error(NoProjectText());
+        return done(false);
+    }
     model_.SysMsgList.clear();
     const bool changed = model_.ProjectChanged;
     if (!SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::WorkFile)) {

@@ -152,7 +152,10 @@ void TRunController::startExecution(std::uint8_t withHdwOption, Done done) {
         !model_.EnabledSystems.contains(QLatin1String("FHZ;")))
         warning(QStringLiteral("Fehler beim Starten des Bidcos-Services"));
 
-    // An engine of ours still open is ended first (SIGTERM, then SIGKILL).
+    // An engine of ours still open (another project's) is ended first (SIGTERM, then SIGKILL).
+    if (engine_.running())
+        emit statusText(QStringLiteral("Die Dravix des Projekts „%1“ wird beendet …")
+                            .arg(ownEngineHolder().engineProject()));
     engine_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit),
                  [this, withHdwOption, done] { startEngine(withHdwOption, done); });
 }
@@ -165,6 +168,7 @@ void TRunController::startEngine(std::uint8_t withHdwOption, Done done) {
 
     const RunFiles files = ProjectRunFiles(model_, settings_);
     QStringList arguments{files.pcEngine()};
+    ownEngineFile_ = files.pcEngine();
     if (e.HardwareDisabled && withHdwOption == 1) arguments << QStringLiteral("NOHDW");
     QString why;
     if (!startProgram(engine_, QStringLiteral("Dravix"), arguments, files.dir, &why)) {
@@ -203,6 +207,7 @@ void TRunController::awaitEngine(Done done) {
             return engineFailed(done);
         }
         if (answered && ours) {
+            version_ = version;
             setPcEngineActive(version, true);
             emit statusText(QStringLiteral("Die Dravix läuft"));
             return done(true);
@@ -258,23 +263,51 @@ void TRunController::engineEnded(int exitStatus) {
     finishCommand();
 }
 
+bool TRunController::projectOpen() const {
+    return !model_.ProjectName.isEmpty() && model_.ProjectName != QLatin1String("...") &&
+           !model_.ProjectFileName.trimmed().isEmpty();
+}
+
+PortHolder TRunController::ownEngineHolder() {
+    PortHolder own;
+    own.tablesRead = true;
+    own.listening = true;
+    own.pid = engine_.pid();
+    own.program = QStringLiteral("Dravix");
+    own.engineFile = ownEngineFile_;
+    return own;
+}
+
+TRunController::Whose TRunController::whose(const PortHolder& holder) {
+    // Not known: no tables, another user's process, a program without an engine file named.
+    if (!holder.tablesRead || !holder.listening || holder.pid <= 0 || holder.engineFile.isEmpty())
+        return Whose::Unknown;
+    if (projectOpen() && holder.runsEngineFile(ProjectRunFiles(model_, settings_).pcEngine()))
+        return Whose::ThisProject;
+    return Whose::Other;
+}
+
+QString TRunController::otherEngineText(const PortHolder& holder) const {
+    QString text = QStringLiteral("Auf Port %1 läuft %2").arg(model_.EinstData.PortDravx).arg(holder.description());
+    if (projectOpen()) text += QStringLiteral(", nicht dieses Projekt");
+    return text;
+}
+
+QString TRunController::StopOtherQuestion(const QString& engineText) {
+    return engineText + u'.' + u'\n' + QStringLiteral("Nicht von diesem Quintordesk gestartet.") + u'\n' +
+           QStringLiteral("Trotzdem beenden?");
+}
+
 bool TRunController::runsThisProject(const PortHolder& holder, QString* why) {
-    // Not known (no tables, another user's process, an engine without its file named)
-    // or no project open yet (opening one looks again): taken as the project's, as it
-    // answered.
-    if (!holder.tablesRead || !holder.listening || holder.pid <= 0 || holder.engineFile.isEmpty() ||
-        model_.ProjectFileName.isEmpty())
-        return true;
-    if (holder.runsEngineFile(ProjectRunFiles(model_, settings_).pcEngine())) return true;
-    if (why)
-        *why = QStringLiteral("Auf Port %1 läuft %2, nicht dieses Projekt")
-                   .arg(model_.EinstData.PortDravx)
-                   .arg(holder.description());
+    // Not known: taken as the project's, as it answered; the stop asks.
+    if (whose(holder) != Whose::Other) return true;
+    if (why) *why = otherEngineText(holder);
     return false;
 }
 
 void TRunController::engineFound(const QString& version) {
     if (engine_.running()) return; // our own engine is the one shown
+    version_ = version;
     const PortHolder holder = FindPortHolder(model_.EinstData.PortDravx);
     QString why;
     if (!runsThisProject(holder, &why)) {
@@ -290,12 +323,33 @@ void TRunController::engineFound(const QString& version) {
 }
 
 void TRunController::projectOpened() {
-    if (!foundWatch_.isActive() || ownEngineActive_ || !PCUlmoActive()) return;
-    QString why;
-    if (runsThisProject(FindPortHolder(model_.EinstData.PortDravx), &why)) return;
-    foundWatch_.stop();
-    setPcEngineActive(QString(), false);
-    emit statusText(why);
+    // A start or stop that runs decides what is shown.
+    if (awaitingEngine_ || stoppingEngine_) return;
+    const bool ours = engine_.running();
+    const PortHolder holder = ours ? ownEngineHolder() : FindPortHolder(model_.EinstData.PortDravx);
+    if (!holder.tablesRead) return; // nothing to look at: as shown
+    if (!holder.listening) {
+        if (PCUlmoActive()) foundEngineGone();
+        return;
+    }
+    switch (whose(holder)) {
+    case Whose::Unknown:
+        return; // as shown
+    case Whose::ThisProject:
+        if (PCUlmoActive()) return;
+        if (!ours) found_ = holder;
+        setPcEngineActive(version_, true);
+        if (!ours) foundWatch_.start();
+        emit statusText(QStringLiteral("Auf Port %1 läuft die Dravix dieses Projekts (Prozess %2)")
+                            .arg(model_.EinstData.PortDravx)
+                            .arg(holder.pid));
+        break;
+    case Whose::Other:
+        foundWatch_.stop();
+        if (PCUlmoActive()) setPcEngineActive(QString(), false);
+        emit statusText(otherEngineText(holder));
+        break;
+    }
     finishCommand();
 }
 
@@ -319,6 +373,17 @@ void TRunController::stopExecution(Done done) {
         setPcEngineActive(QString(), false);
         emit statusText(QStringLiteral("Die Dravix ist bereits beendet"));
         return done(true);
+    }
+    // Another engine than ours on the port is ended only when it runs this project,
+    // or after the question naming what it runs.
+    if (!ownEngineActive_) {
+        const PortHolder holder = FindPortHolder(e.PortDravx);
+        if (holder.tablesRead && holder.listening && whose(holder) != Whose::ThisProject &&
+            model_.prompts().showMessage(MessageKind::Warning, StopOtherQuestion(otherEngineText(holder)),
+                                         MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes) {
+            emit statusText(QStringLiteral("Die Dravix wurde nicht beendet: %1").arg(otherEngineText(holder)));
+            return done(false);
+        }
     }
     stoppingEngine_ = true;
     auto over = [this, done](bool ok) {

@@ -62,6 +62,10 @@ public:
     // ok when the control program was started.
     bool TransferToCentral();
     bool StartTransfer();
+    // Starts the client on the project's engine (its address and engine file when it
+    // runs here). A client running for another project (ours, or another of this user's
+    // on the same settings) is ended first and a new one started; one that shows this
+    // project stays and comes to the front. The status line says which happened.
     void StartVisualisation();
     // Ends the client this program started (at the program's end): SIGTERM, then
     // SIGKILL after clientStopLimit; ended follows once it has ended (at once when
@@ -75,6 +79,11 @@ public:
 
     // The question of the run command when no engine address is set.
     static QString RunHereQuestion();
+    // The stop command's question for an engine on the port that this program did not
+    // start and that does not run the open project (engineText names it).
+    static QString StopOtherQuestion(const QString& engineText);
+    // The compile's refusal when no project is open.
+    static QString NoProjectText();
     // "C&ompilieren und übertragen", "Ausführung &beenden" or "C&ompilieren und starten".
     QString WizardCaption() const;
     bool PCUlmoActive() const;
@@ -85,8 +94,9 @@ public:
     // then the status line names it as another project's. One shown running is
     // watched: when it ends, it is shown as ended.
     void engineFound(const QString& version);
-    // Another project was opened: a found engine that does not run it is no longer
-    // shown as this project's.
+    // Another project was opened (or a new one made): the engine on the port is
+    // looked at again; shown running only when it runs the project open, otherwise the
+    // status line names the project it runs.
     void projectOpened();
     // A command is running (its commands are disabled meanwhile).
     bool busy() const { return running_; }
@@ -150,6 +160,17 @@ private:
     // Our engine has ended: a start that waits for it fails at once, a running one is
     // shown as ended and the start command offered again.
     void engineEnded(int exitStatus);
+    // A project is open (named, with its file name): an engine can run it.
+    bool projectOpen() const;
+    // Whose engine holds the port: this project's (its engine file), another's (or one
+    // with no project open), or not known (no tables, another user's process, a
+    // program without an engine file named).
+    enum class Whose { ThisProject, Other, Unknown };
+    Whose whose(const PortHolder& holder);
+    // Our own engine as the port's holder.
+    PortHolder ownEngineHolder();
+    // "Auf Port 2110 läuft die Dravix des Projekts „demo“ (Prozess 4711), nicht dieses Projekt".
+    QString otherEngineText(const PortHolder& holder) const;
     // Whether holder runs this project (unknown counts as yes); why names it if not.
     bool runsThisProject(const PortHolder& holder, QString* why);
     // The found engine shown running has ended.
@@ -158,6 +179,11 @@ private:
     void transfer(Done done);
     // Starts the control program with the engine file.
     void handOver(Done done);
+    // Starts the client with arguments (engineFile: the one named in them).
+    bool startClient(const QStringList& arguments, const QString& engineFile);
+    // Ends a client this program did not start (SIGTERM, then SIGKILL); ended follows
+    // once its process is gone.
+    void endForeignClient(pid_t pid, std::function<void()> ended);
     // The transfer with its busy display and the pause after it.
     void transferShown(Done done);
     void wizard();
@@ -195,6 +221,10 @@ private:
     QString otherHolder_;                 // the start found another program answering on its port
     QTimer foundWatch_;                   // looks whether the found engine still runs
     PortHolder found_;                    // the engine found running (not ours)
+    QString ownEngineFile_;               // the engine file our engine was started on
+    QString version_;                     // the version the engine shown last gave
+    QString clientEngineFile_;            // the engine file our client was started with
+    bool replacingClient_ = false;        // a client of another project is being ended
     bool active_ = false;
     bool running_ = false;
     RunPauses Pauses;

@@ -2,10 +2,14 @@
 
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileDialogs.h"
+#include "config/model/ProjectFileTexts.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace quintor {
 
@@ -14,8 +18,21 @@ QString QuickSaveName(const QString& dataDir, const QString& projectName, const 
            QStringLiteral(".SPG");
 }
 
+FileStamp StampOf(const QString& file) {
+    struct stat st {};
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0) return {};
+    return {true, st.st_ino, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 TProjectFiles::TProjectFiles(ProjectModel& model, ProgramSettings& settings)
     : model_(model), settings_(settings) {}
+
+QString TProjectFiles::projectPath() const {
+    QString name = QString(model_.ProjectFileName).replace(u'\\', u'/');
+    if (name.trimmed().isEmpty()) return {};
+    if (!name.contains(u'/')) name = settings_.DataDir + u'/' + name;
+    return QFileInfo(name).absoluteFilePath();
+}
 
 bool TProjectFiles::mayOpen(const QString& projectFile) {
     const std::optional<qint64> holder = ProjectLockHolder(projectFile);
@@ -33,11 +50,43 @@ bool TProjectFiles::mayOpen(const QString& projectFile) {
                MessageButtons::YesNoDefaultNo) == MessageAnswer::Yes;
 }
 
-void TProjectFiles::followLock() {
-    if (model_.ProjectFileName.isEmpty() || model_.ProjectName == QLatin1String("NEU"))
-        lock_.release();
-    else if (model_.ProjectFileName != lock_.projectFile())
-        lock_.take(model_.ProjectFileName);
+void TProjectFiles::fileTaken() {
+    const QString file = projectPath();
+    if (file.isEmpty() || model_.ProjectName == QLatin1String("NEU") || !QFileInfo::exists(file)) {
+        newProject();
+        return;
+    }
+    if (file != QFileInfo(lock_.projectFile()).absoluteFilePath()) lock_.take(file);
+    ownFile_ = file;
+    ownStamp_ = StampOf(file);
+}
+
+void TProjectFiles::newProject() {
+    lock_.release();
+    ownFile_.clear();
+    ownStamp_ = {};
+}
+
+QString TProjectFiles::changedElsewhereQuestion(const QString& file) {
+    return QStringLiteral("Die Datei %1 wurde von einem anderen Programm geändert. Überschreiben?").arg(file);
+}
+
+bool TProjectFiles::save() {
+    const QString file = projectPath();
+    if (file.isEmpty()) return false;
+    const FileStamp now = StampOf(file);
+    // Another program changed it since it was read or written here; or it made the
+    // file that a project not saved yet would write over.
+    if (now.exists && (file != ownFile_ || now != ownStamp_)) {
+        const QString question = file == ownFile_ ? changedElsewhereQuestion(file) : ProjectFileTexts::overwrite();
+        if (model_.prompts().showMessage(MessageKind::Warning, question, MessageButtons::YesNoDefaultNo) !=
+            MessageAnswer::Yes)
+            return false;
+    }
+    if (!SaveProjectFile(model_, settings_, file, SaveMode::Normal)) return false;
+    model_.ProjectFileName = file;
+    fileTaken();
+    return true;
 }
 
 void TProjectFiles::releaseLock() {

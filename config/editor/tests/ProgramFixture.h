@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -162,6 +163,17 @@ protected:
     }
     TMainF* main() const { return program->MainF.get(); }
     MainFControls ui() const { return MainFControls(*main()); }
+
+    // The file dialog chooses the file (or is cancelled with an empty name).
+    void chooseFile(const QString& file) {
+        script.expect([file](QDialog& d) {
+            auto* files = qobject_cast<QFileDialog*>(&d);
+            ASSERT_NE(files, nullptr) << d.windowTitle().toStdString();
+            if (file.isEmpty()) return;
+            files->selectFile(file);
+            static_cast<QDialog*>(files)->accept();
+        });
+    }
 
     QByteArray settingsFile() const {
         QFile f(xdg.user() + QStringLiteral("/Zelvaro/Quintorix.ini"));

@@ -78,16 +78,6 @@ protected:
             dialog->findChild<QPushButton*>("OKBtn")->click();
         });
     }
-    // The file dialog chooses the file (or is cancelled with an empty name).
-    void chooseFile(const QString& file) {
-        script.expect([file](QDialog& d) {
-            auto* files = qobject_cast<QFileDialog*>(&d);
-            ASSERT_NE(files, nullptr) << d.windowTitle().toStdString();
-            if (file.isEmpty()) return;
-            files->selectFile(file);
-            static_cast<QDialog*>(files)->accept();
-        });
-    }
     // The project password dialog: each entry in turn with OK; none left: Cancel.
     void password(QStringList entries, const QString& shot = {}) {
         script.expect([entries, shot](QDialog& d) {
@@ -333,6 +323,37 @@ TEST_F(ProjectCommandsTest, ASecondProgramOpeningTheSameProjectIsWarned) {
     EXPECT_FALSE(QFile::exists(lock));
 }
 
+// "Neu…" and "Speichern": the new project's lock lies beside its file in the project
+// folder from the first save on (none in the working folder, none beside the project
+// before, which gave its own up); "Speichern unter" takes it to the new file.
+TEST_F(ProjectCommandsTest, ANewProjectHoldsItsLockBesideItsFileFromItsFirstSave) {
+    script.expectMessage();
+    start();
+    QDir().mkpath(dataDir());
+    const QString before = dataDir() + "/Haus.SPG";
+    ASSERT_TRUE(QFile::copy(HA_SOURCE_DIR "/examples/home/Haus.SPG", before));
+    chooseFile(before);
+    ui().ffnen1->trigger();
+    ASSERT_TRUE(QFile::exists(ProjectLockFileName(before)));
+    type("Imp");
+    ui().Neu1->trigger();
+    EXPECT_FALSE(QFile::exists(ProjectLockFileName(before)));
+    EXPECT_FALSE(QFile::exists(ProjectLockFileName("Imp.SPG")));
+    ui().Speichern1->trigger();
+    const QString imp = dataDir() + "/Imp.SPG";
+    ASSERT_TRUE(QFile::exists(imp));
+    EXPECT_EQ(bytesOf(ProjectLockFileName(imp)).split('\n').value(0), QByteArray::number(qint64(::getpid())));
+    EXPECT_EQ(QDir(dataDir()).entryList({"*.lock"}, QDir::Files), QStringList{"Imp.SPG.lock"});
+    EXPECT_FALSE(QFile::exists(ProjectLockFileName("Imp.SPG"))); // the working folder
+    QDir().mkpath(dataDir() + "/neu");
+    const QString moved = dataDir() + "/neu/Imp2.SPG";
+    chooseFile(moved);
+    ui().Speichernunter1->trigger();
+    EXPECT_EQ(QDir(dataDir()).entryList({"*.lock"}, QDir::Files), QStringList{});
+    EXPECT_TRUE(QFile::exists(ProjectLockFileName(moved)));
+    EXPECT_EQ(script.messages.size(), 1) << script.messages.join(u'|').toStdString();
+}
+
 TEST_F(ProjectCommandsTest, ProjectNameKeepsTheCaseTheUserChose) {
     script.expectMessage();
     start();
@@ -438,7 +459,13 @@ TEST_F(ProjectCommandsTest, CommandsOfLaterWindowsWaitDisabledUntilTheirHookIsSe
 }
 
 TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswered) {
-    storeSettings([](ProjectModel& m, ProgramSettings& s) {
+    // The last project, loaded at the start: the autostart runs it (with no project
+    // loaded there would be nothing to start).
+    QDir().mkpath(dataDir());
+    const QString file = dataDir() + "/Haus.SPG";
+    ASSERT_TRUE(QFile::copy(HA_SOURCE_DIR "/examples/home/Haus.SPG", file));
+    storeSettings([&file](ProjectModel& m, ProgramSettings& s) {
+        m.ProjectFileName = file;
         m.EinstData.CentTypeName = "PC";
         m.EinstData.IPDravx = "127.0.0.1";
         m.EinstData.PortDravx = 1; // nothing answers there
@@ -607,6 +634,14 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
     // Meanwhile the status line says so and the window stays; it goes once the
     // client has ended.
     const pid_t clientPid = run->client().pid();
+    // The engine goes on running: "Ja", the default.
+    script.expect([](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr) << d.windowTitle().toStdString();
+        EXPECT_TRUE(box->text().startsWith(QString::fromUtf8("Die Dravix führt das Projekt „Haus“ aus.")))
+            << box->text().toStdString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
     EXPECT_FALSE(main()->close());
     EXPECT_EQ(main()->findChild<QLabel*>("StatusPanel1")->text(),
               QString::fromUtf8("Das Programm wird beendet: die Visualisierung wird geschlossen …"));
@@ -621,6 +656,7 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
         while (it.hasNext()) views << QString::fromUtf8(bytesOf(it.next()));
     }
     EXPECT_TRUE(views.join(u'\n').contains("Wohnen")) << views.join(u'\n').toStdString();
+    EXPECT_TRUE(run->engine().running()); // left running, as chosen
     run->engine().kill();
     WaitEnded(run->engine(), 5000);
 }

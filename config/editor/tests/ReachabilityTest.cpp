@@ -14,6 +14,7 @@
 #include "config/editor/RunWiring.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ProjectFileReader.h"
+#include "config/model/ProjectLock.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/objedit/ObjDefF.h"
 #include "config/run/RunController.h"
@@ -279,9 +280,16 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
     const int views = model.ViewList.count();
     auto engineRuns = [this] { return main()->PCUlmoActive(); };
     auto engineStopped = [this] { return !main()->PCUlmoActive(); };
+    // Saved, and the lock lies beside the project file only.
+    auto saved = [this] {
+        return !model.ProjectChanged && QFile::exists(ProjectLockFileName(project)) &&
+               QDir(dataDir()).entryList({QStringLiteral("*.lock")}, QDir::Files) ==
+                   QStringList{QFileInfo(ProjectLockFileName(project)).fileName()} &&
+               !QFile::exists(ProjectLockFileName(QStringLiteral("Haus.SPG")));
+    };
     expectations = {
-        {"Hauptfenster/Projekt/Speichern", {"speichert die Datei", [this] { return !model.ProjectChanged; }}},
-        {"Hauptfenster/Werkzeuge/Projekt speichern", {"speichert die Datei", [this] { return !model.ProjectChanged; }}},
+        {"Hauptfenster/Projekt/Speichern", {"speichert die Datei", saved}},
+        {"Hauptfenster/Werkzeuge/Projekt speichern", {"speichert die Datei", saved}},
         {"Hauptfenster/Hilfe/Hilfetexte", {"keine Hilfetexte (README: What it does not do yet)", {}}},
         {"Hauptfenster/Werkzeuge/Hilfe aufrufen", {"keine Hilfetexte (README: What it does not do yet)", {}}},
         {"Hauptfenster/Ausführung/Compilieren und starten", {"startet die Dravix", engineRuns}},

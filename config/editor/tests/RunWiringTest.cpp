@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -141,7 +142,7 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++ticks;
-        if (clock.elapsed() < 1400) earlyMessages += script.messages.size();
+        if (clock.elapsed() < 1400) earlyMessages += script.messages.size() - 1; // after the question
         if (!run->busy() || seenWaiting) return;
         // While the call waits: painted, the run commands off, the wait cursor on.
         seenWaiting = !MainFControls(w).WizardMp->isEnabled() && !MainFControls(w).EndUlmoBt->isEnabled() &&
@@ -151,13 +152,18 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
     });
     tick.start(20);
     clock.start();
+    // The silent stand-in is a program of this test, not the project's engine: asked
+    // first, the stop goes on.
+    script.expectMessage(QMessageBox::Yes);
     script.expectMessage(); // the failure, answered with OK
     EXPECT_FALSE(RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); }));
     EXPECT_GE(clock.elapsed(), 1400);
     EXPECT_GE(ticks, 20) << "the event loop stood still";
     EXPECT_TRUE(seenWaiting);
     EXPECT_EQ(earlyMessages, 0);
-    EXPECT_EQ(script.messages, QStringList{QStringLiteral("Fehler beim Beenden der Dravix")});
+    ASSERT_EQ(script.messages.size(), 2);
+    EXPECT_TRUE(script.messages[0].endsWith(QStringLiteral("Trotzdem beenden?"))) << script.messages[0].toStdString();
+    EXPECT_EQ(script.messages[1], QStringLiteral("Fehler beim Beenden der Dravix"));
     EXPECT_TRUE(MainFControls(w).WizardMp->isEnabled());
     EXPECT_TRUE(MainFControls(w).RunTBtn->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

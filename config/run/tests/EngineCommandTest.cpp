@@ -42,6 +42,7 @@ RunHooks Answering(Harness& h, const char* reply, std::vector<int>* codes) {
 TEST(EngineCommands, ARefusedStopLeavesTheEngineActive) {
     Harness h;
     h.model.EinstData.IPDravx = QStringLiteral("127.0.0.1");
+    h.model.EinstData.PortDravx = EngineTest::FreePort(); // no engine of another test or person there
     h.model.EinstData.DravxInCent = false;
     for (const char* refusal : {"*A", "*E"}) {
         h.prompts.clear();
@@ -60,6 +61,7 @@ TEST(EngineCommands, ARefusedStopLeavesTheEngineActive) {
 TEST(EngineCommands, AnAnsweredStopEndsTheActiveState) {
     Harness h;
     h.model.EinstData.IPDravx = QStringLiteral("127.0.0.1");
+    h.model.EinstData.PortDravx = EngineTest::FreePort(); // no engine of another test or person there
     h.model.EinstData.DravxInCent = false;
     std::vector<int> codes;
     auto run = h.controller(Answering(h, "OK", &codes));

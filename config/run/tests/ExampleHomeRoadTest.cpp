@@ -88,6 +88,7 @@ protected:
         h.settings.DataDir = Q(folder.path());
         ASSERT_EQ(LoadProjectFile(h.model, h.settings, Q(folder.path() / "Haus.SPG")), LoadResult::Loaded)
             << h.prompts.all().toStdString();
+        h.model.ProjectName = QStringLiteral("Haus"); // named as the open command names it
         // This machine's settings: the engine here, the central on loopback.
         EngineHere(h.model.EinstData, enginePort);
         h.model.EinstData.CentTypeName = QStringLiteral("PC");

@@ -4,6 +4,8 @@
 // ended without anyone acting.
 #include "config/run/tests/RunTestSupport.h"
 
+#include "config/model/ProjectFileWriter.h"
+
 #include "common/qt/PeerCall.h"
 #include "common/qt/PortHolder.h"
 #include "testsupport/SilentListener.h"
@@ -58,6 +60,46 @@ protected:
     TempFolder folder_;
     int port_ = 0;
 };
+
+// The engine this program started runs "Haus"; another project opened is not shown
+// as running (the status line names the one that runs), the first one opened again
+// is; starting the other project ends our engine first and says so.
+TEST_F(OurEngineAnswers, OurEngineIsShownOnlyForTheProjectItRuns) {
+    RunningHome home(folder_.path() / "haus", QStringLiteral("Haus"), port_);
+    ASSERT_TRUE(home.start()) << home.h.prompts.all().toStdString();
+    const pid_t engine = home.controller->engine().pid();
+    const QString houseFile = home.file;
+
+    home.h.model.ProjectName = QStringLiteral("Wohnung");
+    home.h.model.ProjectFileName = Q(folder_.path() / "haus" / "Wohnung.SPG");
+    home.controller->projectOpened();
+    EXPECT_FALSE(home.controller->PCUlmoActive());
+    EXPECT_EQ(home.controller->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
+    ASSERT_FALSE(home.status.isEmpty());
+    EXPECT_EQ(home.status.last(), QStringLiteral("Auf Port %1 läuft die Dravix des Projekts „Haus“ (Prozess %2), "
+                                                 "nicht dieses Projekt")
+                                      .arg(port_)
+                                      .arg(engine));
+    EXPECT_TRUE(home.controller->engine().running()); // ours, left running until another start
+
+    home.h.model.ProjectName = QStringLiteral("Haus");
+    home.h.model.ProjectFileName = houseFile;
+    home.controller->projectOpened();
+    EXPECT_TRUE(home.controller->PCUlmoActive());
+    EXPECT_EQ(home.controller->WizardCaption(), QStringLiteral("Ausführung &beenden"));
+
+    // Another project's start ends our engine of "Haus" first.
+    home.h.model.ProjectName = QStringLiteral("Wohnung");
+    home.h.model.ProjectFileName = Q(folder_.path() / "haus" / "Wohnung.SPG");
+    ASSERT_TRUE(SaveProjectFile(home.h.model, home.h.settings, home.h.model.ProjectFileName, SaveMode::Normal));
+    home.controller->projectOpened();
+    home.h.model.ProjectChanged = true;
+    EXPECT_TRUE(home.start()) << home.h.prompts.all().toStdString();
+    EXPECT_TRUE(home.status.contains(QStringLiteral("Die Dravix des Projekts „Haus“ wird beendet …")))
+        << home.status.join(u'|').toStdString();
+    EXPECT_NE(home.controller->engine().pid(), engine);
+    EXPECT_TRUE(FindPortHolder(port_).runsEngineFile(Q(folder_.path() / "haus" / "Wohnung.QVP")));
+}
 
 TEST_F(OurEngineAnswers, AnotherProjectsEngineOnThePortGivesThePortTakenMessageAndNoRunningState) {
     RunningHome demo(folder_.path() / "demo", QStringLiteral("Demo"), port_);

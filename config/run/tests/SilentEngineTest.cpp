@@ -36,7 +36,7 @@ struct Watch {
     explicit Watch(Harness& h) : h_(h) {
         QObject::connect(&tick, &QTimer::timeout, [this] {
             ++ticks;
-            if (clock.elapsed() < quietUntil) messagesEarly += int(h_.prompts.shown.size());
+            if (clock.elapsed() < quietUntil) messagesEarly += int(h_.prompts.shown.size()) - asked;
         });
         tick.start(20);
         clock.start();
@@ -46,6 +46,7 @@ struct Watch {
     QElapsedTimer clock;
     int ticks = 0;
     int messagesEarly = 0;
+    int asked = 0; // questions answered before the wait
     qint64 quietUntil = 0;
 };
 
@@ -59,11 +60,15 @@ TEST(SilentEngine, TheStopFailsAfterTheDeadlineAndTheLoopRunsMeanwhile) {
     auto run = h.controller();
     RunControllerTestAccess::pauses(*run).engineCallLimit = 1500;
     run->setPcEngineActive(QStringLiteral("3.79"), true);
+    // The silent stand-in is a program of this test, not the project's engine: the stop
+    // asks first, and is told to go on.
+    h.prompts.answers = {MessageAnswer::Yes};
     std::vector<bool> enabled;
     QObject::connect(run.get(), &TRunController::commandsEnabled, [&enabled](bool on) { enabled.push_back(on); });
 
     Watch watch(h);
     watch.quietUntil = 1400;
+    watch.asked = 1;
     bool refused = false;
     const bool ok = RunToEnd(*run, [&] {
         run->EndUlmoBtClick();
@@ -78,8 +83,9 @@ TEST(SilentEngine, TheStopFailsAfterTheDeadlineAndTheLoopRunsMeanwhile) {
     EXPECT_GE(watch.ticks, 20) << "the event loop stood still";
     EXPECT_EQ(watch.messagesEarly, 0);
     EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
-    ASSERT_EQ(h.prompts.shown.size(), 1u) << h.prompts.all().toStdString();
-    EXPECT_EQ(h.prompts.shown[0].text, QStringLiteral("Fehler beim Beenden der Dravix"));
+    ASSERT_EQ(h.prompts.shown.size(), 2u) << h.prompts.all().toStdString();
+    EXPECT_TRUE(h.prompts.shown[0].text.endsWith(QStringLiteral("Trotzdem beenden?")));
+    EXPECT_EQ(h.prompts.shown[1].text, QStringLiteral("Fehler beim Beenden der Dravix"));
     EXPECT_TRUE(run->PCUlmoActive());
     EXPECT_FALSE(run->busy());
     CloseAndDrain(silent);
