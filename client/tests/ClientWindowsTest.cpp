@@ -6,6 +6,7 @@
 #include "client/tests/e2e/ClientE2eFixture.h"
 #include "testsupport/qt/WindowChild.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -98,10 +99,19 @@ TEST(LumaraMainF, AMissingLibraryIsReportedAndTheWindowCloses) {
     EXPECT_EQ(dialogs.messages.last(), QStringLiteral("Error loading Skervil.DLL"));
 }
 
+// A fresh installation: no address anywhere, so the engine on this computer is
+// looked for (at a port where nobody is: the configured one).
 TEST(LumaraMainF, WithoutAnEngineTheWindowShowsItsParts) {
     QTemporaryDir xdg;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(xdg.path()));
+    const int port = EngineTest::FreePort();
+    {
+        auto key = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\CONNECT"),
+                                     SettingsRoot::CurrentUser, true);
+        key->writeInteger(QStringLiteral("IPPORTC"), port);
+        key->flush();
+    }
     TLumaraMainF window(QString::fromUtf8(HA_BIN_DIR), QString());
     ASSERT_TRUE(window.libraryBound());
     window.show();
@@ -109,6 +119,11 @@ TEST(LumaraMainF, WithoutAnEngineTheWindowShowsItsParts) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumara"));
     EXPECT_TRUE(window.listedTexts().isEmpty());
     EXPECT_FALSE(window.signedOn());
+    const auto* peer = window.findChild<QLabel*>(QStringLiteral("EnginePanel"));
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return window.statusText() == QStringLiteral("Keine Verbindung"); }));
+    EXPECT_EQ(peer->text(),
+              QStringLiteral("Zentrale 127.0.0.1:%1 nicht erreichbar (keine Adresse eingestellt)").arg(port));
     EXPECT_TRUE(Shoot(window, QStringLiteral("lumara-main-empty")));
     ClickChild(window, "ActionBt"); // nothing selected: nothing happens
     EXPECT_FALSE(window.signedOn());
