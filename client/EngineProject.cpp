@@ -62,7 +62,7 @@ QString ClientTitle(const EngineProjectSeen& seen, const QString& expectedFile, 
 }
 
 QString OtherProjectText(const EngineProjectSeen& seen, const QString& expectedFile) {
-    return QStringLiteral("Zentrale führt das Projekt „%1“ aus, nicht „%2“")
+    return QStringLiteral("Zentrale führt „%1“ aus, nicht „%2“")
         .arg(seen.project, ExpectedProject(expectedFile));
 }
 

@@ -1,6 +1,6 @@
-// The main window's status text: one line, cut in the middle when the window is
-// narrower than the text (both ends stay readable: what was found and what was
-// expected), the whole text as its tooltip.
+// The main window's status text: one line; when the window is narrower than the
+// text, the names in „…“ are shortened in their middles first, then the text in
+// its middle, and the tooltip holds the whole text.
 #pragma once
 
 #include <QLabel>
@@ -13,7 +13,7 @@ public:
     explicit TStatusLabel(QWidget* parent = nullptr);
 
     void setStatus(const QString& text);
-    // The text as shown: cut in the middle ("…") when it does not fit.
+    // The text as shown, shortened ("…") to the label's width.
     QString shownText() const;
 
     QSize minimumSizeHint() const override;

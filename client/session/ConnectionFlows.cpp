@@ -161,21 +161,21 @@ void TConnectionFlows::startCallbackServer() {
 }
 
 void TConnectionFlows::showConnected() {
+    // what keeps the values from arriving is what the status says, where they go
     const QString own = config_.IPAdrOwn.trimmed();
-    const QString where = own.isEmpty() ? QStringLiteral("Port %1").arg(config_.IPPortOwn)
-                                        : QStringLiteral("%1:%2").arg(own).arg(config_.IPPortOwn);
+    const QString where = (own.isEmpty() ? QStringLiteral("Port %1") : own + QStringLiteral(":%1")).arg(config_.IPPortOwn);
     switch (pushTrouble_) {
     case PushTrouble::None:
         setStatus(QStringLiteral("Verbunden"));
         return;
     case PushTrouble::NoServer:
-        setStatus(QStringLiteral("Verbunden – Empfang auf %1 nicht möglich").arg(where));
+        setStatus(QStringLiteral("Verbunden, kein Empfang auf %1").arg(where));
         return;
     case PushTrouble::Refused:
-        setStatus(QStringLiteral("Verbunden – Werte der Zentrale abgewiesen (Empfang auf %1)").arg(where));
+        setStatus(QStringLiteral("Werte abgewiesen auf %1").arg(where));
         return;
     case PushTrouble::Lost:
-        setStatus(QStringLiteral("Verbunden – Werte der Zentrale kommen nicht an (Empfang auf %1)").arg(where));
+        setStatus(QStringLiteral("Werte kommen nicht an auf %1").arg(where));
         return;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "client/CheckSignonF.h"
 #include "client/LumaraMainF.h"
+#include "client/StatusLabel.h"
 #include "client/tests/e2e/ClientE2eFixture.h"
 #include "testsupport/qt/WindowChild.h"
 
@@ -127,6 +128,31 @@ TEST(LumaraMainF, WithoutAnEngineTheWindowShowsItsParts) {
     EXPECT_TRUE(Shoot(window, QStringLiteral("lumara-main-empty")));
     ClickChild(window, "ActionBt"); // nothing selected: nothing happens
     EXPECT_FALSE(window.signedOn());
+}
+
+// A status wider than the label: the names give way in their middles first,
+// the sentence around them stays, and the tooltip holds the whole text.
+TEST(StatusLabel, LongNamesAreShortenedInTheirMiddlesFirst) {
+    TStatusLabel label;
+    label.resize(260, 20);
+    label.show();
+    const QString text = QStringLiteral("Zentrale führt „Ferienwohnung Müller am See“ aus, nicht „Stadtwohnung Mitte“");
+    label.setStatus(text);
+    const QString shown = label.shownText();
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Zentrale führt „Fe"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("“ aus, nicht „St"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("te“"))) << shown.toStdString();
+    EXPECT_EQ(shown.count(u'…'), 2) << shown.toStdString();
+    EXPECT_EQ(label.toolTip(), text);
+    EXPECT_EQ(label.text(), text);
+    label.setStatus(QStringLiteral("Verbunden"));
+    EXPECT_EQ(label.shownText(), QStringLiteral("Verbunden"));
+    // nothing to shorten but the sentence: cut in its middle
+    label.setStatus(QString(200, u'x'));
+    EXPECT_TRUE(label.shownText().contains(u'…'));
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.shownText()), label.contentsRect().width());
+    EXPECT_LT(label.minimumSizeHint().width(), 100) << "the window is never widened";
 }
 
 } // namespace

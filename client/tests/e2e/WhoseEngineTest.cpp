@@ -59,6 +59,9 @@ protected:
         if (label->shownText() != client->statusText()) {
             EXPECT_TRUE(label->shownText().contains(u'…'));
         }
+        // both projects stay named
+        EXPECT_TRUE(label->shownText().contains(QStringLiteral("„demo“"))) << label->shownText().toStdString();
+        EXPECT_TRUE(label->shownText().contains(QStringLiteral("„haus“"))) << label->shownText().toStdString();
     }
 };
 
@@ -74,7 +77,7 @@ TEST_F(WhoseEngineTest, TitleAndStatusSayOneTrueThingInEachStateOfTheEngine) {
     Shoot(*client, QStringLiteral("lumara-whose-nobody"));
 
     startProject("demo");
-    const QString other = QStringLiteral("Zentrale führt das Projekt „demo“ aus, nicht „haus“");
+    const QString other = QStringLiteral("Zentrale führt „demo“ aus, nicht „haus“");
     ASSERT_TRUE(waitForStatus(other, 30000)) << shown();
     EXPECT_EQ(panel(), peer()) << "the engine answered";
     EXPECT_EQ(client->windowTitle(), ownTitle) << "not the other project's, not as connected";
@@ -262,7 +265,7 @@ TEST_F(WhoseEngineTest, PushesThatStopArrivingAreSaid) {
     ASSERT_EQ(setValue(Home::kTemperatur, "24"), 1);
     ASSERT_TRUE(waitFor([&] { return refusedPushes() > refused; })) << shown();
     const QString said =
-        QStringLiteral("Verbunden – Werte der Zentrale abgewiesen (Empfang auf 127.0.0.1:%1)").arg(ownPort);
+        QStringLiteral("Werte abgewiesen auf 127.0.0.1:%1").arg(ownPort);
     ASSERT_TRUE(waitFor([&] { return statuses.contains(said); }, 30000)) << shown();
     Shoot(*client, QStringLiteral("lumara-pushes-refused"));
     // the new sign-on takes the engine's pushes again: the next one ends the message
