@@ -145,14 +145,18 @@ void TConnectF::NewIPAdrBtClick() {
 void TConnectF::OKBtClick() {
     // A field left as shown keeps its stored value (its text may read otherwise:
     // an own port of 0 shows the default).
-    const bool centralTouched = IPAdrCentEd->text() != shown_.central;
-    if (centralTouched) IPAdrCentEdExit();
-    QString central = IPAdrCentEd->text().trimmed();
-    const int colon = static_cast<int>(central.indexOf(u':'));
-    if (colon >= 0) {
-        IPPortCentEd->setText(central.mid(colon + 1, 255));
-        central = central.left(colon);
-        IPAdrCentEd->setText(central);
+    // (an address left as shown keeps a ":port" it was given at the start)
+    const bool centralTouched = NormalizeIPText(IPAdrCentEd->text()) != NormalizeIPText(shown_.central);
+    QString central = shown_.central;
+    if (centralTouched) {
+        IPAdrCentEdExit();
+        central = IPAdrCentEd->text().trimmed();
+        const int colon = static_cast<int>(central.indexOf(u':'));
+        if (colon >= 0) {
+            IPPortCentEd->setText(central.mid(colon + 1, 255));
+            central = central.left(colon);
+            IPAdrCentEd->setText(central);
+        }
     }
     const std::optional<int> centralPort = PortValue(IPPortCentEd->text());
     const std::optional<int> ownPort = PortValue(IPPortOwnEd->text());
