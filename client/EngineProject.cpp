@@ -62,7 +62,7 @@ QString ClientTitle(const EngineProjectSeen& seen, const QString& expectedFile, 
 }
 
 QString OtherProjectText(const EngineProjectSeen& seen, const QString& expectedFile) {
-    return QStringLiteral("Zentrale führt „%1“ aus, nicht „%2“")
+    return QStringLiteral("Zentrale: „%1“ statt „%2“")
         .arg(seen.project, ExpectedProject(expectedFile));
 }
 

@@ -37,7 +37,7 @@ QString ExpectedProject(const QString& expectedFile);
 // for none): never the project of an engine the client is not signed on to.
 QString ClientTitle(const EngineProjectSeen& seen, const QString& expectedFile, bool signedOn);
 // The status while another project's engine answers where the client's engine is
-// expected: "Zentrale führt „demo“ aus, nicht „Haus“" (the engine's address
+// expected: "Zentrale: „demo“ statt „Haus“" (the engine's address
 // stands beside it).
 QString OtherProjectText(const EngineProjectSeen& seen, const QString& expectedFile);
 // The addresses the engine's pushes come from: its own, and for an engine on this

@@ -62,6 +62,7 @@ QString TStatusLabel::shownText() const {
         --longest->keep;
         shown = compose();
     }
+    if (metrics.horizontalAdvance(shown) <= width) return shown;
     return metrics.elidedText(shown, Qt::ElideMiddle, width);
 }
 

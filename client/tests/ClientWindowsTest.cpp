@@ -136,12 +136,12 @@ TEST(StatusLabel, LongNamesAreShortenedInTheirMiddlesFirst) {
     TStatusLabel label;
     label.resize(260, 20);
     label.show();
-    const QString text = QStringLiteral("Zentrale führt „Ferienwohnung Müller am See“ aus, nicht „Stadtwohnung Mitte“");
+    const QString text = QStringLiteral("Zentrale: „Ferienwohnung Müller am See“ statt „Stadtwohnung in der Mitte“");
     label.setStatus(text);
     const QString shown = label.shownText();
     EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width());
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Zentrale führt „Fe"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("“ aus, nicht „St"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Zentrale: „Fe"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("“ statt „St"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("te“"))) << shown.toStdString();
     EXPECT_EQ(shown.count(u'…'), 2) << shown.toStdString();
     EXPECT_EQ(label.toolTip(), text);

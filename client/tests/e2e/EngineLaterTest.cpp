@@ -58,7 +58,7 @@ TEST_F(EngineLaterTest, AClientStartedForAProjectSignsOnOnlyToThatProjectsEngine
     startEngine(false);
     expectedEngineFile = QString::fromStdString((folder.path() / "haus.QVP").string());
     startClient();
-    const QString other = QStringLiteral("Zentrale führt „demo“ aus, nicht „haus“");
+    const QString other = QStringLiteral("Zentrale: „demo“ statt „haus“");
     ASSERT_TRUE(waitForStatus(other)) << statuses.join(u'|').toStdString();
     EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „haus“ (nicht verbunden)"));
     // the wait's tries find the same engine and leave it alone

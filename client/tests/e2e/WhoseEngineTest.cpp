@@ -77,7 +77,7 @@ TEST_F(WhoseEngineTest, TitleAndStatusSayOneTrueThingInEachStateOfTheEngine) {
     Shoot(*client, QStringLiteral("lumara-whose-nobody"));
 
     startProject("demo");
-    const QString other = QStringLiteral("Zentrale führt „demo“ aus, nicht „haus“");
+    const QString other = QStringLiteral("Zentrale: „demo“ statt „haus“");
     ASSERT_TRUE(waitForStatus(other, 30000)) << shown();
     EXPECT_EQ(panel(), peer()) << "the engine answered";
     EXPECT_EQ(client->windowTitle(), ownTitle) << "not the other project's, not as connected";
