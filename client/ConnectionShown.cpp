@@ -191,11 +191,12 @@ QString TLumaraMainF::otherProjectThere(const QString& host, int port) {
 }
 
 void TLumaraMainF::serveLaterStarts(SingleInstance& instance) {
-    instance.serveRequests([this](const SingleInstance::Request& request) {
-        showNormal();
-        raise();
-        activateWindow();
-        return followEngine(request.address, request.engineFile);
+    instance.serveRequests([window = QPointer<TLumaraMainF>(this)](const SingleInstance::Request& request) {
+        if (!window) return false;
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+        return window->followEngine(request.address, request.engineFile);
     });
 }
 

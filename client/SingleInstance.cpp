@@ -49,8 +49,10 @@ void SingleInstance::probe(const Request& request) {
     });
     connect(probe_, &QLocalSocket::readyRead, this, [this] {
         answer_ += probe_->readAll();
-        if (answer_.contains('\n')) answered(answer_.startsWith("follow\n"));
-        else if (answer_.size() > kMaxLine) answered(false);
+        if (answer_.contains('\n'))
+            answered(answer_.startsWith("follow\n"));
+        else if (answer_.size() > kMaxLine)
+            answered(false);
     });
     // closed without an answer (an instance that only raises): raised
     connect(probe_, &QLocalSocket::disconnected, this, [this] { answered(answer_.startsWith("follow\n")); });

@@ -31,8 +31,8 @@ public:
         QString engineFile;
     };
     // The second start's exit codes.
-    static constexpr int kRaised = 0;   // the running client came to the front (it serves that engine)
-    static constexpr int kFollows = 3;  // the running client follows the engine handed over
+    static constexpr int kRaised = 0;  // the running client came to the front (it serves that engine)
+    static constexpr int kFollows = 3; // the running client follows the engine handed over
 
     explicit SingleInstance(const QString& name, QObject* parent = nullptr);
     // Looks for a running instance and hands it the request: otherRunning follows

@@ -163,7 +163,8 @@ void TConnectionFlows::startCallbackServer() {
 void TConnectionFlows::showConnected() {
     // what keeps the values from arriving is what the status says, where they go
     const QString own = config_.IPAdrOwn.trimmed();
-    const QString where = (own.isEmpty() ? QStringLiteral("Port %1") : own + QStringLiteral(":%1")).arg(config_.IPPortOwn);
+    const QString where =
+        (own.isEmpty() ? QStringLiteral("Port %1") : own + QStringLiteral(":%1")).arg(config_.IPPortOwn);
     switch (pushTrouble_) {
     case PushTrouble::None:
         setStatus(QStringLiteral("Verbunden"));

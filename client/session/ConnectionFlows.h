@@ -50,8 +50,10 @@ public:
     // The view windows open now (and their places) are kept for reopenViews.
     virtual void rememberViews() = 0;
     virtual void reopenViews() = 0;
-    // The engine's addresses for a name or address text (';' between, IPv4;
-    // empty: none); found may follow later, or at once for an address.
+    // The addresses the engine's pushes come from, for a name or address text
+    // (';' between, IPv4; empty: none): the engine's own and, for an engine on
+    // this computer, the one it sends from towards the own address; found may
+    // follow later, or at once for an address.
     virtual void lookUpEngine(const QString& host, std::function<void(const QString& addresses)> found) = 0;
     // The engine has ended: the views' places and the connection list are saved.
     virtual void saveViewFiles() = 0;

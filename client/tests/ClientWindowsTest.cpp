@@ -136,7 +136,8 @@ TEST(StatusLabel, LongNamesAreShortenedInTheirMiddlesFirst) {
     TStatusLabel label;
     label.resize(260, 20);
     label.show();
-    const QString text = QStringLiteral("Zentrale: „Ferienwohnung Müller am See“ statt „Stadtwohnung in der Mitte“");
+    const QString text =
+        QStringLiteral("Zentrale: „Ferienwohnung Müller am See“ statt „Stadtwohnung in der Mitte“");
     label.setStatus(text);
     const QString shown = label.shownText();
     EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width());

@@ -32,14 +32,17 @@ protected:
     void startProject(const std::string& name, bool garden = false) {
         engineFileName = name + ".QVE";
         Home home(port, false);
-        if (garden) home.home.project.views.insert(home.home.project.views.begin() + 3, "Garten;0;0;400;300;;0");
+        if (garden)
+            home.home.project.views.insert(home.home.project.views.begin() + 3, "Garten;0;0;400;300;;0");
         startEngineOn(home.home.project);
     }
     QString fileOf(const std::string& name) const {
         return QString::fromStdString((folder.path() / (name + ".QVE")).string());
     }
     QString panel() const { return client->findChild<QLabel*>(QStringLiteral("EnginePanel"))->text(); }
-    TStatusLabel* statusLabel() const { return client->findChild<TStatusLabel*>(QStringLiteral("StatusPanel")); }
+    TStatusLabel* statusLabel() const {
+        return client->findChild<TStatusLabel*>(QStringLiteral("StatusPanel"));
+    }
     QString peer() const { return QStringLiteral("Zentrale 127.0.0.1:%1").arg(port); }
     // What the client shows, for a failed expectation.
     std::string shown() const {
@@ -60,8 +63,10 @@ protected:
             EXPECT_TRUE(label->shownText().contains(u'…'));
         }
         // both projects stay named
-        EXPECT_TRUE(label->shownText().contains(QStringLiteral("„demo“"))) << label->shownText().toStdString();
-        EXPECT_TRUE(label->shownText().contains(QStringLiteral("„haus“"))) << label->shownText().toStdString();
+        EXPECT_TRUE(label->shownText().contains(QStringLiteral("„demo“")))
+            << label->shownText().toStdString();
+        EXPECT_TRUE(label->shownText().contains(QStringLiteral("„haus“")))
+            << label->shownText().toStdString();
     }
 };
 
@@ -88,7 +93,8 @@ TEST_F(WhoseEngineTest, TitleAndStatusSayOneTrueThingInEachStateOfTheEngine) {
     EXPECT_FALSE(client->signedOn());
     EXPECT_EQ(client->statusText(), other);
     EXPECT_EQ(panel(), peer());
-    for (const QString& text : statuses) EXPECT_FALSE(text.contains(QStringLiteral("erreichbar"))) << shown();
+    for (const QString& text : statuses)
+        EXPECT_FALSE(text.contains(QStringLiteral("erreichbar"))) << shown();
 
     engine->stop();
     startProject("haus");
@@ -172,8 +178,9 @@ TEST_F(WhoseEngineTest, ALaterStartWithAnotherProjectsEngineFileIsFollowed) {
     EXPECT_EQ(client->viewWindow(0), nullptr) << "A's view is not B's";
     std::printf("B's views listed %lld ms after the hand-over\n", static_cast<long long>(followMs));
     Shoot(*client, QStringLiteral("lumara-followed"));
-    EXPECT_EQ(commandText(1300, std::to_string(client->clientSlot()) + ";127.0.0.1;" + std::to_string(ownPort)),
-              "1");
+    EXPECT_EQ(
+        commandText(1300, std::to_string(client->clientSlot()) + ";127.0.0.1;" + std::to_string(ownPort)),
+        "1");
     EXPECT_EQ(handOver(fileOf("B")), std::optional<bool>(false));
     EXPECT_EQ(handOver(QString()), std::optional<bool>(false));
     EXPECT_TRUE(client->signedOn());
@@ -191,7 +198,8 @@ TEST_F(WhoseEngineTest, TheProgramsLaterStartSaysWhetherTheRunningClientFollows)
     const auto signOns = [&] {
         const std::string log = sysLog();
         int count = 0;
-        for (std::size_t at = log.find("Signon Visu"); at != std::string::npos; at = log.find("Signon Visu", at + 1))
+        for (std::size_t at = log.find("Signon Visu"); at != std::string::npos;
+             at = log.find("Signon Visu", at + 1))
             ++count;
         return count;
     };
@@ -226,7 +234,8 @@ TEST_F(WhoseEngineTest, WithAnOwnAddressSetPushedValuesArePainted) {
     ownAddress = QStringLiteral("127.0.0.1");
     setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), ownAddress);
     setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
-    client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR), QStringLiteral("127.0.0.2:%1").arg(port));
+    client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
+                                            QStringLiteral("127.0.0.2:%1").arg(port));
     QObject::connect(client.get(), &TLumaraMainF::statusChanged, client.get(),
                      [this](const QString& text) { statuses << text; });
     client->show();
@@ -264,8 +273,7 @@ TEST_F(WhoseEngineTest, PushesThatStopArrivingAreSaid) {
     const int refused = refusedPushes();
     ASSERT_EQ(setValue(Home::kTemperatur, "24"), 1);
     ASSERT_TRUE(waitFor([&] { return refusedPushes() > refused; })) << shown();
-    const QString said =
-        QStringLiteral("Werte abgewiesen auf 127.0.0.1:%1").arg(ownPort);
+    const QString said = QStringLiteral("Werte abgewiesen auf 127.0.0.1:%1").arg(ownPort);
     ASSERT_TRUE(waitFor([&] { return statuses.contains(said); }, 30000)) << shown();
     Shoot(*client, QStringLiteral("lumara-pushes-refused"));
     // the new sign-on takes the engine's pushes again: the next one ends the message
