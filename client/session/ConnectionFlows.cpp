@@ -37,7 +37,7 @@ TConnectionFlows::TConnectionFlows(TEngineSession& session, TConnectionHost& hos
     // what follows the end belongs to no execution: the session drops it
     QObject::connect(&session_, &TEngineSession::engineEnded, this, [this] {
         host_.saveViewFiles();
-        lostConnection();
+        lostConnection(false); // the engine said so: it was reached
     });
     // the alive check's answers, taken while signed on with no flow running
     QObject::connect(&session_, &TEngineSession::aliveChecked, this,
@@ -651,8 +651,8 @@ void TConnectionFlows::checkAlive() {
     lastTimeLifeTime_ = QDateTime::currentDateTime();
 }
 
-void TConnectionFlows::lostConnection() {
-    showEnginePeer(true);
+void TConnectionFlows::lostConnection(bool unreachable) {
+    showEnginePeer(unreachable);
     endFlow();
     host_.rememberViews();
     host_.closeViews();

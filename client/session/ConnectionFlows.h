@@ -207,7 +207,8 @@ private:
     void acceptPushesFromEngine(bool accept);
     void takeChangesWaiting();
     void checkAlive();
-    void lostConnection();
+    // unreachable: nobody answered (not the engine's own word of its end).
+    void lostConnection(bool unreachable = true);
     void lookForNewEngine();
     void signOnAfterLostSlot();
     void reconnectAfterGap();

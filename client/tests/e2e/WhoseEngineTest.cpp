@@ -71,7 +71,8 @@ protected:
 };
 
 // Started for project "haus": nobody there, then the demo's engine (refused,
-// named, never "nicht erreichbar"), then its own engine (signed on), then killed.
+// named, never "nicht erreichbar"), then its own engine (signed on), its
+// execution stopped and started again, then killed.
 TEST_F(WhoseEngineTest, TitleAndStatusSayOneTrueThingInEachStateOfTheEngine) {
     expectedEngineFile = fileOf("haus");
     startClient();
@@ -103,6 +104,17 @@ TEST_F(WhoseEngineTest, TitleAndStatusSayOneTrueThingInEachStateOfTheEngine) {
     EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „haus“"));
     EXPECT_EQ(panel(), peer());
     Shoot(*client, QStringLiteral("lumara-whose-own"));
+
+    // its execution stopped: the engine said so, and still answers
+    stopExecution();
+    ASSERT_TRUE(waitFor([&] { return client->waitingForNewEngine(); })) << shown();
+    EXPECT_EQ(client->statusText(), QStringLiteral("Keine Verbindung"));
+    EXPECT_EQ(client->windowTitle(), ownTitle);
+    EXPECT_EQ(panel(), peer()) << shown();
+    QTest::qWait(Timings().lostPauseMs + 2 * Timings().waitingIntervalMs); // its tries find it not executing
+    EXPECT_EQ(panel(), peer()) << shown();
+    startExecution();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << shown();
 
     killEngine();
     ASSERT_TRUE(waitFor([&] { return client->waitingForNewEngine(); })) << shown();
