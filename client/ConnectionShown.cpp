@@ -6,6 +6,7 @@
 #include "client/ClientMessages.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
+#include "client/SingleInstance.h"
 #include "client/model/ClientTimings.h"
 #include "client/model/EngineReplies.h"
 #include "common/qt/QtNumbers.h"
@@ -33,10 +34,21 @@ void TLumaraMainF::startUp() {
             }
     }
     if (c.AutoConnect && !c.ConListEnabled && startIP_.isEmpty()) startIP_ = c.IPAdrCent;
-    const bool signOnNow =
-        (c.AutoConnect && (connectionList_.empty() || !c.ConListEnabled)) || !startIP_.isEmpty();
+    const bool listOffered = !connectionList_.empty() && c.ConListEnabled;
+    // Without an address given or configured (a fresh installation, or the
+    // configuration program's start while its engine does not run) the engine on
+    // this computer is looked for, as the panel says; started for an engine file,
+    // its engine is looked for at the configured address.
+    const bool noAddress = startIP_.isEmpty() && c.IPAdrCent.trimmed().isEmpty() && !listOffered;
+    const bool signOnNow = (c.AutoConnect && !listOffered) || !startIP_.isEmpty() || noAddress ||
+                           (!engineProject_.expected().isEmpty() && !listOffered);
     if (!signOnNow || !session_->bound() || closing_) {
         flows_->startSkipped();
+        if (!listOffered && session_->bound() && !closing_) {
+            // an address is configured, and the user chose not to sign on at the start
+            showEnginePeer(false);
+            setStatus(QStringLiteral("Nicht verbunden: anmelden mit „Verbindung“"));
+        }
         return;
     }
     if (!startIP_.isEmpty()) {
@@ -146,13 +158,17 @@ void TLumaraMainF::reopenViews() {
 }
 
 void TLumaraMainF::lookUpEngine(const QString& host, std::function<void(const QString&)> found) {
+    // the own address is read when the answer comes: the one the sign-on names
+    const auto senders = [this, found](const QStringList& engine) {
+        found(engine.isEmpty() ? QString() : PushSenders(engine, settings_.Config.IPAdrOwn));
+    };
     QHostAddress address;
-    if (address.setAddress(host)) return found(address.toString());
-    QHostInfo::lookupHost(host, this, [found](const QHostInfo& info) {
+    if (address.setAddress(host)) return senders({address.toString()});
+    QHostInfo::lookupHost(host, this, [senders](const QHostInfo& info) {
         QStringList peers;
         for (const QHostAddress& a : info.addresses())
             if (a.protocol() == QAbstractSocket::IPv4Protocol) peers << a.toString();
-        found(peers.join(u';'));
+        senders(peers);
     });
 }
 
@@ -169,9 +185,46 @@ void TLumaraMainF::connectFailed() {
 }
 
 QString TLumaraMainF::otherProjectThere(const QString& host, int port) {
-    const EngineProjectSeen seen = engineProject_.look(host, port);
-    setWindowTitle(ClientTitle(seen));
-    return seen.other ? OtherProjectText(seen, enginePanel_->text(), engineProject_.expected()) : QString();
+    engineSeen_ = engineProject_.look(host, port);
+    showTitle();
+    return engineSeen_.other ? OtherProjectText(engineSeen_, engineProject_.expected()) : QString();
+}
+
+void TLumaraMainF::serveLaterStarts(SingleInstance& instance) {
+    instance.serveRequests([window = QPointer<TLumaraMainF>(this)](const SingleInstance::Request& request) {
+        if (!window) return false;
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+        return window->followEngine(request.address, request.engineFile);
+    });
+}
+
+bool TLumaraMainF::followEngine(const QString& address, const QString& engineFile) {
+    if (closing_ || !session_->bound()) return false;
+    const bool newFile = !engineFile.isEmpty() && !SameEngineFile(engineFile, engineProject_.expected());
+    const bool newAddress = !address.isEmpty() && address != settings_.Config.IPAdrCent;
+    if (!newFile && !newAddress) return false;
+    // a sign-on dialog for the old engine is left; the slot at the old address
+    // goes back before the address changes
+    if (signOnDialog_) signOnDialog_->reject();
+    flows_->leaveEngine();
+    if (newFile) engineProject_.expect(engineFile);
+    if (newAddress) {
+        if (!hasSavedCentralAddress_) {
+            savedCentralAddress_ = settings_.Config.IPAdrCent;
+            hasSavedCentralAddress_ = true;
+        }
+        startIP_ = address;
+        settings_.Config.IPAdrCent = address;
+    }
+    // the connection list's choice gives way to the address handed over
+    curConLb_->setText(QStringLiteral("..."));
+    setConnectMode(false);
+    engineSeen_ = {};
+    showEnginePeer(false);
+    flows_->start();
+    return true;
 }
 
 TConnectionHost::UserGiven TLumaraMainF::askUser(UserChecker check) {

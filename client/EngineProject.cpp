@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 
+#include <algorithm>
+
 namespace lumara {
 
 bool IsThisComputer(const QString& host) {
@@ -36,14 +38,49 @@ EngineProjectSeen TEngineProject::look(const QString& host, int port) const {
     return seen;
 }
 
-QString ClientTitle(const EngineProjectSeen& seen) {
-    return seen.project.isEmpty() ? QStringLiteral("Lumara")
-                                  : QStringLiteral("Lumara - Projekt „%1“").arg(seen.project);
+bool SameEngineFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return a.isEmpty() && b.isEmpty();
+    const auto path = [](const QString& file) {
+        const QFileInfo info(file);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    };
+    return path(a) == path(b);
 }
 
-QString OtherProjectText(const EngineProjectSeen& seen, const QString& peer, const QString& expectedFile) {
-    return QStringLiteral("%1 führt das Projekt „%2“ aus, nicht „%3“")
-        .arg(peer, seen.project, QFileInfo(expectedFile).completeBaseName());
+QString ExpectedProject(const QString& expectedFile) {
+    return expectedFile.isEmpty() ? QString() : QFileInfo(expectedFile).completeBaseName();
+}
+
+QString ClientTitle(const EngineProjectSeen& seen, const QString& expectedFile, bool signedOn) {
+    if (signedOn)
+        return seen.project.isEmpty() ? QStringLiteral("Lumara")
+                                      : QStringLiteral("Lumara - Projekt „%1“").arg(seen.project);
+    const QString own = ExpectedProject(expectedFile);
+    return own.isEmpty() ? QStringLiteral("Lumara")
+                         : QStringLiteral("Lumara - Projekt „%1“ (nicht verbunden)").arg(own);
+}
+
+QString OtherProjectText(const EngineProjectSeen& seen, const QString& expectedFile) {
+    return QStringLiteral("Zentrale: „%1“ statt „%2“")
+        .arg(seen.project, ExpectedProject(expectedFile));
+}
+
+QString PushSenders(const QStringList& engineAddresses, const QString& ownAddress) {
+    QStringList senders = engineAddresses;
+    const bool here = std::any_of(engineAddresses.begin(), engineAddresses.end(),
+                                  [](const QString& a) { return IsThisComputer(a); });
+    if (here) {
+        // A connection to an address of this computer goes out from that address,
+        // to loopback from 127.0.0.1; no own address: the library names the one
+        // towards the engine.
+        const QString own = ownAddress.trimmed();
+        QHostAddress address;
+        QString from = QStringLiteral("127.0.0.1");
+        if (address.setAddress(own) && !address.isLoopback() && IsThisComputer(own)) from = address.toString();
+        if (!senders.contains(from)) senders << from;
+    }
+    return senders.join(u';');
 }
 
 } // namespace lumara

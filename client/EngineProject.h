@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace lumara {
 
@@ -27,11 +28,24 @@ private:
     QString expected_;
 };
 
-// "Lumara" or "Lumara - Projekt „demo“".
-QString ClientTitle(const EngineProjectSeen& seen);
+// The project a client started for an engine file is for ("Haus" for
+// ".../Haus.QVE"; empty: none).
+QString ExpectedProject(const QString& expectedFile);
+// The title: the project of the engine signed on to ("Lumara - Projekt „demo“";
+// "Lumara" when not known), or, not signed on, the project the client is for,
+// marked as not connected ("Lumara - Projekt „Haus“ (nicht verbunden)"; "Lumara"
+// for none): never the project of an engine the client is not signed on to.
+QString ClientTitle(const EngineProjectSeen& seen, const QString& expectedFile, bool signedOn);
 // The status while another project's engine answers where the client's engine is
-// expected: "Zentrale 127.0.0.1:2110 führt das Projekt „demo“ aus, nicht „Haus“".
-QString OtherProjectText(const EngineProjectSeen& seen, const QString& peer, const QString& expectedFile);
+// expected: "Zentrale: „demo“ statt „Haus“" (the engine's address
+// stands beside it).
+QString OtherProjectText(const EngineProjectSeen& seen, const QString& expectedFile);
+// The addresses the engine's pushes come from: its own, and for an engine on this
+// computer, the one it sends from to where the client listens (the own address
+// when it is another of this computer's, else loopback). ';' between.
+QString PushSenders(const QStringList& engineAddresses, const QString& ownAddress);
+// Whether two engine file names name the same file (empty names none).
+bool SameEngineFile(const QString& a, const QString& b);
 // Whether the host (name or address) is this computer.
 bool IsThisComputer(const QString& host);
 

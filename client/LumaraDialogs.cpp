@@ -17,8 +17,11 @@ namespace lumara {
 void TLumaraMainF::connectionDialogClicked() {
     TConnectF dialog(this, settings_.Config);
     if (ExecModal(dialog) != QDialog::Accepted) return;
+    const QString central = settings_.Config.IPAdrCent;
     settings_.Config = dialog.config();
-    // the address put back and stored at the end is the one chosen here
+    // An address chosen here is the one put back and stored at the end; one
+    // left as it was (the start's argument, say) leaves the stored one.
+    if (settings_.Config.IPAdrCent == central) return;
     savedCentralAddress_ = settings_.Config.IPAdrCent;
     hasSavedCentralAddress_ = true;
 }

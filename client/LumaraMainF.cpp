@@ -4,6 +4,7 @@
 
 #include "client/CheckSignonF.h"
 #include "client/LumaraShowF.h"
+#include "client/StatusLabel.h"
 
 #include "client/ClientMessages.h"
 #include "client/model/ClientTimings.h"
@@ -213,9 +214,8 @@ void TLumaraMainF::buildWindow() {
     layout->addLayout(bottom);
     setCentralWidget(central);
 
-    statusLabel_ = new QLabel(this);
+    statusLabel_ = new TStatusLabel(this);
     statusLabel_->setObjectName(QStringLiteral("StatusPanel"));
-    statusLabel_->setMinimumWidth(50);
     statusBar()->addWidget(statusLabel_, 1);
 
     qApp->installEventFilter(this);
@@ -306,17 +306,34 @@ QAction* TLumaraMainF::action(const QString& objectName) const {
 }
 
 void TLumaraMainF::setStatus(const QString& text) {
-    statusLabel_->setText(text);
+    statusLabel_->setStatus(text);
     statusLabel_->repaint();
+    showTitle();
     emit statusChanged(text);
 }
 
-void TLumaraMainF::showEnginePeer(bool unreachable) {
+QString TLumaraMainF::enginePeerText() const {
     // an address given with ":port" is called at that port, as the library does
     const QString host = engineHost();
-    const QString peer = QStringLiteral("Zentrale ") +
-                         (host.contains(u':') ? host : host + u':' + QString::number(enginePort()));
-    enginePanel_->setText(unreachable ? peer + QStringLiteral(" nicht erreichbar") : peer);
+    return QStringLiteral("Zentrale ") + (host.contains(u':') ? host : host + u':' + QString::number(enginePort()));
+}
+
+void TLumaraMainF::showEnginePeer(bool unreachable) {
+    // "nicht erreichbar" only when nobody answered there; the local default
+    // taken for want of an address says so
+    QString text = enginePeerText();
+    if (unreachable) text += QStringLiteral(" nicht erreichbar");
+    if (settings_.Config.IPAdrCent.trimmed().isEmpty()) text += QStringLiteral(" (keine Adresse eingestellt)");
+    enginePanel_->setText(text);
+}
+
+void TLumaraMainF::showTitle() {
+    setWindowTitle(ClientTitle(engineSeen_, engineProject_.expected(), flows_ && flows_->signedOn()));
+}
+
+void TLumaraMainF::expectEngineFile(const QString& file) {
+    engineProject_.expect(file);
+    showTitle();
 }
 
 void TLumaraMainF::setConnectMode(bool on) {

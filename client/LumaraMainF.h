@@ -38,6 +38,8 @@ class QTimer;
 namespace lumara {
 
 class TLumaraShowF;
+class TStatusLabel;
+class SingleInstance;
 struct PushedChange;
 class TClientSpeech;
 class TShowMesF;
@@ -53,7 +55,18 @@ public:
 
     // The engine file of the project the client was started for (the configuration
     // program's --engine-file): another project's engine there is not signed on to.
-    void expectEngineFile(const QString& file) { engineProject_.expect(file); }
+    void expectEngineFile(const QString& file);
+    QString expectedEngineFile() const { return engineProject_.expected(); }
+
+    // A later start handed over its engine address and engine file (either may be
+    // empty: not named). Named ones that differ from the client's are followed: the
+    // client signs off, closes the views and signs on at the address given for the
+    // engine file given, looking for that engine until it answers. True when it
+    // follows; false when they are the client's already (or it closes).
+    bool followEngine(const QString& address, const QString& engineFile);
+    // Serves the later starts' requests (SingleInstance): the window comes to the
+    // front and follows the engine handed over.
+    void serveLaterStarts(SingleInstance& instance);
 
     // False when the library could not be bound (the message was shown; the window closes).
     bool libraryBound() const { return session_->bound(); }
@@ -175,6 +188,10 @@ private:
     // Beside the status: the engine's address and port, and whether the last call
     // to it found nobody there.
     void showEnginePeer(bool unreachable);
+    // "Zentrale 127.0.0.1:2110": where the calls go.
+    QString enginePeerText() const;
+    // The title from the engine last looked at and the connection's state.
+    void showTitle();
     void setConnectMode(bool on);
 
     // Views live (PushedChanges.cpp): the engine's changes are taken in one place,
@@ -212,9 +229,10 @@ private:
     QLabel* curConLb_ = nullptr;
     QListWidget* viewBox_ = nullptr;
     QPushButton* actionBt_ = nullptr;
-    QLabel* statusLabel_ = nullptr;
+    TStatusLabel* statusLabel_ = nullptr;
     QLabel* enginePanel_ = nullptr;
     TEngineProject engineProject_; // the project the client was started for
+    EngineProjectSeen engineSeen_;  // the engine looked at before the last sign-on
     QAction* connectBt_ = nullptr;
     QAction* connectionListMp_ = nullptr;
     QAction* settingsMp_ = nullptr;

@@ -1,4 +1,4 @@
-// Lumara, the visualisation client: Lumara [engine address[:port]]
+// Lumara, the visualisation client: Lumara [engine address[:port]] [--engine-file FILE]
 
 #include "client/LumaraMainF.h"
 #include "client/SingleInstance.h"
@@ -48,16 +48,15 @@ int main(int argc, char* argv[]) {
     // one client per user and settings folder
     SingleInstance instance(ClientInstanceName(title));
     std::unique_ptr<TLumaraMainF> window;
-    QObject::connect(&instance, &SingleInstance::otherRunning, &app, [] { QCoreApplication::exit(0); });
+    // the running client took the request: 3 when it follows the engine handed over
+    QObject::connect(&instance, &SingleInstance::otherRunning, &app, [](bool followed) {
+        QCoreApplication::exit(followed ? SingleInstance::kFollows : SingleInstance::kRaised);
+    });
     QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance, &address, &expectedEngineFile] {
         window = std::make_unique<TLumaraMainF>(QCoreApplication::applicationDirPath(), address);
         TLumaraMainF* main = window.get();
         main->expectEngineFile(expectedEngineFile);
-        QObject::connect(&instance, &SingleInstance::raiseRequested, main, [main] {
-            main->showNormal();
-            main->raise();
-            main->activateWindow();
-        });
+        main->serveLaterStarts(instance);
         if (!main->libraryBound()) {
             QCoreApplication::exit(1);
             return;
@@ -70,6 +69,11 @@ int main(int argc, char* argv[]) {
         QObject::connect(endSignals, &TEndSignals::endRequested, main, [main](int) { main->close(); });
         main->show();
     });
-    QTimer::singleShot(0, &instance, &SingleInstance::probe);
+    // a later start hands over what it was started with (the engine file as an
+    // absolute path: its working folder is not ours)
+    SingleInstance::Request request{address, expectedEngineFile.isEmpty()
+                                                 ? QString()
+                                                 : QFileInfo(expectedEngineFile).absoluteFilePath()};
+    QTimer::singleShot(0, &instance, [&instance, request] { instance.probe(request); });
     return app.exec();
 }

@@ -23,8 +23,6 @@ namespace lumara {
 
 namespace {
 
-const QString kLocalhost = QStringLiteral("localhost");
-
 // A port as typed: a decimal integer, else nullopt.
 std::optional<int> PortValue(const QString& text) {
     return ParseIntText(text);
@@ -82,37 +80,34 @@ TConnectF::TConnectF(QWidget* parent, const TConfig& config, const QStringList& 
     layout->addWidget(buttons.box);
     connect(NewIPAdrBt, &QPushButton::clicked, this, &TConnectF::NewIPAdrBtClick);
 
-    // FormShow
-    TConfig& c = config_;
+    // FormShow: the stored settings as they are. Nothing is ticked that was not
+    // chosen: an own address set makes the callback server listen there only.
+    const TConfig& c = config_;
     IPAdrCentEd->setText(c.IPAdrCent);
-    if (c.IPPortOwn == 0) c.IPPortOwn = 3100;
-    if (c.IPAdrCent == kLocalhost)
-        c.IPAdrOwn = kLocalhost;
-    else if (c.IPAdrOwn == kLocalhost)
-        c.IPAdrOwn.clear();
     IPPortCentEd->setText(QString::number(c.IPPortCent));
-    IPPortOwnEd->setText(QString::number(c.IPPortOwn));
+    IPPortOwnEd->setText(QString::number(c.IPPortOwn == 0 ? 3100 : c.IPPortOwn));
     ConnectStartCB->setChecked(c.AutoConnect);
+    const QString own = c.IPAdrOwn.trimmed();
+    bool ticked = false;
     for (const QString& address : hostAddresses) {
         auto* item = new QListWidgetItem(address, HostIPs);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+        item->setCheckState(!own.isEmpty() && address == own ? Qt::Checked : Qt::Unchecked);
+        ticked = ticked || item->checkState() == Qt::Checked;
     }
-    const QString own = c.IPAdrOwn.trimmed();
-    if (!own.isEmpty()) {
-        bool ticked = false;
-        for (int i = 0; i < HostIPs->count(); ++i)
-            if (HostIPs->item(i)->text() == own) {
-                HostIPs->item(i)->setCheckState(Qt::Checked);
-                ticked = true;
-            }
-        if (!ticked) {
-            auto* item = new QListWidgetItem(own, HostIPs);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
-        }
+    if (!own.isEmpty() && !ticked) {
+        auto* item = new QListWidgetItem(own, HostIPs);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
     }
-    if (HostIPs->count() == 1) HostIPs->item(0)->setCheckState(Qt::Checked);
+    shown_ = {IPAdrCentEd->text(), IPPortCentEd->text(), IPPortOwnEd->text(), tickedAddress()};
+}
+
+QString TConnectF::tickedAddress() const {
+    QString last;
+    for (int i = 0; i < HostIPs->count(); ++i)
+        if (HostIPs->item(i)->checkState() == Qt::Checked) last = HostIPs->item(i)->text();
+    return last;
 }
 
 bool TConnectF::eventFilter(QObject* watched, QEvent* event) {
@@ -148,13 +143,20 @@ void TConnectF::NewIPAdrBtClick() {
 }
 
 void TConnectF::OKBtClick() {
-    IPAdrCentEdExit();
-    QString central = IPAdrCentEd->text().trimmed();
-    const int colon = static_cast<int>(central.indexOf(u':'));
-    if (colon >= 0) {
-        IPPortCentEd->setText(central.mid(colon + 1, 255));
-        central = central.left(colon);
-        IPAdrCentEd->setText(central);
+    // A field left as shown keeps its stored value (its text may read otherwise:
+    // an own port of 0 shows the default).
+    // (an address left as shown keeps a ":port" it was given at the start)
+    const bool centralTouched = NormalizeIPText(IPAdrCentEd->text()) != NormalizeIPText(shown_.central);
+    QString central = shown_.central;
+    if (centralTouched) {
+        IPAdrCentEdExit();
+        central = IPAdrCentEd->text().trimmed();
+        const int colon = static_cast<int>(central.indexOf(u':'));
+        if (colon >= 0) {
+            IPPortCentEd->setText(central.mid(colon + 1, 255));
+            central = central.left(colon);
+            IPAdrCentEd->setText(central);
+        }
     }
     const std::optional<int> centralPort = PortValue(IPPortCentEd->text());
     const std::optional<int> ownPort = PortValue(IPPortOwnEd->text());
@@ -165,11 +167,11 @@ void TConnectF::OKBtClick() {
         faulty->setFocus();
         return; // nothing applied, the dialog stays
     }
-    config_.IPAdrCent = central;
-    for (int i = 0; i < HostIPs->count(); ++i)
-        if (HostIPs->item(i)->checkState() == Qt::Checked) config_.IPAdrOwn = HostIPs->item(i)->text();
-    config_.IPPortCent = *centralPort;
-    config_.IPPortOwn = *ownPort;
+    if (centralTouched) config_.IPAdrCent = central;
+    // the last ticked address; none ticked: no own address (every address listens)
+    if (const QString own = tickedAddress(); own != shown_.own) config_.IPAdrOwn = own;
+    if (IPPortCentEd->text() != shown_.centralPort) config_.IPPortCent = *centralPort;
+    if (IPPortOwnEd->text() != shown_.ownPort) config_.IPPortOwn = *ownPort;
     config_.AutoConnect = ConnectStartCB->isChecked();
     accept();
 }

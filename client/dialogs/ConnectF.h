@@ -1,7 +1,8 @@
 // "Verbindungseinstellungen": the engine's address and port, the client's own
 // address and receive port, and whether to connect at program start. Works on a
 // copy of the settings: the caller takes config() after OK, so a refused OK
-// changes nothing.
+// changes nothing. It shows the stored settings (no own address ticked when none
+// is stored), and OK takes only the fields the user changed.
 #pragma once
 
 #include "client/model/ClientTypes.h"
@@ -37,6 +38,10 @@ protected:
 
 private:
     TConfig config_;
+    // The fields' texts and the ticked own address as shown at the start.
+    struct Shown {
+        QString central, centralPort, ownPort, own;
+    } shown_;
     QLineEdit* IPAdrCentEd = nullptr;
     QLabel* PortCentLb = nullptr;
     QLineEdit* IPPortCentEd = nullptr;
@@ -47,6 +52,8 @@ private:
     QLineEdit* NewIPAdrEd = nullptr;
     QPushButton* NewIPAdrBt = nullptr;
 
+    // The last ticked entry of HostIPs (empty: none).
+    QString tickedAddress() const;
     void IPAdrCentEdExit();
     void PortCentLbDblClick();
     void IPPortOwnLbDblClick();

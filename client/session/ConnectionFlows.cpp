@@ -37,7 +37,7 @@ TConnectionFlows::TConnectionFlows(TEngineSession& session, TConnectionHost& hos
     // what follows the end belongs to no execution: the session drops it
     QObject::connect(&session_, &TEngineSession::engineEnded, this, [this] {
         host_.saveViewFiles();
-        lostConnection();
+        lostConnection(false); // the engine said so: it was reached
     });
     // the alive check's answers, taken while signed on with no flow running
     QObject::connect(&session_, &TEngineSession::aliveChecked, this,
@@ -97,7 +97,7 @@ void TConnectionFlows::start() {
         firstShow_ = false;
         return;
     }
-    session_.startCallbackServer(config_.IPAdrOwn, config_.IPPortOwn);
+    startCallbackServer();
     tooManyShown_ = false;
     refusedAddressShown_ = false;
     beginFlow(Flow::Start);
@@ -132,13 +132,15 @@ void TConnectionFlows::userConnect() {
     if (closing_) return;
     if (activeConnection_) {
         emit signedOnShown(true);
-        setStatus(QStringLiteral("Verbunden"));
+        showConnected();
         acceptPushesFromEngine(true);
         beginFlow(Flow::Connect);
         listViews(Timings().listRetryLimitMs, 0, [this](bool) { endFlow(); });
         return;
     }
-    session_.startCallbackServer(config_.IPAdrOwn, config_.IPPortOwn);
+    pushTrouble_ = PushTrouble::None; // asked for by the user: looked at anew
+    lossesWithoutPush_ = 0;
+    startCallbackServer();
     tooManyShown_ = false; // asked for by the user: say it again
     refusedAddressShown_ = false;
     waitingForNewEngine_ = false;
@@ -149,15 +151,70 @@ void TConnectionFlows::userConnect() {
     after(Timings().serverStartPauseMs, [this] { signOn(); });
 }
 
+void TConnectionFlows::startCallbackServer() {
+    // The own address and port as set now: a server on others is moved there.
+    const bool running = session_.startCallbackServer(config_.IPAdrOwn, config_.IPPortOwn);
+    if (!running)
+        pushTrouble_ = PushTrouble::NoServer;
+    else if (pushTrouble_ == PushTrouble::NoServer)
+        pushTrouble_ = PushTrouble::None;
+}
+
+void TConnectionFlows::showConnected() {
+    // what keeps the values from arriving is what the status says, where they go
+    const QString own = config_.IPAdrOwn.trimmed();
+    const QString where =
+        (own.isEmpty() ? QStringLiteral("Port %1") : own + QStringLiteral(":%1")).arg(config_.IPPortOwn);
+    switch (pushTrouble_) {
+    case PushTrouble::None:
+        setStatus(QStringLiteral("Verbunden"));
+        return;
+    case PushTrouble::NoServer:
+        setStatus(QStringLiteral("Verbunden, kein Empfang auf %1").arg(where));
+        return;
+    case PushTrouble::Refused:
+        setStatus(QStringLiteral("Werte abgewiesen auf %1").arg(where));
+        return;
+    case PushTrouble::Lost:
+        setStatus(QStringLiteral("Werte kommen nicht an auf %1").arg(where));
+        return;
+    }
+}
+
 void TConnectionFlows::userDisconnect() {
     if (!activeConnection_) return;
     endFlow();
     activeConnection_ = false;
+    pushTrouble_ = PushTrouble::None;
+    lossesWithoutPush_ = 0;
     setStatus(QStringLiteral("Keine Verbindung"));
     signOff(64);
     userTable_.clear();
     curUsrIdx_ = -1;
     proofKey_.clear();
+    host_.disconnected();
+}
+
+void TConnectionFlows::leaveEngine() {
+    if (closing_) return;
+    endFlow();
+    waitingForNewEngine_ = false;
+    firstEnginePending_ = false;
+    lastTimeLifeTime_ = QDateTime();
+    const bool held = slotHeld();
+    activeConnection_ = false;
+    if (held)
+        signOff(32); // on the sign-off lane, to the engine it names now; said to nobody
+    else
+        acceptPushesFromEngine(false);
+    slotText_.clear();
+    userTable_.clear();
+    curUsrIdx_ = -1;
+    proofKey_.clear();
+    pushTrouble_ = PushTrouble::None;
+    lossesWithoutPush_ = 0;
+    engineUnreachable_ = false; // nothing known of the next one yet
+    setStatus(QStringLiteral("Keine Verbindung"));
     host_.disconnected();
 }
 
@@ -195,6 +252,7 @@ void TConnectionFlows::signOn() {
     const SessionTarget target = session_.target();
     const QString other = host_.otherProjectThere(target.host, target.port);
     if (!other.isEmpty()) {
+        showEnginePeer(false); // an engine listens there: it is not "nicht erreichbar"
         engineNotThere_ = true;
         after(0, [this, other] {
             signOnFailed();
@@ -210,7 +268,9 @@ bool TConnectionFlows::requestSlot(std::function<void(const SessionAnswer&)> ans
     // The engine pushes to a slot as soon as it grants it (with users: from the
     // proof on), before its answer has come through here: a push refused then
     // would leave the slot dormant. So the engine's pushes are taken from the
-    // request on; the engine pushes only to slots it granted.
+    // request on; the engine pushes only to slots it granted. The callback
+    // server listens where the sign-on says (the own address may have changed).
+    startCallbackServer();
     acceptPushesFromEngine(true);
     const QString text = config_.IPAdrOwn + u';' + QString::number(config_.IPPortOwn);
     const quint64 id = flowId_;
@@ -341,6 +401,7 @@ void TConnectionFlows::userRemoved(const QString& name) {
 }
 
 void TConnectionFlows::signOnSucceeded() {
+    refusedAtSignOn_ = session_.refusedCalls();
     host_.tickStart();
     switch (flow_) {
     case Flow::Start:
@@ -350,7 +411,7 @@ void TConnectionFlows::signOnSucceeded() {
         host_.tickLive();
         activeConnection_ = true;
         emit signedOnShown(flow_ == Flow::Connect);
-        setStatus(QStringLiteral("Verbunden"));
+        showConnected();
         acceptPushesFromEngine(true);
         listViews(Timings().listRetryLimitMs, 0, [this](bool) {
             firstShow_ = false;
@@ -378,7 +439,7 @@ void TConnectionFlows::signOnSucceeded() {
                                                setStatus(kTimedOut);
                                                return;
                                            }
-                                           setStatus(QStringLiteral("Verbunden"));
+                                           showConnected();
                                            host_.reopenViews();
                                        });
             });
@@ -394,14 +455,14 @@ void TConnectionFlows::signOnSucceeded() {
                 setStatus(kTimedOut);
                 return;
             }
-            setStatus(QStringLiteral("Verbunden"));
+            showConnected();
             host_.reopenViews();
         });
         return;
     case Flow::Resend:
         activeConnection_ = true;
         acceptPushesFromEngine(true);
-        setStatus(QStringLiteral("Verbunden"));
+        showConnected();
         endFlow();
         return;
     case Flow::None:
@@ -520,6 +581,12 @@ void TConnectionFlows::takeChangesWaiting() {
         session_.dropChanges();
         return;
     }
+    // the engine's pushes arrive (again)
+    lossesWithoutPush_ = 0;
+    if (pushTrouble_ == PushTrouble::Refused || pushTrouble_ == PushTrouble::Lost) {
+        pushTrouble_ = PushTrouble::None;
+        if (activeConnection_ && flow_ == Flow::None) showConnected();
+    }
     emit changesWaiting();
 }
 
@@ -584,8 +651,8 @@ void TConnectionFlows::checkAlive() {
     lastTimeLifeTime_ = QDateTime::currentDateTime();
 }
 
-void TConnectionFlows::lostConnection() {
-    showEnginePeer(true);
+void TConnectionFlows::lostConnection(bool unreachable) {
+    showEnginePeer(unreachable);
     endFlow();
     host_.rememberViews();
     host_.closeViews();
@@ -607,6 +674,14 @@ void TConnectionFlows::signOnAfterLostSlot() {
     // The slot went to another caller: the client signs on again at once (with a
     // user's kept key, without asking), and its views come back read anew. The
     // old number is never signed off: it may be another client's now.
+    // The engine gives a slot up when its push there failed: refused by the
+    // callback server (the library counts the refusals), or a second loss with no
+    // push taken since. That is said, not left to the new sign-on's reads.
+    const bool refused = session_.refusedCalls() > refusedAtSignOn_;
+    if (refused)
+        pushTrouble_ = PushTrouble::Refused;
+    else if (++lossesWithoutPush_ >= 2 && pushTrouble_ == PushTrouble::None)
+        pushTrouble_ = PushTrouble::Lost;
     host_.rememberViews();
     host_.closeViews();
     beginFlow(Flow::SlotLost);

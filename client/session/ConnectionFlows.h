@@ -50,8 +50,10 @@ public:
     // The view windows open now (and their places) are kept for reopenViews.
     virtual void rememberViews() = 0;
     virtual void reopenViews() = 0;
-    // The engine's addresses for a name or address text (';' between, IPv4;
-    // empty: none); found may follow later, or at once for an address.
+    // The addresses the engine's pushes come from, for a name or address text
+    // (';' between, IPv4; empty: none): the engine's own and, for an engine on
+    // this computer, the one it sends from towards the own address; found may
+    // follow later, or at once for an address.
     virtual void lookUpEngine(const QString& host, std::function<void(const QString& addresses)> found) = 0;
     // The engine has ended: the views' places and the connection list are saved.
     virtual void saveViewFiles() = 0;
@@ -107,6 +109,11 @@ public:
     void userConnect();
     // The user ends the connection: the slot goes back and the views close.
     void userDisconnect();
+    // The client is to sign on to another engine (a later start handed one over):
+    // whatever runs or waits stops, a slot held goes back to the engine signed on
+    // to (the sign-off is on its way before the address changes) and the views
+    // close; start() then signs on to the new one.
+    void leaveEngine();
     // The alive check's timer runs (from the library's binding on).
     void superviseConnection();
     // The value outbox was refused (0: not for this slot, below 0: no connection).
@@ -163,6 +170,10 @@ private:
     bool flowCurrent(quint64 id) const { return id == flowId_ && flow_ != Flow::None; }
     Ms callDeadline() const;
     void setStatus(const QString& text) { emit statusChanged(text); }
+    // "Verbunden", with what is known to keep the engine's values from arriving.
+    void showConnected();
+    // Starts the callback server on the own address and port, or moves it there.
+    void startCallbackServer();
     void showEnginePeer(bool unreachable);
 
     void signOn();
@@ -196,7 +207,8 @@ private:
     void acceptPushesFromEngine(bool accept);
     void takeChangesWaiting();
     void checkAlive();
-    void lostConnection();
+    // unreachable: nobody answered (not the engine's own word of its end).
+    void lostConnection(bool unreachable = true);
     void lookForNewEngine();
     void signOnAfterLostSlot();
     void reconnectAfterGap();
@@ -233,6 +245,12 @@ private:
     bool refusedAddressShown_ = false;
     bool engineUnreachable_ = false;
     bool engineNotThere_ = false; // the last sign-on found no engine, or one not executing yet
+    // What keeps the engine's values from arriving (empty: nothing known): the
+    // callback server not running, pushes refused, slots lost with none taken.
+    enum class PushTrouble { None, NoServer, Refused, Lost };
+    PushTrouble pushTrouble_ = PushTrouble::None;
+    int refusedAtSignOn_ = 0;   // the library's refused callers at the last sign-on
+    int lossesWithoutPush_ = 0; // slots lost since the last push taken
     int slot_ = -1;
     QString slotText_; // the slot as the engine named it
     QString pgmName_, pgmDate_;

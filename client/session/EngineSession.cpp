@@ -78,7 +78,8 @@ TEngineSession::TEngineSession(std::function<SessionTarget()> target, QObject* p
 }
 
 TEngineSession::~TEngineSession() {
-    d_->notices->detach();
+    // nothing is taken for a session that is gone: its server stops with it
+    close();
 }
 
 bool TEngineSession::bind(const QString& programDir, int connectMs, int replyMs) {
@@ -98,10 +99,14 @@ QString TEngineSession::bindError() const {
 }
 
 bool TEngineSession::startCallbackServer(const QString& ownAddress, int ownPort) {
-    if (serverRunning_) return true;
+    const QString address = ownAddress.trimmed();
+    if (serverRunning_ && address == serverAddress_ && ownPort == serverPort_) return true;
     if (!bound()) return false;
-    const std::string own = ownAddress.toStdString();
+    if (serverRunning_) d_->library->StopXMLServer();
+    const std::string own = address.toStdString();
     serverRunning_ = d_->library->StartXMLServerOn(own.c_str(), ownPort) == 1;
+    serverAddress_ = address;
+    serverPort_ = ownPort;
     return serverRunning_;
 }
 
@@ -113,6 +118,10 @@ void TEngineSession::close() {
 
 void TEngineSession::acceptPushesFrom(const QString& addresses) {
     if (bound()) d_->library->SetAcceptedPeers(addresses.toStdString().c_str());
+}
+
+int TEngineSession::refusedCalls() const {
+    return bound() ? d_->library->GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS) : 0;
 }
 
 bool TEngineSession::command(Lane lane, int code, const QString& text, int size, Ms deadline, Done done) {

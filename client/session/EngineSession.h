@@ -69,13 +69,18 @@ public:
     QString bindError() const;
     SessionTarget target() const { return target_(); }
 
-    // The callback server on the own address and port (empty: the library's choice).
+    // The callback server on the own address and port (empty: every address); one
+    // running on another address or port is stopped and started there. True while
+    // it runs where asked.
     bool startCallbackServer(const QString& ownAddress, int ownPort);
-    // Stops the callback server and the library's notices (the client's end).
+    // Stops the callback server and the library's notices (the client's end; also
+    // when the session goes).
     void close();
     bool callbackServerRunning() const { return serverRunning_; }
     // The addresses whose pushes the callback server takes (';' between; empty: none).
     void acceptPushesFrom(const QString& addresses);
+    // The callers the library's server refused since it was loaded (0 when not bound).
+    int refusedCalls() const;
 
     // One engine command on the lane; false (done dropped) while the lane runs or
     // the library is not bound.
@@ -156,6 +161,8 @@ private:
     std::function<SessionTarget()> target_;
     std::unique_ptr<Library> d_;
     bool serverRunning_ = false;
+    QString serverAddress_; // where it runs
+    int serverPort_ = 0;
 };
 
 } // namespace lumara

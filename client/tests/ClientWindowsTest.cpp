@@ -3,9 +3,11 @@
 
 #include "client/CheckSignonF.h"
 #include "client/LumaraMainF.h"
+#include "client/StatusLabel.h"
 #include "client/tests/e2e/ClientE2eFixture.h"
 #include "testsupport/qt/WindowChild.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -98,10 +100,19 @@ TEST(LumaraMainF, AMissingLibraryIsReportedAndTheWindowCloses) {
     EXPECT_EQ(dialogs.messages.last(), QStringLiteral("Error loading Skervil.DLL"));
 }
 
+// A fresh installation: no address anywhere, so the engine on this computer is
+// looked for (at a port where nobody is: the configured one).
 TEST(LumaraMainF, WithoutAnEngineTheWindowShowsItsParts) {
     QTemporaryDir xdg;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(xdg.path()));
+    const int port = EngineTest::FreePort();
+    {
+        auto key = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\CONNECT"),
+                                     SettingsRoot::CurrentUser, true);
+        key->writeInteger(QStringLiteral("IPPORTC"), port);
+        key->flush();
+    }
     TLumaraMainF window(QString::fromUtf8(HA_BIN_DIR), QString());
     ASSERT_TRUE(window.libraryBound());
     window.show();
@@ -109,9 +120,40 @@ TEST(LumaraMainF, WithoutAnEngineTheWindowShowsItsParts) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumara"));
     EXPECT_TRUE(window.listedTexts().isEmpty());
     EXPECT_FALSE(window.signedOn());
+    const auto* peer = window.findChild<QLabel*>(QStringLiteral("EnginePanel"));
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return window.statusText() == QStringLiteral("Keine Verbindung"); }));
+    EXPECT_EQ(peer->text(),
+              QStringLiteral("Zentrale 127.0.0.1:%1 nicht erreichbar (keine Adresse eingestellt)").arg(port));
     EXPECT_TRUE(Shoot(window, QStringLiteral("lumara-main-empty")));
     ClickChild(window, "ActionBt"); // nothing selected: nothing happens
     EXPECT_FALSE(window.signedOn());
+}
+
+// A status wider than the label: the names give way in their middles first,
+// the sentence around them stays, and the tooltip holds the whole text.
+TEST(StatusLabel, LongNamesAreShortenedInTheirMiddlesFirst) {
+    TStatusLabel label;
+    label.resize(260, 20);
+    label.show();
+    const QString text =
+        QStringLiteral("Zentrale: „Ferienwohnung Müller am See“ statt „Stadtwohnung in der Mitte“");
+    label.setStatus(text);
+    const QString shown = label.shownText();
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Zentrale: „Fe"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("“ statt „St"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("te“"))) << shown.toStdString();
+    EXPECT_EQ(shown.count(u'…'), 2) << shown.toStdString();
+    EXPECT_EQ(label.toolTip(), text);
+    EXPECT_EQ(label.text(), text);
+    label.setStatus(QStringLiteral("Verbunden"));
+    EXPECT_EQ(label.shownText(), QStringLiteral("Verbunden"));
+    // nothing to shorten but the sentence: cut in its middle
+    label.setStatus(QString(200, u'x'));
+    EXPECT_TRUE(label.shownText().contains(u'…'));
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(label.shownText()), label.contentsRect().width());
+    EXPECT_LT(label.minimumSizeHint().width(), 100) << "the window is never widened";
 }
 
 } // namespace

@@ -34,13 +34,12 @@ TEST(ConnectF, AddressWithPortIsSplitOnOk) {
     TConfig config;
     config.IPAdrCent = QStringLiteral("192.168.0.10");
     TConnectF dialog(nullptr, config, {QStringLiteral("10.1.1.5")});
-    EXPECT_EQ(Ticked(dialog.hostList()), QStringList{QStringLiteral("10.1.1.5")}); // the only one
     dialog.centralAddressEdit()->setText(QStringLiteral("127.0.0.1:2111"));
     ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.config().IPAdrCent, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(dialog.config().IPPortCent, 2111);
-    EXPECT_EQ(dialog.config().IPAdrOwn, QStringLiteral("10.1.1.5"));
+    EXPECT_TRUE(dialog.config().IPAdrOwn.isEmpty()) << "none chosen";
     dialog.show();
     Shoot(dialog, QStringLiteral("lumara-connect"));
 }
@@ -66,19 +65,57 @@ TEST(ConnectF, FaultyPortKeepsTheDialogAndChangesNothing) {
     }
 }
 
-TEST(ConnectF, LocalhostAndOwnAddresses) {
+bool SameConnection(const TConfig& a, const TConfig& b) {
+    return a.IPAdrCent == b.IPAdrCent && a.IPPortCent == b.IPPortCent && a.IPAdrOwn == b.IPAdrOwn &&
+           a.IPPortOwn == b.IPPortOwn && a.AutoConnect == b.AutoConnect;
+}
+
+// The dialog shows the stored own address (nothing ticked when none is stored,
+// however many addresses the machine has), and OK with nothing changed takes
+// nothing; what the user ticks or unticks is taken as chosen.
+TEST(ConnectF, ShowsTheStoredOwnAddressAndTakesOnlyWhatWasChanged) {
+    const QStringList one{QStringLiteral("10.1.1.5")};
+    const QStringList two{QStringLiteral("10.1.1.5"), QStringLiteral("10.1.1.6")};
+    struct Case {
+        const char* name;
+        QString central, own;
+        int ownPort;
+        QStringList machine;
+        QStringList ticked;
+    } cases[] = {
+        {"none stored, one address", QStringLiteral("127.0.0.1"), {}, 3100, one, {}},
+        {"none stored, two", QStringLiteral("10.1.1.1"), {}, 3100, two, {}},
+        {"engine on localhost", QStringLiteral("localhost"), {}, 3100, two, {}},
+        {"one of the machine's", QStringLiteral("10.1.1.1"), QStringLiteral("10.1.1.6"), 3100, two,
+         {QStringLiteral("10.1.1.6")}},
+        {"another one", QStringLiteral("10.1.1.1"), QStringLiteral("localhost"), 3100, two,
+         {QStringLiteral("localhost")}},
+        {"own port 0", QStringLiteral("10.1.1.1"), {}, 0, one, {}},
+    };
+    for (const Case& c : cases) {
+        TConfig config;
+        config.IPAdrCent = c.central;
+        config.IPAdrOwn = c.own;
+        config.IPPortOwn = c.ownPort;
+        TConnectF dialog(nullptr, config, c.machine);
+        EXPECT_EQ(Ticked(dialog.hostList()), c.ticked) << c.name;
+        ClickOk(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name;
+        EXPECT_TRUE(SameConnection(dialog.config(), config)) << c.name;
+    }
+
     TConfig config;
-    config.IPAdrCent = QStringLiteral("localhost");
-    TConnectF local(nullptr, config, {QStringLiteral("10.1.1.5"), QStringLiteral("10.1.1.6")});
-    EXPECT_EQ(Ticked(local.hostList()), QStringList{QStringLiteral("localhost")});
     config.IPAdrCent = QStringLiteral("10.1.1.1");
-    config.IPAdrOwn = QStringLiteral("localhost");
-    TConnectF remote(nullptr, config, {QStringLiteral("10.1.1.5"), QStringLiteral("10.1.1.6")});
-    EXPECT_TRUE(Ticked(remote.hostList()).isEmpty());
-    remote.hostList()->item(0)->setCheckState(Qt::Checked);
-    remote.hostList()->item(1)->setCheckState(Qt::Checked);
-    ClickOk(remote);
-    EXPECT_EQ(remote.config().IPAdrOwn, QStringLiteral("10.1.1.6")); // the last ticked
+    TConnectF chosen(nullptr, config, two);
+    chosen.hostList()->item(0)->setCheckState(Qt::Checked);
+    chosen.hostList()->item(1)->setCheckState(Qt::Checked);
+    ClickOk(chosen);
+    EXPECT_EQ(chosen.config().IPAdrOwn, QStringLiteral("10.1.1.6")); // the last ticked
+    config.IPAdrOwn = QStringLiteral("10.1.1.6");
+    TConnectF unticked(nullptr, config, two);
+    unticked.hostList()->item(1)->setCheckState(Qt::Unchecked);
+    ClickOk(unticked);
+    EXPECT_TRUE(unticked.config().IPAdrOwn.isEmpty()) << "none chosen any more";
     EXPECT_FALSE(LocalIPv4Addresses().isEmpty());
 }
 

@@ -7,6 +7,7 @@
 
 #include "client/model/UserProof.h"
 #include "common/qt/tests/waits/QtLoopTestSupport.h"
+#include "testsupport/EngineProcess.h"
 #include "testsupport/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,22 @@ TEST(EngineSession, AFolderWithoutTheLibraryIsSaidAndNothingRuns) {
     int taken = 0;
     session.takeChanges([&taken](const PushedChange&) { ++taken; });
     EXPECT_EQ(taken, 0);
+}
+
+// The callback server follows the own address and port: asked again with
+// others, it moves there (the old port is free again); with the same, it stays.
+TEST_F(SessionFixture, TheCallbackServerMovesToTheOwnAddressAndPortAskedFor) {
+    const int first = EngineTest::FreePort(), second = EngineTest::FreePort();
+    const auto listening = [](int port) { return RpcTest::Socket::connectTo(port).valid(); };
+    ASSERT_TRUE(session.startCallbackServer(QStringLiteral("127.0.0.1"), first));
+    EXPECT_TRUE(listening(first));
+    EXPECT_TRUE(session.startCallbackServer(QStringLiteral("127.0.0.1"), first));
+    EXPECT_TRUE(listening(first));
+    ASSERT_TRUE(session.startCallbackServer(QStringLiteral("127.0.0.1"), second));
+    EXPECT_TRUE(listening(second));
+    EXPECT_FALSE(listening(first));
+    session.close();
+    EXPECT_FALSE(listening(second));
 }
 
 TEST_F(SessionFixture, ACommandIsAnsweredOnTheSessionsThreadAndEachLaneCarriesOneCall) {

@@ -57,6 +57,43 @@ TEST_F(ClientE2eTest, ConnectionDialogStoresAddressAndPort) {
     EXPECT_EQ(key->readInteger(QStringLiteral("IPPORTC"), 0), 2111);
 }
 
+// The connection dialog shows the stored settings (no own address stored: none
+// ticked, whatever addresses the machine has) and, left by OK with nothing
+// changed, writes nothing: Lumara.ini stays byte for byte as the last close wrote it.
+TEST_F(ClientE2eTest, ConnectionDialogLeftByOkWritesNothing) {
+    startEngine(false);
+    ownAddress.clear();
+    startClient();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
+    closeClient();
+    const auto iniBytes = [this] {
+        for (const QString& file : clientFiles())
+            if (file.endsWith(QStringLiteral("/Lumara.ini"))) {
+                QFile ini(file);
+                return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray("unreadable");
+            }
+        return QByteArray("none");
+    };
+    startClient();
+    const QByteArray before = iniBytes();
+    ASSERT_TRUE(before.contains("IPADRO=")) << before.toStdString();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
+    dialogs.expect([](QDialog& d) {
+        auto* form = qobject_cast<TConnectF*>(&d);
+        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        ASSERT_GT(form->hostList()->count(), 0);
+        for (int i = 0; i < form->hostList()->count(); ++i)
+            EXPECT_EQ(form->hostList()->item(i)->checkState(), Qt::Unchecked)
+                << form->hostList()->item(i)->text().toStdString();
+        Shoot(*form, QStringLiteral("lumara-connect-unchanged"));
+        ClickOk(*form);
+    });
+    client->action(QStringLiteral("ConnectionMP"))->trigger();
+    EXPECT_EQ(iniBytes(), before) << "the dialog's OK";
+    closeClient();
+    EXPECT_EQ(iniBytes().toStdString(), before.toStdString()) << "the close after it";
+}
+
 TEST_F(ClientE2eTest, ReorderedConnectionListPersists) {
     startEngine(false);
     setting(QStringLiteral("STARTVAL"), QStringLiteral("CONLIST"), 1);

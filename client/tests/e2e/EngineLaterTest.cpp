@@ -51,16 +51,16 @@ TEST_F(EngineLaterTest, AClientStartedBeforeItsEngineSignsOnWhenTheEngineAnswers
 // Started for a project (the configuration program names its engine file): another
 // project's engine at the address (the demo's) is not signed on to and the status
 // names it; once it has gone and the project's own engine answers there, the client
-// signs on by itself. The title names the project of the engine it reached.
+// signs on by itself. The title names the project of the engine it signed on to,
+// and until then its own, as not connected.
 TEST_F(EngineLaterTest, AClientStartedForAProjectSignsOnOnlyToThatProjectsEngine) {
     engineFileName = "demo.QVP";
     startEngine(false);
     expectedEngineFile = QString::fromStdString((folder.path() / "haus.QVP").string());
     startClient();
-    const QString other =
-        QStringLiteral("Zentrale 127.0.0.1:%1 führt das Projekt „demo“ aus, nicht „haus“").arg(port);
+    const QString other = QStringLiteral("Zentrale: „demo“ statt „haus“");
     ASSERT_TRUE(waitForStatus(other)) << statuses.join(u'|').toStdString();
-    EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „demo“"));
+    EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „haus“ (nicht verbunden)"));
     // the wait's tries find the same engine and leave it alone
     QTest::qWait(Timings().lostPauseMs + 3 * Timings().waitingIntervalMs);
     EXPECT_FALSE(client->signedOn());
