@@ -467,22 +467,24 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate
     }
     const auto& pool = strangers.empty() ? privileged : strangers;
     if (pool.empty()) return nullptr;
+    // A peer that takes nothing of its answer costs least to close: it goes first.
+    const Candidate* chosen = nullptr;
+    for (const auto& [candidate, group] : pool)
+        if (group == kStalled && (!chosen || candidate->since < chosen->since)) chosen = candidate;
+    if (chosen) return chosen;
     // A flood fills one phase (connections that send nothing, or send slowly, or
-    // stay idle, or take no answer): the one closed comes from the phase that holds
-    // the most, so a client of another phase (one idle between its calls) keeps its
-    // connection.
+    // stay idle): the one closed comes from the phase that holds the most, so a
+    // client of another phase (one idle between its calls) keeps its connection.
     int counts[kGroups] = {};
     for (const auto& [candidate, group] : pool)
         ++counts[group];
-    // On a tie: silent before stalled before receiving before idle (a kept-alive
-    // client is idle).
+    // On a tie: silent before receiving before idle (a kept-alive client is idle).
     int fullest = -1;
-    for (const int group : {static_cast<int>(XmlRpcServerConnection::Phase::Silent), kStalled,
-                            static_cast<int>(XmlRpcServerConnection::Phase::Receiving),
-                            static_cast<int>(XmlRpcServerConnection::Phase::Idle)}) {
-        if (fullest < 0 || counts[group] > counts[fullest]) fullest = group;
+    for (const auto phase : {XmlRpcServerConnection::Phase::Silent, XmlRpcServerConnection::Phase::Receiving,
+                             XmlRpcServerConnection::Phase::Idle}) {
+        const int p = static_cast<int>(phase);
+        if (fullest < 0 || counts[p] > counts[fullest]) fullest = p;
     }
-    const Candidate* chosen = nullptr;
     for (const auto& [candidate, group] : pool) {
         if (group != fullest) continue;
         if (!chosen || candidate->since < chosen->since) chosen = candidate;
@@ -631,7 +633,9 @@ bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
     if (!privileged && maxPerPeer_ > 0) {
         const auto fromPeer = static_cast<std::size_t>(std::count_if(
             open.begin(), open.end(), [&](const Candidate& c) { return c.peer == peerAddress; }));
-        if (fromPeer >= maxPerPeer_) {
+        // One its thread kept after all (its request arrived meanwhile) leaves the
+        // address over its limit: the next newcomer closes as many more.
+        for (std::size_t left = fromPeer; left >= maxPerPeer_; --left) {
             const Candidate* victim = stalest(open, peerAddress, false, true);
             if (!victim) {
                 connectionError("XmlRpcServer::acceptConnection: " + std::to_string(fromPeer) +

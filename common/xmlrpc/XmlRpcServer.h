@@ -62,12 +62,12 @@ public:
     // (privileged peers excepted), and with a privileged-peer predicate (setPrivilegedPeer)
     // kReservedPlaces of them (at most a quarter) kept for privileged peers. A new
     // connection beyond a limit closes another one instead (see
-    // XmlRpcServerConnection::Phase): of the phases silent, idle, receiving and stalled
-    // (an answer of which its peer took nothing for the stall grace), from the one that
-    // holds the most connections, the one longest in it; never one whose call runs or
-    // whose peer takes its answer, and never a privileged peer's for a stranger. The
-    // newcomer of an address at its limit closes one of its own. When none is left to
-    // close, the new connection is closed.
+    // XmlRpcServerConnection::Phase): the one longest stalled (an answer of which its
+    // peer took nothing for the stall grace), else of the phases silent, idle and
+    // receiving, from the one that holds the most connections, the one longest in it;
+    // never one whose call runs or whose peer takes its answer, and never a privileged
+    // peer's for a stranger. The newcomer of an address at its limit closes one of its
+    // own. When none is left to close, the new connection is closed.
     static constexpr std::size_t kDefaultMaxConnections = 64;
     static constexpr std::size_t kDefaultMaxPerPeer = 16;
     static constexpr std::size_t kReservedPlaces = 8;

@@ -23,6 +23,8 @@ namespace {
 constexpr std::size_t kReadAhead = 64u << 10;
 // A refused request's rest up to this size is read and dropped before the close.
 constexpr std::size_t kDiscardAtMost = 1u << 20;
+// The send buffer of a caller without rights (the kernel doubles it).
+constexpr int kStrangerSendBuffer = 128 << 10;
 // Buffers grown beyond this by one large call are given back afterwards.
 constexpr std::size_t kKeepCapacity = 256u << 10;
 
@@ -82,6 +84,13 @@ XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcConnectionHost& ser
     // Callers with rights are served before strangers whose bytes arrive at the same time.
     stranger_ = server_.isStranger(peerAddress_);
     setServedFirst(!stranger_);
+    if (stranger_) {
+        // Answers a caller without rights does not take fill a small send buffer
+        // soon: its connection then shows that it stalls after a few hundred KB, not
+        // after the megabytes the kernel would let its buffer grow to.
+        const int bytes = kStrangerSendBuffer;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    }
     publish();
 }
 

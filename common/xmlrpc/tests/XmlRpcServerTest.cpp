@@ -392,6 +392,7 @@ TEST_P(XmlRpcServerLimits, AFullTableDropsFromTheFullestPhaseNeverARequestThatAr
     server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
     server.setRequestTimeout(0);
     server.setIdleTimeout(0);
+    server.setStallGrace(0); // the unread answer never counts as stalled here
     server.setMaxConnections(5);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
