@@ -5,8 +5,8 @@
 // or keeps such bytes and gives them back when they are gone; what the budget refuses
 // is refused to the caller, never queued.
 //
-// One address may hold at most a quarter of the budget and one connection an eighth,
-// so no caller shuts the others out; and a connection's first kSmallHold bytes are
+// One address, and so one connection, may hold at most a quarter of the budget, so
+// no caller shuts the others out; and a connection's first kSmallHold bytes are
 // never refused (they are counted, and may lift the total past the limit), so a small
 // request — a sign-on, a proof, a short read — goes through whatever the others hold.
 // The connection table bounds how many such allowances there are.
@@ -32,7 +32,7 @@ public:
     std::size_t limit() const { return limit_.load(std::memory_order_relaxed); }
     // The most one address, and one connection, may hold.
     std::size_t addressShare() const { return std::max(limit() / 4, kSmallHold); }
-    std::size_t connectionShare() const { return std::max(limit() / 8, kSmallHold); }
+    std::size_t connectionShare() const { return addressShare(); }
     // Bytes taken and not given back.
     std::size_t held() const { return held_.load(std::memory_order_relaxed); }
     // What the address holds now.

@@ -557,7 +557,7 @@ void XmlRpcServer::trimWhileWanted(TWorkerRun& run) {
     constexpr auto kTrimGap = std::chrono::milliseconds(100);
     while (!run.StopRequested()) {
         if (!trimWanted_.exchange(false, std::memory_order_acq_rel)) {
-            run.Pause(std::chrono::milliseconds(kIoRoundMs));
+            run.Pause(std::chrono::minutes(1)); // releaseMemory wakes it
             continue;
         }
 #if defined(__GLIBC__)

@@ -622,7 +622,7 @@ TEST_P(XmlRpcServerLimits, TheBudgetCountsWhatArrivesAndKeepsRoomForSmallRequest
     XmlRpcServer server;
     server.setIoThreads(GetParam());
     server.setStrangerPeer([](const std::string&) { return true; });
-    server.setStrangerBudget(4u << 20); // 1 MiB an address, 512 KiB a connection
+    server.setStrangerBudget(4u << 20); // 1 MiB an address or connection
     FunctionMethod echo("echo", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; });
     FunctionMethod length("length", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p[0].size(); });
     ServerThread thread(server);
@@ -729,7 +729,7 @@ TEST_P(XmlRpcServerLimits, StrangersShareOneBudgetOfBytes) {
     server.setIoThreads(GetParam());
     std::atomic<bool> stranger{true};
     server.setStrangerPeer([&](const std::string&) { return stranger.load(); });
-    server.setStrangerBudget(4u << 20); // 512 KiB a connection
+    server.setStrangerBudget(4u << 20); // 1 MiB an address or connection
     FunctionMethod echo("echo", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; });
     FunctionMethod big("big", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(2000000, 'x'); });
     ServerThread thread(server);

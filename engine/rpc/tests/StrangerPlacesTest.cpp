@@ -104,11 +104,11 @@ TEST_F(StrangerPlaces, ConnectionsThatNeverReadTheirAnswersHoldNoPlaceOthersNeed
     RecordProperty("AttackerConnections", std::to_string(opened.load()));
 }
 
-// Bare headers from two strangers, announcing 16 MiB (refused at once) or 4 MiB (the
+// Bare headers from two strangers, announcing 16 MiB (refused at once) or 8 MiB (the
 // most a connection may hold: counted as the body arrives, so nothing) and held open:
 // the sign-ons of a new stranger are each told a slot.
 TEST_F(StrangerPlaces, BareHeadersHoldNothingASignOnNeeds) {
-    for (const std::size_t announced : {std::size_t{16} << 20, std::size_t{4} << 20}) {
+    for (const std::size_t announced : {std::size_t{16} << 20, std::size_t{8} << 20}) {
         const std::string head = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-length: " +
                                  std::to_string(announced) + "\r\n\r\n";
         std::vector<Socket> headers;
@@ -121,8 +121,8 @@ TEST_F(StrangerPlaces, BareHeadersHoldNothingASignOnNeeds) {
         for (int i = 0; i < 10; ++i)
             told += ToldASlot("127.0.2.1", 3100 + i);
         EXPECT_EQ(told, 10) << announced;
-        for (Socket& s : headers) { // 16 MiB: refused with "503"; 4 MiB: still open
-            if (announced > (4u << 20))
+        for (Socket& s : headers) { // 16 MiB: refused with "503"; 8 MiB: still open
+            if (announced > (8u << 20))
                 EXPECT_EQ(s.receiveSome(5000).rfind("HTTP/1.1 503", 0), 0u);
             else
                 EXPECT_FALSE(s.peerClosed(100));
