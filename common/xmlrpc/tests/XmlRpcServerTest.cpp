@@ -830,6 +830,46 @@ TEST_P(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
     EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
 }
 
+// I/O threads started for a burst of connections end once they have served none for
+// a while, down to the count set; calls on new connections are served before, during
+// and after.
+TEST(XmlRpcServerIoThreads, ThoseOfABurstEndAfterIt) {
+    XmlRpcServer server;
+    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    server.setIoThreads(1);
+    server.setMaxIoThreads(6);
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    const std::string answer = resultResponse("<value></value>");
+    {
+        std::vector<Socket> burst;
+        for (int i = 0; i < 6; ++i) {
+            burst.push_back(Socket::connectTo(thread.port()));
+            burst.back().sendAll(kUntouched);
+            ASSERT_EQ(burst.back().receiveMessage(), answer);
+        }
+        EXPECT_EQ(server.runningIoThreads(), 6);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread caller([&] { // a connection at a time while the threads end
+        while (!stop) {
+            Socket s = Socket::connectTo(thread.port());
+            s.sendAll(kUntouched);
+            wrong += s.receiveMessage() != answer;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    EXPECT_TRUE(waitFor([&] { return server.runningIoThreads() <= 2; },
+                        static_cast<int>(std::chrono::milliseconds(XmlRpcServer::kIoThreadLinger).count()) + 20000));
+    stop = true;
+    caller.join();
+    EXPECT_EQ(wrong, 0);
+    Socket after = Socket::connectTo(thread.port());
+    after.sendAll(kUntouched);
+    EXPECT_EQ(after.receiveMessage(), answer);
+}
+
 // A server thread that sleeps until its next deadline (instead of passing at
 // a fixed rate) still serves a request at once and closes the silent and the
 // idle connection at their deadlines; with nothing open it does not pass.
