@@ -124,6 +124,22 @@ public:
         if (::connect(s.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) s.reset();
         return s;
     }
+    // A connection to 127.0.0.1 from a chosen loopback source address (127.0.1.1 ...
+    // stand in for other hosts); invalid when it cannot be made.
+    static Socket connectFrom(const std::string& source, int port) {
+        Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(s.fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(s.fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            s.reset();
+        return s;
+    }
     // A listening socket on a free loopback port.
     static Socket listenOn(int& port, int backlog = 16) {
         Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -1,8 +1,8 @@
 #pragma once
 // Big-endian framing primitives of the Bin encoding: a bounds-checked reader over one
-// byte text (with the nesting-depth guard) and the BE32 writer.
+// byte text (with the guards of a decoding pass) and the BE32 writer.
 
-#include "common/xmlrpc/XmlRpcNesting.h"
+#include "common/xmlrpc/XmlRpcParseGuard.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace XmlRpc {
 void appendBe32(std::string& out, std::uint32_t value);
 std::uint32_t be32At(std::string_view bytes, std::size_t pos); // needs 4 bytes at pos
 
-class XmlRpcBinReader : public XmlRpcNesting {
+class XmlRpcBinReader : public XmlRpcParseGuard {
 public:
     explicit XmlRpcBinReader(std::string_view bytes, std::size_t offset = 0)
         : bytes_(bytes), offset_(offset) {}

@@ -9,6 +9,11 @@
 #include <chrono>
 
 namespace XmlRpc {
+namespace {
+
+constexpr int kEmptyWaitMs = 60000;
+
+} // namespace
 
 XmlRpcIoThread::XmlRpcIoThread(XmlRpcConnectionHost& server) : server_(server) {}
 
@@ -106,6 +111,9 @@ void XmlRpcIoThread::run(TWorkerRun& current) {
         const Clock::duration next = server_.applyDeadlines(open);
         waitMs = static_cast<int>(std::clamp<long long>(
             std::chrono::ceil<std::chrono::milliseconds>(next).count(), 1, XmlRpcConnectionHost::kIoRoundMs));
+        // With nothing to serve it has no deadlines: it sleeps until a connection
+        // comes (adopt wakes it) or it is stopped.
+        if (connections_.empty()) waitMs = kEmptyWaitMs;
     }
 }
 

@@ -106,6 +106,7 @@ void XmlRpcServer::stopIoThreads() {
     for (auto& thread : ioThreads_)
         thread->stop();
     ioThreads_.clear();
+    emptySince_.clear();
     runningIoThreads_ = 0;
     std::lock_guard lock(callMutex_);
     calls_.clear(); // their connections have closed
@@ -118,11 +119,38 @@ void XmlRpcServer::serverWork(int ms) {
         dispatcher_.workNow();
     else
         dispatcher_.work(ms);
-    if (ioThreads_.empty())
+    if (ioThreads_.empty()) {
         applyDeadlines();
-    else
+    } else {
         runSubmittedCalls();
+        endIdleIoThreads();
+    }
     flushErrorCount(false);
+}
+
+void XmlRpcServer::endIdleIoThreads() {
+    const Clock::time_point now = Clock::now();
+    emptySince_.resize(ioThreads_.size(), Clock::time_point::max());
+    for (std::size_t i = ioThreads_.size(); i-- > 0;) {
+        if (ioThreads_[i]->connectionCount() > 0) {
+            emptySince_[i] = Clock::time_point::max();
+            continue;
+        }
+        if (emptySince_[i] == Clock::time_point::max()) emptySince_[i] = now;
+        if (static_cast<int>(ioThreads_.size()) <= ioThreadCount_ || now - emptySince_[i] < kIoThreadLinger)
+            continue;
+        {
+            // No call of its connections waits (they are all gone): none names it.
+            std::lock_guard lock(callMutex_);
+            if (std::any_of(calls_.begin(), calls_.end(),
+                            [&](const Call& call) { return call.owner == ioThreads_[i].get(); }))
+                continue;
+        }
+        ioThreads_[i]->stop(); // it sleeps with nothing to serve: joined at once
+        ioThreads_.erase(ioThreads_.begin() + static_cast<std::ptrdiff_t>(i));
+        emptySince_.erase(emptySince_.begin() + static_cast<std::ptrdiff_t>(i));
+        runningIoThreads_ = static_cast<int>(ioThreads_.size());
+    }
 }
 
 void XmlRpcServer::serverWorkUntilDue(int maxMs) {
@@ -324,6 +352,8 @@ XmlRpcServer::Clock::duration XmlRpcServer::applyDeadlines(const std::vector<Xml
         int limitMs = 0;
         const char* why = nullptr;
         switch (connection->phase()) {
+        case Phase::Running:
+            break;
         case Phase::Silent:
             limitMs = silentTimeoutMs_;
             why = "nothing received within ";
@@ -364,15 +394,22 @@ std::vector<XmlRpcServer::Candidate> XmlRpcServer::candidates() {
         open.reserve(connections_.size());
         for (const auto& [connection, owned] : connections_)
             open.push_back({connection, 0, nullptr, connection->peerAddress(),
-                            static_cast<int>(connection->phase()), connection->phaseSince()});
-        return open;
+                            static_cast<int>(connection->phase()), connection->phaseSince(), false});
+    } else {
+        std::lock_guard lock(registryMutex_);
+        open.reserve(registry_.size());
+        for (const auto& [id, connection] : registry_) {
+            if (connection->evicted()) continue; // closing already
+            open.push_back({nullptr, id, connection->owner(), connection->peerAddress(),
+                            static_cast<int>(connection->publishedPhase()), connection->publishedSince(), false});
+        }
     }
-    std::lock_guard lock(registryMutex_);
-    open.reserve(registry_.size());
-    for (const auto& [id, connection] : registry_) {
-        if (connection->evicted()) continue; // closing already
-        open.push_back({nullptr, id, connection->owner(), connection->peerAddress(),
-                        static_cast<int>(connection->publishedPhase()), connection->publishedSince()});
+    // Asked once for each address (outside the registry's lock).
+    std::unordered_map<std::string, bool> privileged;
+    for (Candidate& candidate : open) {
+        const auto [it, added] = privileged.try_emplace(candidate.peer, false);
+        if (added) it->second = isPrivileged(candidate.peer);
+        candidate.privileged = it->second;
     }
     return open;
 }
@@ -392,30 +429,55 @@ void XmlRpcServer::evict(const Candidate& victim) {
     victim.owner->closeLater(victim.id, victim.phase, victim.since);
 }
 
+int XmlRpcServer::closablePhase(const Candidate& candidate, Clock::time_point now) const {
+    using Phase = XmlRpcServerConnection::Phase;
+    switch (static_cast<Phase>(candidate.phase)) {
+    case Phase::Silent:
+    case Phase::Idle:
+    case Phase::Receiving:
+        return candidate.phase;
+    case Phase::Answering: {
+        // A peer that takes nothing of its answer is not being answered.
+        const int graceMs = stallGraceMs_.load(std::memory_order_relaxed);
+        return graceMs > 0 && now - candidate.since >= std::chrono::milliseconds(graceMs) ? kStalled : -1;
+    }
+    case Phase::Running:
+        break;
+    }
+    return -1;
+}
+
 const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate>& open, const std::string& peer,
                                                      bool newcomerPrivileged, bool sameAddress) const {
-    constexpr int kPhases = 4;
-    constexpr int kAnswering = static_cast<int>(XmlRpcServerConnection::Phase::Answering);
+    constexpr int kGroups = kStalled + 1;
+    const Clock::time_point now = Clock::now();
     // Strangers first, privileged peers only for a privileged newcomer when no
-    // stranger is left; never a connection whose request has arrived whole.
-    std::vector<const Candidate*> strangers, privileged;
+    // stranger is left; never a connection whose call runs, nor one whose peer
+    // takes its answer.
+    std::vector<std::pair<const Candidate*, int>> strangers, privileged;
     for (const Candidate& candidate : open) {
         if (sameAddress && candidate.peer != peer) continue;
-        if (candidate.phase == kAnswering) continue;
-        if (!sameAddress && isPrivileged(candidate.peer)) {
-            if (newcomerPrivileged) privileged.push_back(&candidate);
+        const int group = closablePhase(candidate, now);
+        if (group < 0) continue;
+        if (!sameAddress && candidate.privileged) {
+            if (newcomerPrivileged) privileged.emplace_back(&candidate, group);
         } else {
-            strangers.push_back(&candidate);
+            strangers.emplace_back(&candidate, group);
         }
     }
-    const std::vector<const Candidate*>& pool = strangers.empty() ? privileged : strangers;
+    const auto& pool = strangers.empty() ? privileged : strangers;
     if (pool.empty()) return nullptr;
+    // A peer that takes nothing of its answer costs least to close: it goes first.
+    const Candidate* chosen = nullptr;
+    for (const auto& [candidate, group] : pool)
+        if (group == kStalled && (!chosen || candidate->since < chosen->since)) chosen = candidate;
+    if (chosen) return chosen;
     // A flood fills one phase (connections that send nothing, or send slowly, or
     // stay idle): the one closed comes from the phase that holds the most, so a
     // client of another phase (one idle between its calls) keeps its connection.
-    int counts[kPhases] = {};
-    for (const Candidate* candidate : pool)
-        ++counts[std::clamp(candidate->phase, 0, kPhases - 1)];
+    int counts[kGroups] = {};
+    for (const auto& [candidate, group] : pool)
+        ++counts[group];
     // On a tie: silent before receiving before idle (a kept-alive client is idle).
     int fullest = -1;
     for (const auto phase : {XmlRpcServerConnection::Phase::Silent, XmlRpcServerConnection::Phase::Receiving,
@@ -423,9 +485,8 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate
         const int p = static_cast<int>(phase);
         if (fullest < 0 || counts[p] > counts[fullest]) fullest = p;
     }
-    const Candidate* chosen = nullptr;
-    for (const Candidate* candidate : pool) {
-        if (std::clamp(candidate->phase, 0, kPhases - 1) != fullest) continue;
+    for (const auto& [candidate, group] : pool) {
+        if (group != fullest) continue;
         if (!chosen || candidate->since < chosen->since) chosen = candidate;
     }
     return chosen;
@@ -496,7 +557,7 @@ void XmlRpcServer::trimWhileWanted(TWorkerRun& run) {
     constexpr auto kTrimGap = std::chrono::milliseconds(100);
     while (!run.StopRequested()) {
         if (!trimWanted_.exchange(false, std::memory_order_acq_rel)) {
-            run.Pause(std::chrono::milliseconds(kIoRoundMs));
+            run.Pause(std::chrono::minutes(1)); // releaseMemory wakes it
             continue;
         }
 #if defined(__GLIBC__)
@@ -567,21 +628,38 @@ unsigned XmlRpcServer::handleEvent(unsigned) {
 
 bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
     std::vector<Candidate> open = candidates();
+    // The newcomer of an address at its limit replaces one of its own, or is refused:
+    // never let in beside them.
     if (!privileged && maxPerPeer_ > 0) {
         const auto fromPeer = static_cast<std::size_t>(std::count_if(
             open.begin(), open.end(), [&](const Candidate& c) { return c.peer == peerAddress; }));
-        if (fromPeer >= maxPerPeer_) {
-            if (const Candidate* victim = stalest(open, peerAddress, false, true)) {
+        // One its thread kept after all (its request arrived meanwhile) leaves the
+        // address over its limit: the next newcomer closes as many more.
+        for (std::size_t left = fromPeer; left >= maxPerPeer_; --left) {
+            const Candidate* victim = stalest(open, peerAddress, false, true);
+            if (!victim) {
                 connectionError("XmlRpcServer::acceptConnection: " + std::to_string(fromPeer) +
-                                " connections from " + peerAddress + "; closed its stalest.");
-                evict(*victim);
-                open.erase(open.begin() + (victim - open.data()));
+                                " connections from " + peerAddress + "; connection refused.");
+                return false;
             }
+            connectionError("XmlRpcServer::acceptConnection: " + std::to_string(fromPeer) + " connections from " +
+                            peerAddress + "; closed its stalest.");
+            evict(*victim);
+            open.erase(open.begin() + (victim - open.data()));
         }
     }
+    // Strangers hold at most the places that are not kept for privileged peers.
+    const std::size_t strangerPlaces = maxConnections_ - reservedPlaces();
+    auto full = [&] {
+        if (open.size() >= maxConnections_) return true;
+        if (privileged) return false;
+        return static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [](const Candidate& c) {
+                   return !c.privileged;
+               })) >= strangerPlaces;
+    };
     // A connection chosen but kept by its thread (its request arrived meanwhile)
     // leaves the table one over: the next newcomers close two until it is back.
-    for (int closed = 0; open.size() >= maxConnections_ && closed < 2; ++closed) {
+    for (int closed = 0; full() && closed < 2; ++closed) {
         const Candidate* victim = stalest(open, peerAddress, privileged, false);
         if (!victim) {
             if (closed > 0) break;
@@ -595,6 +673,10 @@ bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
         open.erase(open.begin() + (victim - open.data()));
     }
     return true;
+}
+
+std::size_t XmlRpcServer::reservedPlaces() const {
+    return privileged_ ? std::min(kReservedPlaces, maxConnections_ / 4) : 0;
 }
 
 void XmlRpcServer::acceptConnection() {

@@ -51,20 +51,27 @@ public:
     static constexpr std::size_t kDefaultMaxAnswerSize = 8u << 20;
     static constexpr int kDefaultMaxMulticallCalls = 10000;
     // Callers without rights (setStrangerPeer): the bytes they hold at once (request
-    // bodies in flight and parsed, answers not taken) share one budget; a request past
-    // it is refused ("503", a Bin fault) before its body is read, an answer past it
-    // becomes a short fault. Their multicalls hold at most this many calls.
+    // bytes as they arrive, their parsed form as it grows, answers not taken) share one
+    // budget, with a share for each address and connection (XmlRpcByteBudget.h); a
+    // request past it is refused ("503", a Bin fault; a body larger than a connection's
+    // share before it is read), a parse past it and an answer past it become a short
+    // fault. Their multicalls hold at most this many calls.
     static constexpr std::size_t kDefaultStrangerBudget = 32u << 20;
     static constexpr int kStrangerMulticallCalls = 1000;
     // Connections: at most this many open, at most this many from one peer address
-    // (privileged peers excepted). A new connection beyond either limit closes another
-    // one instead (see XmlRpcServerConnection::Phase): of the phases silent, idle and
+    // (privileged peers excepted), and with a privileged-peer predicate (setPrivilegedPeer)
+    // kReservedPlaces of them (at most a quarter) kept for privileged peers. A new
+    // connection beyond a limit closes another one instead (see
+    // XmlRpcServerConnection::Phase): the one longest stalled (an answer of which its
+    // peer took nothing for the stall grace), else of the phases silent, idle and
     // receiving, from the one that holds the most connections, the one longest in it;
-    // never one whose request has arrived whole (its call runs or its answer waits),
-    // and never a privileged peer's for a stranger. When none is left to close, the
-    // new connection is closed.
+    // never one whose call runs or whose peer takes its answer, and never a privileged
+    // peer's for a stranger. The newcomer of an address at its limit closes one of its
+    // own. When none is left to close, the new connection is closed.
     static constexpr std::size_t kDefaultMaxConnections = 64;
     static constexpr std::size_t kDefaultMaxPerPeer = 16;
+    static constexpr std::size_t kReservedPlaces = 8;
+    static constexpr int kDefaultStallGraceMs = 1500;
     // Deadlines: a connection that sends nothing at all, a whole request (header and
     // body, from its first byte), an answer the peer does not take, and a kept-alive
     // connection between requests.
@@ -98,6 +105,8 @@ public:
     // which a busy machine gives only its turns. Set before serving, from the server thread.
     void setMaxIoThreads(int count) { maxIoThreads_ = std::clamp(count, 0, kMaxIoThreads); }
     static constexpr std::size_t kConnectionsPerIoThread = 1;
+    // One beyond setIoThreads' count that has served no connection for this long ends.
+    static constexpr std::chrono::seconds kIoThreadLinger{10};
     // I/O threads running now; from any thread.
     int runningIoThreads() const { return runningIoThreads_.load(std::memory_order_relaxed); }
     // Ends the I/O threads and closes their connections (the next serverWork starts
@@ -139,8 +148,11 @@ public:
     void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
     void setSilentTimeout(int ms) { silentTimeoutMs_ = ms; }
     void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
-    // Marks peers that strangers never push out (signed-on clients, the configured
-    // central); asked on the server thread when connections are weighed.
+    // How long a peer may take nothing of its answer before its connection may be
+    // closed for a newcomer; at or below 0: never.
+    void setStallGrace(int ms) { stallGraceMs_ = ms; }
+    // Marks the peers with rights, whom strangers never push out and for whom places
+    // are kept; asked on the server thread when connections are weighed.
     void setPrivilegedPeer(PeerPredicate predicate) { privileged_ = std::move(predicate); }
     bool isPrivileged(const std::string& address) const { return privileged_ && privileged_(address); }
     // Marks the callers without rights, whose bytes share the budget (none without a
@@ -222,6 +234,10 @@ private:
     void addConnection(std::unique_ptr<XmlRpcServerConnection> connection);
     // Makes room for a newcomer from peerAddress; false when it must be refused.
     bool makeRoom(const std::string& peerAddress, bool privileged);
+    std::size_t reservedPlaces() const;
+    // Ends the I/O threads beyond setIoThreads' count that served nothing for
+    // kIoThreadLinger.
+    void endIdleIoThreads();
     // runCall of the method given (null: the one of the name, or a multicall).
     bool runCallOf(XmlRpcServerMethod* method, const std::string& name, XmlRpcValue& parameters, bool tooDeep,
                    const std::string& peer, XmlRpcValue& result);
@@ -242,8 +258,12 @@ private:
         std::string peer;
         int phase;
         Clock::time_point since;
+        bool privileged;
     };
     std::vector<Candidate> candidates();
+    // The group a candidate may be closed from (its phase, or kStalled), or -1.
+    static constexpr int kStalled = 5; // after XmlRpcServerConnection::Phase's values
+    int closablePhase(const Candidate& candidate, Clock::time_point now) const;
     const Candidate* stalest(const std::vector<Candidate>& open, const std::string& peer, bool newcomerPrivileged,
                              bool sameAddress) const;
     // Closes a connection the server chose to drop, on its own thread.
@@ -267,6 +287,7 @@ private:
     std::atomic<int> silentTimeoutMs_{kDefaultSilentTimeoutMs};
     std::atomic<int> requestTimeoutMs_{kDefaultRequestTimeoutMs};
     std::atomic<int> idleTimeoutMs_{kDefaultIdleTimeoutMs};
+    std::atomic<int> stallGraceMs_{kDefaultStallGraceMs};
     PeerPredicate privileged_;
     PeerPredicate stranger_;
     XmlRpcByteBudget strangerBudget_{kDefaultStrangerBudget};
@@ -288,6 +309,7 @@ private:
     int maxIoThreads_ = 0;
     std::atomic<int> runningIoThreads_{0}; // ioThreads_.size(), for other threads
     std::vector<std::unique_ptr<XmlRpcIoThread>> ioThreads_;
+    std::vector<Clock::time_point> emptySince_; // of ioThreads_ (max: serving); server thread's
     std::uint64_t nextConnectionId_ = 0;
     std::mutex registryMutex_;
     std::unordered_map<std::uint64_t, XmlRpcServerConnection*> registry_;

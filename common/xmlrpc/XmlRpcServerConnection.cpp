@@ -23,6 +23,8 @@ namespace {
 constexpr std::size_t kReadAhead = 64u << 10;
 // A refused request's rest up to this size is read and dropped before the close.
 constexpr std::size_t kDiscardAtMost = 1u << 20;
+// The send buffer of a caller without rights (the kernel doubles it).
+constexpr int kStrangerSendBuffer = 128 << 10;
 // Buffers grown beyond this by one large call are given back afterwards.
 constexpr std::size_t kKeepCapacity = 256u << 10;
 
@@ -41,45 +43,6 @@ void setBe32At(std::string& out, std::size_t pos, std::uint32_t value) {
 
 void releaseIfLarge(std::string& buffer) {
     if (buffer.capacity() > kKeepCapacity) std::string().swap(buffer);
-}
-
-// About what a parsed value holds in memory: its nodes, the heap parts of its texts,
-// its arrays and struct members (a struct member is a tree node with its name). Walks
-// the value with a stack of its own, not by recursion.
-std::size_t footprintOf(XmlRpcValue& root) {
-    constexpr std::size_t kBlock = 16; // the allocator's own share of each block
-    constexpr std::size_t kShortText = 15;
-    auto text = [](const std::string& s) { return s.capacity() > kShortText ? s.capacity() + kBlock : 0; };
-    std::size_t bytes = sizeof(XmlRpcValue);
-    std::vector<XmlRpcValue*> open{&root};
-    while (!open.empty()) {
-        XmlRpcValue& value = *open.back();
-        open.pop_back();
-        switch (value.type()) {
-        case XmlRpcValueType::String:
-            bytes += text(value.asString());
-            break;
-        case XmlRpcValueType::Base64:
-            bytes += value.asBinary().capacity() + kBlock;
-            break;
-        case XmlRpcValueType::Array: {
-            auto& elements = value.asArray();
-            bytes += elements.capacity() * sizeof(XmlRpcValue) + kBlock;
-            for (XmlRpcValue& element : elements)
-                open.push_back(&element);
-            break;
-        }
-        case XmlRpcValueType::Struct:
-            for (auto& [name, member] : value.asStruct()) {
-                bytes += 4 * sizeof(void*) + sizeof(std::string) + sizeof(XmlRpcValue) + kBlock + text(name);
-                open.push_back(&member);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    return bytes;
 }
 
 // Whether the body is a multicall holding more than maxCalls calls, told without
@@ -119,7 +82,15 @@ XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcConnectionHost& ser
     : XmlRpcSource(fd), server_(server), peerAddress_(std::move(peerAddress)) {
     XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection: new socket " + number(fd) + "."; });
     // Callers with rights are served before strangers whose bytes arrive at the same time.
-    setServedFirst(!server_.isStranger(peerAddress_));
+    stranger_ = server_.isStranger(peerAddress_);
+    setServedFirst(!stranger_);
+    if (stranger_) {
+        // Answers a caller without rights does not take fill a small send buffer
+        // soon: its connection then shows that it stalls after a few hundred KB, not
+        // after the megabytes the kernel would let its buffer grow to.
+        const int bytes = kStrangerSendBuffer;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    }
     publish();
 }
 
@@ -127,6 +98,7 @@ XmlRpcServerConnection::~XmlRpcServerConnection() {
     XmlRpcTools::log(4, "XmlRpcServerConnection dtor.");
     server_.dropConnection(this);
     closeSocket();
+    giveBack(heldInput_);
     giveBack(heldRequest_);
     giveBack(heldAnswer_);
     // Whatever ended it (the peer, an error, a deadline, an eviction): large buffers
@@ -145,15 +117,49 @@ bool XmlRpcServerConnection::holdBytes(std::size_t bytes, std::size_t& held) {
     if (!stranger_ || bytes == 0) return true;
     XmlRpcByteBudget* budget = server_.strangerBudget();
     if (budget == nullptr) return true;
-    if (!budget->tryTake(bytes)) return false;
+    if (!budget->tryTake(bytes, peerAddress_, heldInput_ + heldRequest_ + heldAnswer_)) return false;
     held += bytes;
     return true;
 }
 
 void XmlRpcServerConnection::giveBack(std::size_t& held) {
     if (held == 0) return;
-    if (XmlRpcByteBudget* budget = server_.strangerBudget()) budget->give(held);
+    if (XmlRpcByteBudget* budget = server_.strangerBudget()) budget->give(held, peerAddress_);
     held = 0;
+}
+
+bool XmlRpcServerConnection::holdInput(std::size_t room) {
+    const std::size_t want = pending() + room;
+    if (!stranger_ || want <= heldInput_) return true;
+    if (holdBytes(want - heldInput_, heldInput_)) return true;
+    // A smaller step, as the request may need only a little more.
+    constexpr std::size_t kSmallStep = 4096;
+    if (room > kSmallStep && pending() + kSmallStep > heldInput_ &&
+        holdBytes(pending() + kSmallStep - heldInput_, heldInput_))
+        return true;
+    // What is left of the connection's small allowance, which is never refused.
+    const std::size_t total = heldInput_ + heldRequest_ + heldAnswer_;
+    if (total < XmlRpcByteBudget::kSmallHold) holdBytes(XmlRpcByteBudget::kSmallHold - total, heldInput_);
+    return heldInput_ > pending();
+}
+
+void XmlRpcServerConnection::trimInput() {
+    if (!stranger_) {
+        giveBack(heldInput_);
+        return;
+    }
+    if (heldInput_ <= pending()) return;
+    std::size_t extra = heldInput_ - pending();
+    heldInput_ -= extra;
+    giveBack(extra);
+}
+
+std::size_t XmlRpcServerConnection::more(std::size_t atLeast) {
+    // Small steps: a small request's parse stays within the allowance never refused.
+    constexpr std::size_t kStep = 16u << 10;
+    for (const std::size_t bytes : {std::max(atLeast, kStep), atLeast})
+        if (holdBytes(bytes, heldRequest_)) return bytes;
+    return 0;
 }
 
 void XmlRpcServerConnection::refuseOverBudget(std::size_t bytes) {
@@ -163,6 +169,7 @@ void XmlRpcServerConnection::refuseOverBudget(std::size_t bytes) {
                              number(static_cast<long long>(budget ? budget->limit() : 0)) +
                              " bytes; a request of " + number(static_cast<long long>(bytes)) + " bytes from " +
                              peerAddress_ + " refused.";
+    dropBeforeClose_ = true; // the body may still be arriving
     if (!binMode_) {
         fail(line, 503);
         return;
@@ -241,6 +248,12 @@ void XmlRpcServerConnection::close() {
             dropped += static_cast<std::size_t>(n);
         }
     }
+    if (outPending() > 0) {
+        // An answer its peer does not take is dropped with the connection, not left
+        // to the kernel to deliver: a reset frees its buffers at once.
+        const linger reset{1, 0};
+        ::setsockopt(getfd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     closeSocket();
     server_.releaseConnection(this); // destroys this
 }
@@ -261,8 +274,9 @@ void XmlRpcServerConnection::publishAnswered(Clock::time_point at) {
 
 bool XmlRpcServerConnection::mayBeEvicted() const {
     switch (phase()) {
-    case Phase::Answering:
+    case Phase::Running:
         return false;
+    case Phase::Answering:
     case Phase::Receiving:
         return true;
     case Phase::Silent:
@@ -280,7 +294,8 @@ XmlRpcServerConnection::ConnectionState XmlRpcServerConnection::state() const {
 }
 
 XmlRpcServerConnection::Phase XmlRpcServerConnection::phase() const {
-    if (outPending() > 0 || awaiting_) return Phase::Answering;
+    if (awaiting_) return Phase::Running;
+    if (outPending() > 0) return Phase::Answering;
     if (pending() > 0) return Phase::Receiving;
     return everReceived_ ? Phase::Idle : Phase::Silent;
 }
@@ -294,7 +309,9 @@ XmlRpcServerConnection::Clock::time_point XmlRpcServerConnection::phaseSince() c
     case Phase::Receiving:
         return requestStart_;
     case Phase::Answering:
-        return awaiting_ ? requestStart_ : lastWrite_;
+        return lastWrite_;
+    case Phase::Running:
+        return requestStart_;
     }
     return acceptedAt_;
 }
@@ -351,10 +368,19 @@ bool XmlRpcServerConnection::readInput() {
     }
     std::size_t need = XmlRpcConnectionHost::kMaxHeaderSize;
     if (binMode_ || headerDone_) need = headerDone_ ? bodyStart_ + bodyLength_ : 8;
-    const std::size_t limit = inStart_ + std::max(need, kReadAhead);
+    std::size_t limit = inStart_ + std::max(need, kReadAhead);
     if (in_.size() >= limit) return true; // enough to go on with
+    // A caller without rights reads only what the budget holds for it: the bytes
+    // pending and one step more (no further than its request), taken as they come.
+    if (!holdInput(std::min(need > pending() ? need - pending() : 1, kReadAhead))) {
+        refuseOverBudget(headerDone_ ? bodyLength_ : pending());
+        return true;
+    }
+    if (stranger_) limit = std::min(limit, inStart_ + heldInput_);
     const std::size_t before = pending();
-    if (!XmlRpcSocket::readAvailable(getfd(), in_, eof_, limit)) {
+    const bool read = XmlRpcSocket::readAvailable(getfd(), in_, eof_, limit);
+    trimInput();
+    if (!read) {
         if (pending() > 0)
             server_.connectionError(std::string(headerDone_
                                                     ? "XmlRpcServerConnection::readRequest: read error ("
@@ -422,13 +448,7 @@ bool XmlRpcServerConnection::takeBinRequest() {
         return false;
     }
     if (!headerDone_) { // the frame's length is known now, before its body is read
-        stranger_ = server_.isStranger(peerAddress_);
-        setServedFirst(!stranger_);
-        largeRequest_ = static_cast<std::size_t>(length) > kKeepCapacity;
-        if (!holdBytes(static_cast<std::size_t>(length), heldRequest_)) {
-            refuseOverBudget(static_cast<std::size_t>(length));
-            return false;
-        }
+        if (!beginRequest(static_cast<std::size_t>(length))) return false;
     }
     bodyStart_ = 8;
     bodyLength_ = static_cast<std::size_t>(length);
@@ -498,15 +518,7 @@ bool XmlRpcServerConnection::takeHttpRequest() {
                  413);
             return false;
         }
-        // A caller without rights takes its body's bytes from the budget before any
-        // of them is read.
-        stranger_ = server_.isStranger(peerAddress_);
-        setServedFirst(!stranger_);
-        largeRequest_ = header.length > kKeepCapacity;
-        if (!holdBytes(static_cast<std::size_t>(header.length), heldRequest_)) {
-            refuseOverBudget(static_cast<std::size_t>(header.length));
-            return false;
-        }
+        if (!beginRequest(static_cast<std::size_t>(header.length))) return false;
         bodyStart_ = end;
         bodyLength_ = static_cast<std::size_t>(header.length);
         keepAlive_ = Http::keepAlive(header);
@@ -553,6 +565,20 @@ bool XmlRpcServerConnection::takeHttpRequest() {
     return true;
 }
 
+bool XmlRpcServerConnection::beginRequest(std::size_t length) {
+    stranger_ = server_.isStranger(peerAddress_);
+    setServedFirst(!stranger_);
+    largeRequest_ = length > kKeepCapacity;
+    trimInput();
+    // A body larger than a caller without rights may hold is refused before it is
+    // read; a smaller one is counted as it arrives.
+    XmlRpcByteBudget* budget = stranger_ ? server_.strangerBudget() : nullptr;
+    if (budget == nullptr || length <= budget->connectionShare()) return true;
+    budget->noteRefusal();
+    refuseOverBudget(length);
+    return false;
+}
+
 void XmlRpcServerConnection::consumeRequest(std::size_t length) {
     inStart_ += length;
     callCount_ = CallCount::Unknown;
@@ -562,6 +588,7 @@ void XmlRpcServerConnection::consumeRequest(std::size_t length) {
     body_ = {};
     received_ = {};
     expectContinue_ = false;
+    trimInput();
     if (pending() > 0) requestStart_ = Clock::now();
 }
 
@@ -617,19 +644,22 @@ void XmlRpcServerConnection::releaseLargeBuffers() {
 }
 
 std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, bool binMode,
-                                                     XmlRpcValue& parameters, bool& tooDeep) {
+                                                     XmlRpcValue& parameters, bool& tooDeep,
+                                                     XmlRpcGrowthSource* bound, bool* overGrown) {
     tooDeep = false;
     if (binMode) {
         XmlRpcBinReader reader(request);
+        if (bound) reader.bound(*bound);
         std::string_view name;
         std::int32_t count;
         if (!reader.readCountedBytes(name) || !reader.readBe32(count) || count < 0) return {};
         auto& elements = parameters.asArray();
-        if (static_cast<std::size_t>(count) <= reader.remaining() / 4)
+        if (!bound && static_cast<std::size_t>(count) <= reader.remaining() / 4)
             elements.reserve(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
             elements.emplace_back();
             if (!elements.back().readBin(reader)) {
+                if (overGrown) *overGrown = reader.overGrown();
                 tooDeep = reader.tooDeep();
                 return tooDeep ? std::string(name) : std::string();
             }
@@ -637,6 +667,7 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
         return std::string(name);
     }
     XmlRpcXmlScanner scanner(request);
+    if (bound) scanner.bound(*bound);
     std::size_t offset = 0;
     std::string name(scanner.tagContentView("<methodName>", offset));
     if (!name.empty() && scanner.skipPastTag("<params>", offset)) {
@@ -644,6 +675,10 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
         while (scanner.nextTagMatches("<param>", offset)) {
             XmlRpcValue value;
             value.readXml(scanner, offset);
+            if (scanner.overGrown()) {
+                if (overGrown) *overGrown = true;
+                return name;
+            }
             if (scanner.tooDeep()) {
                 tooDeep = true;
                 return name;
@@ -664,7 +699,8 @@ bool XmlRpcServerConnection::parseRequest(std::string& name, XmlRpcValue& parame
         fault = XmlRpcConnectionHost::faultValue(-1, "request not well formed: its XML ends before the call does");
         return false;
     }
-    name = parseRequestBody(body_, binMode_, parameters, tooDeep);
+    const bool bounded = stranger_ && server_.strangerBudget() != nullptr;
+    name = parseRequestBody(body_, binMode_, parameters, tooDeep, bounded ? this : nullptr, &overGrown_);
     return true;
 }
 
@@ -678,18 +714,21 @@ void XmlRpcServerConnection::executeRequest() {
         appendAnswer(true, tooManyCallsFault(server_.strangerMulticallCalls()));
         return;
     }
-    if (!parseRequest(name, parameters, tooDeep, refusal)) {
-        appendAnswer(true, refusal);
-        return;
-    }
+    // The parsed form of a stranger's request is held beside its body until answered,
+    // each part taken from the budget as the parse builds it.
+    overGrown_ = false;
+    const bool parsed = parseRequest(name, parameters, tooDeep, refusal);
     if (largeRequest_) hadLarge_ = true;
-    // The parsed form of a stranger's request is held beside its body until answered.
-    if (stranger_ && !holdBytes(footprintOf(parameters), heldRequest_)) {
+    if (overGrown_) {
         server_.connectionError("XmlRpcServerConnection: callers without rights hold their limit of bytes; "
                                 "the call of " +
                                 peerAddress_ + " answered with a fault instead of running.");
         parameters.reset();
         appendAnswer(true, busyFault());
+        return;
+    }
+    if (!parsed) {
+        appendAnswer(true, refusal);
         return;
     }
     XmlRpcTools::trace(
@@ -719,11 +758,11 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
     XmlRpcByteBudget* budget = stranger_ ? server_.strangerBudget() : nullptr;
     if (budget == nullptr) return;
     std::size_t bytes = out_.size() - start;
-    if (!budget->tryTake(bytes)) {
+    if (!budget->tryTake(bytes, peerAddress_, heldInput_ + heldRequest_ + heldAnswer_)) {
         out_.resize(start);
         encodeAnswer(true, busyFault());
         bytes = out_.size() - start;
-        budget->take(bytes); // a short fault: held whether it fits or not
+        budget->take(bytes, peerAddress_); // a short fault: held whether it fits or not
     }
     heldAnswer_ += bytes;
 }

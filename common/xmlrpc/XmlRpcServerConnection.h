@@ -15,6 +15,7 @@
 // connection reads nothing further until then.
 
 #include "common/xmlrpc/XmlRpcCharset.h"
+#include "common/xmlrpc/XmlRpcParseGuard.h"
 #include "common/xmlrpc/XmlRpcSource.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
@@ -30,7 +31,7 @@ namespace XmlRpc {
 class XmlRpcConnectionHost;
 class XmlRpcIoThread;
 
-class XmlRpcServerConnection : public XmlRpcSource {
+class XmlRpcServerConnection : public XmlRpcSource, private XmlRpcGrowthSource {
 public:
     enum class ConnectionState : std::uint8_t { ReadHeader = 0, ReadRequest = 1, WriteResponse = 2 };
     // What the connection waits for: the server's deadlines and its choice of a
@@ -39,7 +40,8 @@ public:
         Silent = 0,    // nothing received since it was accepted
         Idle = 1,      // between requests
         Receiving = 2, // a request has begun to arrive
-        Answering = 3, // an answer waits for the peer to take it
+        Answering = 3, // an answer waits for the peer to take it (since: the peer last took a byte)
+        Running = 4,   // its call runs, or waits to run, on the server thread
     };
     using Clock = std::chrono::steady_clock;
 
@@ -77,8 +79,10 @@ public:
     // Set once by the server when it has chosen the connection to be dropped.
     bool markEvicted() { return !evicted_.exchange(true); }
     // Whether the server may still close it for a newcomer, on its own thread: not
-    // once its request has arrived whole (its call runs or its answer waits), nor
-    // while a request waits unread in the socket of a silent or idle one.
+    // while its call runs, nor while a request waits unread in the socket of a
+    // silent or idle one. An answering one only as the server chose it: when its
+    // peer has taken nothing for a while (the server checks the time, its thread
+    // that nothing was taken since).
     bool mayBeEvicted() const;
     // Undoes markEvicted (the server's registry lock held); true when it was marked.
     bool unmarkEvicted() { return evicted_.exchange(false); }
@@ -100,9 +104,11 @@ public:
     bool largeRequest() const { return largeRequest_; }
 
     // The method name of a request body, its parameters into parameters; tooDeep tells
-    // that values were nested beyond the decoding limit.
+    // that values were nested beyond the decoding limit. With a bound the parse takes
+    // its room from it as it grows, and overGrown tells that it ran out.
     static std::string parseRequestBody(std::string_view request, bool binMode, XmlRpcValue& parameters,
-                                        bool& tooDeep);
+                                        bool& tooDeep, XmlRpcGrowthSource* bound = nullptr,
+                                        bool* overGrown = nullptr);
 
 protected:
     // Runs the request whose body is body() and appends its answer to the output.
@@ -153,6 +159,19 @@ private:
     // into held; false when the budget has no room for them.
     bool holdBytes(std::size_t bytes, std::size_t& held);
     void giveBack(std::size_t& held);
+    // For a caller without rights: makes heldInput_ cover what is pending and room
+    // bytes more (at least what is left of the small allowance); false when not one
+    // more byte may be read.
+    bool holdInput(std::size_t room);
+    // Gives back what heldInput_ holds beyond the pending input (all of it for a
+    // caller with rights).
+    void trimInput();
+    // The parse's room (XmlRpcGrowthSource), taken into heldRequest_.
+    std::size_t more(std::size_t atLeast) override;
+    // A request of length body bytes begins: whether its caller has rights is asked
+    // again; false when it is refused (a body larger than a caller without rights may
+    // hold).
+    bool beginRequest(std::size_t length);
     // A caller without rights whose request of this many bytes the budget has no room
     // for: HTTP "503 Service Unavailable" (Bin: a fault), and the connection closes.
     void refuseOverBudget(std::size_t bytes);
@@ -202,7 +221,9 @@ private:
     // The request's caller has no rights: what it holds counts in the server's budget
     // (asked again for each request, as a sign-on may have changed it).
     bool stranger_ = false;
-    std::size_t heldRequest_ = 0; // of the budget: the request in flight (body, parsed form)
+    std::size_t heldInput_ = 0;   // of the budget: the input pending (and room for a read)
+    std::size_t heldRequest_ = 0; // of the budget: the parsed form of the request in flight
+    bool overGrown_ = false;      // the parse ran out of the budget's room
     std::size_t heldAnswer_ = 0;  // of the budget: the answer not yet taken
     bool largeRequest_ = false;   // the request being run is larger than kept buffers
     bool hadLarge_ = false;       // large buffers were held: memory goes back at the end

@@ -93,7 +93,7 @@ bool readTyped(XmlRpcValue& value, XmlRpcBinReader& reader, std::int32_t type) {
     }
     case BinString: {
         std::string_view bytes;
-        if (!reader.readCountedBytes(bytes)) return false;
+        if (!reader.readCountedBytes(bytes) || !reader.grow(XmlRpcParseGuard::textCost(bytes.size()))) return false;
         value = XmlRpcValue(std::string(bytes));
         return true;
     }
@@ -113,7 +113,7 @@ bool readTyped(XmlRpcValue& value, XmlRpcBinReader& reader, std::int32_t type) {
     }
     case BinBase64: {
         std::string_view bytes;
-        if (!reader.readCountedBytes(bytes)) return false;
+        if (!reader.readCountedBytes(bytes) || !reader.grow(XmlRpcParseGuard::textCost(bytes.size()))) return false;
         value = XmlRpcValue(XmlRpcValue::BinaryData(bytes.begin(), bytes.end()));
         return true;
     }
@@ -133,7 +133,9 @@ bool readTyped(XmlRpcValue& value, XmlRpcBinReader& reader, std::int32_t type) {
         auto& members = value.asStruct();
         for (std::int32_t i = 0; i < count; ++i) {
             std::string_view name;
-            if (!reader.readCountedBytes(name)) return false;
+            if (!reader.readCountedBytes(name) ||
+                !reader.grow(XmlRpcParseGuard::kMemberCost + XmlRpcParseGuard::textCost(name.size())))
+                return false;
             XmlRpcValue& member = members[std::string(name)]; // a later equal name replaces the earlier
             if (!readValue(member, reader)) return false;
         }
@@ -148,7 +150,7 @@ bool readValue(XmlRpcValue& value, XmlRpcBinReader& reader) {
     const std::size_t saved = reader.offset();
     value.reset();
     std::int32_t type;
-    if (reader.tooDeep() || !reader.readBe32(type)) return false;
+    if (reader.stopped() || !reader.grow(XmlRpcParseGuard::kValueCost) || !reader.readBe32(type)) return false;
     const bool container = type == BinArray || type == BinStruct;
     bool ok = false;
     if (!container) {

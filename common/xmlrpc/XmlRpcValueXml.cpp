@@ -73,7 +73,7 @@ bool readArray(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
         if (!readValue(element, scanner, offset)) break;
         elements.push_back(std::move(element));
     }
-    if (scanner.tooDeep()) return false;
+    if (scanner.stopped()) return false;
     scanner.nextTagMatches("</data>", offset);
     return true;
 }
@@ -83,6 +83,7 @@ bool readStruct(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offs
     while (scanner.nextTagMatches("<member>", offset)) {
         std::string name;
         XmlRpcTools::appendDecodedEntities(name, scanner.tagContentView("<name>", offset));
+        if (!scanner.grow(XmlRpcParseGuard::kMemberCost + XmlRpcParseGuard::textCost(name.size()))) return false;
         XmlRpcValue member;
         if (!readValue(member, scanner, offset)) return false;
         members.try_emplace(std::move(name), std::move(member)); // the first of two equal names wins
@@ -104,7 +105,7 @@ bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
         typeTag.substr(0, 9) == "<![CDATA[") {
         if (typeTag != "<string>") offset = valueStart; // the text begins right after <value>
         std::string& out = value.asString();
-        return readCharacterData(scanner, offset, out);
+        return readCharacterData(scanner, offset, out) && scanner.grow(XmlRpcParseGuard::textCost(out.size()));
     }
     if (typeTag == "<string/>") {
         value.asString();
@@ -138,6 +139,7 @@ bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
     if (typeTag == "<base64>") {
         std::string_view raw;
         if (!textToTag(scanner, offset, raw)) return false;
+        if (!scanner.grow(XmlRpcParseGuard::textCost(raw.size()))) return false;
         const std::string bytes = base64DecodeSkipping(raw);
         value = XmlRpcValue(XmlRpcValue::BinaryData(bytes.begin(), bytes.end()));
         return true;
@@ -163,7 +165,7 @@ bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
 bool readValue(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset) {
     const std::size_t savedOffset = offset;
     value.reset();
-    if (scanner.tooDeep()) return false;
+    if (scanner.stopped() || !scanner.grow(XmlRpcParseGuard::kValueCost)) return false;
     if (scanner.nextTagMatches("<value/>", offset)) { // an empty String
         value.asString();
         return true;
@@ -171,7 +173,7 @@ bool readValue(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
     if (!scanner.nextTagMatches("<value>", offset)) return false;
     const std::size_t valueStart = offset;
     const std::string_view typeTag = scanner.nextTagView(offset);
-    if (!readTyped(value, scanner, offset, valueStart, typeTag) || scanner.tooDeep()) {
+    if (!readTyped(value, scanner, offset, valueStart, typeTag) || scanner.stopped()) {
         value.reset();
         offset = savedOffset;
         return false;

@@ -1,9 +1,9 @@
 #pragma once
 // One pass of XML decoding over one text: the tag functions with a search memo, so
 // that repeated searches for a missing or distant tag cost linear time overall, and
-// the nesting-depth guard of the value reader.
+// the guards of the value reader (XmlRpcParseGuard.h).
 
-#include "common/xmlrpc/XmlRpcNesting.h"
+#include "common/xmlrpc/XmlRpcParseGuard.h"
 
 #include <cstddef>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace XmlRpc {
 
-class XmlRpcXmlScanner : public XmlRpcNesting {
+class XmlRpcXmlScanner : public XmlRpcParseGuard {
 public:
     explicit XmlRpcXmlScanner(std::string_view text) : text_(text) { memo_.reserve(8); }
 

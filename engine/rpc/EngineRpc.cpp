@@ -52,8 +52,8 @@ constexpr int kScriptInterfacePort = 8181;
 // Connections are read, parsed and answered on I/O threads (the reads run there too,
 // the other calls one at a time on the server thread): DRAVIX_RPC_IO_THREADS (1 to 64)
 // fixes their count; else one per core (at least 2, at most 8) to start with, and one
-// more for each further connection, up to eight per core (at most 64). Idle ones sleep
-// in the kernel. A thread serving two connections keeps the second waiting while it
+// more for each further connection, up to eight per core (at most 64); such a further
+// one ends when it has served no connection for 10 s. Idle ones sleep in the kernel. A thread serving two connections keeps the second waiting while it
 // answers the first (16 connections on eight threads: a third fewer calls than on
 // sixteen), and on a machine whose cores are taken each thread is one task among the
 // others, so fewer threads than connections leave them fewer turns than a server with
@@ -82,14 +82,6 @@ std::atomic<XmlRpc::XmlRpcServer*> wakeTarget{nullptr};
 
 void WakeServer() {
     if (XmlRpc::XmlRpcServer* server = wakeTarget.load()) server->wake();
-}
-
-// Loopback, signed-on clients and the configured central are never pushed out of
-// the connection table by other peers.
-bool IsPrivilegedPeer(const std::string& address) {
-    if (IsTrustedPeer(address)) return true;
-    std::shared_lock tables(EngineLock);
-    return !CentralAddress.empty() && address == CentralAddress;
 }
 
 TClientTrust SignedOnCheck(const std::string& address) {
@@ -152,7 +144,10 @@ static_assert(!std::is_abstract_v<TEngineRpc>);
 
 TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     LoadPeerPortMap();
-    server_.setPrivilegedPeer(IsPrivilegedPeer);
+    // Local programs, trusted networks, proved users and the configured central and
+    // interfaces are never pushed out of the connection table by strangers, and
+    // places are kept for them.
+    server_.setPrivilegedPeer(IsEntitledPeer);
     // What callers without rights send and are answered shares one budget (the
     // server's default, a few tens of MB); local, trusted and proved callers and
     // the central are not counted.

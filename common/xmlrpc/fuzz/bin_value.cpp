@@ -2,6 +2,7 @@
 // encode to bytes that decode to the same encoding again.
 
 #include "common/xmlrpc/XmlRpcServerConnection.h"
+#include "common/xmlrpc/fuzz/BoundedParse.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     XmlRpc::XmlRpcValue parameters;
     bool tooDeep = false;
-    XmlRpc::XmlRpcServerConnection::parseRequestBody(bytes, true, parameters, tooDeep);
+    const std::string name = XmlRpc::XmlRpcServerConnection::parseRequestBody(bytes, true, parameters, tooDeep);
+    fuzz::checkBoundedParse(bytes, true, name, parameters, tooDeep);
     return 0;
 }

@@ -2,6 +2,7 @@
 // to a text that decodes to the same encoding again.
 
 #include "common/xmlrpc/XmlRpcServerConnection.h"
+#include "common/xmlrpc/fuzz/BoundedParse.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     XmlRpc::XmlRpcValue parameters;
     bool tooDeep = false;
-    XmlRpc::XmlRpcServerConnection::parseRequestBody(text, false, parameters, tooDeep);
+    const std::string name = XmlRpc::XmlRpcServerConnection::parseRequestBody(text, false, parameters, tooDeep);
+    fuzz::checkBoundedParse(text, false, name, parameters, tooDeep);
     return 0;
 }

@@ -392,6 +392,7 @@ TEST_P(XmlRpcServerLimits, AFullTableDropsFromTheFullestPhaseNeverARequestThatAr
     server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
     server.setRequestTimeout(0);
     server.setIdleTimeout(0);
+    server.setStallGrace(0); // the unread answer never counts as stalled here
     server.setMaxConnections(5);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
@@ -469,7 +470,8 @@ TEST_P(XmlRpcServerLimits, ATieClosesTheSilentBeforeTheReceivingBeforeTheIdle) {
     EXPECT_FALSE(partial.peerClosed(100));
 }
 
-// With every place taken by requests that arrived whole, the newcomer is closed.
+// With every place taken by answers that may not be closed (here: no stall grace),
+// the newcomer is closed.
 TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArrived) {
     ErrorRecorder errors;
     XmlRpcServer server;
@@ -479,6 +481,7 @@ TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArriv
     server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
     server.setRequestTimeout(0);
     server.setIdleTimeout(0);
+    server.setStallGrace(0);
     server.setMaxConnections(2);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
@@ -497,6 +500,226 @@ TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArriv
     }));
 }
 
+// A peer that takes nothing of its answer for the stall grace is not being answered:
+// its connection goes for a newcomer (on a tie before an idle one) and its answer is
+// cut; without a grace it stays and the idle one goes.
+TEST_P(XmlRpcServerLimits, AnAnswerItsPeerTakesNothingOfLosesItsPlace) {
+    for (const int graceMs : {200, 0}) {
+        ErrorRecorder errors;
+        XmlRpcServer server;
+        server.setIoThreads(GetParam());
+        FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+        FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
+        server.setMaxAnswerSize(2 * kHuge);
+        server.setSilentTimeout(0);
+        server.setRequestTimeout(0);
+        server.setIdleTimeout(0);
+        server.setStallGrace(graceMs);
+        server.setMaxConnections(2);
+        ServerThread thread(server);
+        ASSERT_TRUE(thread.start());
+        const std::string answer = resultResponse("<value></value>");
+        Socket unread = Socket::connectTo(thread.port());
+        unread.sendAll(httpPost(methodCall("huge")));
+        ASSERT_FALSE(unread.receiveSome(60000).empty());
+        Socket idle = Socket::connectTo(thread.port());
+        for (int call = 0; call < 2; ++call) { // its idle phase published
+            idle.sendAll(kUntouched);
+            ASSERT_EQ(idle.receiveMessage(), answer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(600)); // past the grace
+        Socket newcomer = Socket::connectTo(thread.port());
+        newcomer.sendAll(kUntouched);
+        EXPECT_EQ(newcomer.receiveMessage(), answer) << graceMs;
+        if (graceMs > 0) {
+            EXPECT_LT(unread.receiveAll(2000).size(), kHuge - (1u << 20)) << "cut";
+            EXPECT_FALSE(idle.peerClosed(100));
+        } else {
+            EXPECT_TRUE(idle.peerClosed());
+            EXPECT_GT(unread.receiveAll(2000).size(), kHuge - (1u << 20)) << "answered whole";
+        }
+    }
+}
+
+// The newcomer of an address at its limit replaces one of its own that may be closed,
+// or is refused: it is never let in beside them.
+TEST_P(XmlRpcServerLimits, AnAddressAtItsLimitGetsNoPlaceBesideItsOwn) {
+    for (const int graceMs : {0, 200}) {
+        ErrorRecorder errors;
+        XmlRpcServer server;
+        server.setIoThreads(GetParam());
+        FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+        FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
+        server.setMaxAnswerSize(2 * kHuge);
+        server.setSilentTimeout(0);
+        server.setRequestTimeout(0);
+        server.setIdleTimeout(0);
+        server.setStallGrace(graceMs);
+        server.setMaxConnectionsPerPeer(2);
+        ServerThread thread(server);
+        ASSERT_TRUE(thread.start());
+        std::vector<Socket> unread;
+        for (int i = 0; i < 2; ++i) {
+            unread.push_back(Socket::connectTo(thread.port()));
+            unread.back().sendAll(httpPost(methodCall("huge")));
+            ASSERT_FALSE(unread.back().receiveSome(60000).empty());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        Socket third = Socket::connectTo(thread.port());
+        third.sendAll(kUntouched);
+        if (graceMs == 0) {
+            EXPECT_TRUE(third.peerClosed());
+            EXPECT_TRUE(waitFor([&] {
+                return errors.contains(
+                    "XmlRpcServer::acceptConnection: 2 connections from 127.0.0.1; connection refused.");
+            }));
+        } else {
+            EXPECT_EQ(third.receiveMessage(), resultResponse("<value></value>"));
+            EXPECT_TRUE(errors.contains(
+                "XmlRpcServer::acceptConnection: 2 connections from 127.0.0.1; closed its stalest."));
+        }
+        EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 2; })) << graceMs;
+    }
+}
+
+// Places are kept for privileged peers: strangers whose answers may not be closed
+// hold at most the others, and a privileged newcomer is still served.
+TEST_P(XmlRpcServerLimits, StrangersLeaveThePlacesKeptForPrivilegedPeers) {
+    ErrorRecorder errors;
+    XmlRpcServer server;
+    server.setIoThreads(GetParam());
+    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
+    server.setMaxAnswerSize(2 * kHuge);
+    server.setSilentTimeout(0);
+    server.setRequestTimeout(0);
+    server.setIdleTimeout(0);
+    server.setStallGrace(0);
+    server.setMaxConnections(4); // one place kept (at most a quarter)
+    server.setPrivilegedPeer([](const std::string& address) { return address == "127.0.0.1"; });
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    std::vector<Socket> strangers;
+    for (int i = 1; i <= 3; ++i) {
+        strangers.push_back(Socket::connectFrom("127.0.1." + std::to_string(i), thread.port()));
+        ASSERT_TRUE(strangers.back().valid());
+        strangers.back().sendAll(httpPost(methodCall("huge")));
+        ASSERT_FALSE(strangers.back().receiveSome(60000).empty());
+    }
+    Socket another = Socket::connectFrom("127.0.1.9", thread.port());
+    another.sendAll(kUntouched);
+    EXPECT_TRUE(another.peerClosed());
+    Socket local = Socket::connectTo(thread.port());
+    local.sendAll(kUntouched);
+    EXPECT_EQ(local.receiveMessage(), resultResponse("<value></value>"));
+    EXPECT_TRUE(errors.contains("XmlRpcServer::acceptConnection: Too many connections (3); connection refused."));
+}
+
+// The budget counts the bytes that arrived, not what a header announces; one
+// address holds at most its share; a small request always passes.
+TEST_P(XmlRpcServerLimits, TheBudgetCountsWhatArrivesAndKeepsRoomForSmallRequests) {
+    ErrorRecorder errors;
+    XmlRpcServer server;
+    server.setIoThreads(GetParam());
+    server.setStrangerPeer([](const std::string&) { return true; });
+    server.setStrangerBudget(4u << 20); // 1 MiB an address or connection
+    FunctionMethod echo("echo", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; });
+    FunctionMethod length("length", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p[0].size(); });
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    const XmlRpc::XmlRpcByteBudget& budget = server.strangerBytes();
+    // A body beyond a connection's small allowance, which its parse doubles.
+    constexpr std::size_t kBody = 200000;
+    auto callOf = [](std::size_t length) {
+        return methodCall("length", "<params><param><value>" + std::string(length, 'z') + "</value></param></params>");
+    };
+    const std::size_t filler = kBody - callOf(0).size();
+    const std::string request = httpPost(callOf(filler));
+    const std::size_t bodyAt = request.find("\r\n\r\n") + 4;
+    ASSERT_EQ(request.size() - bodyAt, kBody);
+    auto shortEcho = [&](const std::string& from) {
+        Socket s = Socket::connectFrom(from, thread.port());
+        s.sendAll(httpPost(methodCall("echo", "<params><param><value>short</value></param></params>")));
+        return s.receiveMessage().find("<value>short</value>") != std::string::npos;
+    };
+    auto refused = [&](const std::string& from) {
+        Socket s = Socket::connectFrom(from, thread.port());
+        s.sendAll(request); // may be cut by the close
+        return s.receiveSome(10000).rfind("HTTP/1.1 503 Service Unavailable\r\n", 0) == 0;
+    };
+    // Bare headers (five from one address, fifteen from others) hold nothing of
+    // their bodies.
+    std::vector<Socket> senders;
+    for (int i = 0; i < 20; ++i) {
+        senders.push_back(Socket::connectFrom(i < 5 ? "127.0.1.1" : "127.0.1." + std::to_string(i - 3), thread.port()));
+        senders.back().sendAll(request.substr(0, bodyAt));
+    }
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 20 && budget.held() >= 20 * bodyAt; }));
+    EXPECT_LT(budget.held(), 20 * (bodyAt + 4096)) << "the headers, not the announced bodies";
+    EXPECT_TRUE(shortEcho("127.0.2.1"));
+    // The first address's five bodies all but arrive: a sixth of its own goes past
+    // its share, while the budget has room.
+    for (int i = 0; i < 5; ++i)
+        senders[i].sendAll(request.substr(bodyAt, kBody - 10));
+    ASSERT_TRUE(waitFor([&] { return budget.heldBy("127.0.1.1") >= 5 * (kBody - 10); }));
+    EXPECT_TRUE(refused("127.0.1.1"));
+    // The others' too, 4 MB of the 4 MiB in all: another address finds no room, and
+    // a small request passes whatever they hold.
+    for (std::size_t i = 5; i < senders.size(); ++i)
+        senders[i].sendAll(request.substr(bodyAt, kBody - 10));
+    ASSERT_TRUE(waitFor([&] { return budget.held() >= 20 * (kBody - 10); })) << budget.held();
+    EXPECT_TRUE(refused("127.0.3.1"));
+    EXPECT_TRUE(shortEcho("127.0.2.2"));
+    // Half of them leave (one of the first address), what they held comes back; the
+    // others' bodies end and are parsed and answered one after the other.
+    senders.resize(10);
+    senders.erase(senders.begin());
+    ASSERT_TRUE(waitFor([&] { return budget.held() < 10 * kBody; })) << budget.held();
+    for (Socket& s : senders) {
+        s.sendAll(request.substr(bodyAt + kBody - 10));
+        EXPECT_NE(s.receiveMessage(10000).find("<i4>" + std::to_string(filler) + "</i4>"), std::string::npos);
+    }
+    EXPECT_TRUE(waitFor([&] { return budget.held() == 0; })) << budget.held();
+}
+
+// A stranger's parse takes its room from the budget as it grows: arrays of many
+// small values (Bin booleans, XML "<value/>") are refused with the busy fault before
+// they are built; a caller with rights gets them parsed.
+TEST_P(XmlRpcServerLimits, AStrangersParseIsBoundedAsItGrows) {
+    XmlRpcServer server;
+    server.setIoThreads(GetParam());
+    std::atomic<bool> stranger{true};
+    server.setStrangerPeer([&](const std::string&) { return stranger.load(); });
+    FunctionMethod count("count", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p[0].size(); });
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    constexpr int kCount = 400000; // 2 MB in Bin, about 45 MB parsed
+    std::string booleans = be32(0x100) + be32(kCount);
+    for (int i = 0; i < kCount; ++i)
+        booleans += be32(2) + '\x01';
+    std::string empties;
+    for (int i = 0; i < kCount / 4; ++i)
+        empties += "<value/>";
+    const std::string bin = binRequest("count", {booleans});
+    const std::string xml = httpPost(
+        methodCall("count", "<params><param><value><array><data>" + empties + "</data></array></value></param></params>"));
+    const std::string busy = "server busy: the bytes of callers without rights are at their limit";
+    for (const bool asStranger : {true, false}) {
+        stranger = asStranger;
+        Socket s = Socket::connectTo(thread.port());
+        s.sendAll(bin);
+        const std::string binAnswer = s.receiveMessage(30000);
+        EXPECT_EQ(binAnswer.find(busy) != std::string::npos, asStranger);
+        EXPECT_EQ(binAnswer.size() > 8 && binAnswer[3] == '\x01', !asStranger) << "a fault";
+        Socket t = Socket::connectTo(thread.port());
+        t.sendAll(xml);
+        const std::string xmlAnswer = t.receiveMessage(30000);
+        EXPECT_EQ(xmlAnswer.find(busy) != std::string::npos, asStranger) << xmlAnswer.substr(0, 300);
+        EXPECT_EQ(xmlAnswer.find("<i4>" + std::to_string(kCount / 4) + "</i4>") != std::string::npos, !asStranger);
+    }
+    EXPECT_TRUE(waitFor([&] { return server.strangerBytes().held() == 0; }));
+}
+
 // Callers without rights share one budget of bytes: a body past it is refused with
 // "503" before it is read, an answer past it becomes a short fault, their multicalls
 // are capped; other callers are neither counted nor refused; what they held comes back.
@@ -506,7 +729,7 @@ TEST_P(XmlRpcServerLimits, StrangersShareOneBudgetOfBytes) {
     server.setIoThreads(GetParam());
     std::atomic<bool> stranger{true};
     server.setStrangerPeer([&](const std::string&) { return stranger.load(); });
-    server.setStrangerBudget(1u << 20);
+    server.setStrangerBudget(4u << 20); // 1 MiB an address or connection
     FunctionMethod echo("echo", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; });
     FunctionMethod big("big", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(2000000, 'x'); });
     ServerThread thread(server);
@@ -605,6 +828,46 @@ TEST_P(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
     EXPECT_TRUE(errors.contains(
         "XmlRpcServerConnection: request not complete within 800 ms; closed (peer 127.0.0.1)."));
     EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
+}
+
+// I/O threads started for a burst of connections end once they have served none for
+// a while, down to the count set; calls on new connections are served before, during
+// and after.
+TEST(XmlRpcServerIoThreads, ThoseOfABurstEndAfterIt) {
+    XmlRpcServer server;
+    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    server.setIoThreads(1);
+    server.setMaxIoThreads(6);
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    const std::string answer = resultResponse("<value></value>");
+    {
+        std::vector<Socket> burst;
+        for (int i = 0; i < 6; ++i) {
+            burst.push_back(Socket::connectTo(thread.port()));
+            burst.back().sendAll(kUntouched);
+            ASSERT_EQ(burst.back().receiveMessage(), answer);
+        }
+        EXPECT_EQ(server.runningIoThreads(), 6);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread caller([&] { // a connection at a time while the threads end
+        while (!stop) {
+            Socket s = Socket::connectTo(thread.port());
+            s.sendAll(kUntouched);
+            wrong += s.receiveMessage() != answer;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    EXPECT_TRUE(waitFor([&] { return server.runningIoThreads() <= 2; },
+                        static_cast<int>(std::chrono::milliseconds(XmlRpcServer::kIoThreadLinger).count()) + 20000));
+    stop = true;
+    caller.join();
+    EXPECT_EQ(wrong, 0);
+    Socket after = Socket::connectTo(thread.port());
+    after.sendAll(kUntouched);
+    EXPECT_EQ(after.receiveMessage(), answer);
 }
 
 // A server thread that sleeps until its next deadline (instead of passing at

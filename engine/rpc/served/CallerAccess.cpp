@@ -81,6 +81,8 @@ TCallerAccess DecideCallerAccess(const std::string& address) {
     access.Callbacks = IsLoopbackAddress(address) || configured;
     access.ByProject = !(IsLoopbackAddress(address) && IsLocalAddress(address));
     access.Known = localOrTrusted || configured || client != TClientTrust::None;
+    access.Entitled = localOrTrusted || configured || client == TClientTrust::UserChecked ||
+                      client == TClientTrust::UserLimited;
     access.Control = IsLocalAddress(address) || client == TClientTrust::UserChecked ||
                      (client == TClientTrust::SignedOnWithoutUsers && localOrTrusted);
     if (access.Control || configured || localOrTrusted || !ProjectHasUsers()) {
@@ -122,6 +124,10 @@ bool IsTrustedPeer(const std::string& address) {
 
 bool IsStrangerPeer(const std::string& address) {
     return !CallerAccessAt(address).Known;
+}
+
+bool IsEntitledPeer(const std::string& address) {
+    return CallerAccessAt(address).Entitled;
 }
 
 bool MayReadView(const TCallerAccess& access, const std::string& viewName) {

@@ -38,6 +38,12 @@ struct TCallerAccess {
     // a configured central or interface: not a stranger, whose bytes the server
     // bounds (IsStrangerPeer).
     bool Known = false;
+    // A local program, a trusted network, a proved user (a project with users) or a
+    // configured central or interface: a caller with rights, whose connections no
+    // stranger closes and for whom the server keeps places (IsEntitledPeer). A
+    // sign-on without users is no proof: such a client has these only on a trusted
+    // network.
+    bool Entitled = false;
 };
 
 // Thrown by a read guard (EngineReadGuard.h) when a load (or any exclusive
@@ -72,6 +78,8 @@ bool IsTrustedPeer(const std::string& address);
 // A caller that is neither local, on a trusted network, signed on (with users:
 // proved) nor a configured central or interface; from any thread.
 bool IsStrangerPeer(const std::string& address);
+// A caller with rights (TCallerAccess::Entitled); from any thread.
+bool IsEntitledPeer(const std::string& address);
 
 // The caller holds EngineLock (shared) for these.
 bool MayReadView(const TCallerAccess& access, const std::string& viewName);

@@ -25,18 +25,7 @@ namespace RemoteCaller {
 // A connection to the engine on 127.0.0.1 from a chosen loopback source
 // address; an empty socket when it cannot be made.
 inline RpcTest::Socket ConnectFrom(const std::string& source, int port) {
-    RpcTest::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-        socket.reset();
-    return socket;
+    return RpcTest::Socket::connectFrom(source, port);
 }
 
 // One call over a connection from the source address; the result, or the

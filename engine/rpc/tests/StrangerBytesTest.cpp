@@ -265,6 +265,88 @@ TEST_F(StrangerBytes, LargeBodiesOfStrangersShareOneBudgetAndTheirMemoryGoesBack
     RecordProperty("RssAfterKb", std::to_string(nowKb));
 }
 
+// Arrays of booleans (Bin) and of empty values (XML) from two strangers at once,
+// resent for a while: each is refused, by its size or as its parse outgrows the
+// budget, and the engine's resident memory stays bounded.
+TEST_F(StrangerBytes, ArraysOfSmallValuesFromStrangersAreParsedWithinTheBudget) {
+    auto booleans = [](std::size_t bytes) {
+        const int count = static_cast<int>((bytes - 64) / 5);
+        std::string array = RpcTest::be32(0x100) + RpcTest::be32(static_cast<uint32_t>(count));
+        array.reserve(bytes);
+        for (int i = 0; i < count; ++i)
+            array += RpcTest::be32(2) + '\x01';
+        return RpcTest::binRequest("setvarbyname", {array});
+    };
+    std::string empties = "<array><data>";
+    while (empties.size() < (3u << 20))
+        empties += "<value/>";
+    empties += "</data></array>";
+    const std::vector<std::string> requests = {
+        booleans((16u << 20) - 64), booleans(3u << 20), booleans(1u << 20),
+        RpcTest::httpPost(RpcTest::methodCall("setvarbyname", "<params><param><value>" + empties +
+                                                                  "</value></param></params>"))};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int refused = 0, sent = 0;
+    std::vector<std::thread> senders;
+    std::atomic<int> refusedCount{0}, sentCount{0};
+    for (int net = 1; net <= 2; ++net)
+        senders.emplace_back([&, net] {
+            for (std::size_t n = 0; std::chrono::steady_clock::now() < until; ++n) {
+                Socket s = ConnectFrom(StrangerAddress(net, static_cast<int>(n % 4)), port);
+                if (!s.valid()) continue;
+                const std::string& request = requests[n % requests.size()];
+                s.sendAll(request); // may be cut by a refusal
+                const std::string answer = s.receiveMessage(30000);
+                ++sentCount;
+                if (answer.find("server busy") != std::string::npos || answer.rfind("HTTP/1.1 503", 0) == 0)
+                    ++refusedCount;
+                else if (!answer.empty())
+                    ADD_FAILURE() << "answered: " << answer.substr(0, 200);
+            }
+        });
+    for (std::thread& t : senders)
+        t.join();
+    refused = refusedCount;
+    sent = sentCount;
+    EXPECT_GT(sent, 4);
+    RecordProperty("Sent", std::to_string(sent));
+    RecordProperty("Refused", std::to_string(refused));
+    const long peakKb = StatusKb(engine.pid(), "VmHWM");
+    if (kResidentSizeTells) {
+        EXPECT_LT(peakKb, 100 * 1024);
+    }
+    RecordProperty("PeakRssKb", std::to_string(peakKb));
+    // The engine still answers.
+    EXPECT_EQ(Call("getvarvali", Params({2})), Params({"hallo"}));
+}
+
+// After a burst of 64 connections the I/O threads started for them end again: the
+// engine comes back to the threads it had before.
+TEST_F(StrangerBytes, TheIoThreadsOfABurstEndAfterIt) {
+    ASSERT_EQ(Call("getvarvali", Params({2})), Params({"hallo"}));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long before = StatusKb(engine.pid(), "Threads");
+    {
+        std::vector<Socket> burst;
+        const std::string call = RpcTest::httpPost(RpcTest::methodCall("getvarvali", "<params><param><value><i4>2</i4></value></param></params>"));
+        for (int i = 0; i < 64; ++i) {
+            burst.push_back(Socket::connectTo(port));
+            burst.back().sendAll(call);
+        }
+        for (Socket& s : burst)
+            EXPECT_NE(s.receiveMessage(30000).find("hallo"), std::string::npos);
+        EXPECT_GT(StatusKb(engine.pid(), "Threads"), before);
+    }
+    long now = 0;
+    EXPECT_TRUE(RpcTest::waitFor(
+        [&] {
+            now = StatusKb(engine.pid(), "Threads");
+            return now <= before;
+        },
+        60000))
+        << now << " threads, " << before << " before the burst";
+}
+
 TEST_F(StrangerBytes, AConnectionFloodClosesNoKeptAliveClientsCall) {
     // 200 connections from 100 addresses, each sending one byte every 50 ms and
     // coming back when closed, while a stranger client on its kept connection calls
