@@ -176,6 +176,8 @@ inline std::vector<THistRow> ReadRows(const fs::path& folder) {
         sqlite3_close_v2(db);
         return rows;
     }
+    // The service may still be writing or closing the file: wait for its locks.
+    sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(
             db, "SELECT local_seconds, name, kind, value, text, source FROM history ORDER BY rowid", -1, &s,
