@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/logs/CallerLines.h"
@@ -297,6 +298,8 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     const int slot = ReadInt(StrField(argument, 1, ';'));
     const std::string name = StrField(argument, 2, ';');
     std::string proof = StrField(argument, 3, ';');
+    // A client that reads "*R:seconds" says so in a fourth field "W".
+    const bool tellsWait = StrField(argument, 4, ';') == "W";
     for (char& c : proof)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
@@ -325,7 +328,9 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     const TProofPace pace =
         SteadyMs() - signOn.Ms >= PersonsPaceAfter.count() ? TProofPace::PersonsPace : TProofPace::Quick;
     const std::string countedName = userLine ? name : std::string(); // the name table keeps users only
-    if (!AdmitProof(caller, countedName, pace)) return kNotChecked;  // the challenge stays for a later try
+    const TProofAdmission admission = AdmitProof(caller, countedName, pace);
+    if (!admission) // the challenge stays for a later try
+        return tellsWait ? std::string(kNotChecked) + ":" + IntToCStr(admission.WaitSeconds) : kNotChecked;
     ForgetSignOn(signOn); // one checked proof per challenge
     const std::string_view user = userLine ? UserText(*userLine) : std::string_view();
     const std::string challenge = ChallengeOf(signOn);
@@ -333,7 +338,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         userLine && !challenge.empty() ? UserProofHex(name, UserPassword(*userLine), challenge) : std::string();
     if (expected.empty() || proof.size() != expected.size() ||
         net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0) {
-        ProofFailed(caller, countedName);
+        ProofFailed(caller, countedName, admission);
         {
             // the client's slot loses the user it had: someone else typed there
             std::lock_guard lock(VisuClientLock);
@@ -345,7 +350,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
                           caller); // only checked proofs
         return kFailed;
     }
-    ProofPassed(caller, name, pace);
+    ProofPassed(caller, name, admission);
     const std::string rights = StrField(user, 3, ';');
     std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
     bool everyInput = false;
@@ -389,10 +394,11 @@ std::optional<std::string> CheckedRightsAt(const std::string& address) {
     auto add = [&rights](const std::string& more) {
         rights = rights ? *rights + "&" + more : more;
     };
+    const std::int64_t now = NowLocal();
     TReadingHold lock(VisuClientLock);
     for (const TVisuClientSlot& s : VisuClientSlots) {
-        // a dormant slot (a push failed) keeps its user's rights for its address
-        if (s.Port == 0 || s.Source != address || !s.UserChecked) continue;
+        // a dormant slot (a push failed) keeps its user's rights for its address a while
+        if (s.Source != address || !HoldsRights(s, now)) continue;
         if (s.Rights.find_first_not_of("& ") == std::string::npos) return std::string(); // every view
         add(s.Rights);
     }
@@ -415,8 +421,9 @@ TClientTrust ClientTrustAt(const std::string& address) {
     // What the user proved, read at the proof: a stopped engine has no views
     // to read it from again.
     TClientTrust trust = TClientTrust::None;
+    const std::int64_t now = NowLocal();
     for (const TVisuClientSlot& s : VisuClientSlots) {
-        if (s.Port == 0 || s.Source != address || !s.UserChecked) continue;
+        if (s.Source != address || !HoldsRights(s, now)) continue;
         if (s.EveryInput) return TClientTrust::UserChecked;
         trust = TClientTrust::UserLimited;
     }

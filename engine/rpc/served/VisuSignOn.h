@@ -53,8 +53,8 @@ std::string DescramblePassword(std::string_view scrambled);
 // one, else the first dormant one, each waiting client of the caller's
 // address another while there are enough; strangers' sign-ons change nothing
 // here) and the sign-on waits for its proof. Per address at most 8 wait (a
-// sign-on of the same address and port replaces its own), at most 16,384 in
-// all; a full table drops its oldest when that is older than 5 s, else a
+// sign-on of the same address and port replaces its own), at most 32,768 in
+// all; a full table drops its oldest when that is older than 3 s, else a
 // further one of an address that waits with several, else the new one is not
 // kept (PendingSignOns.h).
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion, const std::string& caller);
