@@ -106,7 +106,8 @@ int ReadSerialNumber(int mode, char* buffer, const char* address, int port);
  * gives SKERVIL_NOT_CHECKED: no wrong password, the client signs on again at once for a
  * fresh challenge; the library asks the engine to tell its wait (a fourth field "W"),
  * and the text is then "*R:seconds" when the engine's guessing limits held the proof
- * back that long. A sign-on (1001) whose own
+ * back that long. A right user check of a user whose other clients hold her share of
+ * the engine's slots ("*U") gives SKERVIL_REFUSED. A sign-on (1001) whose own
  * address is empty (";port") gets the local address of the connection to the engine,
  * and so does an alive check (1300) without one ("slot;", or "slot;;port" when it
  * names the client's port). */

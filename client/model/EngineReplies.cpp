@@ -58,6 +58,12 @@ QString SignOnWaitText(int seconds) {
     return QStringLiteral("Anmeldung in %1 s wieder möglich.").arg(seconds);
 }
 
+QString UserSlotsFullText(const QString& user) {
+    return QStringLiteral("Der Benutzer %1 ist schon an so vielen Visualisierungs-Geräten angemeldet, wie die "
+                          "Zentrale einem Benutzer erlaubt; eine weitere Visualisierung kann nicht geöffnet werden.")
+        .arg(user);
+}
+
 QString OwnAddressRefusedText(const QString& own, const QString& seen) {
     const QString head = QStringLiteral("Die Zentrale lehnt die Anmeldung ab: ");
     const QString tail =

@@ -38,6 +38,8 @@ QString NotCheckedText();
 int NotCheckedWaitSeconds(const QString& reply);
 // "Anmeldung in N s wieder möglich": the wait the engine told.
 QString SignOnWaitText(int seconds);
+// The user's other clients hold as many slots as the engine gives one user.
+QString UserSlotsFullText(const QString& user);
 
 // A view name's rights in a user's rights text: false when the view is not listed;
 // inputOK false for ":0".

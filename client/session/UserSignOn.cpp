@@ -196,6 +196,8 @@ void TConnectionFlows::checkUser(const QString& name, const QString& password,
                               return answer(NotChecked(told > 0 ? SignOnWaitText(told) : NotCheckedText()));
                           }
                           giveBackSlot(); // the slot of a failed try goes back
+                          if (proved.result == EngineResult::Refused) // her other clients hold her share
+                              return answer(NotChecked(UserSlotsFullText(name)));
                           answer(proved.result == 1 ? Checked{} : NotChecked(kNoConnection));
                       });
         };

@@ -341,7 +341,7 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
     }
     CopyText(buffer, capacity, text);
     if (code == 1002 && text != "1") return SKERVIL_REFUSED;
-    if (text == "*A" || text == "*E") return SKERVIL_REFUSED;
+    if (text == "*A" || text == "*E" || (code == 1003 && text == "*U")) return SKERVIL_REFUSED;
     if (code == 1003 && (text == "*R" || text.rfind("*R:", 0) == 0)) return SKERVIL_NOT_CHECKED;
     return 1;
 }

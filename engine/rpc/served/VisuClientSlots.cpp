@@ -9,6 +9,14 @@ int VisuClientCount = 0;
 TPendingSignOns PendingSignOns;
 std::vector<TKeptRights> RightsWhileStopped;
 
+void ForgetSlotUser(TVisuClientSlot& slot) {
+    slot.UserChecked = false;
+    slot.User.clear();
+    slot.Rights.clear();
+    slot.EveryInput = false;
+    slot.PushObjects.reset();
+}
+
 bool WakeVisuClientSlot(int slot, const std::string& caller) {
     if (slot < 0 || slot >= VisuClientSlotCount) return false;
     {
@@ -20,10 +28,7 @@ bool WakeVisuClientSlot(int slot, const std::string& caller) {
             if (entry.UserChecked && !HoldsRights(entry, NowLocal())) {
                 // dormant too long: its user's rights ended; the client signs on again
                 entry.Port = 0;
-                entry.UserChecked = false;
-                entry.Rights.clear();
-                entry.EveryInput = false;
-                entry.PushObjects.reset();
+                ForgetSlotUser(entry);
                 return false;
             }
             entry.Active = true;

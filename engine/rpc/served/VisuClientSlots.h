@@ -9,6 +9,7 @@
 #include "common/CountedMutex.h"
 #include "engine/rpc/served/PendingSignOns.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,7 @@ struct TVisuClientSlot {
     // password (check 1003), and keeps the user's view rights.
     bool NeedsUser = false; // signed on in a project with users
     bool UserChecked = false;
+    std::string User;        // the checked user's name
     std::string Rights;      // the checked user's view rights
     bool EveryInput = false; // the rights give input in every view (read at the proof)
     // The objects whose changes the checked user may be told (by index); null
@@ -72,6 +74,16 @@ inline constexpr std::int64_t DormantRightsSeconds = 120;
 inline bool HoldsRights(const TVisuClientSlot& slot, std::int64_t nowLocal) {
     return slot.Port != 0 && slot.UserChecked &&
            (slot.Active || slot.LastFailureTime == 0 || nowLocal - slot.LastFailureTime <= DormantRightsSeconds);
+}
+
+// The slot's user and her rights are forgotten (the slot itself stays).
+void ForgetSlotUser(TVisuClientSlot& slot);
+
+// The most slots one user may hold while the project has users: one is left
+// for each other user, so another user's sessions never tell her "-1".
+inline int SlotsPerUser(std::size_t users) {
+    const int others = users > 0 ? static_cast<int>(std::min<std::size_t>(users - 1, VisuClientSlotCount - 1)) : 0;
+    return VisuClientSlotCount - others;
 }
 
 // The slot may be pushed to: active, and in a project with users its user

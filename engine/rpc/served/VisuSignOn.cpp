@@ -35,6 +35,9 @@ constexpr const char* kRefused = "*A";
 // slot taken meanwhile): the client signs on again. Older clients read it as
 // any failed check.
 constexpr const char* kNotChecked = "*R";
+// A right proof of a user who holds her share of the slots (SlotsPerUser)
+// already: no further slot for her.
+constexpr const char* kUserSlotsFull = "*U";
 
 // The secret of this run that the challenges are derived with; empty when no
 // random bytes could be had.
@@ -94,10 +97,7 @@ std::string PushToken(std::string_view text) {
 }
 
 void ForgetUser(TVisuClientSlot& s) {
-    s.UserChecked = false;
-    s.Rights.clear();
-    s.EveryInput = false;
-    s.PushObjects.reset();
+    ForgetSlotUser(s);
 }
 
 void FreeSlot(TVisuClientSlot& s) {
@@ -368,6 +368,16 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         // The slot it was told went to another proved client meanwhile: the
         // password was right, the client signs on again.
         if (!own && !FreeAt(s) && !(Dormant(s) && !otherFree)) return kNotChecked;
+        // her other clients' slots (this client's own not counted) within her share
+        const std::int64_t nowLocal = NowLocal();
+        int held = 0;
+        for (int i = 0; i < VisuClientSlotCount; ++i) {
+            const TVisuClientSlot& other = VisuClientSlots[i];
+            if (other.User == name && HoldsRights(other, nowLocal) &&
+                !Holds(other, caller, signOn.Address, signOn.Port))
+                ++held;
+        }
+        if (held >= SlotsPerUser(users.size())) return kUserSlotsFull;
         for (int i = 0; i < VisuClientSlotCount; ++i) // one slot per client
             if (i != slot && Holds(VisuClientSlots[i], caller, signOn.Address, signOn.Port))
                 FreeSlot(VisuClientSlots[i]);
@@ -380,6 +390,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         s.Kind = signOn.Kind;
         s.NeedsUser = true;
         s.UserChecked = true;
+        s.User = name;
         s.Rights = rights;
         s.EveryInput = everyInput;
         s.PushObjects = std::move(objects);

@@ -71,7 +71,10 @@ int CheckVisuSignOn(const std::string& argument, const std::string& caller);
 //   waits on that slot (none, lapsed after two minutes, given back, not kept
 //   by a full table), the throttle refused it unchecked, or the slot went to
 //   another proved client meanwhile. The client signs on again; it is no
-//   wrong password.
+//   wrong password. A client that adds a fourth field "W" gets "*R:seconds"
+//   when the throttle held the proof back: the wait it tells.
+// - "*U" for a right proof of a user whose other clients hold her share of
+//   the slots already (SlotsPerUser: one left for each other user).
 std::string VisuUserCheck(const std::string& argument, const std::string& caller);
 
 // The joined view rights of the slots at this address whose user passed the
