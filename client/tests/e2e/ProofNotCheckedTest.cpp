@@ -44,6 +44,43 @@ TEST_F(ProofNotCheckedTest, TheClientSignsOnAgainWithoutCountingAWrongPassword) 
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
 }
 
+// The engine tells how long it holds the name's proofs back ("*R:seconds", to
+// the library that asks with "W"): a wait of a second or two is waited out
+// and the proof sent again; a longer one is said to the person ("Anmeldung in
+// 45 s wieder möglich."), who tries again.
+TEST_F(ProofNotCheckedTest, TheEnginesWaitIsWaitedOutOrSaid) {
+    struct Case {
+        const char* answer;
+        QStringList messages;
+        int okClicks;
+    };
+    const Case cases[] = {{"*R:1", {}, 1}, {"*R:45", {QStringLiteral("Anmeldung in 45 s wieder möglich.")}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::atomic<int> checks{0};
+        StandInEngine standIn([&](int code) {
+            if (code == 1001) return StandInUserSignOn();
+            if (code == 1003) return std::string(checks++ == 0 ? c.answer : "Wohnen:1");
+            if (code == 1000) return std::string("(1);[Wohnen;0;0;100;100;;0];");
+            return std::string("1");
+        });
+        ASSERT_TRUE(useStandIn(standIn));
+        const int clicks = c.okClicks;
+        dialogs.expect([clicks](QDialog& d) {
+            for (int click = 0; click < clicks && d.isVisible(); ++click)
+                TypeAnnaAndWait(d);
+        });
+        if (!c.messages.isEmpty()) dialogs.expectMessage(QStringLiteral("lumara-signon-wait"));
+        startClient();
+        ASSERT_TRUE(waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); },
+                            60000));
+        EXPECT_EQ(checks.load(), 2);
+        EXPECT_EQ(dialogs.messages, c.messages);
+        closeClient();
+        dialogs.messages.clear();
+    }
+}
+
 } // namespace
 } // namespace ClientE2e
 } // namespace lumara
