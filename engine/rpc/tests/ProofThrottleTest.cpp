@@ -334,9 +334,12 @@ TEST(ProofThrottle, KnownAddressesAreKeptInTheirFile) {
     ResetProofThrottle();
 }
 
-// The throttle's table is guarded: checks and outcomes from several threads.
+// The throttle's table is guarded: checks and outcomes from several threads,
+// and the known addresses' file written by whichever thread changed them.
 TEST(ProofThrottle, ThreadsShareTheTable) {
     ResetProofThrottle();
+    ScratchFolder folder;
+    LoadKnownProofAddresses(KnownProofAddressesPath((folder.Path() / "home.QVP").string()));
     std::vector<std::thread> threads;
     for (int n = 0; n < 4; ++n)
         threads.emplace_back([n] {
@@ -347,10 +350,13 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
                 if (a) ProofFailed(address, "anna", a);
                 (void)ProofSuspect(address);
                 if (i % 50 == 0) ProofPassed(address, "anna", AdmitProof(address, "anna"));
+                if (i % 20 == 0) ProofPassed("10.2.0." + std::to_string(i), "bert", AdmitProof(address, "bert"));
             }
         });
     for (std::thread& t : threads)
         t.join();
+    const std::string file = ReadWhole(folder.Path() / "home.###.known");
+    EXPECT_NE(file.find("bert;10.2.0.180;"), std::string::npos) << file;
     ResetProofThrottle();
     EXPECT_TRUE(ProofAllowed("10.1.0.0"));
 }
