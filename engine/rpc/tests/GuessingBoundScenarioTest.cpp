@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -89,7 +90,17 @@ TEST_F(GuessingBound, ThousandsOfAddressesGetOneBudgetAndTheOwnerGetsIn) {
             (void)ProveTellingWait(Filler(n % 4100), "anna", "");
     });
     EXPECT_EQ(ProveTellingWait(owner, "anna", "Tippfehler"), "*F") << "her typo is checked";
-    EXPECT_EQ(ProveTellingWait(owner, "anna", Home::kAnnaPassword), kAnnaRights) << "and her password";
+    // Her next try as the client makes it: a sign-on, then the proof at a person's pace.
+    const auto retyped = std::chrono::steady_clock::now();
+    const std::string reply = SignOn(owner, 3100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(Command(owner, 1003,
+                      std::to_string(std::atoi(reply.c_str())) + ";anna;" +
+                          UserProofFromChallenge("anna", Home::kAnnaPassword, ChallengeOf(reply)) + ";W"),
+              kAnnaRights)
+        << "and her password";
+    const double in = std::chrono::duration<double>(std::chrono::steady_clock::now() - retyped).count();
+    std::printf("[ figures  ] the owner, after her typo during the attack: in %.1f s after her second OK\n", in);
     // A member on a PC never seen before waits for the name's budget and is told how long.
     const std::string member = ProveTellingWait("127.0.0.11", "anna", Home::kAnnaPassword);
     stop = true;
@@ -98,8 +109,7 @@ TEST_F(GuessingBound, ThousandsOfAddressesGetOneBudgetAndTheOwnerGetsIn) {
     EXPECT_GT(std::atoi(member.c_str() + 3), 0);
     EXPECT_LE(std::atoi(member.c_str() + 3), 3600);
     // A client that does not ask for the wait gets the old answer.
-    const std::string reply = SignOn("127.0.0.11", 3100);
-    EXPECT_EQ(Prove("127.0.0.11", reply, "anna", Home::kAnnaPassword), "*R");
+    EXPECT_EQ(Prove("127.0.0.11", SignOn("127.0.0.11", 3100), "anna", Home::kAnnaPassword), "*R");
     EXPECT_NE(SysLog().find("proofs checked only from known addresses"), std::string::npos);
 }
 
