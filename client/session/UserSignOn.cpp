@@ -145,6 +145,12 @@ void TConnectionFlows::checkUser(const QString& name, const QString& password,
         });
         return;
     }
+    if (name == heldBackName_) {
+        const auto left = heldBackUntil_ - std::chrono::steady_clock::now();
+        if (left > std::chrono::milliseconds(0))
+            return answer(NotChecked(SignOnWaitText(static_cast<int>(
+                std::chrono::ceil<std::chrono::seconds>(left).count()))));
+    }
     const quint64 id = flowId_;
     const bool started = requestSlot([this, id, name, password, answer, notCheckedLeft,
                                       derived](const SessionAnswer& a) {
@@ -182,8 +188,11 @@ void TConnectionFlows::checkUser(const QString& name, const QString& password,
                               // A wait the engine told: a short one is waited out, a
                               // longer one is said to the person.
                               const int told = NotCheckedWaitSeconds(proved.text);
-                              if (told * 1000 > Timings().notCheckedLongestSilentMs)
+                              if (told * 1000 > Timings().notCheckedLongestSilentMs) {
+                                  heldBackName_ = name;
+                                  heldBackUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(told);
                                   return answer(NotChecked(SignOnWaitText(told)));
+                              }
                               if (notCheckedLeft > 0) {
                                   // the engine's budget of checks may be spent: the next try
                                   // waits, longer each time

@@ -47,14 +47,15 @@ TEST_F(ProofNotCheckedTest, TheClientSignsOnAgainWithoutCountingAWrongPassword) 
 // The engine tells how long it holds the name's proofs back ("*R:seconds", to
 // the library that asks with "W"): a wait of a second or two is waited out
 // and the proof sent again; a longer one is said to the person ("Anmeldung in
-// 45 s wieder möglich."), who tries again.
+// 4 s wieder möglich."), and a try before it is over is answered without
+// asking the engine; once it is over her try is checked.
 TEST_F(ProofNotCheckedTest, TheEnginesWaitIsWaitedOutOrSaid) {
     struct Case {
         const char* answer;
         QStringList messages;
-        int okClicks;
     };
-    const Case cases[] = {{"*R:1", {}, 1}, {"*R:45", {QStringLiteral("Anmeldung in 45 s wieder möglich.")}, 2}};
+    const QString said = QStringLiteral("Anmeldung in 4 s wieder möglich.");
+    const Case cases[] = {{"*R:1", {}}, {"*R:4", {said, said}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         std::atomic<int> checks{0};
@@ -65,12 +66,17 @@ TEST_F(ProofNotCheckedTest, TheEnginesWaitIsWaitedOutOrSaid) {
             return std::string("1");
         });
         ASSERT_TRUE(useStandIn(standIn));
-        const int clicks = c.okClicks;
-        dialogs.expect([clicks](QDialog& d) {
-            for (int click = 0; click < clicks && d.isVisible(); ++click)
-                TypeAnnaAndWait(d);
+        const bool said = !c.messages.isEmpty();
+        dialogs.expect([said, &checks](QDialog& d) {
+            TypeAnnaAndWait(d);
+            if (!said) return;
+            TypeAnnaAndWait(d); // at once: answered without the engine
+            EXPECT_EQ(checks.load(), 1);
+            WaitUntil([] { return false; }, 4100); // the wait told
+            TypeAnnaAndWait(d);
         });
-        if (!c.messages.isEmpty()) dialogs.expectMessage(QStringLiteral("lumara-signon-wait"));
+        for (int m = 0; m < c.messages.size(); ++m)
+            dialogs.expectMessage(m == 0 ? QStringLiteral("lumara-signon-wait") : QString());
         startClient();
         ASSERT_TRUE(waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); },
                             60000));

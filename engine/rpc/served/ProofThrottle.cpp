@@ -588,10 +588,11 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
     knownPath = path;
     for (auto& [name, target] : targets)
         target.Known.clear();
-    for (auto& [name, known] : read) {
-        auto& list = TargetOf(name, now).Known;
+    for (auto& entry : read) {
+        auto& list = TargetOf(entry.first, now).Known;
+        const std::string& address = entry.second.Address;
         if (list.size() < kKnownPerTarget &&
-            std::none_of(list.begin(), list.end(), [&](const TKnown& k) { return k.Address == known.Address; }))
-            list.push_back(std::move(known));
+            std::none_of(list.begin(), list.end(), [&](const TKnown& k) { return k.Address == address; }))
+            list.push_back(std::move(entry.second));
     }
 }
