@@ -96,15 +96,11 @@ std::string PushToken(std::string_view text) {
     return std::string(text);
 }
 
-void ForgetUser(TVisuClientSlot& s) {
-    ForgetSlotUser(s);
-}
-
 void FreeSlot(TVisuClientSlot& s) {
     if (s.Active && VisuClientCount >= 1) --VisuClientCount;
     s.Active = false;
     s.Port = 0;
-    ForgetUser(s);
+    ForgetSlotUser(s);
 }
 
 // Drops the sign-on whose challenge a proof used. Takes VisuClientLock.
@@ -166,7 +162,7 @@ int SlotWithoutUsers(const std::string& caller, const std::string& address, int 
     for (TVisuClientSlot& s : VisuClientSlots)
         if (!s.Active) {
             s.Port = 0;
-            ForgetUser(s);
+            ForgetSlotUser(s);
         }
     return findFree();
 }
@@ -242,7 +238,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
             s.Source = caller;
             s.LastFailureTime = 0;
             s.Kind = kindLetter;
-            ForgetUser(s);
+            ForgetSlotUser(s);
             s.NeedsUser = false;
             s.PushPath = pushPath;
         }
@@ -273,7 +269,7 @@ std::string VisuSignOff(const std::string& argument, const std::string& caller) 
         if (s.Source != caller) return "1"; // another's slot: left as it is, and the answer tells nothing
         s.Active = false;
         s.Port = 0;
-        ForgetUser(s);
+        ForgetSlotUser(s);
         address = s.Address;
         if (VisuClientCount >= 1) --VisuClientCount;
     }
