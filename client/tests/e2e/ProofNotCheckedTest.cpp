@@ -37,8 +37,8 @@ TEST_F(ProofNotCheckedTest, TheClientSignsOnAgainWithoutCountingAWrongPassword) 
     ASSERT_TRUE(useStandIn(standIn));
     dialogs.expect(TypeAnnaAndWait); // OK once
     startClient();
-    ASSERT_TRUE(waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); },
-                        60000));
+    ASSERT_TRUE(
+        waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); }, 60000));
     EXPECT_EQ(checks.load(), 3);
     EXPECT_GE(signOns.load(), 4) << "the user table, then one challenge for each proof";
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
@@ -78,8 +78,8 @@ TEST_F(ProofNotCheckedTest, TheEnginesWaitIsWaitedOutOrSaid) {
         for (int m = 0; m < c.messages.size(); ++m)
             dialogs.expectMessage(m == 0 ? QStringLiteral("lumara-signon-wait") : QString());
         startClient();
-        ASSERT_TRUE(waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); },
-                            60000));
+        ASSERT_TRUE(waitFor(
+            [&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); }, 60000));
         EXPECT_EQ(checks.load(), 2);
         EXPECT_EQ(dialogs.messages, c.messages);
         closeClient();

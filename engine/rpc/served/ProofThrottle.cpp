@@ -63,7 +63,7 @@ int CeilSeconds(TProofClock::duration d) {
 struct TTargetFailures {
     int Count = 0; // wrong proofs since the address's last fresh start
     TTime LastFailure;
-    TTime LastTry; // a wrong proof, or a proof the target's budget refused
+    TTime LastTry;   // a wrong proof, or a proof the target's budget refused
     int Refused = 0; // proofs the target's budget refused since LastTry's hour began
 };
 
@@ -308,7 +308,8 @@ std::string CountAddressFailure(const std::string& address, const std::string& t
         if (entry.Count == kLockFailures) return "Error - Wrong user proofs: address refused for 5 minutes ";
     } else if (entry.Count >= kFreeFailures) {
         const int doublings = std::min(entry.Count - kFreeFailures, 5);
-        const auto wait = std::min<TProofClock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
+        const auto wait =
+            std::min<TProofClock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
         entry.NextAllowed = now + wait;
         if (entry.Count == kFreeFailures) return "Error - Wrong user proofs: further proofs slowed from ";
     }
@@ -350,8 +351,9 @@ bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
     auto it = std::find_if(known.begin(), known.end(), [&](const TKnown& k) { return k.Address == address; });
     if (it == known.end()) {
         if (known.size() >= kKnownPerTarget)
-            known.erase(std::min_element(known.begin(), known.end(),
-                                         [](const TKnown& a, const TKnown& b) { return a.Proved < b.Proved; }));
+            known.erase(std::min_element(known.begin(), known.end(), [](const TKnown& a, const TKnown& b) {
+                return a.Proved < b.Proved;
+            }));
         known.push_back({address, now, now, 0});
         return true;
     }
@@ -484,11 +486,12 @@ void ProofFailed(const std::string& address, const std::string& name, const TPro
             pool.Refill(now);
             if (pool.Tokens < 1 && !pool.Locked(now)) {
                 const auto length = pool.Lock(now);
-                nameLine = "Error - Wrong user proofs: proofs checked only from known addresses for " +
-                           std::to_string(std::chrono::duration_cast<std::chrono::minutes>(length).count()) +
-                           " minutes" +
-                           (admission.Charge == TProofAdmission::TCharge::Guessers ? "" : " (new addresses)") +
-                           " for ";
+                nameLine =
+                    "Error - Wrong user proofs: proofs checked only from known addresses for " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::minutes>(length).count()) +
+                    " minutes" +
+                    (admission.Charge == TProofAdmission::TCharge::Guessers ? "" : " (new addresses)") +
+                    " for ";
                 nameLine += TargetText(name);
             }
         }
@@ -557,8 +560,7 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
         const auto wallNow = std::chrono::system_clock::now();
         char buffer[kKnownLineLimit];
         bool first = true;
-        while (std::fgets(buffer, sizeof buffer, file) &&
-               read.size() < kMaxTargets * kKnownPerTarget) {
+        while (std::fgets(buffer, sizeof buffer, file) && read.size() < kMaxTargets * kKnownPerTarget) {
             std::string line(buffer);
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();

@@ -79,7 +79,8 @@ bool ProofAllowed(const std::string& address, TProofClock::time_point now = TPro
 // Every level: whether a proof from the address for the name (empty: a name
 // no user has; ProofTargetApps: the apps' sign-on text) may be checked now.
 TProofAdmission AdmitProof(const std::string& address, const std::string& name,
-                           TProofPace pace = TProofPace::Quick, TProofClock::time_point now = TProofClock::now());
+                           TProofPace pace = TProofPace::Quick,
+                           TProofClock::time_point now = TProofClock::now());
 // The outcome of a checked proof. A wrong one counts for the address and,
 // when it names a user of the project (or ProofTargetApps), for the target.
 void ProofFailed(const std::string& address, const std::string& name, const TProofAdmission& admission,
@@ -103,6 +104,6 @@ void ResetProofThrottle();
 // The file of the known addresses for an engine file: beside its state file.
 std::string KnownProofAddressesPath(std::string_view engineFile);
 // Reads the known addresses from path (none when it is missing or unreadable)
-// in place of those held, unless they were read from there already; each change is written there from then on (0600,
-// one line "target;address;seconds since the epoch;wrong proofs" each).
+// in place of those held, unless they were read from there already; each change is written there from then on
+// (0600, one line "target;address;seconds since the epoch;wrong proofs" each).
 void LoadKnownProofAddresses(const std::string& path, TProofClock::time_point now = TProofClock::now());

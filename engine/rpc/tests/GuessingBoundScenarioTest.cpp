@@ -32,11 +32,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartEngine(engineFile));
     }
     // A sign-on and a proof from a client that reads the engine's wait ("W").
-    std::string ProveTellingWait(const std::string& source, const std::string& user, const std::string& password) {
+    std::string ProveTellingWait(const std::string& source, const std::string& user,
+                                 const std::string& password) {
         const std::string reply = SignOn(source, 3100);
-        const std::string proof = password.empty() ? HmacSha256Hex("guess", ChallengeOf(reply))
-                                                   : UserProofFromChallenge(user, password, ChallengeOf(reply));
-        return Command(source, 1003, std::to_string(std::atoi(reply.c_str())) + ";" + user + ";" + proof + ";W");
+        const std::string proof = password.empty()
+                                      ? HmacSha256Hex("guess", ChallengeOf(reply))
+                                      : UserProofFromChallenge(user, password, ChallengeOf(reply));
+        return Command(source, 1003,
+                       std::to_string(std::atoi(reply.c_str())) + ";" + user + ";" + proof + ";W");
     }
 
     fs::path engineFile = folder.path() / "guessing.QVP";
@@ -56,7 +59,8 @@ TEST_F(GuessingBound, ThousandsOfAddressesGetOneBudgetAndTheOwnerGetsIn) {
     ASSERT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
     const fs::path known = fs::path(engineFile).replace_extension("###.known");
     ASSERT_TRUE(fs::exists(known));
-    EXPECT_EQ(fs::status(known).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(known).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_NO_FATAL_FAILURE(StartEngine(engineFile));
 
     std::atomic<int> checked{0}, unchecked{0}, told{0};
@@ -77,8 +81,9 @@ TEST_F(GuessingBound, ThousandsOfAddressesGetOneBudgetAndTheOwnerGetsIn) {
     }
     for (int n = 0; n < 200; ++n)
         count(ProveTellingWait(n % 2 ? "127.0.0.2" : "127.0.0.3", "anna", ""));
-    std::printf("[ figures  ] 4,300 guesses from 4,102 addresses: %d checked, %d not checked (%d told a wait)\n",
-                checked.load(), unchecked.load(), told.load());
+    std::printf(
+        "[ figures  ] 4,300 guesses from 4,102 addresses: %d checked, %d not checked (%d told a wait)\n",
+        checked.load(), unchecked.load(), told.load());
     EXPECT_LE(checked.load(), 20);
     EXPECT_EQ(checked + unchecked, 4300);
     EXPECT_EQ(told.load(), unchecked.load()) << "every refusal tells the wait";
@@ -100,7 +105,8 @@ TEST_F(GuessingBound, ThousandsOfAddressesGetOneBudgetAndTheOwnerGetsIn) {
               kAnnaRights)
         << "and her password";
     const double in = std::chrono::duration<double>(std::chrono::steady_clock::now() - retyped).count();
-    std::printf("[ figures  ] the owner, after her typo during the attack: in %.1f s after her second OK\n", in);
+    std::printf("[ figures  ] the owner, after her typo during the attack: in %.1f s after her second OK\n",
+                in);
     // A member on a PC never seen before waits for the name's budget and is told how long.
     const std::string member = ProveTellingWait("127.0.0.11", "anna", Home::kAnnaPassword);
     stop = true;

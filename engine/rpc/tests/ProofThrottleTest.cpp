@@ -72,7 +72,9 @@ TEST(ProofThrottle, ARightProofOfAnotherTargetForgetsNoGuess) {
         const char* what;
         std::string proved; // proved after every two guesses
     };
-    const Case cases[] = {{"a stranger", ""}, {"proves gast between", "gast"}, {"proves the apps' text between", ProofTargetApps}};
+    const Case cases[] = {{"a stranger", ""},
+                          {"proves gast between", "gast"},
+                          {"proves the apps' text between", ProofTargetApps}};
     std::vector<int> checked;
     for (const Case& c : cases) {
         ResetProofThrottle();
@@ -117,7 +119,8 @@ struct TAttack {
     std::function<std::vector<std::string>(int second)> guessesAt;
 };
 
-int CheckedWrongProofs(const TAttack& attack, const std::string& target, int seconds, TProofClock::time_point t0) {
+int CheckedWrongProofs(const TAttack& attack, const std::string& target, int seconds,
+                       TProofClock::time_point t0) {
     int checked = 0;
     for (int second = 0; second < seconds; ++second) {
         const auto t = t0 + std::chrono::seconds(second);
@@ -221,12 +224,14 @@ TEST(ProofThrottle, ANewcomerIsToldHowLongTheNameIsHeldBack) {
     // the guessers go on meanwhile: their own pool's few checks at most
     int checked = 0;
     for (int n = 0; n < 4097; n += 7)
-        if (const TProofAdmission a = AdmitProof(Address127(n), "Bewohner", TProofPace::PersonsPace, t + 1s)) {
+        if (const TProofAdmission a =
+                AdmitProof(Address127(n), "Bewohner", TProofPace::PersonsPace, t + 1s)) {
             ++checked;
             ProofFailed(Address127(n), "Bewohner", a, t + 1s);
         }
     EXPECT_LE(checked, 5);
-    EXPECT_FALSE(AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t + std::chrono::seconds(refused.WaitSeconds - 2)));
+    EXPECT_FALSE(AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace,
+                            t + std::chrono::seconds(refused.WaitSeconds - 2)));
     t += std::chrono::seconds(refused.WaitSeconds);
     const TProofAdmission member = AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t);
     ASSERT_TRUE(member);
@@ -298,19 +303,20 @@ TEST(ProofThrottle, KnownAddressesAreKeptInTheirFile) {
     auto t = TProofClock::now();
     LoadKnownProofAddresses(path, t);
     ProofPassed("10.0.0.1", "Bewohner", AdmitProof("10.0.0.1", "Bewohner", TProofPace::PersonsPace, t), t);
-    ProofPassed("10.0.0.2", ProofTargetApps, AdmitProof("10.0.0.2", ProofTargetApps, TProofPace::Quick, t), t);
+    ProofPassed("10.0.0.2", ProofTargetApps, AdmitProof("10.0.0.2", ProofTargetApps, TProofPace::Quick, t),
+                t);
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const long long now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     {
         std::ofstream more(path, std::ios::app);
-        more << "kind;10.0.0.3;" << now - 15 * 24 * 3600 << ";0\n"   // too old
-             << "kind;10.0.0.4;" << now + 3600 << ";0\n"             // in the future
-             << "kind;10.0.0.5;zwei;0\n"                            // not read
-             << "kind;10.0.0.6;" << now - 3600 << ";4\n";           // one wrong proof left
+        more << "kind;10.0.0.3;" << now - 15 * 24 * 3600 << ";0\n" // too old
+             << "kind;10.0.0.4;" << now + 3600 << ";0\n"           // in the future
+             << "kind;10.0.0.5;zwei;0\n"                           // not read
+             << "kind;10.0.0.6;" << now - 3600 << ";4\n";          // one wrong proof left
     }
     ResetProofThrottle();
     t = TProofClock::now();
@@ -346,11 +352,13 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
             const std::string address = "10.1.0." + std::to_string(n % 2);
             for (int i = 0; i < 200; ++i) {
                 if (ProofAllowed(address)) ProofFailed(address);
-                const TProofAdmission a = AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace);
+                const TProofAdmission a =
+                    AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace);
                 if (a) ProofFailed(address, "anna", a);
                 (void)ProofSuspect(address);
                 if (i % 50 == 0) ProofPassed(address, "anna", AdmitProof(address, "anna"));
-                if (i % 20 == 0) ProofPassed("10.2.0." + std::to_string(i), "bert", AdmitProof(address, "bert"));
+                if (i % 20 == 0)
+                    ProofPassed("10.2.0." + std::to_string(i), "bert", AdmitProof(address, "bert"));
             }
         });
     for (std::thread& t : threads)
