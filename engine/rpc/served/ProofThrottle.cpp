@@ -555,6 +555,7 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
         std::lock_guard lock(throttleLock);
         if (path == knownPath) return; // read already: what changed since is in the table
     }
+    if (!path.empty()) RemoveRewriteLeftovers(path); // of a write a kill cut short
     std::vector<std::pair<std::string, TKnown>> read;
     if (std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
         const auto wallNow = std::chrono::system_clock::now();

@@ -104,6 +104,7 @@ void ResetProofThrottle();
 // The file of the known addresses for an engine file: beside its state file.
 std::string KnownProofAddressesPath(std::string_view engineFile);
 // Reads the known addresses from path (none when it is missing or unreadable)
-// in place of those held, unless they were read from there already; each change is written there from then on
+// in place of those held, unless they were read from there already (the
+// temporary files a cut-short write left beside it are removed); each change is written there from then on
 // (0600, one line "target;address;seconds since the epoch;wrong proofs" each).
 void LoadKnownProofAddresses(const std::string& path, TProofClock::time_point now = TProofClock::now());

@@ -318,9 +318,12 @@ TEST(ProofThrottle, KnownAddressesAreKeptInTheirFile) {
              << "kind;10.0.0.5;zwei;0\n"                           // not read
              << "kind;10.0.0.6;" << now - 3600 << ";4\n";          // one wrong proof left
     }
+    const std::string leftover = path + ".a1b2c3"; // of a write a kill cut short
+    std::ofstream(leftover) << "x";
     ResetProofThrottle();
     t = TProofClock::now();
     LoadKnownProofAddresses(path, t);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_TRUE(ProofKnown("10.0.0.1", "Bewohner", t));
     EXPECT_TRUE(ProofKnown("10.0.0.2", ProofTargetApps, t));
     EXPECT_FALSE(ProofKnown("10.0.0.2", "Bewohner", t));
