@@ -104,7 +104,10 @@ int ReadSerialNumber(int mode, char* buffer, const char* address, int port);
  * stopped) give SKERVIL_REFUSED, the text still copied. A user check (1003) the engine
  * did not check ("*R": no challenge waiting, or the slot it told went to another client)
  * gives SKERVIL_NOT_CHECKED: no wrong password, the client signs on again at once for a
- * fresh challenge. A sign-on (1001) whose own
+ * fresh challenge; the library asks the engine to tell its wait (a fourth field "W"),
+ * and the text is then "*R:seconds" when the engine's guessing limits held the proof
+ * back that long. A right user check of a user whose other clients hold her share of
+ * the engine's slots ("*U") gives SKERVIL_REFUSED. A sign-on (1001) whose own
  * address is empty (";port") gets the local address of the connection to the engine,
  * and so does an alive check (1300) without one ("slot;", or "slot;;port" when it
  * names the client's port). */

@@ -31,6 +31,9 @@ struct ClientTimings {
     // A proof the engine did not check ("*R": its budget of checks spent, the
     // challenge gone) is tried again after this pause, doubled at each retry.
     int notCheckedFirstPauseMs = 500;
+    // A wait the engine tells with it ("*R:seconds") up to this long is waited
+    // out before the next try; a longer one is said to the person.
+    int notCheckedLongestSilentMs = 3000;
 };
 
 ClientTimings& Timings();

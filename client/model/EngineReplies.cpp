@@ -4,6 +4,8 @@
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
+#include <algorithm>
+
 namespace lumara {
 
 SignOnReply ParseSignOnReply(const QString& reply) {
@@ -45,6 +47,21 @@ QString TooManyClientsText() {
 
 QString NotCheckedText() {
     return QStringLiteral("Die Zentrale hat die Anmeldung nicht geprüft, bitte erneut versuchen.");
+}
+
+int NotCheckedWaitSeconds(const QString& reply) {
+    if (!reply.startsWith(QStringLiteral("*R:"))) return 0;
+    return std::max(0, ToIntDef(reply.mid(3).trimmed(), 0));
+}
+
+QString SignOnWaitText(int seconds) {
+    return QStringLiteral("Anmeldung in %1 s wieder möglich.").arg(seconds);
+}
+
+QString UserSlotsFullText(const QString& user) {
+    return QStringLiteral("Der Benutzer %1 ist schon an so vielen Visualisierungs-Geräten angemeldet, wie die "
+                          "Zentrale einem Benutzer erlaubt; eine weitere Visualisierung kann nicht geöffnet werden.")
+        .arg(user);
 }
 
 QString OwnAddressRefusedText(const QString& own, const QString& seen) {

@@ -33,6 +33,13 @@ QString TooManyClientsText();
 // The engine checked none of the tries made for one password (it is busy
 // refusing guesses): no wrong password, the person may try again.
 QString NotCheckedText();
+// The seconds an unchecked user check ("*R:seconds") says the engine holds the
+// name's proofs back; 0 when it says none.
+int NotCheckedWaitSeconds(const QString& reply);
+// "Anmeldung in N s wieder möglich": the wait the engine told.
+QString SignOnWaitText(int seconds);
+// The user's other clients hold as many slots as the engine gives one user.
+QString UserSlotsFullText(const QString& user);
 
 // A view name's rights in a user's rights text: false when the view is not listed;
 // inputOK false for ":0".

@@ -237,6 +237,10 @@ private:
     int curUsrIdx_ = -1;
     TProofKey proofKey_;                    // the signed-on user's derived key (memory only)
     int notCheckedLeft_ = kNotCheckedTries; // of the sign-on without asking (proveUser)
+    // The engine holds this name's proofs back until then (its told wait): a try
+    // before is answered here, so impatience never looks like guessing to it.
+    QString heldBackName_;
+    std::chrono::steady_clock::time_point heldBackUntil_;
     bool firstShow_ = true;                 // until the start's flow has ended
     bool activeConnection_ = false;
     bool waitingForNewEngine_ = false;

@@ -62,10 +62,14 @@ void TConnectionFlows::proveUser(const QString& challenge) {
             return;
         }
         if (a.result == EngineResult::NotChecked) {
-            // not checked (its challenge lapsed, its slot went to another): no
-            // wrong password; a fresh sign-on proves again without asking
+            // not checked (its challenge lapsed, its slot went to another, the
+            // engine holds the name's proofs back): no wrong password; a fresh
+            // sign-on proves again without asking, after the wait the engine told
             if (notCheckedLeft_ > 0) {
-                const int pause = NotCheckedPauseMs(kNotCheckedTries - notCheckedLeft_--);
+                const int told = NotCheckedWaitSeconds(a.text);
+                if (told * 1000 > Timings().notCheckedLongestSilentMs) setStatus(SignOnWaitText(told));
+                const int pause = told > 0 ? told * 1000 : NotCheckedPauseMs(kNotCheckedTries - notCheckedLeft_);
+                --notCheckedLeft_;
                 after(pause, [this] { signOn(); });
                 return;
             }
@@ -141,6 +145,12 @@ void TConnectionFlows::checkUser(const QString& name, const QString& password,
         });
         return;
     }
+    if (name == heldBackName_) {
+        const auto left = heldBackUntil_ - std::chrono::steady_clock::now();
+        if (left > std::chrono::milliseconds(0))
+            return answer(NotChecked(SignOnWaitText(static_cast<int>(
+                std::chrono::ceil<std::chrono::seconds>(left).count()))));
+    }
     const quint64 id = flowId_;
     const bool started = requestSlot([this, id, name, password, answer, notCheckedLeft,
                                       derived](const SessionAnswer& a) {
@@ -175,18 +185,28 @@ void TConnectionFlows::checkUser(const QString& name, const QString& password,
                           if (proved.result == EngineResult::NotChecked) {
                               // nothing was checked and the engine holds nothing of this try
                               slotText_.clear();
+                              // A wait the engine told: a short one is waited out, a
+                              // longer one is said to the person.
+                              const int told = NotCheckedWaitSeconds(proved.text);
+                              if (told * 1000 > Timings().notCheckedLongestSilentMs) {
+                                  heldBackName_ = name;
+                                  heldBackUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(told);
+                                  return answer(NotChecked(SignOnWaitText(told)));
+                              }
                               if (notCheckedLeft > 0) {
                                   // the engine's budget of checks may be spent: the next try
                                   // waits, longer each time
-                                  after(NotCheckedPauseMs(kNotCheckedTries - notCheckedLeft),
+                                  after(told > 0 ? told * 1000 : NotCheckedPauseMs(kNotCheckedTries - notCheckedLeft),
                                         [this, name, password, answer, notCheckedLeft, key] {
                                             checkUser(name, password, answer, notCheckedLeft - 1, key);
                                         });
                                   return;
                               }
-                              return answer(NotChecked(NotCheckedText()));
+                              return answer(NotChecked(told > 0 ? SignOnWaitText(told) : NotCheckedText()));
                           }
                           giveBackSlot(); // the slot of a failed try goes back
+                          if (proved.result == EngineResult::Refused) // her other clients hold her share
+                              return answer(NotChecked(UserSlotsFullText(name)));
                           answer(proved.result == 1 ? Checked{} : NotChecked(kNoConnection));
                       });
         };

@@ -90,8 +90,12 @@ private:
         case 1030:
             result = Params({"V" + std::to_string(params.checkedAt(1).getInt())});
             break;
-        case 1003: // rights for slot 0, not checked for slot 1, a wrong proof else
-            result = Params({text.rfind("0;", 0) == 0 ? "Wohnen:1" : text.rfind("1;", 0) == 0 ? "*R" : "*F"});
+        case 1003: // rights for slot 0, not checked for slot 1 (with the wait to a
+                   // library that asks for it, slot 3), a wrong proof else
+            result = Params({text.rfind("0;", 0) == 0   ? "Wohnen:1"
+                             : text.rfind("1;", 0) == 0 ? "*R"
+                             : text.rfind("3;", 0) == 0 ? (text.ends_with(";W") ? "*R:42" : "*R")
+                                                        : "*F"});
             break;
         case 1300:
             result = Params({text.rfind("0;", 0) == 0 ? 1 : 3});
@@ -149,6 +153,7 @@ TEST_F(EngineCommands, RepliesByCode) {
         {1003, "0;anna;00", 64, 1, "Wohnen:1"},
         {1003, "1;anna;00", 64, SKERVIL_NOT_CHECKED, "*R"}, // no wrong password: sign on again
         {1003, "2;anna;00", 64, 1, "*F"},
+        {1003, "3;anna;00", 64, SKERVIL_NOT_CHECKED, "*R:42"}, // the engine's wait told
         {1030, "4", 64, 1, "V4"},
         {1030, "vier", 64, SKERVIL_BAD_ARGUMENT, "vier"},
         {12345, "", 64, 1, ""},

@@ -1,6 +1,7 @@
 #include "engine/rpc/EngineRpc.h"
 
 #include "common/NumberParse.h"
+#include "engine/core/EngineArgs.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineServices.h"
@@ -25,6 +26,7 @@
 #include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/SetMacro.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"
@@ -158,8 +160,13 @@ TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
     history_ = std::make_shared<THistoryClient>();
     SetPollSettings(DefaultPollSettings());
-    AddProjectStateHooks(
-        {.Name = kClientSlotsHooks, .Loaded = ForgetRightsOfPreviousProject, .Init = ResetVisuClientSlots});
+    AddProjectStateHooks({.Name = kClientSlotsHooks,
+                          .Loaded = ForgetRightsOfPreviousProject,
+                          .Init = [] {
+                              ResetVisuClientSlots();
+                              // the addresses that proved a user or the apps before, also in an earlier run
+                              LoadKnownProofAddresses(KnownProofAddressesPath(EngineFilePath));
+                          }});
     SetUpJobs();
     SetSignedOnCheck(SignedOnCheck);
     const char* trustedNets = std::getenv("DRAVIX_TRUSTED_NETS");

@@ -37,11 +37,54 @@ TEST_F(ProofNotCheckedTest, TheClientSignsOnAgainWithoutCountingAWrongPassword) 
     ASSERT_TRUE(useStandIn(standIn));
     dialogs.expect(TypeAnnaAndWait); // OK once
     startClient();
-    ASSERT_TRUE(waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); },
-                        60000));
+    ASSERT_TRUE(
+        waitFor([&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); }, 60000));
     EXPECT_EQ(checks.load(), 3);
     EXPECT_GE(signOns.load(), 4) << "the user table, then one challenge for each proof";
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+}
+
+// The engine tells how long it holds the name's proofs back ("*R:seconds", to
+// the library that asks with "W"): a wait of a second or two is waited out
+// and the proof sent again; a longer one is said to the person ("Anmeldung in
+// 4 s wieder möglich."), and a try before it is over is answered without
+// asking the engine; once it is over her try is checked.
+TEST_F(ProofNotCheckedTest, TheEnginesWaitIsWaitedOutOrSaid) {
+    struct Case {
+        const char* answer;
+        QStringList messages;
+    };
+    const QString said = QStringLiteral("Anmeldung in 4 s wieder möglich.");
+    const Case cases[] = {{"*R:1", {}}, {"*R:4", {said, said}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::atomic<int> checks{0};
+        StandInEngine standIn([&](int code) {
+            if (code == 1001) return StandInUserSignOn();
+            if (code == 1003) return std::string(checks++ == 0 ? c.answer : "Wohnen:1");
+            if (code == 1000) return std::string("(1);[Wohnen;0;0;100;100;;0];");
+            return std::string("1");
+        });
+        ASSERT_TRUE(useStandIn(standIn));
+        const bool said = !c.messages.isEmpty();
+        dialogs.expect([said, &checks](QDialog& d) {
+            TypeAnnaAndWait(d);
+            if (!said) return;
+            TypeAnnaAndWait(d); // at once: answered without the engine
+            EXPECT_EQ(checks.load(), 1);
+            WaitUntil([] { return false; }, 4100); // the wait told
+            TypeAnnaAndWait(d);
+        });
+        for (int m = 0; m < c.messages.size(); ++m)
+            dialogs.expectMessage(m == 0 ? QStringLiteral("lumara-signon-wait") : QString());
+        startClient();
+        ASSERT_TRUE(waitFor(
+            [&] { return dialogs.allUsed() && client->currentUser() == QStringLiteral("anna"); }, 60000));
+        EXPECT_EQ(checks.load(), 2);
+        EXPECT_EQ(dialogs.messages, c.messages);
+        closeClient();
+        dialogs.messages.clear();
+    }
 }
 
 } // namespace

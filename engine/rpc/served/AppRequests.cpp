@@ -64,15 +64,16 @@ bool SignOnTextAccepted(const std::string& data, const std::string& caller) {
         if (!uncheckedSignOnLogged.exchange(true)) WriteSysLog(1, kUncheckedSignOn, {}, true);
         return true;
     }
-    if (!AdmitProof(caller, ProofTargetApps)) return false; // not even checked
+    const TProofAdmission admission = AdmitProof(caller, ProofTargetApps);
+    if (!admission) return false; // not even checked
     std::string given = DescrambleText(data);
     const bool same = SameSecret(given, expected);
     net::Cleanse(given.data(), given.size());
     net::Cleanse(expected.data(), expected.size());
     if (same)
-        ProofPassed(caller, ProofTargetApps);
+        ProofPassed(caller, ProofTargetApps, admission);
     else
-        ProofFailed(caller);
+        ProofFailed(caller, ProofTargetApps, admission);
     return same;
 }
 

@@ -14,7 +14,8 @@ std::optional<std::string> ResolveEngineFilePath(std::string_view path);
 
 // A file a caller names for the engine to write: a plain name (no folder part,
 // no "..", no NUL, not "." alone) in the write folder, which is none of the
-// engine's own files: the engine file, its state file, the time-table files,
+// engine's own files: the engine file, its state file and the known
+// addresses beside it (ProofThrottle.h), the time-table files,
 // the logs, the history, DRAVIX.CFG (names compared in any letter case).
 // The full path, or nothing.
 std::optional<std::string> ResolveWriteFolderName(std::string_view name);

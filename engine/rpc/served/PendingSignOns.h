@@ -13,7 +13,7 @@
 // but not kept (its proof is not checked, "*R", and the client signs on
 // again). So a flood from any number of addresses at any rate removes no
 // address's only sign-on younger than ProtectedMs, up to Capacity /
-// ProtectedMs sign-ons a second (about 3,000) none is refused, and beyond
+// ProtectedMs sign-ons a second (about 10,900) none is refused, and beyond
 // that a new sign-on is kept unless Capacity addresses each signed on once
 // within ProtectedMs.
 
@@ -41,8 +41,9 @@ struct TPendingSignOn {
 class TPendingSignOns {
 public:
     static constexpr std::size_t PerSource = 8;
-    static constexpr std::size_t Capacity = 16384;
-    static constexpr std::int64_t ProtectedMs = 5000;
+    static constexpr std::size_t Capacity = 32768;
+    // A client proves about 2 s after its sign-on (at a person's pace).
+    static constexpr std::int64_t ProtectedMs = 3000;
     // A challenge serves one checked proof within this time.
     static constexpr std::int64_t LifeMs = 120000;
 

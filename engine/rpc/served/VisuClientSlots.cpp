@@ -1,5 +1,6 @@
 #include "engine/rpc/served/VisuClientSlots.h"
 
+#include "engine/core/DateTime.h"
 #include "engine/core/MainLoopWake.h"
 
 TCountedMutex<std::mutex> VisuClientLock;
@@ -7,6 +8,14 @@ std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 int VisuClientCount = 0;
 TPendingSignOns PendingSignOns;
 std::vector<TKeptRights> RightsWhileStopped;
+
+void ForgetSlotUser(TVisuClientSlot& slot) {
+    slot.UserChecked = false;
+    slot.User.clear();
+    slot.Rights.clear();
+    slot.EveryInput = false;
+    slot.PushObjects.reset();
+}
 
 bool WakeVisuClientSlot(int slot, const std::string& caller) {
     if (slot < 0 || slot >= VisuClientSlotCount) return false;
@@ -16,6 +25,12 @@ bool WakeVisuClientSlot(int slot, const std::string& caller) {
         if (entry.Source != caller) return entry.Port != 0;
         if (!entry.Active) {
             if (entry.Port == 0) return false;
+            if (entry.UserChecked && !HoldsRights(entry, NowLocal())) {
+                // dormant too long: its user's rights ended; the client signs on again
+                entry.Port = 0;
+                ForgetSlotUser(entry);
+                return false;
+            }
             entry.Active = true;
             entry.LastFailureTime = 0;
         }
@@ -39,8 +54,9 @@ int ActiveVisuClientCount() {
 }
 
 void KeepRightsOfProvedSlots() {
+    const std::int64_t now = NowLocal();
     for (const TVisuClientSlot& slot : VisuClientSlots)
-        if (slot.Port != 0 && slot.UserChecked)
+        if (HoldsRights(slot, now))
             RightsWhileStopped.push_back({slot.Source, slot.Rights, slot.EveryInput});
 }
 

@@ -9,6 +9,7 @@
 #include "common/CountedMutex.h"
 #include "engine/rpc/served/PendingSignOns.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,7 @@ struct TVisuClientSlot {
     // password (check 1003), and keeps the user's view rights.
     bool NeedsUser = false; // signed on in a project with users
     bool UserChecked = false;
+    std::string User;        // the checked user's name
     std::string Rights;      // the checked user's view rights
     bool EveryInput = false; // the rights give input in every view (read at the proof)
     // The objects whose changes the checked user may be told (by index); null
@@ -61,6 +63,29 @@ extern std::vector<TKeptRights> RightsWhileStopped;
 // clients goes by the active slots instead (ActiveVisuClientCount).
 extern int VisuClientCount;
 
+// A dormant slot (a push to it failed) keeps its user's rights for its
+// address this long after the failure: as long as its client goes on without
+// signing on again (its alive check's gap), so a network blip costs nothing.
+inline constexpr std::int64_t DormantRightsSeconds = 120;
+
+// The slot's user passed the check and still holds her rights at its address
+// at nowLocal (local seconds): signed on, and not dormant past
+// DormantRightsSeconds. The caller holds VisuClientLock.
+inline bool HoldsRights(const TVisuClientSlot& slot, std::int64_t nowLocal) {
+    return slot.Port != 0 && slot.UserChecked &&
+           (slot.Active || slot.LastFailureTime == 0 || nowLocal - slot.LastFailureTime <= DormantRightsSeconds);
+}
+
+// The slot's user and her rights are forgotten (the slot itself stays).
+void ForgetSlotUser(TVisuClientSlot& slot);
+
+// The most slots one user may hold while the project has users: one is left
+// for each other user, so another user's sessions never tell her "-1".
+inline int SlotsPerUser(std::size_t users) {
+    const int others = users > 0 ? static_cast<int>(std::min<std::size_t>(users - 1, VisuClientSlotCount - 1)) : 0;
+    return VisuClientSlotCount - others;
+}
+
 // The slot may be pushed to: active, and in a project with users its user
 // proved a password. The caller holds VisuClientLock.
 inline bool Pushable(const TVisuClientSlot& slot) {
@@ -71,7 +96,8 @@ inline bool Pushable(const TVisuClientSlot& slot) {
 // active, port 0) answers false; an inactive slot with a port becomes active
 // with its failure time cleared, and the client count is at least 1, when the
 // caller's address is the slot's source (a slot of another source is left as
-// it is).
+// it is). A slot whose user's rights ended while it was dormant is released
+// instead and answers false: its client signs on again.
 bool WakeVisuClientSlot(int slot, const std::string& caller);
 
 // The client count, read under the lock.
@@ -79,8 +105,8 @@ int CurrentVisuClientCount();
 // The number of active slots: the engine pushes to clients while it is above 0.
 int ActiveVisuClientCount();
 
-// The end of execution: keeps the rights of the proved users' slots for
-// their addresses (RightsWhileStopped). The caller holds VisuClientLock.
+// The end of execution: keeps the rights of the proved users' slots that
+// hold them (HoldsRights) for their addresses (RightsWhileStopped). The caller holds VisuClientLock.
 void KeepRightsOfProvedSlots();
 
 // Every slot free with an empty address, the count 0, no sign-on waiting and

@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/logs/CallerLines.h"
@@ -34,6 +35,9 @@ constexpr const char* kRefused = "*A";
 // slot taken meanwhile): the client signs on again. Older clients read it as
 // any failed check.
 constexpr const char* kNotChecked = "*R";
+// A right proof of a user who holds her share of the slots (SlotsPerUser)
+// already: no further slot for her.
+constexpr const char* kUserSlotsFull = "*U";
 
 // The secret of this run that the challenges are derived with; empty when no
 // random bytes could be had.
@@ -92,18 +96,11 @@ std::string PushToken(std::string_view text) {
     return std::string(text);
 }
 
-void ForgetUser(TVisuClientSlot& s) {
-    s.UserChecked = false;
-    s.Rights.clear();
-    s.EveryInput = false;
-    s.PushObjects.reset();
-}
-
 void FreeSlot(TVisuClientSlot& s) {
     if (s.Active && VisuClientCount >= 1) --VisuClientCount;
     s.Active = false;
     s.Port = 0;
-    ForgetUser(s);
+    ForgetSlotUser(s);
 }
 
 // Drops the sign-on whose challenge a proof used. Takes VisuClientLock.
@@ -165,7 +162,7 @@ int SlotWithoutUsers(const std::string& caller, const std::string& address, int 
     for (TVisuClientSlot& s : VisuClientSlots)
         if (!s.Active) {
             s.Port = 0;
-            ForgetUser(s);
+            ForgetSlotUser(s);
         }
     return findFree();
 }
@@ -241,7 +238,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
             s.Source = caller;
             s.LastFailureTime = 0;
             s.Kind = kindLetter;
-            ForgetUser(s);
+            ForgetSlotUser(s);
             s.NeedsUser = false;
             s.PushPath = pushPath;
         }
@@ -272,7 +269,7 @@ std::string VisuSignOff(const std::string& argument, const std::string& caller) 
         if (s.Source != caller) return "1"; // another's slot: left as it is, and the answer tells nothing
         s.Active = false;
         s.Port = 0;
-        ForgetUser(s);
+        ForgetSlotUser(s);
         address = s.Address;
         if (VisuClientCount >= 1) --VisuClientCount;
     }
@@ -297,6 +294,8 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     const int slot = ReadInt(StrField(argument, 1, ';'));
     const std::string name = StrField(argument, 2, ';');
     std::string proof = StrField(argument, 3, ';');
+    // A client that reads "*R:seconds" says so in a fourth field "W".
+    const bool tellsWait = StrField(argument, 4, ';') == "W";
     for (char& c : proof)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
@@ -325,7 +324,9 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     const TProofPace pace =
         SteadyMs() - signOn.Ms >= PersonsPaceAfter.count() ? TProofPace::PersonsPace : TProofPace::Quick;
     const std::string countedName = userLine ? name : std::string(); // the name table keeps users only
-    if (!AdmitProof(caller, countedName, pace)) return kNotChecked;  // the challenge stays for a later try
+    const TProofAdmission admission = AdmitProof(caller, countedName, pace);
+    if (!admission) // the challenge stays for a later try
+        return tellsWait ? std::string(kNotChecked) + ":" + IntToCStr(admission.WaitSeconds) : kNotChecked;
     ForgetSignOn(signOn); // one checked proof per challenge
     const std::string_view user = userLine ? UserText(*userLine) : std::string_view();
     const std::string challenge = ChallengeOf(signOn);
@@ -333,7 +334,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         userLine && !challenge.empty() ? UserProofHex(name, UserPassword(*userLine), challenge) : std::string();
     if (expected.empty() || proof.size() != expected.size() ||
         net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0) {
-        ProofFailed(caller, countedName);
+        ProofFailed(caller, countedName, admission);
         {
             // the client's slot loses the user it had: someone else typed there
             std::lock_guard lock(VisuClientLock);
@@ -345,7 +346,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
                           caller); // only checked proofs
         return kFailed;
     }
-    ProofPassed(caller, name, pace);
+    ProofPassed(caller, name, admission);
     const std::string rights = StrField(user, 3, ';');
     std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
     bool everyInput = false;
@@ -363,6 +364,16 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         // The slot it was told went to another proved client meanwhile: the
         // password was right, the client signs on again.
         if (!own && !FreeAt(s) && !(Dormant(s) && !otherFree)) return kNotChecked;
+        // her other clients' slots (this client's own not counted) within her share
+        const std::int64_t nowLocal = NowLocal();
+        int held = 0;
+        for (int i = 0; i < VisuClientSlotCount; ++i) {
+            const TVisuClientSlot& other = VisuClientSlots[i];
+            if (other.User == name && HoldsRights(other, nowLocal) &&
+                !Holds(other, caller, signOn.Address, signOn.Port))
+                ++held;
+        }
+        if (held >= SlotsPerUser(users.size())) return kUserSlotsFull;
         for (int i = 0; i < VisuClientSlotCount; ++i) // one slot per client
             if (i != slot && Holds(VisuClientSlots[i], caller, signOn.Address, signOn.Port))
                 FreeSlot(VisuClientSlots[i]);
@@ -375,6 +386,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         s.Kind = signOn.Kind;
         s.NeedsUser = true;
         s.UserChecked = true;
+        s.User = name;
         s.Rights = rights;
         s.EveryInput = everyInput;
         s.PushObjects = std::move(objects);
@@ -389,10 +401,11 @@ std::optional<std::string> CheckedRightsAt(const std::string& address) {
     auto add = [&rights](const std::string& more) {
         rights = rights ? *rights + "&" + more : more;
     };
+    const std::int64_t now = NowLocal();
     TReadingHold lock(VisuClientLock);
     for (const TVisuClientSlot& s : VisuClientSlots) {
-        // a dormant slot (a push failed) keeps its user's rights for its address
-        if (s.Port == 0 || s.Source != address || !s.UserChecked) continue;
+        // a dormant slot (a push failed) keeps its user's rights for its address a while
+        if (s.Source != address || !HoldsRights(s, now)) continue;
         if (s.Rights.find_first_not_of("& ") == std::string::npos) return std::string(); // every view
         add(s.Rights);
     }
@@ -415,8 +428,9 @@ TClientTrust ClientTrustAt(const std::string& address) {
     // What the user proved, read at the proof: a stopped engine has no views
     // to read it from again.
     TClientTrust trust = TClientTrust::None;
+    const std::int64_t now = NowLocal();
     for (const TVisuClientSlot& s : VisuClientSlots) {
-        if (s.Port == 0 || s.Source != address || !s.UserChecked) continue;
+        if (s.Source != address || !HoldsRights(s, now)) continue;
         if (s.EveryInput) return TClientTrust::UserChecked;
         trust = TClientTrust::UserLimited;
     }

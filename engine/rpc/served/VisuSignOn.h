@@ -53,8 +53,8 @@ std::string DescramblePassword(std::string_view scrambled);
 // one, else the first dormant one, each waiting client of the caller's
 // address another while there are enough; strangers' sign-ons change nothing
 // here) and the sign-on waits for its proof. Per address at most 8 wait (a
-// sign-on of the same address and port replaces its own), at most 16,384 in
-// all; a full table drops its oldest when that is older than 5 s, else a
+// sign-on of the same address and port replaces its own), at most 32,768 in
+// all; a full table drops its oldest when that is older than 3 s, else a
 // further one of an address that waits with several, else the new one is not
 // kept (PendingSignOns.h).
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion, const std::string& caller);
@@ -71,7 +71,10 @@ int CheckVisuSignOn(const std::string& argument, const std::string& caller);
 //   waits on that slot (none, lapsed after two minutes, given back, not kept
 //   by a full table), the throttle refused it unchecked, or the slot went to
 //   another proved client meanwhile. The client signs on again; it is no
-//   wrong password.
+//   wrong password. A client that adds a fourth field "W" gets "*R:seconds"
+//   when the throttle held the proof back: the wait it tells.
+// - "*U" for a right proof of a user whose other clients hold her share of
+//   the slots already (SlotsPerUser: one left for each other user).
 std::string VisuUserCheck(const std::string& argument, const std::string& caller);
 
 // The joined view rights of the slots at this address whose user passed the

@@ -310,12 +310,16 @@ TEST_F(EngineDoors, WithAnAppSecretAnyHostSignsOnWithItOnly) {
 }
 
 // Guessing from many addresses: of 600 quick wrong proofs for one user from
-// 200 addresses, each address has its first checked (a clean address is
-// checked outside the strangers' budget) and the rest at most as the
-// strangers' budget allows; meanwhile the user herself, from a clean address
-// and at a person's pace, gets in.
+// 200 addresses, no more are checked than the name's budget holds (its two
+// pools of 5, refilled every 2 minutes); meanwhile the user herself, from the
+// PC she proved her name from before and at a person's pace, gets in.
 TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
+    {
+        const std::string before = SignOn("127.0.0.250", 45000);
+        ASSERT_EQ(Prove("127.0.0.250", before, "anna", DoorsHome::kAnnaPassword), "Wohnen:1&Keller:0");
+        ASSERT_EQ(Command("127.0.0.250", 1002, std::to_string(std::atoi(before.c_str()))), "1");
+    }
     std::atomic<int> sent{0};
     std::atomic<int> wrongChecked{0};
     std::atomic<bool> stop{false};
@@ -357,15 +361,10 @@ TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
     const std::string log = SysLog();
     const int checked = wrongChecked.load();
     EXPECT_EQ(sent.load(), 600);
-    // Each clean address's first guess, then 5 quick checks a second and a
-    // second's worth at the start for the addresses that guessed before, with
-    // room for a slow machine.
-    EXPECT_LE(checked, 200 + 5 * (static_cast<int>(seconds) + 1) + 5) << seconds << " s\n" << log;
-    // The name is shut to unclean addresses after 10 checked wrong proofs; how many
-    // get checked before the attack ends depends on the machine's speed.
-    if (checked >= 10) {
-        EXPECT_NE(log.find("only clean addresses are checked for the user anna"), std::string::npos) << log;
-    }
+    // The name's two pools, and a refill of each every 2 minutes on a slow machine.
+    EXPECT_LE(checked, 10 + 2 * (static_cast<int>(seconds) / 120)) << seconds << " s\n" << log;
+    EXPECT_NE(log.find("proofs checked only from known addresses for 2 minutes for anna"), std::string::npos)
+        << log;
     std::printf("[ figures  ] %d wrong proofs from 200 addresses in %.2f s: %d checked; the user signed on "
                 "at try %d and got in: %s\n",
                 sent.load(), seconds, checked, signOns, rights.c_str());

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -52,7 +56,7 @@ TEST(ProofThrottle, WaitsDoubleAfterThreeWrongProofsAndTheTenthLocksFiveMinutes)
         ProofFailed(a, t);
     }
     EXPECT_FALSE(ProofAllowed(a, t));
-    ProofPassed(a, ProofTargetApps);
+    ProofPassed(a, ProofTargetApps, TProofAdmission{});
     EXPECT_TRUE(ProofAllowed(a, t)) << "the apps' secret proved: its own wrong proofs forgotten";
     EXPECT_FALSE(ProofSuspect(a, t));
     ResetProofThrottle();
@@ -68,7 +72,9 @@ TEST(ProofThrottle, ARightProofOfAnotherTargetForgetsNoGuess) {
         const char* what;
         std::string proved; // proved after every two guesses
     };
-    const Case cases[] = {{"a stranger", ""}, {"proves gast between", "gast"}, {"proves the apps' text between", ProofTargetApps}};
+    const Case cases[] = {{"a stranger", ""},
+                          {"proves gast between", "gast"},
+                          {"proves the apps' text between", ProofTargetApps}};
     std::vector<int> checked;
     for (const Case& c : cases) {
         ResetProofThrottle();
@@ -77,87 +83,291 @@ TEST(ProofThrottle, ARightProofOfAnotherTargetForgetsNoGuess) {
         int guesses = 0;
         // ten minutes of guessing at Bewohner, one try every 100 ms
         for (auto end = t + 10min; t < end; t += 100ms) {
-            if (!AdmitProof(a, "Bewohner", TProofPace::PersonsPace, t)) continue;
-            ProofFailed(a, "Bewohner", t);
+            const TProofAdmission admitted = AdmitProof(a, "Bewohner", TProofPace::PersonsPace, t);
+            if (!admitted) continue;
+            ProofFailed(a, "Bewohner", admitted, t);
             // her own account, as soon as the address may prove again
-            if (++guesses % 2 == 0 && !c.proved.empty() && AdmitProof(a, c.proved, TProofPace::PersonsPace, t))
-                ProofPassed(a, c.proved, TProofPace::PersonsPace, t);
+            if (++guesses % 2 == 0 && !c.proved.empty())
+                if (const TProofAdmission own = AdmitProof(a, c.proved, TProofPace::PersonsPace, t))
+                    ProofPassed(a, c.proved, own, t);
         }
         checked.push_back(guesses);
         EXPECT_LE(guesses, 20) << c.what;
-        EXPECT_GE(guesses, 10) << c.what;
+        EXPECT_GE(guesses, 5) << c.what;
         EXPECT_TRUE(ProofSuspect(a, t)) << c.what;
+        EXPECT_FALSE(ProofKnown(a, "Bewohner", t)) << c.what;
     }
     EXPECT_EQ(checked[1], checked[0]) << "slowed exactly as a stranger";
     EXPECT_EQ(checked[2], checked[0]) << "slowed exactly as a stranger";
 
-    // Anna mistypes twice and then proves her own name: clean again.
+    // Anna mistypes twice and then proves her own name: clean again, and known.
     ResetProofThrottle();
     const auto t = TProofClock::now();
-    ProofFailed("10.0.0.8", "Anna", t);
-    ProofFailed("10.0.0.8", "Anna", t);
-    ProofPassed("10.0.0.8", "Anna", TProofPace::PersonsPace, t);
+    for (int i = 0; i < 2; ++i)
+        ProofFailed("10.0.0.8", "Anna", AdmitProof("10.0.0.8", "Anna", TProofPace::PersonsPace, t), t);
+    ProofPassed("10.0.0.8", "Anna", AdmitProof("10.0.0.8", "Anna", TProofPace::PersonsPace, t), t);
     EXPECT_FALSE(ProofSuspect("10.0.0.8", t));
+    EXPECT_TRUE(ProofKnown("10.0.0.8", "Anna", t));
     ResetProofThrottle();
 }
 
-// Beyond the address: ten wrong proofs for a name from many addresses leave
-// that name to clean addresses, and addresses that guessed before share at
-// most five quick checks a second (plus five at a person's pace) however many
-// send them; a clean address is checked outside that budget.
-TEST(ProofThrottle, ANameUnderAttackAndTheEnginesBudget) {
+// One attack against a target, in steps of the throttle's clock: the wrong
+// proofs checked for it from addresses that never proved it.
+struct TAttack {
+    const char* what;
+    // The guesses at the given second: (address, pace); called once a second.
+    std::function<std::vector<std::string>(int second)> guessesAt;
+};
+
+int CheckedWrongProofs(const TAttack& attack, const std::string& target, int seconds,
+                       TProofClock::time_point t0) {
+    int checked = 0;
+    for (int second = 0; second < seconds; ++second) {
+        const auto t = t0 + std::chrono::seconds(second);
+        for (const std::string& address : attack.guessesAt(second)) {
+            const TProofAdmission admitted = AdmitProof(address, target, TProofPace::PersonsPace, t);
+            if (!admitted) {
+                EXPECT_GE(admitted.WaitSeconds, 1) << attack.what;
+                continue;
+            }
+            ++checked;
+            ProofFailed(address, target, admitted, t);
+        }
+    }
+    return checked;
+}
+
+std::string Address127(int n) {
+    return "127." + std::to_string(1 + n / 65536 % 250) + "." + std::to_string(n / 256 % 256) + "." +
+           std::to_string(n % 256);
+}
+
+// The checked wrong proofs against one name (or the apps' sign-on text) stay
+// within the plain guesser's order, whatever the number of addresses: 4,096
+// one-guess fillers and then two addresses taking turns, fresh fillers every
+// 9 minutes, 1,000 addresses once a minute, 20,000 addresses each once (more
+// than the record of guessers holds); a right proof from an address that
+// proved before is still checked at once.
+TEST(ProofThrottle, NoNumberOfAddressesLiftsATargetsBound) {
+    const TAttack attacks[] = {
+        {"4,096 fillers, then two taking turns at 10 a second",
+         [](int second) {
+             std::vector<std::string> guesses;
+             if (second == 0)
+                 for (int n = 0; n < 4096; ++n)
+                     guesses.push_back(Address127(n));
+             for (int i = 0; i < 10; ++i)
+                 guesses.push_back(i % 2 ? "127.0.0.2" : "127.0.0.3");
+             return guesses;
+         }},
+        {"fresh fillers every 9 minutes, two taking turns",
+         [](int second) {
+             std::vector<std::string> guesses;
+             if (second % 540 == 0)
+                 for (int n = 0; n < 4100; ++n)
+                     guesses.push_back(Address127(100000 + second / 540 * 4100 + n));
+             guesses.push_back(second % 2 ? "127.0.0.2" : "127.0.0.3");
+             return guesses;
+         }},
+        {"1,000 addresses, each once a minute",
+         [](int second) {
+             std::vector<std::string> guesses;
+             for (int n = second % 60; n < 1000; n += 60)
+                 guesses.push_back(Address127(n));
+             return guesses;
+         }},
+        {"20,000 addresses, each once",
+         [](int second) {
+             std::vector<std::string> guesses;
+             for (int n = second * 6; n < second * 6 + 6 && n < 20000; ++n)
+                 guesses.push_back(Address127(n));
+             return guesses;
+         }},
+    };
+    for (const std::string& target : {std::string("Bewohner"), ProofTargetApps})
+        for (const TAttack& attack : attacks) {
+            ResetProofThrottle();
+            const auto t0 = TProofClock::now();
+            // the owner proved her name from her PC before
+            ProofPassed("10.0.0.1", target, AdmitProof("10.0.0.1", target, TProofPace::PersonsPace, t0), t0);
+            const int checked = CheckedWrongProofs(attack, target, 3600, t0);
+            EXPECT_LE(checked, 100) << attack.what << " " << target;
+            std::printf("[ figures  ] %s, %s: %d wrong proofs checked in an hour\n", attack.what,
+                        target == ProofTargetApps ? "the apps' text" : target.c_str(), checked);
+            // Under the attack her typo, then her right password: both checked.
+            const auto t = t0 + 3600s;
+            const TProofAdmission typo = AdmitProof("10.0.0.1", target, TProofPace::PersonsPace, t);
+            ASSERT_TRUE(typo) << attack.what;
+            ProofFailed("10.0.0.1", target, typo, t);
+            const TProofAdmission right = AdmitProof("10.0.0.1", target, TProofPace::PersonsPace, t + 3s);
+            ASSERT_TRUE(right) << attack.what;
+            ProofPassed("10.0.0.1", target, right, t + 3s);
+        }
+    ResetProofThrottle();
+}
+
+// A household member on a PC never seen before waits for the name's budget at
+// worst: the wait she is told, after which her proof is checked (no newcomer
+// guessed meanwhile), while the guessers that locked it stay out.
+TEST(ProofThrottle, ANewcomerIsToldHowLongTheNameIsHeldBack) {
+    ResetProofThrottle();
+    const auto t0 = TProofClock::now();
+    for (int n = 0; n < 4097; ++n) {
+        const TProofAdmission a = AdmitProof(Address127(n), "Bewohner", TProofPace::Quick, t0 + 10ms * n);
+        if (a) ProofFailed(Address127(n), "Bewohner", a, t0 + 10ms * n);
+    }
+    auto t = t0 + 60s;
+    const TProofAdmission refused = AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t);
+    ASSERT_FALSE(refused);
+    EXPECT_GT(refused.WaitSeconds, 30);
+    EXPECT_LE(refused.WaitSeconds, 600);
+    // the guessers go on meanwhile: their own pool's few checks at most
+    int checked = 0;
+    for (int n = 0; n < 4097; n += 7)
+        if (const TProofAdmission a =
+                AdmitProof(Address127(n), "Bewohner", TProofPace::PersonsPace, t + 1s)) {
+            ++checked;
+            ProofFailed(Address127(n), "Bewohner", a, t + 1s);
+        }
+    EXPECT_LE(checked, 5);
+    EXPECT_FALSE(AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace,
+                            t + std::chrono::seconds(refused.WaitSeconds - 2)));
+    t += std::chrono::seconds(refused.WaitSeconds);
+    const TProofAdmission member = AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t);
+    ASSERT_TRUE(member);
+    ProofPassed("10.9.9.9", "Bewohner", member, t);
+    EXPECT_TRUE(ProofKnown("10.9.9.9", "Bewohner", t));
+    ResetProofThrottle();
+}
+
+// A known address's allowance: a typo costs nothing, a few more a short wait
+// of the address's own, and the fifth wrong proof since its last right one
+// ends it being known; 14 days after its last proof it is known no more.
+TEST(ProofThrottle, AKnownAddressesAllowanceIsSmall) {
+    ResetProofThrottle();
+    const std::string owner = "10.0.0.1";
+    auto t = TProofClock::now();
+    ProofPassed(owner, "Bewohner", AdmitProof(owner, "Bewohner", TProofPace::PersonsPace, t), t);
+    int checked = 0;
+    for (int i = 0; i < 20; ++i, t += 31s) {
+        const TProofAdmission a = AdmitProof(owner, "Bewohner", TProofPace::PersonsPace, t);
+        if (!a) continue;
+        if (a.Charge == TProofAdmission::TCharge::Known) ++checked;
+        ProofFailed(owner, "Bewohner", a, t);
+    }
+    EXPECT_EQ(checked, 5);
+    EXPECT_FALSE(ProofKnown(owner, "Bewohner", t));
+
+    ResetProofThrottle();
+    t = TProofClock::now();
+    ProofPassed(owner, "Bewohner", AdmitProof(owner, "Bewohner", TProofPace::PersonsPace, t), t);
+    EXPECT_TRUE(ProofKnown(owner, "Bewohner", t + std::chrono::hours(24 * 14) - 1s));
+    EXPECT_FALSE(ProofKnown(owner, "Bewohner", t + std::chrono::hours(24 * 14)));
+    EXPECT_FALSE(ProofKnown(owner, "kind", t)) << "known for the name it proved only";
+    ResetProofThrottle();
+}
+
+// The record of guessers drops the least guilty and, among them, the one seen
+// longest ago: a locked guesser outlives 16,384 one-guess addresses, and a
+// dropped address is never better off than a guesser.
+TEST(ProofThrottle, TheRecordDropsTheLeastGuiltyFirst) {
     ResetProofThrottle();
     auto t = TProofClock::now();
-    auto address = [](int n) { return "10.2.0." + std::to_string(n); };
-    for (int n = 0; n < 100; ++n) { // each clean address's first guess is checked
-        ASSERT_TRUE(AdmitProof(address(n), "bert", TProofPace::Quick, t)) << n;
-        ProofFailed(address(n), "bert", t);
+    const std::string guilty = "10.5.5.5";
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(ProofAllowed(guilty, t)) << i;
+        ProofFailed(guilty, t);
+        t += 31s;
     }
-    int admitted = 0;
-    for (int n = 0; n < 100; ++n) // a hundred suspect addresses at once: one second's budget
-        if (AdmitProof(address(n), "anna", TProofPace::Quick, t)) {
-            ++admitted;
-            ProofFailed(address(n), "anna", t);
-        }
-    EXPECT_EQ(admitted, 5);
-    EXPECT_TRUE(AdmitProof("10.3.0.1", "anna", TProofPace::PersonsPace, t)) << "a clean address";
-    ProofPassed("10.3.0.1", "anna", TProofPace::PersonsPace, t);
-    t += 1s;
-    for (int n = 5; n < 10; ++n) {
-        ASSERT_TRUE(AdmitProof(address(n), "anna", TProofPace::Quick, t)) << n;
-        ProofFailed(address(n), "anna", t);
-    }
-    // Ten wrong proofs for anna: her name is checked only from clean addresses.
-    t += 1s;
-    EXPECT_FALSE(AdmitProof(address(1), "anna", TProofPace::Quick, t)) << "suspect address";
-    EXPECT_TRUE(AdmitProof(address(20), "carl", TProofPace::Quick, t)) << "another name";
-    EXPECT_TRUE(AdmitProof("10.3.0.2", "anna", TProofPace::PersonsPace, t)) << "a clean address";
-    EXPECT_TRUE(ProofSuspect(address(1), t));
-    EXPECT_FALSE(ProofSuspect("10.3.0.2", t));
-    // Ten minutes later the name's window and the addresses' suspicion are over.
-    t += 10min;
-    EXPECT_TRUE(AdmitProof(address(1), "anna", TProofPace::Quick, t));
-    EXPECT_FALSE(ProofSuspect(address(1), t));
+    ASSERT_FALSE(ProofAllowed(guilty, t));
+    const std::string early = "0.0.0.1"; // sorts first as text: no longer the one dropped
+    ProofFailed(early, "kind", AdmitProof(early, "kind", TProofPace::PersonsPace, t), t);
+    ProofFailed(early, "kind", AdmitProof(early, "kind", TProofPace::PersonsPace, t), t);
+    for (int n = 0; n < 2 * 16384; ++n)
+        ProofFailed(Address127(n), t + 1ms * n);
+    t += 40s;
+    EXPECT_FALSE(ProofAllowed(guilty, t)) << "still refused";
+    EXPECT_TRUE(ProofSuspect(early, t)) << "two wrong proofs outweigh one";
+    EXPECT_FALSE(ProofSuspect(Address127(0), t)) << "dropped: one wrong proof, seen longest ago";
     ResetProofThrottle();
 }
 
-// The throttle's table is guarded: checks and outcomes from several threads.
+// The known addresses outlast an engine restart in their file (owner-only);
+// a line it cannot read, a proof older than 14 days or in the future, and a
+// file of another kind are left out.
+TEST(ProofThrottle, KnownAddressesAreKeptInTheirFile) {
+    ResetProofThrottle();
+    ScratchFolder folder;
+    const std::string path = KnownProofAddressesPath((folder.Path() / "home.QVP").string());
+    EXPECT_EQ(std::filesystem::path(path).filename(), "home.###.known");
+    auto t = TProofClock::now();
+    LoadKnownProofAddresses(path, t);
+    ProofPassed("10.0.0.1", "Bewohner", AdmitProof("10.0.0.1", "Bewohner", TProofPace::PersonsPace, t), t);
+    ProofPassed("10.0.0.2", ProofTargetApps, AdmitProof("10.0.0.2", ProofTargetApps, TProofPace::Quick, t),
+                t);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const long long now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    {
+        std::ofstream more(path, std::ios::app);
+        more << "kind;10.0.0.3;" << now - 15 * 24 * 3600 << ";0\n" // too old
+             << "kind;10.0.0.4;" << now + 3600 << ";0\n"           // in the future
+             << "kind;10.0.0.5;zwei;0\n"                           // not read
+             << "kind;10.0.0.6;" << now - 3600 << ";4\n";          // one wrong proof left
+    }
+    const std::string leftover = path + ".a1b2c3"; // of a write a kill cut short
+    std::ofstream(leftover) << "x";
+    ResetProofThrottle();
+    t = TProofClock::now();
+    LoadKnownProofAddresses(path, t);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(ProofKnown("10.0.0.1", "Bewohner", t));
+    EXPECT_TRUE(ProofKnown("10.0.0.2", ProofTargetApps, t));
+    EXPECT_FALSE(ProofKnown("10.0.0.2", "Bewohner", t));
+    for (const char* left : {"10.0.0.3", "10.0.0.4", "10.0.0.5"})
+        EXPECT_FALSE(ProofKnown(left, "kind", t)) << left;
+    ASSERT_TRUE(ProofKnown("10.0.0.6", "kind", t));
+    ProofFailed("10.0.0.6", "kind", AdmitProof("10.0.0.6", "kind", TProofPace::PersonsPace, t), t);
+    EXPECT_FALSE(ProofKnown("10.0.0.6", "kind", t));
+
+    ResetProofThrottle();
+    {
+        std::ofstream other(path, std::ios::trunc);
+        other << "Bewohner;10.0.0.1;" << now << ";0\n";
+    }
+    LoadKnownProofAddresses(path, t);
+    EXPECT_FALSE(ProofKnown("10.0.0.1", "Bewohner", t)) << "no header: not our file";
+    ResetProofThrottle();
+}
+
+// The throttle's table is guarded: checks and outcomes from several threads,
+// and the known addresses' file written by whichever thread changed them.
 TEST(ProofThrottle, ThreadsShareTheTable) {
     ResetProofThrottle();
+    ScratchFolder folder;
+    LoadKnownProofAddresses(KnownProofAddressesPath((folder.Path() / "home.QVP").string()));
     std::vector<std::thread> threads;
     for (int n = 0; n < 4; ++n)
         threads.emplace_back([n] {
             const std::string address = "10.1.0." + std::to_string(n % 2);
             for (int i = 0; i < 200; ++i) {
                 if (ProofAllowed(address)) ProofFailed(address);
-                if (AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace))
-                    ProofFailed(address, "anna");
+                const TProofAdmission a =
+                    AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace);
+                if (a) ProofFailed(address, "anna", a);
                 (void)ProofSuspect(address);
-                if (i % 50 == 0) ProofPassed(address, "anna");
+                if (i % 50 == 0) ProofPassed(address, "anna", AdmitProof(address, "anna"));
+                if (i % 20 == 0)
+                    ProofPassed("10.2.0." + std::to_string(i), "bert", AdmitProof(address, "bert"));
             }
         });
     for (std::thread& t : threads)
         t.join();
+    const std::string file = ReadWhole(folder.Path() / "home.###.known");
+    EXPECT_NE(file.find("bert;10.2.0.180;"), std::string::npos) << file;
     ResetProofThrottle();
     EXPECT_TRUE(ProofAllowed("10.1.0.0"));
 }

@@ -194,10 +194,11 @@ TEST_F(SignOnNeighbours, ProvingOneAccountBetweenGuessesClearsNoGuess) {
                 plainChecked.load(), memberChecked.load(), memberProved.load());
 }
 
-// Guessers from 245 addresses send 50 quick wrong proofs a second: a user from
-// a clean address, proving as the client does, is checked and in at the first
-// try, again and again.
-TEST_F(SignOnNeighbours, QuickGuessersLeaveACleanAddressItsCheck) {
+// Guessers from 245 addresses send 50 quick wrong proofs a second at bert: ben,
+// from addresses that guessed nothing, proving as the client does, is checked
+// and in at the first try, again and again (the guessers are held to the
+// strangers' budget and to bert's pools, not to his).
+TEST_F(SignOnNeighbours, QuickGuessersLeaveAnotherUserHerCheck) {
     ASSERT_NO_FATAL_FAILURE(Start());
     std::atomic<int> unchecked{0};
     int inAtFirst = 0;
@@ -217,7 +218,7 @@ TEST_F(SignOnNeighbours, QuickGuessersLeaveACleanAddressItsCheck) {
     }
     EXPECT_GT(unchecked.load(), 0) << "the guessers themselves are held to the budget";
     std::printf("[ figures  ] 245 guessing addresses at about 50 quick wrong proofs a second (%d refused unchecked): "
-                "a user from a clean address in at the first try %d of 4\n",
+                "another user from an address that guessed nothing in at the first try %d of 4\n",
                 unchecked.load(), inAtFirst);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/rpc/served/VisuSignOn.h"
 #include "common/xmlrpc/XmlRpcServer.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/rpc/outgoing/ClientPushes.h"
@@ -265,6 +266,52 @@ TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     EXPECT_EQ(VisuUserCheck(proofFor(reply), "10.0.0.5"), "");
     EXPECT_EQ(On("10.0.0.6", 3100), "-1") << "eight proved users";
     EXPECT_EQ(On("127.0.0.1", 3100), "-1") << "also for a local program";
+}
+
+// One user holds at most her share of the slots: with three users, six; the
+// holder of the weakest password signing on from one machine again and again
+// leaves the owner a slot, and the seventh proof of hers is answered "*U".
+// A dormant slot keeps its user's rights for its address only a while.
+TEST_F(VisuSignOnTest, AUserHoldsHerShareOfTheSlotsAndADroppedClientsRightsEnd) {
+    UserLines = {"User=Bewohner;;", "User=kind;;Kinder:1", "User=gast;;Wohnen:0"};
+    auto proofFor = [](const std::string& reply, const std::string& user) {
+        return reply.substr(0, reply.find(';')) + ";" + user + ";" +
+               UserProofFromChallenge(user, "", reply.substr(reply.find("@CHL:") + 5));
+    };
+    for (int port = 3100; port < 3106; ++port) {
+        const std::string reply = On("10.0.0.66", port);
+        ASSERT_EQ(VisuUserCheck(proofFor(reply, "gast"), "10.0.0.66"), "Wohnen:0") << port;
+    }
+    std::string reply = On("10.0.0.66", 3106);
+    EXPECT_EQ(VisuUserCheck(proofFor(reply, "gast"), "10.0.0.66"), "*U") << "her share is six";
+    reply = On("10.0.0.66", 3100);
+    EXPECT_EQ(VisuUserCheck(proofFor(reply, "gast"), "10.0.0.66"), "Wohnen:0") << "her own slot again";
+    reply = On("10.0.0.1", 3100);
+    ASSERT_NE(reply, "-1");
+    EXPECT_EQ(VisuUserCheck(proofFor(reply, "Bewohner"), "10.0.0.1"), "");
+    reply = On("10.0.0.2", 3100);
+    ASSERT_NE(reply, "-1");
+    EXPECT_EQ(VisuUserCheck(proofFor(reply, "kind"), "10.0.0.2"), "Kinder:1");
+    EXPECT_EQ(On("10.0.0.3", 3100), "-1") << "eight proved clients";
+
+    // The owner's client drops off (a push fails): her rights stay at her
+    // address for the alive check's gap, then end, and the slot is given up.
+    const int slot = std::atoi(On("10.0.0.1", 3100).c_str());
+    auto dormantFor = [&](std::int64_t seconds) {
+        std::lock_guard lock(VisuClientLock);
+        VisuClientSlots[slot].Active = false;
+        VisuClientSlots[slot].LastFailureTime = NowLocal() - seconds;
+    };
+    dormantFor(DormantRightsSeconds - 5);
+    EXPECT_EQ(CheckedRightsAt("10.0.0.1"), std::optional<std::string>(""));
+    EXPECT_EQ(ClientTrustAt("10.0.0.1"), TClientTrust::UserChecked);
+    dormantFor(DormantRightsSeconds + 1);
+    EXPECT_EQ(CheckedRightsAt("10.0.0.1"), std::nullopt);
+    EXPECT_EQ(ClientTrustAt("10.0.0.1"), TClientTrust::None);
+    EXPECT_FALSE(WakeVisuClientSlot(slot, "10.0.0.1")) << "no waking a slot whose rights ended";
+    std::lock_guard lock(VisuClientLock);
+    EXPECT_EQ(VisuClientSlots[slot].Port, 0);
+    EXPECT_FALSE(VisuClientSlots[slot].UserChecked);
 }
 
 // Strangers' sign-ons never steer the slot a user is told: a stranger
