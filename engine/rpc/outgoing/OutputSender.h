@@ -28,6 +28,8 @@ void PostDeviceCallWork(std::function<void()> work);
 // when it answers again; the main loop asks for a retry every 2 s while some
 // are held.
 void RetryHeldDeviceCalls();
+// The service ReadPortDatapoints (EngineServices.h), on the device-call thread.
+void ReadPortAfterRegistration(int interfaceIndex, int port);
 // At most once a minute, one system-log line counting merged, dropped and
 // given-up device calls.
 void WriteDeviceCallCounts();
