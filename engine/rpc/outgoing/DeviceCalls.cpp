@@ -116,6 +116,7 @@ struct TWatchedPort {
     std::mutex Busy; // taken with try_lock only: a call never waits for another
     TPeerConnection Connection;
     TPing Ping = TPing::Unknown;
+    int UnprovedRestarts = 0; // no "PONG" yet, and the kept connection was closed
     bool ClosesIdle = false; // closed a kept connection it would not keep
     bool LastLookSilent = false;  // the last look was sent and not answered
     bool LooksUnanswered = false; // it took "init" right after a look it did not answer
@@ -182,9 +183,14 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
         Pongs().Awaited.insert(token);
     }
     TPeerConnection& connection = watch.Connection;
+    const bool kept = connection.KeptOpen();
+    const int keptPort = kept ? connection.LocalPort() : 0;
+    bool closed = kept && connection.KeptConnectionClosed();
+    if (closed) connection.Close();
     connection.SetGiveUpAfter(kLookReplyMs);
     const TOutgoingCallResult r = connection.Call(target, "ping", Params({token}));
     connection.SetGiveUpAfter(0);
+    closed = closed || (kept && connection.LocalPort() != keptPort);
     if (r != TOutgoingCallResult::Ok) {
         AwaitPong(token, 0);
         if (r == TOutgoingCallResult::Failed && (watch.Ping == TPing::Works || !connection.LastRequestSent()))
@@ -194,11 +200,16 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
     }
     if (AwaitPong(token, kPongWaitMs)) {
         watch.Ping = TPing::Works;
+        watch.UnprovedRestarts = 0;
         return 1;
     }
     if (PeerCallsGivenUp()) return 1;
     if (watch.Ping == TPing::Works) return 2; // it answers, and no longer calls back
-    watch.Ping = TPing::NotOffered;           // answered, but it never called back
+    // No "PONG" yet: a central that restarted since the "init" (it closed the
+    // connection of the "init") gets it again and is asked once more; else
+    // it answers "ping" without calling back.
+    if (closed && ++watch.UnprovedRestarts <= 2) return 2;
+    watch.Ping = TPing::NotOffered;
     return -1;
 }
 
