@@ -19,6 +19,7 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/outgoing/OutputSender.h"
+#include "engine/rpc/outgoing/RegistrationReads.h"
 #include "engine/rpc/served/AppButtonCodes.h"
 #include "engine/rpc/served/AppConnections.h"
 #include "engine/rpc/served/AppServices.h"

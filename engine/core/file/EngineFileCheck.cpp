@@ -26,8 +26,11 @@ TEngineFileKind ExamineEngineFile(const std::string& path) {
     if (lines.Scrambled() && !lines.Next(line)) return TEngineFileKind::Truncated;
     if (!IsVersionLine(line)) {
         if (lines.Scrambled()) return TEngineFileKind::Project;
-        // A project file saved without scrambling: its edition word follows the header.
-        return lines.Next(line) && line == kProjectEditionWord ? TEngineFileKind::Project : TEngineFileKind::Text;
+        // A project file saved without scrambling: its edition word follows
+        // the header (a header of one character is no line here).
+        return line == kProjectEditionWord || (lines.Next(line) && line == kProjectEditionWord)
+                   ? TEngineFileKind::Project
+                   : TEngineFileKind::Text;
     }
     // A last line without its line feed is judged by the load, which
     // compares what it read with the file's own counts.

@@ -94,7 +94,7 @@ constexpr auto kLongestRetry = std::chrono::seconds(15);
 constexpr auto kRefusedRetry = std::chrono::seconds(5);
 constexpr auto kLookEvery = std::chrono::seconds(5);
 constexpr auto kFirstLook = std::chrono::seconds(1);
-constexpr auto kWatchEvery = std::chrono::milliseconds(250);
+constexpr auto kWatchEvery = std::chrono::milliseconds(500);
 constexpr int kDefaultRenewSeconds = 600;
 
 // DRAVIX_CENTRAL_RENEW_S (10 to 3600 seconds), else 10 minutes: a central that

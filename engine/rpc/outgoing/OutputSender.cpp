@@ -7,7 +7,6 @@
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/outgoing/ClientPushes.h"
-#include "engine/rpc/outgoing/DatapointPolling.h"
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/DeviceHttp.h"
 #include "engine/rpc/outgoing/HeldDeviceCalls.h"
@@ -84,30 +83,14 @@ bool SendValueCall(TQueueEntry entry) {
     return rpcSetValue(entry) != TDeviceCallOutcome::Unanswered;
 }
 
-bool HeldFor(const std::string& address, const std::string& datapoint) {
-    return HeldCalls().HoldsFor(address, datapoint);
-}
-
-// Devices whose read after a registration waits for their held call to be
-// answered (or given up): device-call thread only.
-std::vector<TDeviceRef>& OwedReads() {
-    static std::vector<TDeviceRef> owed;
-    return owed;
-}
-
-// A device whose held call was skipped at a read: read once its call is answered.
-void ReadOwedDevices() {
-    std::vector<TDeviceRef>& owed = OwedReads();
-    if (owed.empty()) return;
-    const std::vector<TDeviceRef> waiting = std::exchange(owed, {});
-    owed = readDevicesAt(waiting, HeldFor);
-}
+// What runs after held calls went out (SetAfterHeldCalls).
+std::atomic<void (*)()> afterHeldCalls{nullptr};
 
 void NoteHeld() {
     THeldDeviceCalls& held = HeldCalls();
     heldCount.store(held.Count());
     givenUpCalls.fetch_add(held.TakeGivenUp());
-    ReadOwedDevices();
+    if (void (*after)() = afterHeldCalls.load()) after();
 }
 
 // A value call through rpcSetValue, with the held calls of its device first;
@@ -223,12 +206,17 @@ void RetryHeldDeviceCalls() {
     DeviceCallThread().PostBeyondCapacity(std::function<void()>(RetryHeldCalls));
 }
 
-void ReadPortAfterRegistration(int interfaceIndex, int port) {
+void SendHeldCalls() {
     if (!PeerCallsGivenUp()) HeldCalls().SendAll(std::chrono::steady_clock::now(), SendValueCall);
     NoteHeld();
-    std::vector<TDeviceRef> skipped = readPortDatapoints(interfaceIndex, port, HeldFor);
-    std::vector<TDeviceRef>& owed = OwedReads();
-    owed.insert(owed.end(), skipped.begin(), skipped.end());
+}
+
+bool HoldsHeldCall(const std::string& address, const std::string& datapoint) {
+    return HeldCalls().HoldsFor(address, datapoint);
+}
+
+void SetAfterHeldCalls(void (*after)()) {
+    afterHeldCalls.store(after);
 }
 
 void PostDeviceCallWork(std::function<void()> work) {
