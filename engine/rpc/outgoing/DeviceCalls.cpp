@@ -169,7 +169,7 @@ bool AwaitPong(const std::string& token, int ms) {
 int Unproved(TWatchedPort& watch, const std::string& target) {
     if (!std::exchange(watch.Told, true))
         WriteRegistrationLine("Registration renewed at long intervals: no \"ping\" shows that it stands at ",
-                              target);
+                              CalledTarget(target));
     return 3;
 }
 

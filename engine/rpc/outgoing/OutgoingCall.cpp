@@ -99,6 +99,11 @@ std::string CallUrl(std::string_view target) {
 
 } // namespace
 
+std::string CalledTarget(std::string_view target) {
+    const std::string url = CallUrl(target);
+    return url.empty() ? std::string(target) : url.substr(9);
+}
+
 TPeerConnection::TPeerConnection() = default;
 TPeerConnection::~TPeerConnection() = default;
 

@@ -107,3 +107,5 @@ private:
 
 // "host:port" text.
 std::string PeerTarget(const std::string& host, int port);
+// The target as a call goes to it ("host:port" after DRAVIX_PEER_PORTS), for lines.
+std::string CalledTarget(std::string_view target);
