@@ -82,9 +82,10 @@ void InitOn(const TInterfaceInfo* info, size_t port);
 // runs; a port whose "init" was accepted is looked at 1 s later and then
 // every 5 s (the look: LookAtCentral), and gets "init" again when the look
 // finds the registration lost, or when the central answers again after it
-// was down. Where a look cannot tell (the central neither proves the
-// registration nor keeps a connection), the registration is renewed every
-// RenewalPeriod(). After a new registration that was not the start's first,
+// was down; between looks it watches the connection the looks keep, and
+// looks at once when the central closes it. Where a look cannot tell (the
+// central offers no "ping" to show the registration), the registration is
+// renewed every RenewalPeriod(). After a new registration that was not the start's first,
 // the port's polled datapoints are read again (behind its held value calls).
 // No engine lock is held while a call is out.
 
