@@ -96,10 +96,10 @@ constexpr auto kRefusedRetry = std::chrono::seconds(5);
 constexpr auto kLookEvery = std::chrono::seconds(5);
 constexpr auto kFirstLook = std::chrono::seconds(1);
 constexpr auto kWatchEvery = std::chrono::milliseconds(500);
-constexpr int kDefaultRenewSeconds = 600;
+constexpr int kDefaultRenewSeconds = 900;
 
-// DRAVIX_CENTRAL_RENEW_S (10 to 3600 seconds), else 10 minutes: a central that
-// stays up gets one "init" per port in that time, whatever its habits.
+// DRAVIX_CENTRAL_RENEW_S (10 to 3600 seconds), else 15 minutes: a central that
+// stays up gets one "init" per port in 10 minutes, whatever its habits.
 TClock::duration RenewalPeriod() {
     static const TClock::duration period = [] {
         int seconds = kDefaultRenewSeconds;
