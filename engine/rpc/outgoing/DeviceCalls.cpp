@@ -105,6 +105,9 @@ namespace {
 // a silent central holds up its own port by no more than that.
 constexpr int kLookReplyMs = 2000;
 constexpr int kPongWaitMs = 3000;
+// After the central closed the kept connection (a restart is likely), a
+// "PONG" on loopback or a home network takes milliseconds: the loss is told sooner.
+constexpr int kPongWaitAfterCloseMs = 1000;
 // A kept connection found closed is watched anew for this long: a central
 // that keeps connections keeps the new one (it restarted), one that closes
 // idle ones (keep-alive timeouts of a few seconds) closes it again.
@@ -198,7 +201,7 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
         watch.Ping = TPing::NotOffered; // a fault (no such method), or never answered
         return -1;
     }
-    if (AwaitPong(token, kPongWaitMs)) {
+    if (AwaitPong(token, closed ? kPongWaitAfterCloseMs : kPongWaitMs)) {
         watch.Ping = TPing::Works;
         watch.UnprovedRestarts = 0;
         return 1;
