@@ -21,10 +21,9 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-const char* const kMethods[] = {"init",        "listDevices", "getParamsetDescription",
-                                "getParamset", "putParamset", "getValue",
-                                "setValue",    "reportValueUsage", "readserialnumber",
-                                "ping"};
+const char* const kMethods[] = {
+    "init",     "listDevices", "getParamsetDescription", "getParamset",      "putParamset",
+    "getValue", "setValue",    "reportValueUsage",       "readserialnumber", "ping"};
 
 constexpr std::size_t kMaxScriptRequest = 1u << 20;
 

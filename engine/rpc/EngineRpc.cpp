@@ -279,7 +279,8 @@ bool TEngineRpc::CentralConnectionClosed(const TInterfaceInfo* iface, int port) 
 bool TEngineRpc::CentralUnregister(const TInterfaceInfo* iface, int port) {
     const TInitOutcome outcome = rpcInit(iface, port, false);
     if (outcome == TInitOutcome::Accepted) return true;
-    WriteRegistrationLine(outcome == TInitOutcome::Refused ? "Unregistration refused: \"init\" with an empty id by "
+    WriteRegistrationLine(outcome == TInitOutcome::Refused
+                              ? "Unregistration refused: \"init\" with an empty id by "
                           : outcome == TInitOutcome::NotReached
                               ? "Unregistration failed: \"init\" with an empty id did not reach "
                               : "Unregistration not answered: \"init\" with an empty id to ",

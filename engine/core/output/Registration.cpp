@@ -106,7 +106,8 @@ TClock::duration RenewalPeriod() {
         if (const char* text = std::getenv("DRAVIX_CENTRAL_RENEW_S")) {
             char* end = nullptr;
             const long given = std::strtol(text, &end, 10);
-            if (end != text && *end == '\0' && given >= 10 && given <= 3600) seconds = static_cast<int>(given);
+            if (end != text && *end == '\0' && given >= 10 && given <= 3600)
+                seconds = static_cast<int>(given);
         }
         return std::chrono::duration_cast<TClock::duration>(std::chrono::seconds(seconds));
     }();

@@ -18,10 +18,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <random>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <set>
 #include <shared_mutex>
 #include <utility>
 
@@ -119,11 +119,11 @@ struct TWatchedPort {
     std::mutex Busy; // taken with try_lock only: a call never waits for another
     TPeerConnection Connection;
     TPing Ping = TPing::Unknown;
-    int UnprovedRestarts = 0; // no "PONG" yet, and the kept connection was closed
-    bool ClosesIdle = false; // closed a kept connection it would not keep
+    int UnprovedRestarts = 0;     // no "PONG" yet, and the kept connection was closed
+    bool ClosesIdle = false;      // closed a kept connection it would not keep
     bool LastLookSilent = false;  // the last look was sent and not answered
     bool LooksUnanswered = false; // it took "init" right after a look it did not answer
-    bool Told = false;       // the line that the registration is renewed was written
+    bool Told = false;            // the line that the registration is renewed was written
 };
 
 std::mutex watchedMutex; // leaf: guards the map, not the connections

@@ -128,7 +128,8 @@ bool TPeerConnection::StaysOpenFor(int ms, bool (*stop)()) {
     constexpr int kSliceMs = 100;
     while (KeptOpen()) {
         if (stop && stop()) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;
         pollfd watch{client_->getfd(), POLLIN | POLLRDHUP, 0};
         if (::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kSliceMs))) > 0 &&

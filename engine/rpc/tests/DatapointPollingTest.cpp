@@ -135,9 +135,9 @@ TEST_F(DatapointPolling, ARegistrationReadsItsPortsDevicesButNotThoseWithAHeldCa
 
     reads_.clear();
     EXPECT_TRUE(readPortDatapoints(-1, 2000, thermoHeld).empty());
-    EXPECT_EQ(Reads(), (std::vector<std::string>{"WAL0000001:1 SET_POINT_TEMPERATURE", "WAL0000001:1 ACTUAL_TEMPERATURE",
-                                                 "WAL0000001:1 HUMIDITY", "WAL0000001:0 OPERATING_VOLTAGE",
-                                                 "LMP0000001:1 STATE"}));
+    EXPECT_EQ(Reads(), (std::vector<std::string>{"WAL0000001:1 SET_POINT_TEMPERATURE",
+                                                 "WAL0000001:1 ACTUAL_TEMPERATURE", "WAL0000001:1 HUMIDITY",
+                                                 "WAL0000001:0 OPERATING_VOLTAGE", "LMP0000001:1 STATE"}));
     reads_.clear();
     EXPECT_TRUE(readPortDatapoints(-1, 2010, thermoHeld).empty());
     EXPECT_TRUE(Reads().empty());

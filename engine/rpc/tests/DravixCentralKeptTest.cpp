@@ -82,15 +82,25 @@ public:
                    const std::vector<std::string>& options = {})
         : port_(port) {
         const fs::path devices = folder / ("central-devices-" + std::to_string(run) + ".txt");
-        EngineTest::WriteFile(devices, "description " + kLamp + " VALUES STATE ID=STATE;TYPE=BOOL\n"
-                                       "description " + kDoor + " VALUES STATE ID=STATE;TYPE=BOOL\n"
-                                       "value " + kLamp + " STATE " + std::to_string(lamp) + "\n");
+        EngineTest::WriteFile(devices, "description " + kLamp +
+                                           " VALUES STATE ID=STATE;TYPE=BOOL\n"
+                                           "description " +
+                                           kDoor +
+                                           " VALUES STATE ID=STATE;TYPE=BOOL\n"
+                                           "value " +
+                                           kLamp + " STATE " + std::to_string(lamp) + "\n");
         log_ = folder / ("central-" + std::to_string(run) + ".log");
         const std::string p = std::to_string(port);
-        std::vector<std::string> args{EngineTest::ProgramPath("SimCentral"), "--xmlrpc", p, "--devices",
-                                      devices.string(), "--log", log_.string()};
+        std::vector<std::string> args{EngineTest::ProgramPath("SimCentral"),
+                                      "--xmlrpc",
+                                      p,
+                                      "--devices",
+                                      devices.string(),
+                                      "--log",
+                                      log_.string()};
         args.insert(args.end(), options.begin(), options.end());
-        child_ = std::make_unique<ChildProcess>(args, (folder / ("central-" + std::to_string(run) + ".out")).string());
+        child_ = std::make_unique<ChildProcess>(
+            args, (folder / ("central-" + std::to_string(run) + ".out")).string());
         WaitFor([&] { return LoopbackPortAnswers(port); }, 10000);
     }
     ~CentralProcess() { Kill(); }
@@ -338,7 +348,6 @@ TEST(DravixQuitSignals, EverySignalThatEndsTheProgramEndsItInOrder) {
     }
 }
 
-
 // A visualisation client signs on at the engine and gets its pushes.
 bool SignOnClient(EngineTest::EngineProcess& engine, int clientPort) {
     XmlRpcValue signOn;
@@ -379,7 +388,8 @@ TEST_F(DravixCentralKept, AValueSetWhileTheCentralIsAwayIsTheValueShown) {
         const std::string setCall = " setValue [" + kLamp + ",STATE," + (set ? "true" : "false") + "]";
         const std::string read = " getValue [" + kLamp + ",STATE]";
         ASSERT_TRUE(WaitFor([&] {
-            return central->RegisteredOnEveryPort() && central->Count(setCall) >= 1 && central->Count(read) >= 1;
+            return central->RegisteredOnEveryPort() && central->Count(setCall) >= 1 &&
+                   central->Count(read) >= 1;
         })) << central->Log()
             << engine.output();
         const std::string log = central->Log();
@@ -433,7 +443,8 @@ TEST(DravixCentralHabits, ACentralThatClosesIdleConnectionsIsRegisteredOnce) {
         ASSERT_TRUE(enginefile::saveEngineFile(file.string(), CentralHome(r.port), {}, &error)) << error;
         const std::string c = std::to_string(r.centralPort);
         r.engine.noHardware = false;
-        r.engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",3456=" + c};
+        r.engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c +
+                                     ",3456=" + c};
         ASSERT_TRUE(r.engine.start(r.folder.path(), file, r.port)) << r.engine.output();
     }
     std::this_thread::sleep_for(std::chrono::minutes(2));
@@ -470,10 +481,12 @@ TEST_F(DravixCentralKept, ACentralThatDropsTheRegistrationIsRegisteredAgain) {
         CentralUp(1, c.options);
         if (!started) Start();
         started = true;
-        ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); })) << central->Log() << engine.output();
+        ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }))
+            << central->Log() << engine.output();
         ASSERT_EQ(central->Call("sim.forget", Params({})), XmlRpcValue(true));
         EXPECT_FALSE(central->Event(kDoor, door == 0)) << "the central still delivers";
-        ASSERT_TRUE(WaitFor([&] { return central->Inits("71") >= 2; }, 60000)) << central->Log() << engine.output();
+        ASSERT_TRUE(WaitFor([&] { return central->Inits("71") >= 2; }, 60000))
+            << central->Log() << engine.output();
         door = 1 - door;
         DoorReportArrives(door);
         central->Kill();
@@ -552,11 +565,13 @@ TEST_F(DravixCentralKept, ASilentInterfaceHoldsUpNoOtherInterface) {
     ASSERT_TRUE(enginefile::saveEngineFile(file.string(), project, {}, &error)) << error;
     const std::string c = std::to_string(centralPort);
     engine.noHardware = false;
-    engine.extraEnvironment.push_back("DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",3456=" + c);
+    engine.extraEnvironment.push_back("DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c +
+                                      ",3456=" + c);
     engine.extraEnvironment.push_back("DRAVIX_PEER_REPLY_MS=30000");
     ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
     const auto registered = [&] {
-        return central->Inits("LIVE_70") >= 1 && central->Inits("LIVE_71") >= 1 && central->Inits("LIVE_80") >= 1;
+        return central->Inits("LIVE_70") >= 1 && central->Inits("LIVE_71") >= 1 &&
+               central->Inits("LIVE_80") >= 1;
     };
     ASSERT_TRUE(WaitFor(registered, 20000)) << central->Log() << engine.output();
     std::this_thread::sleep_for(std::chrono::seconds(3));

@@ -115,14 +115,15 @@ bool LoadFixture(SimulatedCentral& central, SimulatedCentral& scriptCentral, con
 
 int main(int argc, char** argv) {
     sim::BlockStopSignals();
-    sim::CommandLine line("SimCentral", "--xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]... [OPTION]...",
-                          "A central unit on 127.0.0.1 for trying the configuration program.",
-                          {{"xmlrpc", "PORT", "one central interface on this port"},
-                           {"devices", "FILE", "the device fixture of the --xmlrpc port before it"},
-                           {"script", "PORT", "the script interface (POST /Test.exe) on this port"},
-                           {"log", "FILE", "the request log"},
-                           {"idle-ms", "MS", "close a kept connection idle for this long", TCommandOption::WholeNumber},
-                           {"no-ping", "", "answer \"ping\" as an unknown method"}});
+    sim::CommandLine line(
+        "SimCentral", "--xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]... [OPTION]...",
+        "A central unit on 127.0.0.1 for trying the configuration program.",
+        {{"xmlrpc", "PORT", "one central interface on this port"},
+         {"devices", "FILE", "the device fixture of the --xmlrpc port before it"},
+         {"script", "PORT", "the script interface (POST /Test.exe) on this port"},
+         {"log", "FILE", "the request log"},
+         {"idle-ms", "MS", "close a kept connection idle for this long", TCommandOption::WholeNumber},
+         {"no-ping", "", "answer \"ping\" as an unknown method"}});
     if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     std::vector<Port> ports;
     for (const auto& [name, value] : line.options()) {
