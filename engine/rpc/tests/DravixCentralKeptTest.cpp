@@ -1,8 +1,10 @@
 // The engine keeps its registration at the central: a central that comes up
-// after the engine, or restarts while it runs, gets "init" on every port again
-// and its device reports reach the engine; one that stays up gets it once; a
-// silent one holds the start by one reply limit, not one per port. Every
-// signal that ends a console program ends the engine in order.
+// after the engine, restarts while it runs or drops the registration gets
+// "init" on every port again and its device reports reach the engine; a value
+// set while it was away is what the central, the engine and a client show;
+// one that stays up gets it once, whatever its keep-alive habit; a silent one
+// holds up no other port or interface. Every signal that ends a console
+// program ends the engine in order.
 
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RpcTestSupport.h"
