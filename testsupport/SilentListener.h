@@ -9,18 +9,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 class SilentListener {
 public:
-    // On a free port, or on the given one (0 from port() when it is taken).
-    explicit SilentListener(int port = 0) {
+    // On a free port, or on the given one (0 from port() when it is taken),
+    // of 127.0.0.1 or another loopback address (host order, e.g. 0x7F000002).
+    explicit SilentListener(int port = 0, std::uint32_t address = INADDR_LOOPBACK) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int on = 1;
         if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_addr.s_addr = htonl(address);
         addr.sin_port = htons(static_cast<uint16_t>(port));
         socklen_t length = sizeof addr;
         if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0 ||

@@ -21,9 +21,9 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-const char* const kMethods[] = {"init",        "listDevices", "getParamsetDescription",
-                                "getParamset", "putParamset", "getValue",
-                                "setValue",    "reportValueUsage", "readserialnumber"};
+const char* const kMethods[] = {
+    "init",     "listDevices", "getParamsetDescription", "getParamset",      "putParamset",
+    "getValue", "setValue",    "reportValueUsage",       "readserialnumber", "ping"};
 
 constexpr std::size_t kMaxScriptRequest = 1u << 20;
 
@@ -118,6 +118,18 @@ void SimulatedCentral::refuseValueUsage(const std::string& address) {
     refusedUsage_.push_back(address);
 }
 
+void SimulatedCentral::offerPing(bool offered) {
+    std::lock_guard lock(mutex_);
+    pingOffered_ = offered;
+}
+
+void SimulatedCentral::forgetRegistrations() {
+    std::lock_guard lock(mutex_);
+    registrations_.clear();
+    callbackUrl_.clear();
+    interfaceId_.clear();
+}
+
 void SimulatedCentral::setSerialNumber(const std::string& serial) {
     std::lock_guard lock(mutex_);
     serial_ = serial;
@@ -162,6 +174,20 @@ std::vector<std::string> SimulatedCentral::scripts() const {
 
 void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, XmlRpcValue& result) {
     if (onCall) onCall(method, params);
+    if (method == "ping") {
+        std::vector<Registration> all;
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back({method, params, std::chrono::steady_clock::now()});
+            if (!pingOffered_) throw XmlRpcException("ping: unknown method name", -1);
+            all = registrations_;
+        }
+        const XmlRpcValue caller = params.checkedAt(0);
+        for (const Registration& r : all)
+            callBackTo(r.url, "event", Params({r.id, "CENTRAL", "PONG", caller}));
+        result = XmlRpcValue(true);
+        return;
+    }
     std::lock_guard lock(mutex_);
     calls_.push_back({method, params, std::chrono::steady_clock::now()});
     if (method == "init") {

@@ -53,6 +53,12 @@ public:
     void setSerialNumber(const std::string& serial);
     // "reportValueUsage" of this address is answered with false (the central refuses it).
     void refuseValueUsage(const std::string& address);
+    // "ping" [caller id] is answered with true and sends "event" [interface id,
+    // "CENTRAL", "PONG", caller id] to every registered callback, as a central
+    // does; with false it is an unknown method (a fault).
+    void offerPing(bool offered);
+    // Drops every registration, as a central does that could not deliver events.
+    void forgetRegistrations();
     // The reply body of the script port: ";@address=name;" and ";&channel=name;" lines.
     void setNameList(const std::string& names);
 
@@ -102,6 +108,7 @@ private:
     std::map<std::pair<std::string, std::string>, XmlRpc::XmlRpcValue> values_;
     std::string serial_ = "KEQ0000001";
     std::vector<std::string> refusedUsage_;
+    bool pingOffered_ = true;
     std::string names_;
     std::string callbackUrl_;
     std::string interfaceId_;

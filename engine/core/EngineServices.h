@@ -54,6 +54,12 @@ public:
     virtual void ReadAllDatapoints() = 0;
     // The reads ReadAllDatapoints left, after the registration.
     virtual void ReadDeferredDatapoints() = 0;
+    // After a new registration on one port (interface index, -1 for the
+    // default central; the standard port), on the device-call thread: the
+    // held value calls go out first, then the port's polled datapoints are
+    // read; a datapoint whose held call still waits is read once that call
+    // was answered, so the value set while the central was away wins.
+    virtual void ReadPortDatapoints(int interfaceIndex, int port) = 0;
     // Ends a running polling pass and joins its thread (execution thread,
     // before it frees the tables; no lock held).
     virtual void StopPollingThread() = 0;
@@ -88,12 +94,17 @@ public:
     // fault or an HTTP error status), -2 never reached (no connection), -1
     // sent and no answer read or understood: the central may have taken it.
     virtual int CentralInit(const TInterfaceInfo* iface, int port) = 0;
-    // A cheap look at a port where "init" was accepted, over a connection
-    // kept open between looks: 0 no answer (the central is down or silent),
-    // 1 it answers on the same connection (or cannot tell), 2 it answers, but
-    // the connection kept since the last look was closed by the central (it
-    // restarted and lost the registration).
+    // A cheap look at a port where "init" was accepted, with a short reply
+    // limit: 0 no answer (the central is down or silent), 1 the registration
+    // stands (the central proved it, or kept the connection of the last
+    // look), 2 the registration is lost (the central answered without it, or
+    // restarted), 3 the central answers and cannot show the registration
+    // (the keeper renews it at a long period).
     virtual int LookAtCentral(const TInterfaceInfo* iface, int port) = 0;
+    // The connection kept from the last look at that port was closed by the
+    // central (it restarted, or closes idle connections): a look is due. At
+    // once, without a call.
+    virtual bool CentralConnectionClosed(const TInterfaceInfo* iface, int port) = 0;
     // "init" with an empty interface id: unregisters on that port. The
     // unregistrations of one end of execution run at once, each on a thread
     // of its own.
@@ -185,6 +196,7 @@ public:
     void StartPollingThread() override {}
     void ReadAllDatapoints() override {}
     void ReadDeferredDatapoints() override {}
+    void ReadPortDatapoints(int, int) override {}
     void StopPollingThread() override {}
     void RunOutputSender() override {}
     void RetryDeviceCalls() override {}
@@ -196,6 +208,7 @@ public:
     void ResolveCallbackPeers() override {}
     int CentralInit(const TInterfaceInfo*, int) override { return 0; }
     int LookAtCentral(const TInterfaceInfo*, int) override { return 1; }
+    bool CentralConnectionClosed(const TInterfaceInfo*, int) override { return false; }
     bool CentralUnregister(const TInterfaceInfo*, int) override { return false; }
     void SendRcvCcuData(const TInterfaceInfo&) override {}
     void SendSetCentState(const TInterfaceInfo&) override {}

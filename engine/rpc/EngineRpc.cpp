@@ -20,6 +20,7 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/outgoing/OutputSender.h"
+#include "engine/rpc/outgoing/RegistrationReads.h"
 #include "engine/rpc/served/AppButtonCodes.h"
 #include "engine/rpc/served/AppConnections.h"
 #include "engine/rpc/served/AppServices.h"
@@ -106,6 +107,17 @@ void SetUpJobs() {
     AddProjectStateHooks({.Name = kJobSlotsHooks, .Init = ResetJobSlotsForNewRun});
 }
 
+// "interface X on port P (host:port)" or "the central on port P (host:port)":
+// the central's port, and the address and port the call goes to
+// (DRAVIX_PEER_PORTS may move it).
+std::string InitDetail(const TInterfaceInfo* iface, int port) {
+    const std::string who = iface ? "interface " + iface->Name : std::string("the central");
+    const std::string target = InitTarget(iface, port);
+    if (target.empty()) return who + " on port " + std::to_string(port);
+    return who + " on port " + std::to_string(port) + " (" + target.substr(0, target.rfind(':')) + ":" +
+           std::to_string(MappedPeerPort(port)) + ")";
+}
+
 // The outcome of an "init" in the system log: a failure when it differs
 // from the port's last one (a port retried every few seconds writes one line
 // until something changes), and the acceptance that follows failures.
@@ -121,20 +133,19 @@ void NoteInitOutcome(const TInterfaceInfo* iface, int port, TInitOutcome outcome
         last[key] = outcome;
         if (!changed) return;
     }
-    const std::string target = InitTarget(iface, port);
-    const std::string detail = who + " on port " + std::to_string(port) + (target.empty() ? "" : " (" + target + ")");
+    const std::string detail = InitDetail(iface, port);
     switch (outcome) {
     case TInitOutcome::Accepted:
-        WritePeerNotice("Registration taken: \"init\" accepted by ", detail);
+        WriteRegistrationLine("Registration taken: \"init\" accepted by ", detail);
         break;
     case TInitOutcome::Refused:
-        WritePeerNotice("Registration failed: \"init\" not accepted by ", detail);
+        WriteRegistrationLine("Registration failed: \"init\" not accepted by ", detail);
         break;
     case TInitOutcome::NotReached:
-        WritePeerNotice("Registration failed: \"init\" did not reach ", detail);
+        WriteRegistrationLine("Registration failed: \"init\" did not reach ", detail);
         break;
     case TInitOutcome::NotAnswered:
-        WritePeerNotice("Registration failed: \"init\" not answered by ", detail);
+        WriteRegistrationLine("Registration failed: \"init\" not answered by ", detail);
         break;
     }
 }
@@ -211,6 +222,10 @@ void TEngineRpc::ReadDeferredDatapoints() {
     readDeferredDatapoints();
 }
 
+void TEngineRpc::ReadPortDatapoints(int interfaceIndex, int port) {
+    ReadPortAfterRegistration(interfaceIndex, port);
+}
+
 void TEngineRpc::StopPollingThread() {
     StopPollThread();
 }
@@ -259,11 +274,19 @@ int TEngineRpc::LookAtCentral(const TInterfaceInfo* iface, int port) {
     return rpcLookAtCentral(iface, port);
 }
 
+bool TEngineRpc::CentralConnectionClosed(const TInterfaceInfo* iface, int port) {
+    return rpcKeptConnectionClosed(iface, port);
+}
+
 bool TEngineRpc::CentralUnregister(const TInterfaceInfo* iface, int port) {
-    if (rpcInit(iface, port, false) == TInitOutcome::Accepted) return true;
-    WritePeerNotice("Unregistration not answered: \"init\" with an empty id to ",
-                    (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
-                        std::to_string(port));
+    const TInitOutcome outcome = rpcInit(iface, port, false);
+    if (outcome == TInitOutcome::Accepted) return true;
+    WriteRegistrationLine(outcome == TInitOutcome::Refused
+                              ? "Unregistration refused: \"init\" with an empty id by "
+                          : outcome == TInitOutcome::NotReached
+                              ? "Unregistration failed: \"init\" with an empty id did not reach "
+                              : "Unregistration not answered: \"init\" with an empty id to ",
+                          InitDetail(iface, port));
     return false;
 }
 

@@ -33,6 +33,7 @@ public:
     void StartPollingThread() override;
     void ReadAllDatapoints() override;
     void ReadDeferredDatapoints() override;
+    void ReadPortDatapoints(int interfaceIndex, int port) override;
     void StopPollingThread() override;
     void RunOutputSender() override;
     void RetryDeviceCalls() override;
@@ -44,6 +45,7 @@ public:
     void ResolveCallbackPeers() override;
     int CentralInit(const TInterfaceInfo* iface, int port) override;
     int LookAtCentral(const TInterfaceInfo* iface, int port) override;
+    bool CentralConnectionClosed(const TInterfaceInfo* iface, int port) override;
     bool CentralUnregister(const TInterfaceInfo* iface, int port) override;
     void SendRcvCcuData(const TInterfaceInfo& iface) override;
     void SendSetCentState(const TInterfaceInfo& iface) override;

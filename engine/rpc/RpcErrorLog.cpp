@@ -13,11 +13,18 @@ TCallerLines& ErrorLines() {
     return lines;
 }
 
-// The library's lines about a call the engine makes (its client's): the
-// engine writes its own line for a failed call, naming the peer, so these
-// are written only with the trace switch.
-bool ClientLine(std::string_view text) {
-    return text.find("XmlRpcClient") != std::string_view::npos;
+TCallerLines& RegistrationLines() {
+    static TCallerLines lines("Registration", TCallerLines::TWhenOff::StandardError);
+    return lines;
+}
+
+// The library's lines about a call the engine makes (its client's) and about
+// binding its port: the engine writes its own line for a failed call, naming
+// the peer, and for a port it cannot use, so these are written only with the
+// trace switch.
+bool OwnLine(std::string_view text) {
+    return text.find("XmlRpcClient") != std::string_view::npos ||
+           text.starts_with("XmlRpcServer::bindAndListen");
 }
 
 } // namespace
@@ -40,12 +47,16 @@ TRpcErrorLog::~TRpcErrorLog() {
 }
 
 void TRpcErrorLog::error(std::string_view text) {
-    if (ClientLine(text) && !traced_) return;
+    if (OwnLine(text) && !traced_) return;
     ErrorLines().Write(2, "XML-RPC: ", text);
 }
 
 void WritePeerNotice(std::string_view message, std::string_view detail) {
     WriteSysLogOrStandardError(1, message, detail);
+}
+
+void WriteRegistrationLine(std::string_view message, std::string_view detail) {
+    RegistrationLines().Write(1, message, detail);
 }
 
 void WriteDeviceCallFailure(std::string_view method, std::string_view address, std::string_view target) {
@@ -59,4 +70,5 @@ void WriteDeviceCallFailure(std::string_view method, std::string_view address, s
 
 void ResetErrorLineBudget() {
     ErrorLines().Reset();
+    RegistrationLines().Reset();
 }

@@ -26,6 +26,12 @@ private:
 // log at level 1 while it is on, standard error otherwise.
 void WritePeerNotice(std::string_view message, std::string_view detail);
 
+// A line about a registration at a central or interface (taken, failed,
+// refused unregistration, renewed): as WritePeerNotice, within a budget of
+// its own (20 lines a minute, the rest counted), so a flapping central
+// cannot fill the log.
+void WriteRegistrationLine(std::string_view message, std::string_view detail);
+
 // A device value call that its peer did not answer (refused, silent, unreachable):
 // "Device call not answered: <method> <address> -> <host:port>", at level 1, within
 // the same 20 lines a minute as the library's errors.

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The second line of a project file, plain or scrambled.
+constexpr std::string_view kProjectEditionWord = "KAMBRELL";
+
 bool IsVersionLine(std::string_view line) {
     return line.size() >= 2 && line[0] == 'V' && std::isdigit(static_cast<unsigned char>(line[1]));
 }
@@ -21,7 +24,14 @@ TEngineFileKind ExamineEngineFile(const std::string& path) {
     // The project files and their family are scrambled; an engine file's
     // version line follows the header.
     if (lines.Scrambled() && !lines.Next(line)) return TEngineFileKind::Truncated;
-    if (!IsVersionLine(line)) return lines.Scrambled() ? TEngineFileKind::Project : TEngineFileKind::Text;
+    if (!IsVersionLine(line)) {
+        if (lines.Scrambled()) return TEngineFileKind::Project;
+        // A project file saved without scrambling: its edition word follows
+        // the header (a header of one character is no line here).
+        return line == kProjectEditionWord || (lines.Next(line) && line == kProjectEditionWord)
+                   ? TEngineFileKind::Project
+                   : TEngineFileKind::Text;
+    }
     // A last line without its line feed is judged by the load, which
     // compares what it read with the file's own counts.
     while (lines.Next(line))

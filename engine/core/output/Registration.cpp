@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -73,16 +75,19 @@ void InitOn(const TInterfaceInfo* info, size_t port);
 
 // --- The registration keeper -------------------------------------------------
 //
-// Every port that got "init" is kept by one thread of its own: a port whose
-// "init" failed (the central is not up yet, silent, or refused it) gets it
-// again after 1 s (5 s after a refusal), then after twice the wait each time
-// up to 15 s, for as
-// long as the project runs; a port whose "init" was accepted is looked at 1 s
-// later and then every 5 s, and gets "init" again when the central answers after having
-// been down or after it closed the kept connection (it restarted and lost the
-// registration). A central that stays up gets no second "init". After a
-// registration that was not the start's first, the polled datapoints are
-// read again. No engine lock is held while a call is out.
+// Every port that got "init" is kept by a thread of its own, so a silent
+// port holds up no other: a port whose "init" failed (the central is not up
+// yet, silent, or refused it) gets it again after 1 s (5 s after a refusal),
+// then after twice the wait each time up to 15 s, for as long as the project
+// runs; a port whose "init" was accepted is looked at 1 s later and then
+// every 5 s (the look: LookAtCentral), and gets "init" again when the look
+// finds the registration lost, or when the central answers again after it
+// was down; between looks it watches the connection the looks keep, and
+// looks at once when the central closes it. Where a look cannot tell (the
+// central offers no "ping" to show the registration), the registration is
+// renewed every RenewalPeriod(). After a new registration that was not the start's first,
+// the port's polled datapoints are read again (behind its held value calls).
+// No engine lock is held while a call is out.
 
 using TClock = std::chrono::steady_clock;
 constexpr auto kFirstRetry = std::chrono::seconds(1);
@@ -90,6 +95,24 @@ constexpr auto kLongestRetry = std::chrono::seconds(15);
 constexpr auto kRefusedRetry = std::chrono::seconds(5);
 constexpr auto kLookEvery = std::chrono::seconds(5);
 constexpr auto kFirstLook = std::chrono::seconds(1);
+constexpr auto kWatchEvery = std::chrono::milliseconds(500);
+constexpr int kDefaultRenewSeconds = 900;
+
+// DRAVIX_CENTRAL_RENEW_S (10 to 3600 seconds), else 15 minutes: a central that
+// stays up gets one "init" per port in 10 minutes, whatever its habits.
+TClock::duration RenewalPeriod() {
+    static const TClock::duration period = [] {
+        int seconds = kDefaultRenewSeconds;
+        if (const char* text = std::getenv("DRAVIX_CENTRAL_RENEW_S")) {
+            char* end = nullptr;
+            const long given = std::strtol(text, &end, 10);
+            if (end != text && *end == '\0' && given >= 10 && given <= 3600)
+                seconds = static_cast<int>(given);
+        }
+        return std::chrono::duration_cast<TClock::duration>(std::chrono::seconds(seconds));
+    }();
+    return period;
+}
 
 struct TKeptPort {
     std::optional<TInterfaceInfo> Interface; // none: the default central
@@ -98,22 +121,28 @@ struct TKeptPort {
     bool FirstTry = true; // a registration after it reads the datapoints again
     TClock::duration Wait = kFirstRetry;
     TClock::time_point Due;
-
-    bool Same(const TKeptPort& other) const {
-        return Port == other.Port && Interface.has_value() == other.Interface.has_value() &&
-               (!Interface || Interface->Index == other.Interface->Index);
-    }
+    TClock::time_point RegisteredAt;
+    bool Renewing = false; // the next "init" renews a registration that may stand
 };
+
+TKeptPort NewPort(std::optional<TInterfaceInfo> info, size_t port, TClock::time_point due) {
+    TKeptPort kept;
+    kept.Interface = std::move(info);
+    kept.Port = port;
+    kept.Due = due;
+    return kept;
+}
 
 struct TKeeper {
     std::mutex Mutex; // guards the fields below; never held during a call
     std::condition_variable Wake;
-    std::vector<TKeptPort> Ports;
-    unsigned Generation = 0; // a new start, or the end of execution, forgets the rest
-    bool ResolveFirst = false;
-    bool Running = false;
+    unsigned Generation = 0; // a new start, or the end of execution, ends the ports' threads
     bool Stop = false;
-    std::thread Thread;
+    struct TPortThread {
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Ended;
+    };
+    std::vector<TPortThread> Threads;
 };
 
 TKeeper& Keeper() {
@@ -121,7 +150,8 @@ TKeeper& Keeper() {
     return keeper;
 }
 
-// One port's turn: "init" when it is not registered, else a look.
+// One port's turn: "init" when it is not registered, else a look. readAgain:
+// a new registration that was not the start's first.
 void KeepPort(TKeptPort& port, bool& readAgain) {
     TEngineServices& services = EngineServices();
     const TInterfaceInfo* info = port.Interface ? &*port.Interface : nullptr;
@@ -129,11 +159,13 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
     if (!port.Registered) {
         const int outcome = SendInit(info, port.Port);
         const bool firstTry = std::exchange(port.FirstTry, false);
+        const bool renewal = std::exchange(port.Renewing, false);
         if (outcome == 1) {
             if (info && info->Type == kCentralType && port.Port == 0) services.SendRcvCcuData(*info);
-            readAgain = readAgain || !firstTry;
+            readAgain = !firstTry && !renewal;
             port.Registered = true;
             port.Wait = kFirstRetry;
+            port.RegisteredAt = TClock::now();
             // The first look opens the kept connection (a restart before it
             // would go unnoticed) and sees that it stays open.
             port.Due = TClock::now() + kFirstLook;
@@ -149,10 +181,20 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
     case 1:
         port.Due = now + kLookEvery;
         break;
-    case 2: // restarted: at once
+    case 2: // the registration is lost (restarted, or dropped): at once
         port.Registered = false;
         port.Wait = kFirstRetry;
         port.Due = now;
+        break;
+    case 3: // answers, the registration unproved: renewed once its period is over
+        if (now - port.RegisteredAt >= RenewalPeriod()) {
+            port.Registered = false;
+            port.Renewing = true;
+            port.Wait = kFirstRetry;
+            port.Due = now;
+        } else {
+            port.Due = now + kLookEvery;
+        }
         break;
     default: // down: "init" once it answers again
         port.Registered = false;
@@ -162,94 +204,72 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
     }
 }
 
-void ReadDatapointsAgain() {
+// The port's datapoints, behind its held value calls, on the device-call thread.
+void ReadPortAgain(const TKeptPort& port) {
     TEngineServices& services = EngineServices();
-    services.RunOnDeviceCallThread([s = &services] {
-        s->ReadAllDatapoints();
-        s->ReadDeferredDatapoints();
-    });
+    const int index = port.Interface ? port.Interface->Index : -1;
+    const int number = CentralPorts[port.Port];
+    services.RunOnDeviceCallThread([s = &services, index, number] { s->ReadPortDatapoints(index, number); });
 }
 
-void KeeperBody() {
+// One port's thread: its turns until a new start, the end of execution or a quit.
+void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_flag> resolve) {
+    std::call_once(*resolve, [] { EngineServices().ResolveCallbackPeers(); });
     TKeeper& k = Keeper();
     std::unique_lock lock(k.Mutex);
     for (;;) {
-        if (k.Stop || k.Ports.empty() || QuitRequested.load()) break;
-        if (k.ResolveFirst) {
-            k.ResolveFirst = false;
+        if (k.Stop || k.Generation != generation || QuitRequested.load()) break;
+        if (TClock::now() < port.Due) {
+            if (!port.Registered) {
+                k.Wake.wait_until(lock, port.Due);
+                continue;
+            }
+            // Between looks, the kept connection is watched: a central that
+            // restarts closes it, and is looked at at once.
+            k.Wake.wait_until(lock, std::min(port.Due, TClock::now() + kWatchEvery));
+            if (k.Stop || k.Generation != generation || TClock::now() >= port.Due) continue;
             lock.unlock();
-            EngineServices().ResolveCallbackPeers();
+            const TInterfaceInfo* info = port.Interface ? &*port.Interface : nullptr;
+            const bool closed = EngineServices().CentralConnectionClosed(info, CentralPorts[port.Port]);
             lock.lock();
+            if (closed) port.Due = TClock::now();
             continue;
         }
-        TClock::time_point next = TClock::time_point::max();
-        for (const TKeptPort& port : k.Ports)
-            next = std::min(next, port.Due);
-        const TClock::time_point now = TClock::now();
-        if (next > now) {
-            if (next == TClock::time_point::max())
-                k.Wake.wait(lock);
-            else
-                k.Wake.wait_until(lock, next);
-            continue;
-        }
-        // Every port that is due, side by side: a silent central holds the
-        // round by one reply limit, not one per port.
-        std::vector<TKeptPort> due;
-        for (const TKeptPort& port : k.Ports)
-            if (port.Due <= now) due.push_back(port);
-        const unsigned generation = k.Generation;
         lock.unlock();
         bool readAgain = false;
-        if (due.size() == 1) {
-            KeepPort(due.front(), readAgain);
-        } else {
-            std::vector<char> again(due.size(), 0);
-            std::vector<std::thread> calls;
-            calls.reserve(due.size());
-            for (size_t i = 0; i < due.size(); ++i)
-                calls.emplace_back([&due, &again, i] {
-                    bool read = false;
-                    KeepPort(due[i], read);
-                    again[i] = read ? 1 : 0;
-                });
-            for (std::thread& call : calls)
-                call.join();
-            readAgain = std::find(again.begin(), again.end(), 1) != again.end();
-        }
+        KeepPort(port, readAgain);
         lock.lock();
-        if (generation != k.Generation) continue; // a stop or a new start came meanwhile
-        for (const TKeptPort& done : due)
-            for (TKeptPort& port : k.Ports)
-                if (port.Same(done)) port = done;
-        if (readAgain && !QuitRequested.load()) {
-            lock.unlock();
-            ReadDatapointsAgain();
-            lock.lock();
-        }
+        if (k.Generation != generation) break; // a stop or a new start came meanwhile
+        if (readAgain && !QuitRequested.load()) ReadPortAgain(port);
     }
-    k.Running = false;
 }
 
-// Hands the ports to the keeper (replacing those of an earlier start) and
-// starts its thread when none runs.
-void KeepPorts(std::vector<TKeptPort> ports, bool resolveFirst) {
+// Joins the port threads that ended (k.Mutex held; they no longer take it).
+void JoinEndedThreads(TKeeper& k) {
+    std::erase_if(k.Threads, [](TKeeper::TPortThread& t) {
+        if (!t.Ended->load()) return false;
+        t.Thread.join();
+        return true;
+    });
+}
+
+// Hands the ports to the keeper: a thread each; those of an earlier start end.
+void KeepPorts(std::vector<TKeptPort> ports) {
     TKeeper& k = Keeper();
-    std::thread ended;
-    {
-        std::lock_guard lock(k.Mutex);
-        ++k.Generation;
-        k.Ports = std::move(ports);
-        k.ResolveFirst = resolveFirst;
-        k.Stop = false;
-        if (k.Ports.empty()) return;
-        k.Wake.notify_all();
-        if (k.Running) return;
-        ended = std::move(k.Thread); // ended by itself: joined below
-        k.Running = true;
-        k.Thread = std::thread(KeeperBody);
+    std::lock_guard lock(k.Mutex);
+    ++k.Generation;
+    k.Stop = false;
+    k.Wake.notify_all();
+    JoinEndedThreads(k);
+    auto resolve = std::make_shared<std::once_flag>();
+    for (TKeptPort& port : ports) {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        k.Threads.push_back({std::thread([port = std::move(port), generation = k.Generation, resolve, ended] {
+                                 PortBody(port, generation, resolve);
+                                 ended->store(true);
+                             }),
+                             ended});
     }
-    if (ended.joinable()) ended.join();
 }
 
 void InitOn(const TInterfaceInfo* info, size_t port) {
@@ -262,22 +282,21 @@ void StopKeepingRegistrations() {
     TKeeper& k = Keeper();
     std::lock_guard lock(k.Mutex);
     ++k.Generation;
-    k.Ports.clear();
     k.Wake.notify_all();
 }
 
 void JoinRegistrationKeeper() {
     TKeeper& k = Keeper();
-    std::thread thread;
+    std::vector<TKeeper::TPortThread> threads;
     {
         std::lock_guard lock(k.Mutex);
         ++k.Generation;
-        k.Ports.clear();
         k.Stop = true;
         k.Wake.notify_all();
-        thread = std::move(k.Thread);
+        threads.swap(k.Threads);
     }
-    if (thread.joinable()) thread.join();
+    for (TKeeper::TPortThread& t : threads)
+        t.Thread.join();
 }
 
 std::vector<TInterfaceInfo> SnapshotInterfaces() {
@@ -298,16 +317,16 @@ void RegisterInterfaces() {
     const TClock::time_point now = TClock::now();
     if (CentralIfCount.load() < 1) {
         for (size_t p = 0; p < CentralPorts.size(); ++p)
-            ports.push_back({std::nullopt, p, false, true, kFirstRetry, now});
+            ports.push_back(NewPort(std::nullopt, p, now));
     } else {
         for (const TInterfaceInfo& info : SnapshotInterfaces()) {
             SetState(info.Index, 1);
             if (info.Type != kCentralType) continue;
             for (size_t p = 0; p < CentralPorts.size(); ++p)
-                ports.push_back({info, p, false, true, kFirstRetry, now});
+                ports.push_back(NewPort(info, p, now));
         }
     }
-    KeepPorts(std::move(ports), true);
+    KeepPorts(std::move(ports));
 }
 
 void UnregisterInterfaces() {

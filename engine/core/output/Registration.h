@@ -16,10 +16,13 @@ std::vector<TInterfaceInfo> SnapshotInterfaces();
 // Start-up and restart: "init" to the default central on its three ports, or
 // to every interface of type 10 (2000 followed by "rcvccudata", 2001, 2010);
 // every interface is marked (state 1). Nothing with NoCentralRegistration or
-// NoHardware. Returns at once: the names of the callback peers are resolved
-// and the calls go out side by side on the registration keeper's thread,
-// which registers each port again after a failure (after 1 s, doubling up to
-// 15 s) and after the central was down or restarted (a look every 5 s).
+// NoHardware. Returns at once: each port is kept by a thread of its own (the
+// registration keeper's), which resolves the names of the callback peers once,
+// sends "init", registers the port again after a failure (after 1 s, doubling
+// up to 15 s), and looks at it every 5 s and when the central closes the kept
+// connection: a lost registration (a restart, a dropped one) is made again at
+// once, one the central cannot show is renewed every few minutes. A silent
+// port holds up no other.
 void RegisterInterfaces();
 // The keeper forgets its ports (the end of execution); JoinRegistrationKeeper
 // besides waits for its thread to end (the end of the program).

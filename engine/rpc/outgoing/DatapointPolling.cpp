@@ -9,6 +9,7 @@
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/FhtReportRequest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -301,6 +302,50 @@ void readDeferredDatapoints() {
     if (!rest || NoHardware.load()) return;
     ReadDatapointsFrom(rest->From, rest->Generation, std::nullopt);
     SendFhtReportRequests();
+}
+
+namespace {
+
+bool OnCentralPort(int bt) {
+    return std::find(CentralPorts.begin(), CentralPorts.end(), bt) != CentralPorts.end();
+}
+
+} // namespace
+
+std::vector<TDeviceRef> readPortDatapoints(int interfaceIndex, int port, const TSkipRead& skip) {
+    std::vector<TDeviceRef> skipped;
+    if (NoHardware.load()) return skipped;
+    const TPollSettings s = CurrentSettings();
+    const unsigned generation = CurrentGeneration();
+    TPolledDevice d;
+    for (int i = 0;; ++i) {
+        const TCopy copied = CopyDevice(i, generation, d);
+        if (copied == TCopy::End) break;
+        if (copied != TCopy::Device || !IsPolledCentralDevice(d) || d.Datapoint == "PRESS") continue;
+        if (interfaceIndex >= 0 && d.InterfaceIndex != interfaceIndex) continue;
+        if (d.BT != port && (OnCentralPort(d.BT) || port != CentralPorts[0])) continue;
+        if (skip && skip(d.Address, d.Datapoint)) {
+            skipped.push_back({i, generation});
+            continue;
+        }
+        ReadDevice(s, d, generation, true);
+    }
+    return skipped;
+}
+
+std::vector<TDeviceRef> readDevicesAt(const std::vector<TDeviceRef>& devices, const TSkipRead& skip) {
+    std::vector<TDeviceRef> skipped;
+    if (NoHardware.load()) return skipped;
+    const TPollSettings s = CurrentSettings();
+    TPolledDevice d;
+    for (const TDeviceRef& device : devices) {
+        if (CopyDevice(device.Index, device.Generation, d) != TCopy::Device) continue;
+        if (skip && skip(d.Address, d.Datapoint))
+            skipped.push_back(device);
+        else
+            ReadDevice(s, d, device.Generation, true);
+    }
+    return skipped;
 }
 
 void SetPollSettings(TPollSettings s) {

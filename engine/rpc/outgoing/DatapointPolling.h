@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 // One datapoint read: interface index, address, interface kind, BT=,
 // datapoint; type None when nothing was read. The engine's is rpcGetValue.
@@ -46,6 +47,21 @@ void readFirstDatapoints();
 // The start-up reads readFirstDatapoints left (after the registration), with
 // the FHT report requests; nothing when none were left.
 void readDeferredDatapoints();
+// A device of the tables of one generation.
+struct TDeviceRef {
+    int Index = -1;
+    unsigned Generation = 0;
+};
+// The reads after a new registration on one port (interfaceIndex -1: the
+// default central; port: the standard port 2000, 2001 or 2010, whose round
+// also takes the devices of no central port): the polled datapoints of that
+// port's devices, on the calling thread. A device whose address and
+// datapoint skip names is not read; the skipped ones are returned.
+using TSkipRead = std::function<bool(const std::string& address, const std::string& datapoint)>;
+std::vector<TDeviceRef> readPortDatapoints(int interfaceIndex, int port, const TSkipRead& skip);
+// Reads these devices' polled datapoints (those of the tables still loaded),
+// skipping as readPortDatapoints does; the skipped ones are returned.
+std::vector<TDeviceRef> readDevicesAt(const std::vector<TDeviceRef>& devices, const TSkipRead& skip);
 // Sets PollStop and joins a polling thread; returns at once when none runs.
 void StopPollThread();
 // A pass is running.

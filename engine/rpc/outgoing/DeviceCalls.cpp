@@ -13,10 +13,17 @@
 #include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/RpcErrorLog.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <set>
 #include <shared_mutex>
+#include <utility>
 
 using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
@@ -94,16 +101,29 @@ std::string InitTarget(const TInterfaceInfo* iface, int port) {
 
 namespace {
 
-// Looks in a row that find the kept connection closed (each followed by an
-// "init"): from this many on the central is taken to close kept connections
-// by itself, not to restart every few seconds.
-constexpr int kClosedLooksOfACentralThatCloses = 3;
+// A look waits this long for its answer, and a ping this long for its "PONG":
+// a silent central holds up its own port by no more than that.
+constexpr int kLookReplyMs = 2000;
+constexpr int kPongWaitMs = 3000;
+// After the central closed the kept connection (a restart is likely), a
+// "PONG" on loopback or a home network takes milliseconds: the loss is told sooner.
+constexpr int kPongWaitAfterCloseMs = 1000;
+// A kept connection found closed is watched anew for this long: a central
+// that keeps connections keeps the new one (it restarted), one that closes
+// idle ones (keep-alive timeouts of a few seconds) closes it again.
+constexpr int kVerifyOpenMs = 6000;
+
+enum class TPing { Unknown, Works, NotOffered };
 
 struct TWatchedPort {
     std::mutex Busy; // taken with try_lock only: a call never waits for another
     TPeerConnection Connection;
-    int ClosedInARow = 0;
-    bool ClosesByItself = false;
+    TPing Ping = TPing::Unknown;
+    int UnprovedRestarts = 0;     // no "PONG" yet, and the kept connection was closed
+    bool ClosesIdle = false;      // closed a kept connection it would not keep
+    bool LastLookSilent = false;  // the last look was sent and not answered
+    bool LooksUnanswered = false; // it took "init" right after a look it did not answer
+    bool Told = false;            // the line that the registration is renewed was written
 };
 
 std::mutex watchedMutex; // leaf: guards the map, not the connections
@@ -117,7 +137,133 @@ TWatchedPort& WatchOf(const std::string& target) {
     return *watch;
 }
 
+// The "PONG"s looks wait for, by their token.
+struct TPongs {
+    std::mutex Mutex; // leaf
+    std::condition_variable Arrived;
+    std::set<std::string> Awaited;
+    std::set<std::string> Came;
+};
+
+TPongs& Pongs() {
+    static TPongs pongs;
+    return pongs;
+}
+
+std::string NewPingToken() {
+    static std::atomic<std::uint64_t> next{std::random_device{}()};
+    return "Dravix-" + std::to_string(next.fetch_add(1));
+}
+
+// Waits up to ms for the token's "PONG" (a quit ends the wait); forgets the token.
+bool AwaitPong(const std::string& token, int ms) {
+    TPongs& p = Pongs();
+    std::unique_lock lock(p.Mutex);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!p.Came.contains(token) && std::chrono::steady_clock::now() < until && !PeerCallsGivenUp())
+        p.Arrived.wait_for(lock, std::chrono::milliseconds(50));
+    const bool came = p.Came.erase(token) > 0;
+    p.Awaited.erase(token);
+    return came;
+}
+
+// The central answers and cannot show that it holds the registration: said
+// once per central port; the keeper renews the registration at its period.
+int Unproved(TWatchedPort& watch, const std::string& target) {
+    if (!std::exchange(watch.Told, true))
+        WriteRegistrationLine("Registration renewed at long intervals: no \"ping\" shows that it stands at ",
+                              CalledTarget(target));
+    return 3;
+}
+
+// "ping" [token]: a central that offers it answers and sends "PONG" with the
+// token as an event to each callback registered with it. -1: no proof
+// either way (not offered), else the look's answer.
+int PingLook(TWatchedPort& watch, const std::string& target) {
+    const std::string token = NewPingToken();
+    {
+        std::lock_guard lock(Pongs().Mutex);
+        Pongs().Awaited.insert(token);
+    }
+    TPeerConnection& connection = watch.Connection;
+    const bool kept = connection.KeptOpen();
+    const int keptPort = kept ? connection.LocalPort() : 0;
+    bool closed = kept && connection.KeptConnectionClosed();
+    if (closed) connection.Close();
+    connection.SetGiveUpAfter(kLookReplyMs);
+    const TOutgoingCallResult r = connection.Call(target, "ping", Params({token}));
+    connection.SetGiveUpAfter(0);
+    closed = closed || (kept && connection.LocalPort() != keptPort);
+    if (r != TOutgoingCallResult::Ok) {
+        AwaitPong(token, 0);
+        if (r == TOutgoingCallResult::Failed && (watch.Ping == TPing::Works || !connection.LastRequestSent()))
+            return 0;
+        watch.Ping = TPing::NotOffered; // a fault (no such method), or never answered
+        return -1;
+    }
+    if (AwaitPong(token, closed ? kPongWaitAfterCloseMs : kPongWaitMs)) {
+        watch.Ping = TPing::Works;
+        watch.UnprovedRestarts = 0;
+        return 1;
+    }
+    if (PeerCallsGivenUp()) return 1;
+    if (watch.Ping == TPing::Works) return 2; // it answers, and no longer calls back
+    // No "PONG" yet: a central that restarted since the "init" (it closed the
+    // connection of the "init") gets it again and is asked once more; else
+    // it answers "ping" without calling back.
+    if (closed && ++watch.UnprovedRestarts <= 2) return 2;
+    watch.Ping = TPing::NotOffered;
+    return -1;
+}
+
+// The empty "system.multicall" over the connection kept from the last look.
+int ConnectionLook(TWatchedPort& watch, const std::string& target) {
+    TPeerConnection& connection = watch.Connection;
+    const bool kept = connection.KeptOpen();
+    const int keptPort = kept ? connection.LocalPort() : 0;
+    bool closed = kept && connection.KeptConnectionClosed();
+    if (closed) connection.Close();
+    XmlRpcValue calls;
+    calls.asArray(); // empty
+    connection.SetGiveUpAfter(kLookReplyMs);
+    const TOutgoingCallResult r = connection.Call(target, "system.multicall", Params({calls}));
+    connection.SetGiveUpAfter(0);
+    if (r == TOutgoingCallResult::Failed) {
+        const bool silent = connection.LastRequestSent();
+        connection.Close();
+        if (silent && watch.LooksUnanswered) return Unproved(watch, target);
+        watch.LastLookSilent = silent;
+        return 0;
+    }
+    // The kept connection closed while the call was on it: the library went
+    // on over a new one.
+    closed = closed || (kept && connection.LocalPort() != keptPort);
+    // A central that closes after each answer shows no restart either.
+    if (!closed || !connection.KeptOpen() || watch.ClosesIdle) return Unproved(watch, target);
+    // Restarted, or closing idle connections? The new one tells.
+    if (connection.StaysOpenFor(kVerifyOpenMs, PeerCallsGivenUp)) return 2;
+    if (!PeerCallsGivenUp()) watch.ClosesIdle = true;
+    return Unproved(watch, target);
+}
+
 } // namespace
+
+void NotePong(const std::string& token) {
+    TPongs& p = Pongs();
+    std::lock_guard lock(p.Mutex);
+    if (!p.Awaited.contains(token)) return;
+    p.Came.insert(token);
+    p.Arrived.notify_all();
+}
+
+bool rpcKeptConnectionClosed(const TInterfaceInfo* iface, int port) {
+    if (NoHardware.load()) return false;
+    const std::string target = InitTarget(iface, port);
+    if (target.empty()) return false;
+    TWatchedPort& watch = WatchOf(target);
+    const std::unique_lock busy(watch.Busy, std::try_to_lock);
+    return busy.owns_lock() && watch.Connection.KeptConnectionClosed();
+}
 
 int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
     if (NoHardware.load()) return 1;
@@ -126,31 +272,11 @@ int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
     TWatchedPort& watch = WatchOf(target);
     const std::unique_lock busy(watch.Busy, std::try_to_lock);
     if (!busy.owns_lock()) return 1; // an "init" is out on it: no look now
-    TPeerConnection& connection = watch.Connection;
-    const bool kept = connection.KeptOpen();
-    const int keptPort = kept ? connection.LocalPort() : 0;
-    bool closed = kept && connection.KeptConnectionClosed();
-    if (closed) connection.Close();
-    XmlRpcValue calls;
-    calls.asArray(); // empty
-    const XmlRpcValue noCalls = Params({calls});
-    if (connection.Call(target, "system.multicall", noCalls) == TOutgoingCallResult::Failed) {
-        connection.Close();
-        watch.ClosedInARow = 0;
-        return 0;
+    if (watch.Ping != TPing::NotOffered) {
+        const int answer = PingLook(watch, target);
+        if (answer >= 0) return answer;
     }
-    // The kept connection closed while the call was on it: the library went
-    // on over a new one.
-    closed = closed || (kept && connection.LocalPort() != keptPort);
-    if (!closed) {
-        if (kept) {
-            watch.ClosedInARow = 0;
-            watch.ClosesByItself = false;
-        }
-        return 1;
-    }
-    if (++watch.ClosedInARow >= kClosedLooksOfACentralThatCloses) watch.ClosesByItself = true;
-    return watch.ClosesByItself ? 1 : 2;
+    return ConnectionLook(watch, target);
 }
 
 TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
@@ -164,12 +290,17 @@ TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine)
     TPeerConnection own;
     std::unique_lock<std::mutex> busy;
     TPeerConnection* kept = nullptr;
+    TWatchedPort* watch = nullptr;
     if (registerEngine) {
-        TWatchedPort& watch = WatchOf(target);
-        busy = std::unique_lock(watch.Busy, std::try_to_lock);
-        if (busy.owns_lock()) kept = &watch.Connection;
+        TWatchedPort& watched = WatchOf(target);
+        busy = std::unique_lock(watched.Busy, std::try_to_lock);
+        if (busy.owns_lock()) {
+            watch = &watched;
+            kept = &watched.Connection;
+        }
     }
     TPeerConnection& connection = kept ? *kept : own;
+    connection.SetGiveUpAfter(0);
     // The unregistration at the end of execution waits a bounded time, also
     // in a quit: a central gone silent holds up neither the end nor a
     // following start, a slow one still gets it.
@@ -177,10 +308,16 @@ TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine)
         connection.SetGiveUpAfter(PeerUnregisterGraceMs);
         connection.SetOutlastQuit(true);
     }
+    const bool afterSilentLook = watch && std::exchange(watch->LastLookSilent, false);
     const TOutgoingCallResult r = connection.Call(target, "init", params);
     const bool errorStatus = connection.LastAnswerStatus() >= 300;
     if (r == TOutgoingCallResult::Fault || errorStatus) return TInitOutcome::Refused;
-    if (Succeeded(r)) return TInitOutcome::Accepted;
+    if (Succeeded(r)) {
+        // Up and answering right after a look it let pass unanswered: it
+        // answers no looks, and is judged by its answers to "init".
+        if (afterSilentLook) watch->LooksUnanswered = true;
+        return TInitOutcome::Accepted;
+    }
     return connection.LastRequestSent() ? TInitOutcome::NotAnswered : TInitOutcome::NotReached;
 }
 

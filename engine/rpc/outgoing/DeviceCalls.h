@@ -26,13 +26,21 @@ enum class TInitOutcome { Accepted, Refused, NotReached, NotAnswered };
 // NoHardware: accepted without a call. An unregistration gives up after
 // PeerUnregisterGraceMs without an answer.
 TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine);
-// A look at a port where "init" was accepted ("system.multicall" with no
-// calls, over a connection kept from the last look): 0 no answer, 1 answered
-// as before, 2 answered after the central closed the kept connection (it
-// restarted). A central that closes kept connections by itself (found closed
-// at three looks in a row) is judged by its answers alone until a look finds
-// the connection kept again.
+// A look at a port where "init" was accepted, each answer within 2 s: 0 no
+// answer, 1 the registration stands, 2 it is lost, 3 the central answers and
+// cannot show it (renewed at a long period). Where the central offers "ping"
+// (its "PONG" event comes back to the callback, NotePong), a "PONG" proves
+// the registration and its absence, once pings were answered so, its loss.
+// Otherwise an empty "system.multicall" over the connection kept from the
+// last look: the kept connection found closed is a restart when the central
+// keeps the new one open for 6 s, else the central closes idle connections
+// (and is not asked to show it again); the first such look says in the
+// system log that the registration is renewed.
 int rpcLookAtCentral(const TInterfaceInfo* iface, int port);
+// The connection kept from the last look at the port was closed by its peer.
+bool rpcKeptConnectionClosed(const TInterfaceInfo* iface, int port);
+// A "PONG" event with this token came (the served "event").
+void NotePong(const std::string& token);
 // "host:port" an "init" on port goes to (empty: no such interface).
 std::string InitTarget(const TInterfaceInfo* iface, int port);
 // The interface id "init" sends.

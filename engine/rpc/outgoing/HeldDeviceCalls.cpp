@@ -51,6 +51,13 @@ void THeldDeviceCalls::SendAll(Clock::time_point now, const TSend& send) {
     }
 }
 
+bool THeldDeviceCalls::HoldsFor(std::string_view address, std::string_view datapoint) const {
+    const auto bare = [](std::string_view a) { return a.starts_with('@') ? a.substr(1) : a; };
+    return std::any_of(held_.begin(), held_.end(), [&](const THeld& h) {
+        return h.Entry.Datapoint == datapoint && bare(h.Entry.Address) == bare(address);
+    });
+}
+
 std::size_t THeldDeviceCalls::TakeGivenUp() {
     return std::exchange(givenUp_, 0);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 inline constexpr std::size_t kMaxHeldCalls = 4096;
@@ -39,6 +40,8 @@ public:
     void SendAll(Clock::time_point now, const TSend& send);
 
     std::size_t Count() const { return held_.size(); }
+    // A call to the device at address ('@' in front or not) for datapoint is held.
+    bool HoldsFor(std::string_view address, std::string_view datapoint) const;
     // Calls given up since the last look (too old, or beyond kMaxHeldCalls).
     std::size_t TakeGivenUp();
 

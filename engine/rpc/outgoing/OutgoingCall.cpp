@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -98,6 +99,11 @@ std::string CallUrl(std::string_view target) {
 
 } // namespace
 
+std::string CalledTarget(std::string_view target) {
+    const std::string url = CallUrl(target);
+    return url.empty() ? std::string(target) : url.substr(9);
+}
+
 TPeerConnection::TPeerConnection() = default;
 TPeerConnection::~TPeerConnection() = default;
 
@@ -115,6 +121,22 @@ bool TPeerConnection::KeptConnectionClosed() const {
     if (!KeptOpen()) return false;
     pollfd watch{client_->getfd(), POLLIN | POLLRDHUP, 0};
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool TPeerConnection::StaysOpenFor(int ms, bool (*stop)()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    constexpr int kSliceMs = 100;
+    while (KeptOpen()) {
+        if (stop && stop()) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        pollfd watch{client_->getfd(), POLLIN | POLLRDHUP, 0};
+        if (::poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kSliceMs))) > 0 &&
+            (watch.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            return false;
+    }
+    return false;
 }
 
 int TPeerConnection::LocalPort() const {

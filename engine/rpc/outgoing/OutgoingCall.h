@@ -78,6 +78,9 @@ public:
     // for): the next call will go over a new connection.
     bool KeptOpen() const;
     bool KeptConnectionClosed() const;
+    // Watches the kept connection for up to ms (or until stop() says so):
+    // true when it is still kept open then.
+    bool StaysOpenFor(int ms, bool (*stop)());
     // The local port of the open connection (0: none): a call that went over
     // a new connection (the library opens one when the kept one closed under
     // it) shows another.
@@ -104,3 +107,5 @@ private:
 
 // "host:port" text.
 std::string PeerTarget(const std::string& host, int port);
+// The target as a call goes to it ("host:port" after DRAVIX_PEER_PORTS), for lines.
+std::string CalledTarget(std::string_view target);

@@ -83,10 +83,14 @@ bool SendValueCall(TQueueEntry entry) {
     return rpcSetValue(entry) != TDeviceCallOutcome::Unanswered;
 }
 
+// What runs after held calls went out (SetAfterHeldCalls).
+std::atomic<void (*)()> afterHeldCalls{nullptr};
+
 void NoteHeld() {
     THeldDeviceCalls& held = HeldCalls();
     heldCount.store(held.Count());
     givenUpCalls.fetch_add(held.TakeGivenUp());
+    if (void (*after)() = afterHeldCalls.load()) after();
 }
 
 // A value call through rpcSetValue, with the held calls of its device first;
@@ -200,6 +204,19 @@ void RetryHeldDeviceCalls() {
     if (now - lastHeldRetryMs.load() < kHeldRetryMs || retryPosted.exchange(true)) return;
     lastHeldRetryMs.store(now);
     DeviceCallThread().PostBeyondCapacity(std::function<void()>(RetryHeldCalls));
+}
+
+void SendHeldCalls() {
+    if (!PeerCallsGivenUp()) HeldCalls().SendAll(std::chrono::steady_clock::now(), SendValueCall);
+    NoteHeld();
+}
+
+bool HoldsHeldCall(const std::string& address, const std::string& datapoint) {
+    return HeldCalls().HoldsFor(address, datapoint);
+}
+
+void SetAfterHeldCalls(void (*after)()) {
+    afterHeldCalls.store(after);
 }
 
 void PostDeviceCallWork(std::function<void()> work) {

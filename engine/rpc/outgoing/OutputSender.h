@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The service RunOutputSender (EngineServices.h).
@@ -28,6 +29,12 @@ void PostDeviceCallWork(std::function<void()> work);
 // when it answers again; the main loop asks for a retry every 2 s while some
 // are held.
 void RetryHeldDeviceCalls();
+// On the device-call thread only: sends the held calls (in their order, up to
+// the first not answered); a call to the device at address for datapoint is
+// held; after runs each time held calls went out or were given up.
+void SendHeldCalls();
+bool HoldsHeldCall(const std::string& address, const std::string& datapoint);
+void SetAfterHeldCalls(void (*after)());
 // At most once a minute, one system-log line counting merged, dropped and
 // given-up device calls.
 void WriteDeviceCallCounts();

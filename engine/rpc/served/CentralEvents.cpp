@@ -6,6 +6,7 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceEvents.h"
+#include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/FhtReportRequest.h"
 
 #include <optional>
@@ -136,5 +137,10 @@ void xmlEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
     const std::string& key = parameters.checkedAt(2).getString();
     const XmlRpcValue none;
     const XmlRpcValue& value = parameters.size() > 3 ? parameters.checkedAt(3) : none;
+    // The answer to the registration keeper's "ping", no device's report.
+    if (key == "PONG" && value.type() == XmlRpcValueType::String) {
+        NotePong(value.getString());
+        return;
+    }
     HandleCentralEvent(DecodeInterfaceId(id, CentralIfCount.load()), address, key, value, fs20_, TickMs());
 }

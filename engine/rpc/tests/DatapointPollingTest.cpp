@@ -114,6 +114,42 @@ TEST_F(DatapointPolling, StartUpReadSkipsPressAndUsesItsOwnColumn) {
     EXPECT_EQ(first.Value.Int(), 21);
 }
 
+// The read after a new registration on one port: that port's polled devices
+// (port 2000 also those on no central port), not one whose held value call
+// waits; that one is read once its call is answered.
+TEST_F(DatapointPolling, ARegistrationReadsItsPortsDevicesButNotThoseWithAHeldCall) {
+    UseRecordingReader(0);
+    {
+        std::unique_lock lock(EngineLock);
+        DevTable[5]->BT = 2000; // WALL
+        Add("LAMP", "LMP0000001:1", "STATE", 6000, 2, 0);
+        DevTable.back()->BT = 0;
+    }
+    const auto thermoHeld = [](const std::string& address, const std::string& datapoint) {
+        return address == "ABC1234567:2" && datapoint == "SET_TEMPERATURE";
+    };
+    const std::vector<TDeviceRef> skipped = readPortDatapoints(-1, 2001, thermoHeld);
+    EXPECT_EQ(Reads(), std::vector<std::string>{"FAIL000001:2 SET_TEMPERATURE"});
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].Index, 0);
+
+    reads_.clear();
+    EXPECT_TRUE(readPortDatapoints(-1, 2000, thermoHeld).empty());
+    EXPECT_EQ(Reads(), (std::vector<std::string>{"WAL0000001:1 SET_POINT_TEMPERATURE",
+                                                 "WAL0000001:1 ACTUAL_TEMPERATURE", "WAL0000001:1 HUMIDITY",
+                                                 "WAL0000001:0 OPERATING_VOLTAGE", "LMP0000001:1 STATE"}));
+    reads_.clear();
+    EXPECT_TRUE(readPortDatapoints(-1, 2010, thermoHeld).empty());
+    EXPECT_TRUE(Reads().empty());
+
+    // Still held: not read; answered: read with its channels.
+    EXPECT_EQ(readDevicesAt(skipped, thermoHeld).size(), 1u);
+    EXPECT_TRUE(Reads().empty());
+    EXPECT_TRUE(readDevicesAt(skipped, {}).empty());
+    EXPECT_EQ(Reads(), (std::vector<std::string>{"ABC1234567:2 SET_TEMPERATURE", "ABC1234567:1 TEMPERATURE",
+                                                 "ABC1234567:1 HUMIDITY"}));
+}
+
 TEST_F(DatapointPolling, WebDeviceWithoutPageIsAskedForItsStateOnTheControlPage) {
     HttpPeer peer("STATE=ON");
     ASSERT_GT(peer.Port(), 0);

@@ -1,8 +1,10 @@
 // The engine keeps its registration at the central: a central that comes up
-// after the engine, or restarts while it runs, gets "init" on every port again
-// and its device reports reach the engine; one that stays up gets it once; a
-// silent one holds the start by one reply limit, not one per port. Every
-// signal that ends a console program ends the engine in order.
+// after the engine, restarts while it runs or drops the registration gets
+// "init" on every port again and its device reports reach the engine; a value
+// set while it was away is what the central, the engine and a client show;
+// one that stays up gets it once, whatever its keep-alive habit; a silent one
+// holds up no other port or interface. Every signal that ends a console
+// program ends the engine in order.
 
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RpcTestSupport.h"
@@ -76,17 +78,31 @@ bool RegisteredOnEveryPort(const SimulatedCentral& central) {
 // shows every call it served.
 class CentralProcess {
 public:
-    CentralProcess(const fs::path& folder, int port, int run) : port_(port) {
-        const fs::path devices = folder / "central-devices.txt";
-        EngineTest::WriteFile(devices, "description " + kLamp + " VALUES STATE ID=STATE;TYPE=BOOL\n"
-                                       "description " + kDoor + " VALUES STATE ID=STATE;TYPE=BOOL\n"
-                                       "value " + kLamp + " STATE 1\n");
+    // lamp: the lamp's state the central starts with; options: SimCentral's
+    // further options (--idle-ms, --no-ping).
+    CentralProcess(const fs::path& folder, int port, int run, int lamp = 1,
+                   const std::vector<std::string>& options = {})
+        : port_(port) {
+        const fs::path devices = folder / ("central-devices-" + std::to_string(run) + ".txt");
+        EngineTest::WriteFile(devices, "description " + kLamp +
+                                           " VALUES STATE ID=STATE;TYPE=BOOL\n"
+                                           "description " +
+                                           kDoor +
+                                           " VALUES STATE ID=STATE;TYPE=BOOL\n"
+                                           "value " +
+                                           kLamp + " STATE " + std::to_string(lamp) + "\n");
         log_ = folder / ("central-" + std::to_string(run) + ".log");
         const std::string p = std::to_string(port);
+        std::vector<std::string> args{EngineTest::ProgramPath("SimCentral"),
+                                      "--xmlrpc",
+                                      p,
+                                      "--devices",
+                                      devices.string(),
+                                      "--log",
+                                      log_.string()};
+        args.insert(args.end(), options.begin(), options.end());
         child_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{EngineTest::ProgramPath("SimCentral"), "--xmlrpc", p, "--devices",
-                                     devices.string(), "--log", log_.string()},
-            (folder / ("central-" + std::to_string(run) + ".out")).string());
+            args, (folder / ("central-" + std::to_string(run) + ".out")).string());
         WaitFor([&] { return LoopbackPortAnswers(port); }, 10000);
     }
     ~CentralProcess() { Kill(); }
@@ -116,6 +132,20 @@ public:
         return client.execute("sim.event", Params({address, "STATE", value}), result) && result == XmlRpcValue(true);
     }
     std::string Log() const { return EngineTest::ReadFile(log_); }
+    // A control call ("sim.forget"), or a read of what the central holds.
+    XmlRpcValue Call(const std::string& method, const XmlRpcValue& params) const {
+        XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port_));
+        client.setConnectTimeout(3000);
+        client.setReplyTimeout(15000);
+        XmlRpcValue result;
+        if (!client.execute(method, params, result) || client.faultReceived()) return XmlRpcValue("<failed>");
+        return result;
+    }
+    // The datapoint's state at the central: 0 or 1, -1 for none.
+    int State(const std::string& address) const {
+        const XmlRpcValue v = Call("getValue", Params({address, "STATE"}));
+        return v.type() == XmlRpc::XmlRpcValueType::Boolean ? (v.getBool() ? 1 : 0) : -1;
+    }
 
     std::string ownPort; // the engine's port, as its callback address names it
 
@@ -136,8 +166,8 @@ protected:
         engine.extraEnvironment.push_back("DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",3456=" + c);
         ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
     }
-    CentralProcess& CentralUp() {
-        central = std::make_unique<CentralProcess>(folder.path(), centralPort, ++runs);
+    CentralProcess& CentralUp(int lamp = 1, const std::vector<std::string>& options = {}) {
+        central = std::make_unique<CentralProcess>(folder.path(), centralPort, ++runs, lamp, options);
         central->ownPort = std::to_string(port);
         return *central;
     }
@@ -258,6 +288,17 @@ public:
         std::lock_guard lock(mutex_);
         return std::find(pushes_.begin(), pushes_.end(), params) != pushes_.end();
     }
+    // The text of the last value pushed for the object ("D1"); empty for none.
+    std::string Last(int object) const {
+        std::lock_guard lock(mutex_);
+        for (auto it = pushes_.rbegin(); it != pushes_.rend(); ++it) {
+            const XmlRpcValue& p = *it;
+            if (p.size() == 2 && p.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int &&
+                p.checkedAt(0).getInt() == object && p.checkedAt(1).type() == XmlRpc::XmlRpcValueType::String)
+                return p.checkedAt(1).getString();
+        }
+        return {};
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -307,6 +348,244 @@ TEST(DravixQuitSignals, EverySignalThatEndsTheProgramEndsItInOrder) {
         EXPECT_EQ(Inits(central, ""), 3) << engine.output();
         EXPECT_TRUE(pushes.Got(Params({-2, "IE"}))) << "the client was not told";
     }
+}
+
+// A visualisation client signs on at the engine and gets its pushes.
+bool SignOnClient(EngineTest::EngineProcess& engine, int clientPort) {
+    XmlRpcValue signOn;
+    signOn[0] = 1001;
+    signOn[1] = "127.0.0.1;" + std::to_string(clientPort) + ";V";
+    return WaitFor([&] {
+        const XmlRpcValue answer = engine.call("comdravix", signOn);
+        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1 ||
+            answer.checkedAt(0).type() != XmlRpc::XmlRpcValueType::String)
+            return false;
+        const std::string slot = answer.checkedAt(0).getString();
+        return !slot.empty() && slot[0] >= '0' && slot[0] <= '9'; // not "-1", "*A"
+    });
+}
+
+// The lamp is switched while the central is away (down at once, for half a
+// second, for 2 s); the central comes back with the state the lamp had. The
+// held "setValue" goes out before the new registration's read: the central,
+// the engine and the client all end with the state set, not the old one.
+TEST_F(DravixCentralKept, AValueSetWhileTheCentralIsAwayIsTheValueShown) {
+    CentralUp(1);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort() && Value("LAMPE") == 1; }))
+        << central->Log() << engine.output();
+    SimulatedCentral client;
+    PushRecorder pushes(client.server());
+    ASSERT_TRUE(client.start(0, -1));
+    ASSERT_TRUE(SignOnClient(engine, client.port())) << engine.output();
+
+    int shown = 1;
+    for (const int downMs : {0, 500, 2000}) {
+        SCOPED_TRACE("down for " + std::to_string(downMs) + " ms");
+        const int set = 1 - shown;
+        central->Kill();
+        ASSERT_EQ(engine.call("setvarbyname", Params({"LAMPE.LAMPE=" + std::to_string(set)})), Params({1}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(downMs));
+        CentralUp(shown); // the lamp comes back as it was
+        const std::string setCall = " setValue [" + kLamp + ",STATE," + (set ? "true" : "false") + "]";
+        const std::string read = " getValue [" + kLamp + ",STATE]";
+        ASSERT_TRUE(WaitFor([&] {
+            return central->RegisteredOnEveryPort() && central->Count(setCall) >= 1 &&
+                   central->Count(read) >= 1;
+        })) << central->Log()
+            << engine.output();
+        const std::string log = central->Log();
+        EXPECT_LT(log.find(setCall), log.find(read)) << "read before the held set\n" << log;
+        // Whatever the read brought has reached the engine and the client.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(central->State(kLamp), set);
+        EXPECT_EQ(Value("LAMPE"), set) << engine.output();
+        EXPECT_TRUE(WaitFor([&] { return pushes.Last(0) == "D" + std::to_string(set); }, 10000))
+            << "the client shows " << pushes.Last(0);
+        shown = set;
+    }
+}
+
+// The system log and what the engine wrote to standard error.
+std::string EngineLines(const fs::path& folder, const EngineTest::EngineProcess& engine) {
+    return engine.output() + EngineTest::ReadFile(folder / "syslog.txt");
+}
+
+int Occurrences(const std::string& all, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+// A central that closes a kept connection after 3 s idle (an HTTP server's
+// keep-alive timeout), with its "ping" and without, for two minutes: one
+// "init" per port, the start's read only, and its door reports arrive.
+TEST(DravixCentralHabits, ACentralThatClosesIdleConnectionsIsRegisteredOnce) {
+    struct TRun {
+        const char* name;
+        std::vector<std::string> options;
+        EngineTest::TempFolder folder;
+        int port = EngineTest::FreePort();
+        int centralPort = EngineTest::FreePort();
+        EngineTest::EngineProcess engine;
+        std::unique_ptr<CentralProcess> central;
+    };
+    TRun runs[2];
+    runs[0].name = "with ping";
+    runs[0].options = {"--idle-ms", "3000"};
+    runs[1].name = "without ping";
+    runs[1].options = {"--idle-ms", "3000", "--no-ping"};
+    for (TRun& r : runs) {
+        SCOPED_TRACE(r.name);
+        r.central = std::make_unique<CentralProcess>(r.folder.path(), r.centralPort, 1, 1, r.options);
+        r.central->ownPort = std::to_string(r.port);
+        const fs::path file = r.folder.path() / "home.QVP";
+        std::string error;
+        ASSERT_TRUE(enginefile::saveEngineFile(file.string(), CentralHome(r.port), {}, &error)) << error;
+        const std::string c = std::to_string(r.centralPort);
+        r.engine.noHardware = false;
+        r.engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c +
+                                     ",3456=" + c};
+        ASSERT_TRUE(r.engine.start(r.folder.path(), file, r.port)) << r.engine.output();
+    }
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+    for (TRun& r : runs) {
+        SCOPED_TRACE(r.name);
+        for (const char* id : {"70", "71", "80"})
+            EXPECT_EQ(r.central->Inits(id), 1) << id << "\n" << r.central->Log();
+        EXPECT_EQ(r.central->Count(" getValue ["), 1) << r.central->Log();
+        ASSERT_TRUE(r.central->Event(kDoor, true)) << r.central->Log();
+        EXPECT_TRUE(WaitFor([&] {
+            const XmlRpcValue answer = r.engine.call("getvarbyname", Params({1, "TUER"}));
+            return answer == Params({"TUER=1"});
+        })) << r.engine.output();
+        EXPECT_EQ(r.engine.stop(), EngineTest::EngineProcess::kQuitStatus) << r.engine.output();
+    }
+}
+
+// A central that loses the registration while it stays up and answers: one
+// that drops it (events it could not deliver), with and without its "ping",
+// and one that closes each connection after its answer and restarts between
+// two looks. Each is registered again (with "ping" at the next look, else
+// within the renewal period, here 20 s), its door reports arrive from then
+// on, and a central without "ping" is named once per port in the system log.
+TEST_F(DravixCentralKept, ACentralThatDropsTheRegistrationIsRegisteredAgain) {
+    engine.extraEnvironment.push_back("DRAVIX_CENTRAL_RENEW_S=20");
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {{"with ping", {}}, {"without ping", {"--no-ping"}}};
+    bool started = false;
+    int door = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CentralUp(1, c.options);
+        if (!started) Start();
+        started = true;
+        ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }))
+            << central->Log() << engine.output();
+        ASSERT_EQ(central->Call("sim.forget", Params({})), XmlRpcValue(true));
+        EXPECT_FALSE(central->Event(kDoor, door == 0)) << "the central still delivers";
+        ASSERT_TRUE(WaitFor([&] { return central->Inits("71") >= 2; }, 60000))
+            << central->Log() << engine.output();
+        door = 1 - door;
+        DoorReportArrives(door);
+        central->Kill();
+    }
+    const std::string lines = EngineLines(folder.path(), engine);
+    EXPECT_EQ(Occurrences(lines, "Registration renewed at long intervals"), 3) << lines;
+}
+
+// One central_peer.py process on a given port: HTTP/1.0, a connection per
+// call, no "ping".
+class ClosingCentral {
+public:
+    ClosingCentral(const fs::path& folder, int port, int run) : port_(port) {
+        const fs::path portFile = folder / ("closing-" + std::to_string(run) + ".port");
+        process_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/python3",
+                                     std::string(HA_SOURCE_DIR) + "/testsupport/peers/central_peer.py",
+                                     "--port-file", portFile.string(), "--port", std::to_string(port)},
+            (folder / ("closing-" + std::to_string(run) + ".out")).string());
+        WaitFor([&] { return !EngineTest::ReadFile(portFile).empty(); }, 20000);
+    }
+    XmlRpcValue Control(const std::string& method, const XmlRpcValue& params) const {
+        XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port_) + "/RPC2");
+        XmlRpcValue result;
+        if (!client.execute(method, params, result) || client.faultReceived()) return XmlRpcValue("<failed>");
+        return result;
+    }
+    int Inits(const std::string& id) const {
+        XmlRpcValue calls = Control("test.calls", Params({"init"}));
+        int n = 0;
+        for (int i = 0; calls.type() == XmlRpc::XmlRpcValueType::Array && i < calls.size(); ++i)
+            n += calls[i][1].size() == 2 && calls[i][1][1] == XmlRpcValue(id) ? 1 : 0;
+        return n;
+    }
+
+private:
+    int port_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+TEST_F(DravixCentralKept, AClosingCentralThatRestartsBetweenLooksIsRegisteredAgain) {
+    engine.extraEnvironment.push_back("DRAVIX_CENTRAL_RENEW_S=20");
+    auto closing = std::make_unique<ClosingCentral>(folder.path(), centralPort, 1);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return closing->Inits("71") >= 1; })) << engine.output();
+    // Between two looks (each a second at most on loopback), 5 s apart.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    closing.reset();
+    closing = std::make_unique<ClosingCentral>(folder.path(), centralPort, 2);
+    ASSERT_TRUE(WaitFor([&] { return closing->Inits("71") >= 1; }, 60000)) << engine.output();
+    const XmlRpcValue event = Params({"71", kDoor, "STATE", true});
+    EXPECT_TRUE(WaitFor([&] {
+        closing->Control("test.send", Params({"xml", "event", event}));
+        return Value("TUER") == 1;
+    })) << engine.output();
+    const std::string lines = EngineLines(folder.path(), engine);
+    EXPECT_EQ(Occurrences(lines, "Registration renewed at long intervals"), 3) << lines;
+}
+
+// Two centrals as interfaces: one accepts and never answers (its calls wait
+// 30 s), the other restarts. The restart is noticed and the second central
+// registered again long before the silent one's calls give up, and its door
+// reports arrive.
+TEST_F(DravixCentralKept, ASilentInterfaceHoldsUpNoOtherInterface) {
+    SilentListener silent(centralPort, 0x7F000002); // 127.0.0.2
+    ASSERT_EQ(silent.port(), centralPort);
+    CentralUp();
+    enginefile::Project project = CentralHome(port);
+    project.config.interfaces.push_back({"STILL", 10, "127.0.0.2", 0, 6000, ""});
+    project.config.interfaces.push_back({"LIVE", 10, "127.0.0.1", 0, 6000, ""});
+    for (enginefile::Object& object : project.objects)
+        for (enginefile::Device& d : object.devices)
+            d.interfaceIndex = 1;
+    file = folder.path() / "home.QVP";
+    std::string error;
+    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), project, {}, &error)) << error;
+    const std::string c = std::to_string(centralPort);
+    engine.noHardware = false;
+    engine.extraEnvironment.push_back("DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c +
+                                      ",3456=" + c);
+    engine.extraEnvironment.push_back("DRAVIX_PEER_REPLY_MS=30000");
+    ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+    const auto registered = [&] {
+        return central->Inits("LIVE_70") >= 1 && central->Inits("LIVE_71") >= 1 &&
+               central->Inits("LIVE_80") >= 1;
+    };
+    ASSERT_TRUE(WaitFor(registered, 20000)) << central->Log() << engine.output();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    central->Kill();
+    const auto restarted = std::chrono::steady_clock::now();
+    CentralUp();
+    ASSERT_TRUE(WaitFor(registered, 20000)) << central->Log() << engine.output();
+    RecordProperty("restart_registered_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - restarted)
+                                        .count()));
+    DoorReportArrives(1);
 }
 
 } // namespace

@@ -44,6 +44,8 @@ TEST(DravixNotEngineFile, EndsWithOneLineNamingTheFileAndOpensNoPort) {
     } cases[] = {
         {"Haus.SPG", {}, true, "(eine Projektdatei? mit Quintordesk compilieren)"},
         {"notes.txt", "Einkaufsliste\nMilch\n", false, "(eine Textdatei)"},
+        {"plain.SPG", ".\r\nKAMBRELL\r\n#CS#\r\n@Config\r\n", false,
+         "(eine Projektdatei? mit Quintordesk compilieren)"},
         {"empty.QVP", "", false, "(eine leere Datei)"},
         {"newlines.QVP", "\n\r\n\n", false, "(eine leere Datei)"},
         {"cut.QVP", text.substr(0, cut), false, "(abgeschnitten? mit Quintordesk neu compilieren)"},

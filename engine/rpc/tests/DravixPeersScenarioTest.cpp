@@ -537,8 +537,10 @@ TEST_F(DravixPeers, PeersFloodingInterimAnswersEndOnlyTheirOwnCalls) {
     EXPECT_EQ(Command(200), Params({1}));
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
     const std::string output = engine.output();
-    EXPECT_NE(output.find("Registration failed: \"init\" not answered by the central on port 2000 (127.0.0.1:2000)"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("Registration failed: \"init\" not answered by the central on port 2000 (127.0.0.1:" +
+                    std::to_string(central.port()) + ")"),
+        std::string::npos)
         << output;
     EXPECT_NE(output.find("Device call not answered: setValue KEQ0000001:1 STATE -> 127.0.0.1:2001"),
               std::string::npos)

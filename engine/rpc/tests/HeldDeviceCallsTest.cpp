@@ -46,6 +46,10 @@ TEST(HeldDeviceCalls, NewestPerDatapointGoesOutWhenTheCentralAnswersAgain) {
     held.Hold(Call("A", "STATE", 2), t0); // replaces A.STATE=1
     held.Hold(Call("A", "LEVEL", 7), t0);
     EXPECT_EQ(held.Count(), 3U);
+    // A read of a datapoint with a held call waits for it, with or without '@'.
+    EXPECT_TRUE(held.HoldsFor("A", "LEVEL"));
+    EXPECT_TRUE(held.HoldsFor("@B", "LEVEL"));
+    EXPECT_FALSE(held.HoldsFor("B", "STATE"));
 
     Central central;
     central.up = false;
@@ -58,6 +62,7 @@ TEST(HeldDeviceCalls, NewestPerDatapointGoesOutWhenTheCentralAnswersAgain) {
     EXPECT_EQ(central.got, (std::vector<std::string>{"A.LEVEL=7"}));
     held.SendAll(t0, central.Send());
     EXPECT_EQ(central.got, (std::vector<std::string>{"A.LEVEL=7", "B.LEVEL=5"}));
+    EXPECT_FALSE(held.HoldsFor("A", "LEVEL"));
     EXPECT_EQ(held.Count(), 0U);
     EXPECT_EQ(held.TakeGivenUp(), 0U);
 }

@@ -1,14 +1,16 @@
 // SimCentral: a central unit on 127.0.0.1 for trying the configuration program.
 //
 //   SimCentral --xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]...
-//              [--script PORT] [--log FILE]
+//              [--script PORT] [--log FILE] [--idle-ms MS] [--no-ping]
 //
 // Each --xmlrpc port is one central interface with its own devices (the --devices
 // file after it). --script serves POST /Test.exe with the name list. Each port
 // keeps one registration ("init") per interface id and per callback address, as a
 // central does, and sends its events to each of them; it answers listDevices,
 // getParamsetDescription, getParamset, putParamset, getValue, setValue,
-// reportValueUsage and readserialnumber. Fixture lines (the whole example is
+// reportValueUsage, readserialnumber and ping (its "PONG" goes to each callback
+// as an event; --no-ping: an unknown method). --idle-ms closes a kept
+// connection idle for that long (an HTTP server's keep-alive timeout). Fixture lines (the whole example is
 // testsupport/sims/fixtures/central-example.txt; a device is listed with its
 // channels, each channel naming its parent, as a central lists them):
 //   device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000001:0|KEQ0000001:1
@@ -21,6 +23,8 @@
 //   names ;@KEQ0000001=Licht Flur;
 // Control: sim.event [address, datapoint, value] sends "event" to every callback
 // registered at that port; its answer is true when each of them took it.
+// sim.forget [] drops the port's registrations (a central that could not
+// deliver its events).
 
 #include "testsupport/SimulatedCentral.h"
 #include "testsupport/sims/Fixture.h"
@@ -43,6 +47,21 @@ public:
         params.requireArraySize(3);
         result = XmlRpc::XmlRpcValue(central_.sendEvent(
             params.checkedAt(0).getString(), params.checkedAt(1).getString(), params.checkedAt(2)));
+    }
+
+private:
+    SimulatedCentral& central_;
+    sim::RequestLog& log_;
+};
+
+class ForgetMethod : public XmlRpc::XmlRpcServerMethod {
+public:
+    ForgetMethod(SimulatedCentral& central, sim::RequestLog& log)
+        : XmlRpcServerMethod("sim.forget", &central.server()), central_(central), log_(log) {}
+    void execute(XmlRpc::XmlRpcValue&, XmlRpc::XmlRpcValue& result) override {
+        log_.line(std::to_string(central_.port()) + " sim.forget");
+        central_.forgetRegistrations();
+        result = XmlRpc::XmlRpcValue(true);
     }
 
 private:
@@ -96,12 +115,15 @@ bool LoadFixture(SimulatedCentral& central, SimulatedCentral& scriptCentral, con
 
 int main(int argc, char** argv) {
     sim::BlockStopSignals();
-    sim::CommandLine line("SimCentral", "--xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]... [OPTION]...",
-                          "A central unit on 127.0.0.1 for trying the configuration program.",
-                          {{"xmlrpc", "PORT", "one central interface on this port"},
-                           {"devices", "FILE", "the device fixture of the --xmlrpc port before it"},
-                           {"script", "PORT", "the script interface (POST /Test.exe) on this port"},
-                           {"log", "FILE", "the request log"}});
+    sim::CommandLine line(
+        "SimCentral", "--xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]... [OPTION]...",
+        "A central unit on 127.0.0.1 for trying the configuration program.",
+        {{"xmlrpc", "PORT", "one central interface on this port"},
+         {"devices", "FILE", "the device fixture of the --xmlrpc port before it"},
+         {"script", "PORT", "the script interface (POST /Test.exe) on this port"},
+         {"log", "FILE", "the request log"},
+         {"idle-ms", "MS", "close a kept connection idle for this long", TCommandOption::WholeNumber},
+         {"no-ping", "", "answer \"ping\" as an unknown method"}});
     if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     std::vector<Port> ports;
     for (const auto& [name, value] : line.options()) {
@@ -129,6 +151,9 @@ int main(int argc, char** argv) {
     }
     std::vector<std::unique_ptr<SimulatedCentral>> centrals;
     std::vector<std::unique_ptr<EventMethod>> events;
+    std::vector<std::unique_ptr<ForgetMethod>> forgets;
+    const long long idleMs = line.number("idle-ms", 0);
+    if (idleMs < 0 || idleMs > 3600000) return line.usageFault();
     std::string names;
     for (const Port& p : ports) {
         centrals.push_back(std::make_unique<SimulatedCentral>());
@@ -138,6 +163,9 @@ int main(int argc, char** argv) {
             log.line(std::to_string(number) + ' ' + method + ' ' + sim::LogText(params));
         };
         events.push_back(std::make_unique<EventMethod>(central, log));
+        forgets.push_back(std::make_unique<ForgetMethod>(central, log));
+        if (idleMs > 0) central.server().setIdleTimeout(static_cast<int>(idleMs));
+        central.offerPing(!line.has("no-ping"));
         if (!p.devices.empty() && !LoadFixture(central, *centrals.front(), p.devices, names)) {
             std::fprintf(stderr, "SimCentral: cannot read %s\n", p.devices.c_str());
             return 2;
@@ -156,6 +184,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     sim::RunUntilSignal();
     events.clear();
+    forgets.clear();
     for (auto& central : centrals)
         central->stop();
     return 0;
