@@ -301,15 +301,19 @@ private:
         return Between() && Close("array");
     }
     bool Struct(XmlRpcValue& value) {
-        value.asStruct();
+        XmlRpcValue::ValueStruct& members = value.asStruct();
         for (;;) {
             if (!Between()) return false;
             if (Peek("</")) break;
             std::string name;
             if (!Open("member") || !Between() || !Open("name") || !Text("name", name) || !Between())
                 return false;
-            path_.push_back({"member ", 0, &name});
-            if (!Value(value[name]) || !Between() || !Close("member")) return false;
+            // Callers send members in the order of their names, as a struct
+            // keeps them: then each goes in at the end without a search. A
+            // name sent twice keeps its last value.
+            const auto member = members.try_emplace(members.end(), std::move(name));
+            path_.push_back({"member ", 0, &member->first});
+            if (!Value(member->second) || !Between() || !Close("member")) return false;
             path_.pop_back();
         }
         return Close("struct");
