@@ -95,9 +95,10 @@ private:
                       (step.Name ? *step.Name : std::to_string(step.Number));
         return false;
     }
-    bool Peek(std::string_view what) const { return SameAt(at_, what); }
+    // Inlined where the tag is known, so that the compare is too.
+    [[gnu::always_inline]] bool Peek(std::string_view what) const { return SameAt(at_, what); }
     // The text at "at" starts with what.
-    bool SameAt(std::size_t at, std::string_view what) const {
+    [[gnu::always_inline]] bool SameAt(std::size_t at, std::string_view what) const {
         return at <= text_.size() && text_.size() - at >= what.size() &&
                std::char_traits<char>::compare(text_.data() + at, what.data(), what.size()) == 0;
     }
@@ -117,13 +118,13 @@ private:
         at_ = end + 3;
         return true;
     }
-    bool Open(std::string_view name) {
+    [[gnu::always_inline]] bool Open(std::string_view name) {
         if (!Peek("<") || !SameAt(at_ + 1, name) || !SameAt(at_ + 1 + name.size(), ">"))
             return Fail("<" + std::string(name) + "> expected");
         at_ += name.size() + 2;
         return true;
     }
-    bool Close(std::string_view name) {
+    [[gnu::always_inline]] bool Close(std::string_view name) {
         if (!Peek("</") || !SameAt(at_ + 2, name))
             return Fail("</" + std::string(name) + "> expected");
         at_ += name.size() + 2;
