@@ -141,6 +141,7 @@ private:
         while (at_ < text_.size()) {
             const char c = text_[at_];
             if (c == '<') {
+                if (!SameAt(at_ + 1, "!")) return true; // the next tag
                 if (Peek("<!--")) {
                     if (!Comment()) return false;
                 } else if (Peek("<![CDATA[")) {
@@ -224,8 +225,9 @@ private:
         at_ = end + 1;
         if (type == "array") return empty ? (value.ensureArraySize(0), true) : Array(value);
         if (type == "struct") return empty ? (value.asStruct(), true) : Struct(value);
+        // The types of a row first.
         static constexpr std::string_view scalars[] = {
-            "i4", "int", "i8", "boolean", "double", "string", "dateTime.iso8601", "base64"};
+            "string", "i4", "boolean", "int", "i8", "double", "dateTime.iso8601", "base64"};
         for (const std::string_view scalar : scalars) {
             if (type != scalar) continue;
             std::string text;
