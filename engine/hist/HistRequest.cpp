@@ -125,8 +125,7 @@ private:
         return true;
     }
     [[gnu::always_inline]] bool Close(std::string_view name) {
-        if (!Peek("</") || !SameAt(at_ + 2, name))
-            return Fail("</" + std::string(name) + "> expected");
+        if (!Peek("</") || !SameAt(at_ + 2, name)) return Fail("</" + std::string(name) + "> expected");
         at_ += name.size() + 2;
         while (at_ < text_.size() && IsSpace(text_[at_]))
             ++at_;
@@ -226,8 +225,8 @@ private:
         if (type == "array") return empty ? (value.ensureArraySize(0), true) : Array(value);
         if (type == "struct") return empty ? (value.asStruct(), true) : Struct(value);
         // The types of a row first.
-        static constexpr std::string_view scalars[] = {
-            "string", "i4", "boolean", "int", "i8", "double", "dateTime.iso8601", "base64"};
+        static constexpr std::string_view scalars[] = {"string", "i4",     "boolean",          "int",
+                                                       "i8",     "double", "dateTime.iso8601", "base64"};
         for (const std::string_view scalar : scalars) {
             if (type != scalar) continue;
             std::string text;
