@@ -3,12 +3,21 @@
 #include "common/xmlrpc/XmlRpcHttp.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace XmlRpc {
 namespace {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The eight bytes at p are ASCII (a body is mostly markup: read by words).
+bool asciiWord(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
 }
 
 } // namespace
@@ -62,8 +71,12 @@ XmlRpcCharset messageCharset(std::string_view xml, std::string_view contentTypeC
 }
 
 bool isAscii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (end - p >= 8 && asciiWord(p))
+        p += 8;
+    for (; p < end; ++p)
+        if (*p >= 0x80) return false;
     return true;
 }
 
@@ -71,6 +84,10 @@ bool isUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
+        if (end - p >= 8 && asciiWord(p)) {
+            p += 8;
+            continue;
+        }
         const unsigned c = *p;
         if (c < 0x80) {
             ++p;

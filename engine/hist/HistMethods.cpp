@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <string_view>
 
 using XmlRpc::XmlRpcValue;
 using XmlRpc::XmlRpcValueType;
@@ -240,8 +241,8 @@ bool HistRowFromStruct(XmlRpcValue& fields, THistRow& row, std::string& error) {
         return false;
     }
     // Each member once, in the struct's order; members of later versions are left.
-    static const char* const names[] = {"seq",   "time", "utc",    "name",     "kind",
-                                        "value", "text", "source", "variable", "numeric"};
+    static constexpr std::string_view names[] = {"seq",   "time", "utc",    "name",     "kind",
+                                                 "value", "text", "source", "variable", "numeric"};
     constexpr int kRequired = 8;
     std::string* texts[] = {nullptr,    nullptr,   nullptr,     &row.Name,    &row.Kind,
                             &row.Value, &row.Text, &row.Source, &row.Variable};
@@ -277,7 +278,7 @@ bool HistRowFromStruct(XmlRpcValue& fields, THistRow& row, std::string& error) {
     }
     for (int at = 0; at < kRequired; ++at)
         if (!(seen & (1u << at))) {
-            error = std::string("member ") + names[at] + " is missing";
+            error = "member " + std::string(names[at]) + " is missing";
             return false;
         }
     const std::optional<std::int64_t> parsedSeq = ParseInteger(seqText);

@@ -15,6 +15,11 @@ namespace {
 
 constexpr char kWideMark = '\xFF';
 
+// A character of character data that needs no second look.
+bool PlainCharacter(char c) {
+    return c != '<' && c != '&' && c != '>' && static_cast<unsigned char>(c) < 0x80;
+}
+
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -54,7 +59,7 @@ public:
             for (int n = 1;; ++n) {
                 if (!Between()) return false;
                 if (Peek("</params>")) break;
-                path_.push_back("param " + std::to_string(n));
+                path_.push_back({"param ", n, nullptr});
                 if (!Open("param") || !Between() || !Value(params[n - 1]) || !Between() || !Close("param"))
                     return false;
                 path_.pop_back();
@@ -68,19 +73,35 @@ public:
     }
 
     std::string Error() const {
-        std::string where;
-        for (const std::string& step : path_)
-            where += (where.empty() ? "" : ", ") + step;
         return "not a well-formed XML-RPC call (at byte " + std::to_string(at_) +
-               (where.empty() ? "" : ", " + where) + "): " + error_;
+               (where_.empty() ? "" : ", " + where_) + "): " + error_;
     }
 
 private:
+    // Where the reader is: a param or item by its number, a member by its
+    // name (the reader's own, alive while the member is read); put into
+    // words only on a failure.
+    struct TStep {
+        const char* Kind;
+        int Number;
+        const std::string* Name;
+    };
+
     bool Fail(std::string reason) {
-        if (error_.empty()) error_ = std::move(reason);
+        if (!error_.empty()) return false;
+        error_ = std::move(reason);
+        for (const TStep& step : path_)
+            where_ += (where_.empty() ? "" : ", ") + std::string(step.Kind) +
+                      (step.Name ? *step.Name : std::to_string(step.Number));
         return false;
     }
-    bool Peek(std::string_view what) const { return text_.substr(at_, what.size()) == what; }
+    // Inlined where the tag is known, so that the compare is too.
+    [[gnu::always_inline]] bool Peek(std::string_view what) const { return SameAt(at_, what); }
+    // The text at "at" starts with what.
+    [[gnu::always_inline]] bool SameAt(std::size_t at, std::string_view what) const {
+        return at <= text_.size() && text_.size() - at >= what.size() &&
+               std::char_traits<char>::compare(text_.data() + at, what.data(), what.size()) == 0;
+    }
 
     // Whitespace and comments.
     bool Between() {
@@ -97,16 +118,14 @@ private:
         at_ = end + 3;
         return true;
     }
-    bool Open(std::string_view name) {
-        if (!Peek("<") || text_.substr(at_ + 1, name.size()) != name ||
-            text_.substr(at_ + 1 + name.size(), 1) != ">")
+    [[gnu::always_inline]] bool Open(std::string_view name) {
+        if (!Peek("<") || !SameAt(at_ + 1, name) || !SameAt(at_ + 1 + name.size(), ">"))
             return Fail("<" + std::string(name) + "> expected");
         at_ += name.size() + 2;
         return true;
     }
-    bool Close(std::string_view name) {
-        if (!Peek("</") || text_.substr(at_ + 2, name.size()) != name)
-            return Fail("</" + std::string(name) + "> expected");
+    [[gnu::always_inline]] bool Close(std::string_view name) {
+        if (!Peek("</") || !SameAt(at_ + 2, name)) return Fail("</" + std::string(name) + "> expected");
         at_ += name.size() + 2;
         while (at_ < text_.size() && IsSpace(text_[at_]))
             ++at_;
@@ -121,6 +140,7 @@ private:
         while (at_ < text_.size()) {
             const char c = text_[at_];
             if (c == '<') {
+                if (!SameAt(at_ + 1, "!")) return true; // the next tag
                 if (Peek("<!--")) {
                     if (!Comment()) return false;
                 } else if (Peek("<![CDATA[")) {
@@ -146,8 +166,12 @@ private:
                 out.append(run);
                 at_ = end;
             } else {
-                out += c;
-                ++at_;
+                // A run of plain characters at once.
+                std::size_t end = at_ + 1;
+                while (end < text_.size() && PlainCharacter(text_[end]))
+                    ++end;
+                out.append(text_.data() + at_, end - at_);
+                at_ = end;
             }
         }
         return Fail("the text ends inside an element");
@@ -200,8 +224,9 @@ private:
         at_ = end + 1;
         if (type == "array") return empty ? (value.ensureArraySize(0), true) : Array(value);
         if (type == "struct") return empty ? (value.asStruct(), true) : Struct(value);
-        static constexpr std::string_view scalars[] = {
-            "i4", "int", "i8", "boolean", "double", "string", "dateTime.iso8601", "base64"};
+        // The types of a row first.
+        static constexpr std::string_view scalars[] = {"string", "i4",     "boolean",          "int",
+                                                       "i8",     "double", "dateTime.iso8601", "base64"};
         for (const std::string_view scalar : scalars) {
             if (type != scalar) continue;
             std::string text;
@@ -269,7 +294,7 @@ private:
             for (int n = 0;; ++n) {
                 if (!Between()) return false;
                 if (Peek("</")) break;
-                path_.push_back("item " + std::to_string(n + 1));
+                path_.push_back({"item ", n + 1, nullptr});
                 if (!Value(value[n])) return false;
                 path_.pop_back();
             }
@@ -278,15 +303,19 @@ private:
         return Between() && Close("array");
     }
     bool Struct(XmlRpcValue& value) {
-        value.asStruct();
+        XmlRpcValue::ValueStruct& members = value.asStruct();
         for (;;) {
             if (!Between()) return false;
             if (Peek("</")) break;
             std::string name;
             if (!Open("member") || !Between() || !Open("name") || !Text("name", name) || !Between())
                 return false;
-            path_.push_back("member " + name);
-            if (!Value(value[name]) || !Between() || !Close("member")) return false;
+            // Callers send members in the order of their names, as a struct
+            // keeps them: then each goes in at the end without a search. A
+            // name sent twice keeps its last value.
+            const auto member = members.try_emplace(members.end(), std::move(name));
+            path_.push_back({"member ", 0, &member->first});
+            if (!Value(member->second) || !Between() || !Close("member")) return false;
             path_.pop_back();
         }
         return Close("struct");
@@ -296,8 +325,9 @@ private:
     bool checkUtf8_;
     std::size_t at_ = 0;
     XmlRpc::XmlRpcNesting nesting_;
-    std::vector<std::string> path_;
+    std::vector<TStep> path_;
     std::string error_;
+    std::string where_;
 };
 
 } // namespace

@@ -205,6 +205,45 @@ TEST(HistRequestReader, WideIntegersAndNestingStayBounded) {
                                  XmlRpc::XmlRpcCharset::Windows1252, method, params, error));
 }
 
+// A refusal names where it is; members in any order, one sent twice keeping
+// its last value.
+TEST(HistRequestReader, AFailureNamesWhereItIsAndMembersComeInAnyOrder) {
+    const std::string row = "<value><struct><member><name>b</name><value>2</value></member>"
+                            "<member><name>a</name><value>1</value></member>"
+                            "<member><name>b</name><value><int>3</int></value></member></struct></value>";
+    const struct {
+        std::string params;
+        const char* where; // nullptr: read
+    } cases[] = {
+        {"<params><param>" + row + "</param><param><value><array><data>" + row + row +
+             "</data></array></value></param></params>",
+         nullptr},
+        {"<params><param><value><int>x</int></value></param></params>", "param 1): not an integer: x"},
+        {"<params><param>" + row + "</param><param><value><array><data>" + row +
+             "<value><struct><member><name>a</name><value>1</value></member><member><name>z&amp;</name>"
+             "<value><boolean>2</boolean></value></member></struct></value></data></array></value></param>"
+             "</params>",
+         "param 2, item 2, member z&): a boolean is 0 or 1, not 2"},
+    };
+    for (const auto& c : cases) {
+        std::string method, error;
+        XmlRpc::XmlRpcValue params;
+        const bool read =
+            ReadHistRequest(methodCall("m", c.params), XmlRpc::XmlRpcCharset::Utf8, method, params, error);
+        ASSERT_EQ(read, c.where == nullptr) << c.params << error;
+        if (!read) {
+            EXPECT_NE(error.find(c.where), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(params.size(), 2);
+        for (XmlRpc::XmlRpcValue* fields : {&params[0], &params[1][0], &params[1][1]}) {
+            ASSERT_EQ(fields->size(), 2);
+            EXPECT_EQ((*fields)["a"].getString(), "1");
+            EXPECT_EQ((*fields)["b"].getInt(), 3);
+        }
+    }
+}
+
 TEST(HistRequestReader, ReferencesAreCharactersOfXmlInUtf8) {
     const struct {
         const char* text;
