@@ -7,9 +7,9 @@
 // its next call when the answer has arrived): first driven by one thread with poll,
 // then with one thread per connection, as separate clients are. Prints calls per
 // second, median and 99th percentile latency per server and connection count, and the
-// engine's ratios to the Abyss server measured in the same run. With several rounds
-// every round measures each server in turn again, and the ratios are the medians of
-// the rounds' ratios.
+// engine's ratios to the Abyss server measured in the same run, for either client.
+// With several rounds every round measures each server in turn again, and the ratios
+// are the medians of the rounds' ratios.
 //
 //   xmlrpc_loadbench [--connections 1,16,64] [--servers TEXT]... [--mode poll|threads|both]
 //                    [--rounds N] [SECONDS]
@@ -40,6 +40,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -237,8 +238,8 @@ int main(int argc, char** argv) {
     };
     for (const Server& server : servers) // every server up and answering before the runs
         if (server.running) drive(server.port, server.bin, 1, 0.2, server.request);
-    // Per connection count and server, each round's result with a thread per connection.
-    std::map<std::pair<int, std::string>, std::vector<Result>> results;
+    // Per client (threaded or not), connection count and server, each round's result.
+    std::map<std::tuple<bool, int, std::string>, std::vector<Result>> results;
     for (int round = 1; round <= rounds; ++round) {
         if (rounds > 1) std::printf("\nround %d of %d\n", round, rounds);
         for (const bool threaded : {false, true}) {
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
                         threaded ? driveThreads(server.port, server.bin, connections, seconds,
                                                 server.bin && server.request.empty() ? binRequest() : server.request)
                                  : drive(server.port, server.bin, connections, seconds, server.request);
-                    if (threaded) results[{connections, server.name}].push_back(r);
+                    results[{threaded, connections, server.name}].push_back(r);
                     std::printf("%-24s %5d %12.0f %12.1f %12.1f %7ld\n", server.name, connections,
                                 r.callsPerSecond, r.medianUs, r.p99Us, r.errors);
                     std::fflush(stdout);
@@ -261,29 +262,34 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (rounds > 1)
-        std::printf("\nratios to xmlrpc-c Abyss, one thread per connection (calls/s; p99 latency), "
-                    "medians of %d rounds (calls/s lowest to highest)\n",
-                    rounds);
-    else
-        std::printf("\nratios to xmlrpc-c Abyss, one thread per connection (calls/s; p99 latency)\n");
-    for (const int connections : counts) {
-        const std::vector<Result>& base = results[{connections, "xmlrpc-c Abyss"}];
-        for (const char* name : {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML"}) {
-            const auto it = results.find({connections, name});
-            if (it == results.end() || it->second.size() != base.size()) continue;
-            std::vector<double> calls, p99;
-            for (std::size_t i = 0; i < base.size(); ++i) {
-                if (base[i].callsPerSecond <= 0) continue;
-                calls.push_back(it->second[i].callsPerSecond / base[i].callsPerSecond);
-                p99.push_back(base[i].p99Us > 0 ? it->second[i].p99Us / base[i].p99Us : 0.0);
+    for (const bool threaded : {false, true}) {
+        if ((threaded && mode == "poll") || (!threaded && mode == "threads")) continue;
+        const char* client = threaded ? "one thread per connection" : "one poll-driven thread";
+        if (rounds > 1)
+            std::printf("\nratios to xmlrpc-c Abyss, %s (calls/s; p99 latency), "
+                        "medians of %d rounds (calls/s lowest to highest)\n",
+                        client, rounds);
+        else
+            std::printf("\nratios to xmlrpc-c Abyss, %s (calls/s; p99 latency)\n", client);
+        for (const int connections : counts) {
+            const std::vector<Result>& base = results[{threaded, connections, "xmlrpc-c Abyss"}];
+            for (const char* name :
+                 {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML"}) {
+                const auto it = results.find({threaded, connections, name});
+                if (it == results.end() || it->second.size() != base.size()) continue;
+                std::vector<double> calls, p99;
+                for (std::size_t i = 0; i < base.size(); ++i) {
+                    if (base[i].callsPerSecond <= 0) continue;
+                    calls.push_back(it->second[i].callsPerSecond / base[i].callsPerSecond);
+                    p99.push_back(base[i].p99Us > 0 ? it->second[i].p99Us / base[i].p99Us : 0.0);
+                }
+                if (calls.empty()) continue;
+                std::printf("%-24s %5d %8.2fx calls/s %8.2fx p99", name, connections, median(calls), median(p99));
+                if (calls.size() > 1)
+                    std::printf("   (%.2fx to %.2fx)", *std::min_element(calls.begin(), calls.end()),
+                                *std::max_element(calls.begin(), calls.end()));
+                std::printf("\n");
             }
-            if (calls.empty()) continue;
-            std::printf("%-24s %5d %8.2fx calls/s %8.2fx p99", name, connections, median(calls), median(p99));
-            if (calls.size() > 1)
-                std::printf("   (%.2fx to %.2fx)", *std::min_element(calls.begin(), calls.end()),
-                            *std::max_element(calls.begin(), calls.end()));
-            std::printf("\n");
         }
     }
     for (const pid_t pid : {own, ownIo, abyss}) {
