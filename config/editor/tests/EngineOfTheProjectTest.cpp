@@ -40,14 +40,7 @@ protected:
                                                EngineTest::FixtureHome(port), {}, &error))
             << error;
         ASSERT_TRUE(engine.start(engineFolder.path(), engineFolder.path() / "haus.QVP", port)) << engine.output();
-        storeSettings([this](ProjectModel& m, ProgramSettings& s) {
-            m.EinstData.CentTypeName = QStringLiteral("PC");
-            m.EinstData.IPDravx = QStringLiteral("127.0.0.1");
-            m.EinstData.PortDravx = port;
-            m.EinstData.DeactivateBidCos = true;
-            s.FirstRun = false;
-        });
-        settings.FirstRun = false;
+        storeLocalEngine(port);
         // As main() builds it: the windows, then the run commands, then the start-up.
         program = std::make_unique<QuintordeskProgram>(model, settings, static_cast<QuintordeskApplication*>(qApp));
         run = WireRunController(*program, settings);

@@ -126,6 +126,18 @@ protected:
         SaveSettings(m, s);
     }
 
+    // Stores an engine run on this PC at 127.0.0.1:port, without BidCoS, past the first run.
+    void storeLocalEngine(int port) {
+        storeSettings([port](ProjectModel& m, ProgramSettings& s) {
+            m.EinstData.CentTypeName = QStringLiteral("PC");
+            m.EinstData.IPDravx = QStringLiteral("127.0.0.1");
+            m.EinstData.PortDravx = port;
+            m.EinstData.DeactivateBidCos = true;
+            s.FirstRun = false;
+        });
+        settings.FirstRun = false;
+    }
+
     // Creates the program and runs the start-up step by its timer ticks.
     void start(int keyRounds = 1) {
         program =

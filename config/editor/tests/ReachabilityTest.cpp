@@ -72,14 +72,7 @@ protected:
         link(QStringLiteral("ZephCompile"));
         link(QStringLiteral("Dravix"));
         port = EngineTest::FreePort();
-        storeSettings([this](ProjectModel& m, ProgramSettings& s) {
-            m.EinstData.CentTypeName = QStringLiteral("PC");
-            m.EinstData.IPDravx = QStringLiteral("127.0.0.1");
-            m.EinstData.PortDravx = port;
-            m.EinstData.DeactivateBidCos = true;
-            s.FirstRun = false;
-        });
-        settings.FirstRun = false;
+        storeLocalEngine(port);
         // The program as main() builds it: the windows, then the run commands.
         program = std::make_unique<QuintordeskProgram>(model, settings, static_cast<QuintordeskApplication*>(qApp));
         run = WireRunController(*program, settings, [this](const QString& object, int line, const QString& message) {
