@@ -371,6 +371,9 @@ namespace {
 // The socket of the request that runs now (the server thread reads and runs
 // every call of this service, one at a time), -1 between requests.
 int currentSocket = -1;
+// The rows of the "writehistrows" call that runs now when its connection read
+// them straight from the body (its parameters are then empty), else null.
+THistRowsCall* currentRows = nullptr;
 
 // The caller of the request in hand closed its connection (it gave up
 // waiting): an answer would reach no one.
@@ -395,16 +398,30 @@ protected:
         currentSocket = getfd();
         XmlRpcServerConnection::executeRequest();
         currentSocket = -1;
+        currentRows = nullptr;
+        // Kept for the next batch (their texts' room too), unless a large one.
+        if (rows_.Rows.capacity() > kKeptRows) std::vector<THistRow>().swap(rows_.Rows);
     }
     bool parseRequest(std::string& name, XmlRpcValue& parameters, bool& tooDeep,
                       XmlRpcValue& fault) override {
         tooDeep = false;
         std::string error = "this service reads XML-RPC over HTTP only";
+        // The engine's batch without a tree of values to build and free
+        // before it is answered; any other body is read as a whole.
+        if (!binMode() && ReadHistRowsCall(receivedBody(), receivedCharset(), rows_)) {
+            name = "writehistrows";
+            currentRows = &rows_;
+            return true;
+        }
         if (!binMode() && ReadHistRequest(receivedBody(), receivedCharset(), name, parameters, error))
             return true;
         fault = XmlRpc::XmlRpcServer::faultValue(HistFaultRefused, error + "; nothing written");
         return false;
     }
+
+private:
+    static constexpr std::size_t kKeptRows = 4096;
+    THistRowsCall rows_;
 };
 
 } // namespace
@@ -441,11 +458,13 @@ THistMethods::THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store, THis
         }));
     methods_.push_back(std::make_unique<TMethod>(
         "writehistrows", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
-            std::string folder, error;
-            std::vector<THistRow> rows;
-            if (!HistRowsFromParams(params, folder, rows, error))
+            std::string error;
+            THistRowsCall call;
+            if (!currentRows && !HistRowsFromParams(params, call.Folder, call.Rows, error))
                 throw XmlRpc::XmlRpcException("writehistrows refused, nothing written: " + error,
                                               HistFaultRefused);
+            const std::string& folder = currentRows ? currentRows->Folder : call.Folder;
+            const std::vector<THistRow>& rows = currentRows ? currentRows->Rows : call.Rows;
             std::string news;
             const bool done =
                 rows.empty() ? store.Open(folder, error) : store.Write(folder, rows, error, nullptr, &news);

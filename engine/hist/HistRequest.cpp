@@ -1,6 +1,7 @@
 #include "engine/hist/HistRequest.h"
 
 #include "common/Cp1252.h"
+#include "common/NumberParse.h"
 #include "common/xmlrpc/Base64.h"
 #include "common/xmlrpc/XmlRpcNesting.h"
 #include "common/xmlrpc/XmlRpcNumbers.h"
@@ -41,13 +42,7 @@ public:
     TReader(std::string_view text, bool checkUtf8) : text_(text), checkUtf8_(checkUtf8) {}
 
     bool Call(std::string& method, XmlRpcValue& params) {
-        if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
-        if (text_.substr(at_, 5) == "<?xml") {
-            const std::size_t end = text_.find("?>", at_);
-            if (end == std::string_view::npos) return Fail("the XML declaration is not closed");
-            at_ = end + 2;
-        }
-        if (!Between() || !Open("methodCall") || !Between() || !Open("methodName")) return false;
+        if (!Prolog() || !Between() || !Open("methodCall") || !Between() || !Open("methodName")) return false;
         if (!Text("methodName", method)) return false;
         if (method.empty()) return Fail("the method name is empty");
         if (!Between()) return false;
@@ -70,6 +65,34 @@ public:
         if (!Close("methodCall") || !Between()) return false;
         if (at_ != text_.size()) return Fail("content after </methodCall>");
         return true;
+    }
+
+    // A "writehistrows" call of the shape the engine sends, its rows read
+    // into rows as they come (no values in between); false for any other
+    // body, which Call then reads (and names what is wrong with it).
+    bool RowsCall(THistRowsCall& call) {
+        std::string method;
+        if (!Prolog() || !Between() || !Open("methodCall") || !Between() || !Open("methodName") ||
+            !Text("methodName", method) || method != "writehistrows" || !Between() || !Skip("<params>"))
+            return false;
+        std::string run;
+        if (!Param(call.Folder) || !Param(run) || !Between() || !Open("param") || !Between() ||
+            !Open("value") || !Between() || !Skip("<array>") || !Between() || !Skip("<data>"))
+            return false;
+        const std::optional<std::int64_t> parsedRun = ParseInteger(run);
+        if (!parsedRun || *parsedRun == 0 || call.Folder.empty() || Controlled(call.Folder)) return false;
+        call.Run = *parsedRun;
+        call.Rows.clear();
+        for (;;) {
+            if (!Between()) return false;
+            if (Peek("</")) break;
+            call.Rows.emplace_back();
+            if (!Row(call.Rows.back())) return false;
+            call.Rows.back().Run = call.Run;
+        }
+        return Close("data") && Between() && Close("array") && Between() && Close("value") && Between() &&
+               Close("param") && Between() && Skip("</params>") && Between() && Close("methodCall") &&
+               Between() && at_ == text_.size();
     }
 
     std::string Error() const {
@@ -101,6 +124,107 @@ private:
     [[gnu::always_inline]] bool SameAt(std::size_t at, std::string_view what) const {
         return at <= text_.size() && text_.size() - at >= what.size() &&
                std::char_traits<char>::compare(text_.data() + at, what.data(), what.size()) == 0;
+    }
+
+    // A byte order mark and the XML declaration.
+    bool Prolog() {
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
+        if (text_.substr(at_, 5) == "<?xml") {
+            const std::size_t end = text_.find("?>", at_);
+            if (end == std::string_view::npos) return Fail("the XML declaration is not closed");
+            at_ = end + 2;
+        }
+        return true;
+    }
+    [[gnu::always_inline]] bool Skip(std::string_view tag) {
+        if (!Peek(tag)) return false;
+        at_ += tag.size();
+        return true;
+    }
+
+    // The parts of RowsCall: what the row fields take, and anything else
+    // (another type, a name twice, a member of a later version) is left to
+    // Call and the fields' own readers.
+    static bool Controlled(const std::string& text) {
+        return text.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos;
+    }
+    static bool Storable(const std::string& text) {
+        return text.find('\0') == std::string::npos && (text.empty() || text[0] != kWideMark);
+    }
+    bool Param(std::string& text) {
+        return Between() && Open("param") && Between() && StringValue(text) && Between() && Close("param");
+    }
+    // <value>text</value> or <value><string>text</string></value>.
+    bool StringValue(std::string& text) {
+        text.clear();
+        if (Skip("<value/>")) return true;
+        if (!Open("value") || !CharacterData(text)) return false;
+        if (!Peek("</")) {
+            if (!Trimmed(text).empty()) return false;
+            text.clear();
+            if (!Skip("<string/>") && !(Skip("<string>") && Text("string", text))) return false;
+            if (!Between()) return false;
+        }
+        return Close("value") && Storable(text);
+    }
+    // <value><i4>, <int> or <i8></value>; beyond 32 bits an <i8> only.
+    bool IntValue(std::int64_t& number) {
+        if (!Open("value") || !Between()) return false;
+        std::string_view tag;
+        for (const std::string_view type :
+             {std::string_view("i4"), std::string_view("int"), std::string_view("i8")})
+            if (Peek("<") && SameAt(at_ + 1, type) && SameAt(at_ + 1 + type.size(), ">")) tag = type;
+        std::string text;
+        if (tag.empty() || !Skip("<") || !Skip(tag) || !Skip(">") || !Text(tag, text)) return false;
+        std::string_view digits = Trimmed(text);
+        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (digits.empty() || end != digits.data() + digits.size() || ec != std::errc()) return false;
+        if (tag != "i8" && (number < INT32_MIN || number > INT32_MAX)) return false;
+        return Between() && Close("value");
+    }
+    bool BoolValue(bool& flag) {
+        std::string text;
+        if (!Open("value") || !Between() || !Skip("<boolean>") || !Text("boolean", text)) return false;
+        const std::string_view trimmed = Trimmed(text);
+        if (trimmed != "0" && trimmed != "1") return false;
+        flag = trimmed == "1";
+        return Between() && Close("value");
+    }
+    bool Row(THistRow& row) {
+        static constexpr std::string_view names[] = {"seq",   "time", "utc",    "name",     "kind",
+                                                     "value", "text", "source", "variable", "numeric"};
+        std::string* texts[] = {nullptr,    nullptr,   nullptr,     &row.Name,    &row.Kind,
+                                &row.Value, &row.Text, &row.Source, &row.Variable};
+        if (!Open("value") || !Between() || !Skip("<struct>")) return false;
+        unsigned seen = 0;
+        std::string seq, name;
+        std::int64_t utc = 0;
+        for (;;) {
+            if (!Between()) return false;
+            if (Peek("</")) break;
+            name.clear();
+            if (!Open("member") || !Between() || !Open("name") || !Text("name", name) || !Between())
+                return false;
+            int at = 0;
+            while (at < 10 && name != names[at])
+                ++at;
+            if (at == 10 || (seen & (1u << at))) return false;
+            seen |= 1u << at;
+            bool numeric = true;
+            const bool read = at == 0   ? StringValue(seq)
+                              : at == 1 ? IntValue(row.Time)
+                              : at == 2 ? IntValue(utc)
+                              : at < 9  ? StringValue(*texts[at])
+                                        : BoolValue(numeric);
+            if (!read || !Between() || !Close("member")) return false;
+            if (at == 9) row.NoNumber = !numeric;
+        }
+        const std::optional<std::int64_t> parsedSeq = ParseInteger(seq);
+        if ((seen & 0xFFu) != 0xFFu || !parsedSeq) return false;
+        row.Seq = *parsedSeq;
+        row.Utc = utc;
+        return Close("struct") && Between() && Close("value");
     }
 
     // Whitespace and comments.
@@ -331,6 +455,17 @@ private:
 };
 
 } // namespace
+
+bool ReadHistRowsCall(std::string_view body, XmlRpc::XmlRpcCharset charset, THistRowsCall& call) {
+    std::string converted;
+    const bool utf8 = charset == XmlRpc::XmlRpcCharset::Utf8;
+    if (!utf8 && !XmlRpc::isAscii(body)) {
+        converted = Cp1252ToUtf8(body);
+        body = converted;
+    }
+    TReader reader(body, utf8);
+    return reader.RowsCall(call);
+}
 
 XmlRpcValue HistWideInt(std::int64_t value, bool sentAsI8) {
     return std::string(1, kWideMark) + (sentAsI8 ? "i8:" : "int:") + std::to_string(value);

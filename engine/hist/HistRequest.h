@@ -14,15 +14,29 @@
 
 #include "common/xmlrpc/XmlRpcCharset.h"
 #include "common/xmlrpc/XmlRpcValue.h"
+#include "engine/hist/HistRow.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads the body; false with the reason (and where) when it is refused.
 bool ReadHistRequest(std::string_view body, XmlRpc::XmlRpcCharset charset, std::string& method,
                      XmlRpc::XmlRpcValue& params, std::string& error);
+
+// The rows of a "writehistrows" call of the shape the engine sends
+// ([folder, run, [row struct ...]], each member a field of the row once),
+// read straight from the body: true when they are exactly what ReadHistRequest
+// and the row readers of HistMethods.h give; false for any other body (that
+// is then read with ReadHistRequest, which also names what is wrong).
+struct THistRowsCall {
+    std::string Folder;
+    std::int64_t Run = 0;
+    std::vector<THistRow> Rows;
+};
+bool ReadHistRowsCall(std::string_view body, XmlRpc::XmlRpcCharset charset, THistRowsCall& call);
 
 // An integer beyond 32 bits as ReadHistRequest gives it: a text no string
 // read from a body can be (it starts with a byte UTF-8 never holds).

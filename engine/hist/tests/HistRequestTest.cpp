@@ -3,6 +3,7 @@
 // stored as sent (UTF-8, an <i8>) or refused with a fault naming the field.
 
 #include "engine/hist/HistRequest.h"
+#include "engine/hist/HistMethods.h"
 #include "testsupport/hist/HistProcess.h"
 
 #include "testsupport/RpcTestSupport.h"
@@ -259,14 +260,119 @@ TEST(HistRequestReader, ReferencesAreCharactersOfXmlInUtf8) {
     for (const auto& c : cases) {
         std::string method, error;
         XmlRpc::XmlRpcValue params;
-        const bool read =
-            ReadHistRequest(methodCall("m", std::string("<params><param><value>") + c.text + "</value></param></params>"),
-                            XmlRpc::XmlRpcCharset::Utf8, method, params, error);
+        const bool read = ReadHistRequest(
+            methodCall("m", std::string("<params><param><value>") + c.text + "</value></param></params>"),
+            XmlRpc::XmlRpcCharset::Utf8, method, params, error);
         ASSERT_EQ(read, c.read != nullptr) << c.text << error;
         if (read)
             EXPECT_EQ(params[0].getString(), c.read) << c.text;
         else
             EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << error;
+    }
+}
+
+// The engine's batch read straight into rows gives exactly what the whole
+// reader and the row readers give; any other body is left to them.
+TEST(HistRequestReader, RowsReadStraightFromTheBodyAreThoseOfTheWholeReader) {
+    // Two rows as the engine writes them (XmlRpcValue::writeXml).
+    const auto engineRow = [](int seq, const std::string& variable, bool numeric, const std::string& text) {
+        XmlRpc::XmlRpcValue row;
+        row["seq"] = std::to_string(seq);
+        row["time"] = 1700000000 + seq;
+        row["utc"] = 1699996400 + seq;
+        row["name"] = "K\xC3\xBC"
+                      "che & Bad";
+        if (!variable.empty()) row["variable"] = variable;
+        row["kind"] = "N";
+        row["value"] = "21.5";
+        row["numeric"] = numeric;
+        row["text"] = text;
+        row["source"] = "1";
+        return row.writeXml();
+    };
+    const std::string first = engineRow(7, "", true,
+                                        "21,5 \xC2\xB0"
+                                        "C");
+    const std::string second = engineRow(8, "Soll", false, "<an>");
+    const auto call = [](const std::string& run, const std::string& rows, const std::string& tail = {}) {
+        return methodCall("writehistrows", "<params><param><value>/tmp/h</value></param><param><value>" +
+                                               run + "</value></param><param><value><array><data>" + rows +
+                                               "</data></array></value></param>" + tail + "</params>");
+    };
+    const auto replaced = [](std::string text, const std::string& what, const std::string& with) {
+        return text.replace(text.find(what), what.size(), with);
+    };
+    const auto everywhere = [](std::string text, const std::string& what, const std::string& with) {
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + with.size()))
+            text.replace(at, what.size(), with);
+        return text;
+    };
+    const std::string engine = call("4242", first + second);
+    const struct {
+        const char* what;
+        std::string body;
+        bool straight;   // read straight from the body
+        bool wholeReads; // else: the whole reader and the row readers take it
+    } cases[] = {
+        {"the engine's batch", engine, true, true},
+        {"no rows", call("4242", ""), true, true},
+        {"whitespace, comments, <string>, <int> and a wide <i8>",
+         call("4242", replaced(replaced(first, "<value>21.5</value>",
+                                        "\n <value> <!-- x --><string>21.5</string> </value>"),
+                               "<i4>1700000007</i4>", "<i8>4102444800</i8>") +
+                          everywhere(second, "i4>", "int>")),
+         true, true},
+        {"a wide <int>", call("4242", replaced(first, "<i4>1700000007</i4>", "<int>4102444800</int>")), false,
+         false},
+        {"the time as a string", call("4242", replaced(first, "<i4>1700000007</i4>", "1700000007")), false,
+         false},
+        {"a member missing",
+         call("4242", replaced(first, "<member><name>source</name><value>1</value></member>", "")), false,
+         false},
+        {"a member of a later version",
+         call("4242",
+              replaced(first, "<member><name>seq</name>",
+                       "<member><name>zeit</name><value><struct/></value></member><member><name>seq</name>")),
+         false, true},
+        {"a member twice",
+         call("4242", replaced(first, "<member><name>seq</name><value>7</value></member>",
+                               "<member><name>seq</name><value>7</value></member><member><name>seq</"
+                               "name><value>9</value></member>")),
+         false, true},
+        {"a seq of no number", call("4242", replaced(first, "<value>7</value>", "<value>7x</value>")), false,
+         false},
+        {"run 0", call("0", first), false, false},
+        {"a NUL in a text", call("4242", replaced(first, "<value>1</value>", "<value>1&#0;</value>")), false,
+         false},
+        {"a boolean of 2", call("4242", replaced(first, "<boolean>1</boolean>", "<boolean>2</boolean>")),
+         false, false},
+        {"a fourth param", call("4242", first, "<param><value>x</value></param>"), false, false},
+        {"cut short", engine.substr(0, engine.size() - 20), false, false},
+        {"content after the call", engine + "<x/>", false, false},
+        {"another method", replaced(engine, "writehistrows", "writehist"), false, false},
+    };
+    for (const auto& c : cases) {
+        for (const XmlRpc::XmlRpcCharset charset :
+             {XmlRpc::XmlRpcCharset::Utf8, XmlRpc::XmlRpcCharset::Windows1252}) {
+            // In Windows-1252 the UTF-8 bytes are other characters, read alike.
+            THistRowsCall straight;
+            const bool read = ReadHistRowsCall(c.body, charset, straight);
+            EXPECT_EQ(read, c.straight) << c.what;
+            std::string method, error, folder;
+            XmlRpc::XmlRpcValue params;
+            std::vector<THistRow> rows;
+            const bool whole = ReadHistRequest(c.body, charset, method, params, error) &&
+                               method == "writehistrows" && HistRowsFromParams(params, folder, rows, error);
+            if (!read) {
+                EXPECT_EQ(whole, c.wholeReads) << c.what << ": " << error;
+                continue;
+            }
+            ASSERT_TRUE(whole) << c.what << ": " << error;
+            EXPECT_EQ(straight.Folder, folder) << c.what;
+            EXPECT_EQ(straight.Rows, rows) << c.what;
+            EXPECT_EQ(straight.Run, rows.empty() ? 4242 : rows[0].Run) << c.what;
+        }
     }
 }
 
