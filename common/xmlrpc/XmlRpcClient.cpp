@@ -208,7 +208,10 @@ bool XmlRpcClient::generateRequest(const std::string& method, const XmlRpcValue&
         request_ += body;
         return true;
     }
-    std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>";
+    // Built in the room of the last call's request: a caller sending requests
+    // of one size (a batch after a batch) grows no buffer and gets no fresh pages.
+    std::string& body = body_;
+    body.assign("<?xml version=\"1.0\"?>\r\n<methodCall><methodName>");
     body += method;
     body += "</methodName>\r\n";
     if (parameters.valid()) {
@@ -227,7 +230,10 @@ bool XmlRpcClient::generateRequest(const std::string& method, const XmlRpcValue&
         body += "</params>";
     }
     body += "</methodCall>\r\n";
-    request_ = buildHttpHeader(body) + body;
+    request_.clear(); // its room kept
+    request_ += buildHttpHeader(body);
+    request_ += body;
+    if (body_.capacity() > kKeptRequest) std::string().swap(body_);
     XmlRpcTools::trace(4, [&] { return "XmlRpcClient::generateRequest: header is\n" + request_; });
     return true;
 }

@@ -93,7 +93,12 @@ private:
     std::string localPath_;
     std::string path_;
     int port_ = 80;
+    // The request (kept until answered: a dropped connection gets it again),
+    // and its body while it is built, which keeps its room for the next call
+    // up to kKeptRequest bytes.
+    static constexpr std::size_t kKeptRequest = 4u << 20;
     std::string request_;
+    std::string body_;
     std::string header_;
     std::string response_;
     ClientState state_ = ClientState::NoConnection;

@@ -50,7 +50,7 @@ XmlRpcValue RowsParams(const std::string& folder, std::int64_t run, const THisto
     XmlRpcValue params;
     params[0] = Text(folder);
     params[1] = std::to_string(run);
-    params[2] = rows;
+    params[2] = std::move(rows);
     return params;
 }
 

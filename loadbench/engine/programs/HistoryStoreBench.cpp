@@ -76,7 +76,7 @@ XmlRpcValue BatchParams(const std::string& folder, int first, int count) {
     XmlRpcValue params;
     params[0] = folder;
     params[1] = "4242";
-    params[2] = rows;
+    params[2] = std::move(rows);
     return params;
 }
 
@@ -101,7 +101,7 @@ double ServiceRate(const Options& options) {
 
 // Where a batch's time goes, in microseconds per batch: the caller building
 // and writing its request, the service reading it (ReadHistRequest and the
-// rows taken from it, in this process), and in the plain loop the inserts
+// rows taken from it as it does, in this process), and in the plain loop the inserts
 // and the commit (its fsync).
 struct Shares {
     double build = 0, read = 0, insert = 0, commit = 0;
@@ -122,12 +122,9 @@ Shares RequestShares(const Options& options) {
         }
         body += "</params></methodCall>\r\n";
         const Clock::time_point built = Clock::now();
-        std::string method, error, folder;
-        XmlRpcValue read;
-        std::vector<THistRow> rows;
-        if (!ReadHistRequest(body, XmlRpc::XmlRpcCharset::Utf8, method, read, error) ||
-            !HistRowsFromParams(read, folder, rows, error))
-            std::printf("the request could not be read: %s\n", error.c_str());
+        THistRowsCall call;
+        if (!ReadHistRowsCall(body, XmlRpc::XmlRpcCharset::Utf8, call))
+            std::printf("the request is not read straight into rows\n");
         const Clock::time_point done = Clock::now();
         shares.build += std::chrono::duration<double, std::micro>(built - start).count();
         shares.read += std::chrono::duration<double, std::micro>(done - built).count();
