@@ -565,21 +565,41 @@ bool THistDatabase::StillAtPath() const {
     return db_ && ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
-bool THistDatabase::HeaderIntact(std::string& problem) const {
-    // The database header: its text, the WAL format bytes and the fixed
-    // payload fractions (SQLite's file format).
+THistDatabase::TMainNow THistDatabase::MainNow() const {
     // Read through SQLite's own handle: closing a descriptor of our own
     // would drop every lock this process holds on the file (POSIX), and a
     // second program closing it would then take the journal for its own.
-    unsigned char header[24] = {};
-    sqlite3_file* file = nullptr;
-    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        return true;
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size == 0) return true; // nothing written yet
-    const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
-    const bool intact = rc == SQLITE_OK && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+    TMainNow now;
+    sqlite3_file* file = MainFile();
+    if (!file) return now;
+    now.Open = true;
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {        // the same file as SQLite's handle
+        now.Size = st.st_size == 1 ? 0 : st.st_size; // as SQLite's handle tells it (a byte of its own)
+        now.Timed = true;
+        now.Changed = st.st_ctim;
+        now.Modified = st.st_mtim;
+    } else if (sqlite3_int64 size = 0; file->pMethods->xFileSize(file, &size) == SQLITE_OK) {
+        now.Size = size;
+    }
+    if (now.Size <= 0) return now;
+    // A short read fills the rest with zeros; what the file holds is read.
+    const int rc = file->pMethods->xRead(file, now.Header, sizeof now.Header, 0);
+    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ)
+        now.HeaderRead = static_cast<std::size_t>(std::min<long long>(now.Size, sizeof now.Header));
+    return now;
+}
+
+bool THistDatabase::HeaderIntact(std::string& problem) const {
+    return HeaderIntact(MainNow(), problem);
+}
+
+bool THistDatabase::HeaderIntact(const TMainNow& now, std::string& problem) const {
+    // The database header: its text, the WAL format bytes and the fixed
+    // payload fractions (SQLite's file format).
+    if (!db_ || !now.Open || now.Size < 0 || now.Size == 0) return true; // nothing written yet
+    const unsigned char* header = now.Header;
+    const bool intact = now.HeaderRead >= 24 && std::memcmp(header, "SQLite format 3", 16) == 0 &&
                         header[18] == 2 && header[19] == 2 && header[21] == 64 && header[22] == 32 &&
                         header[23] == 32;
     if (!intact) problem = "its header is no SQLite database header";
@@ -623,11 +643,12 @@ THistFiles THistDatabase::LookAtFiles(std::string& what) {
         return THistFiles::MovedAway;
     }
     std::string problem;
-    if (!HeaderIntact(problem)) {
+    const TMainNow now = MainNow();
+    if (!HeaderIntact(now, problem)) {
         what = path_ + " is damaged (" + problem + ")";
         return THistFiles::Damaged;
     }
-    if (Overwritten(problem)) {
+    if (Overwritten(now, problem)) {
         what = path_ + " " + problem;
         return THistFiles::Overwritten;
     }
@@ -956,19 +977,20 @@ void THistDatabase::NoteOwnWrite() {
 }
 
 bool THistDatabase::Overwritten(std::string& problem) {
-    sqlite3_file* file = MainFile();
-    if (!file || !seen_.Known) return false;
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return false;
-    struct stat st {};
-    const bool timed = fd_ >= 0 && ::fstat(fd_, &st) == 0;
+    return Overwritten(MainNow(), problem);
+}
+
+bool THistDatabase::Overwritten(const TMainNow& now, std::string& problem) {
+    if (!now.Open || !seen_.Known || now.Size < 0) return false;
+    const long long size = now.Size;
     const auto same = [](const timespec& a, const timespec& b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
     // A rename or chmod moves the change time alone; a write moves both.
-    const bool written = timed && !same(st.st_ctim, seen_.Changed) && !same(st.st_mtim, seen_.Modified);
-    unsigned char header[44] = {};
-    const bool read = size >= 44 && file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK;
+    const bool written =
+        now.Timed && !same(now.Changed, seen_.Changed) && !same(now.Modified, seen_.Modified);
+    const unsigned char* header = now.Header;
+    const bool read = size >= 44 && now.HeaderRead == sizeof now.Header;
     const bool counterMoved = read && std::memcmp(header + 24, seen_.Counter, 4) != 0;
     const bool cookieMoved = read && std::memcmp(header + 40, seen_.Cookie, 4) != 0;
     if (size >= seen_.Size && !counterMoved && !cookieMoved && !written) return false;

@@ -150,6 +150,20 @@ public:
     // WAL mode; problem: what is wrong. A cheap look before each batch: a file
     // overwritten from outside is noticed before anything is written into it.
     bool HeaderIntact(std::string& problem) const;
+    // The main file as it is now, for HeaderIntact and Overwritten: one
+    // fstat and one read of its header.
+    struct TMainNow {
+        bool Open = false;   // SQLite's handle of it was found
+        long long Size = -1; // -1: unknown
+        bool Timed = false;  // Changed and Modified are read
+        struct timespec Changed {};
+        struct timespec Modified {};
+        unsigned char Header[44] = {};
+        std::size_t HeaderRead = 0; // bytes of Header read from the file
+    };
+    TMainNow MainNow() const;
+    bool HeaderIntact(const TMainNow& now, std::string& problem) const;
+    bool Overwritten(const TMainNow& now, std::string& problem);
     // Where the open file is now (its name as the system gives it; " (deleted)"
     // at its end when it has none), or empty.
     std::string WhereNow() const;
