@@ -618,6 +618,31 @@ bool THistDatabase::PathTaken() const {
 
 THistFiles THistDatabase::LookAtFiles(std::string& what) {
     if (!db_) return THistFiles::Intact;
+    // Every name of the folder as the last look found it: a rename, a
+    // deletion or a new file (a -wal put in place, the check mark) moves the
+    // folder's times. Only times older than kFolderSettled are taken (a
+    // clock that counts coarsely gives a change within its step the time of
+    // the one before), and none ahead of the clock (set back meanwhile).
+    struct stat folder {};
+    const bool folderRead = ::stat(folder_.empty() ? "." : folder_.c_str(), &folder) == 0;
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    const bool namesInPlace = folderRead && folderSeen_.Known && !away_ && folder.st_dev == folderSeen_.Device &&
+                              folder.st_ino == folderSeen_.Inode && same(folder.st_ctim, folderSeen_.Changed) &&
+                              same(folder.st_mtim, folderSeen_.Modified);
+    folderSeen_.Known = false;
+    THistFiles found = namesInPlace ? LookAtMain(what) : LookAtNames(what);
+    if (namesInPlace && found == THistFiles::Intact) found = LookAtWal(what);
+    if (found == THistFiles::Intact && folderRead && !away_) {
+        const std::int64_t settled = static_cast<std::int64_t>(::time(nullptr)) - kFolderSettled.count();
+        if (folder.st_ctim.tv_sec < settled && folder.st_mtim.tv_sec < settled)
+            folderSeen_ = {folder.st_dev, folder.st_ino, folder.st_ctim, folder.st_mtim, true};
+    }
+    return found;
+}
+
+THistFiles THistDatabase::LookAtNames(std::string& what) {
     if (StillAtPath()) {
         if (away_) {
             UnmarkAway();
@@ -642,16 +667,7 @@ THistFiles THistDatabase::LookAtFiles(std::string& what) {
                " is then given the rows answered meanwhile)";
         return THistFiles::MovedAway;
     }
-    std::string problem;
-    const TMainNow now = MainNow();
-    if (!HeaderIntact(now, problem)) {
-        what = path_ + " is damaged (" + problem + ")";
-        return THistFiles::Damaged;
-    }
-    if (Overwritten(now, problem)) {
-        what = path_ + " " + problem;
-        return THistFiles::Overwritten;
-    }
+    if (const THistFiles found = LookAtMain(what); found != THistFiles::Intact) return found;
     for (const TCompanion& companion : companions_) {
         struct stat st {};
         const std::string name = path_ + companion.Suffix;
@@ -660,10 +676,7 @@ THistFiles THistDatabase::LookAtFiles(std::string& what) {
         what = name + (there ? " was replaced" : " was deleted");
         return THistFiles::CompanionGone;
     }
-    if (!WalIntact(problem)) {
-        what = path_ + "-wal " + problem;
-        return THistFiles::WalDamaged;
-    }
+    if (const THistFiles found = LookAtWal(what); found != THistFiles::Intact) return found;
     const std::string mark = HistFolderPrefix(folder_) + HistCheckMarkName;
     if (Exists(mark)) {
         std::string reason;
@@ -677,6 +690,27 @@ THistFiles THistDatabase::LookAtFiles(std::string& what) {
         what = path_ + " is damaged (" + (reason.empty() ? "a reader met a page it could not read" : reason) +
                ")";
         return THistFiles::CheckAsked;
+    }
+    return THistFiles::Intact;
+}
+
+THistFiles THistDatabase::LookAtWal(std::string& what) const {
+    std::string problem;
+    if (WalIntact(problem)) return THistFiles::Intact;
+    what = path_ + "-wal " + problem;
+    return THistFiles::WalDamaged;
+}
+
+THistFiles THistDatabase::LookAtMain(std::string& what) {
+    std::string problem;
+    const TMainNow now = MainNow();
+    if (!HeaderIntact(now, problem)) {
+        what = path_ + " is damaged (" + problem + ")";
+        return THistFiles::Damaged;
+    }
+    if (Overwritten(now, problem)) {
+        what = path_ + " " + problem;
+        return THistFiles::Overwritten;
     }
     return THistFiles::Intact;
 }

@@ -132,7 +132,13 @@ public:
     long long LastRowid() const;
     // A cheap look at every file of the database before a batch (a few
     // stat calls and the header); what: the line that names what was found.
+    // While the folder's entries are as the last look found them all in
+    // place (its change and modification times unmoved, and those old
+    // enough that no later change can share them), the names are not looked
+    // up again: the folder, the main file and its header, and the -wal.
     THistFiles LookAtFiles(std::string& what);
+    // How old the folder's times must be to be taken as unmoved.
+    static constexpr std::chrono::seconds kFolderSettled{1};
     // Renamed away and followed (LookAtFiles said MovedAway and it is not back).
     bool Away() const { return away_; }
     // The -wal holds frames: not emptied since the last commit.
@@ -200,6 +206,12 @@ private:
     bool UpkeepStep(std::int64_t keepFromUtc, int limit, std::string& error);
     long long RemoveOldest(std::int64_t keepFromUtc, int limit, std::string& error);
 
+    // The parts of LookAtFiles: every name (the main file's, its
+    // companions', the check mark) then the contents; the main file's
+    // header and times; the -wal's frames.
+    THistFiles LookAtNames(std::string& what);
+    THistFiles LookAtMain(std::string& what);
+    THistFiles LookAtWal(std::string& what) const;
     void Hold(const std::vector<THistRow>& rows);
     // What the main file looks like after a write of the service's own.
     void NoteOwnWrite();
@@ -244,6 +256,15 @@ private:
         std::string Journal; // the shared memory's state after it (JournalState)
         bool Known = false;
     } seen_;
+    // The folder when the last look found every name in place (Known), else
+    // nothing: the next look then looks up every name.
+    struct TFolderSeen {
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        struct timespec Changed {};
+        struct timespec Modified {};
+        bool Known = false;
+    } folderSeen_;
     std::string folder_;
     std::string path_;
     dev_t device_ = 0;

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +105,55 @@ TEST(HistStoreFollow, AFileRestoredByRenameAfterTheClockWasSetBackGetsEveryRowIt
         << news;
     EXPECT_EQ(histtest::Query(data, "SELECT count(*), count(DISTINCT seq), min(seq), max(seq) FROM history"),
               "305;305;1;305;");
+}
+
+// Once the folder has been left alone long enough, a look takes its names as
+// the last one found them while its times stay: every change of a name still
+// shows at the next batch, and so does a write in place.
+TEST(HistStoreFollow, AFolderLeftAloneStillShowsEveryChangeAtTheNextBatch) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        const char* told;
+    } cases[] = {
+        {"renamed away", [](const fs::path& data) { fs::rename(data / "history.sqlite", data / "2026.sqlite"); },
+         "was renamed away to"},
+        {"the -shm deleted", [](const fs::path& data) { fs::remove(data / "history.sqlite-shm"); },
+         "history.sqlite-shm was deleted"},
+        {"the -wal replaced",
+         [](const fs::path& data) {
+             fs::copy_file(data / "history.sqlite-wal", data / "copy");
+             fs::rename(data / "copy", data / "history.sqlite-wal");
+         },
+         "history.sqlite-wal was replaced"},
+        {"the check asked for",
+         [](const fs::path& data) { std::ofstream(data / HistCheckMarkName) << "a page could not be read\n"; },
+         "is damaged (a page could not be read)"},
+        {"written in place",
+         [](const fs::path& data) {
+             std::fstream file(data / "history.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(24);
+             file.write("\x7F\x7F\x7F\x7F", 4); // the change counter
+         },
+         "was written over in place by another program"},
+    };
+    for (const auto& c : cases) {
+        EngineTest::TempFolder folder;
+        std::vector<std::string> notices;
+        THistStore store(folder.path().string(), 0, [&](const std::string& line) { notices.push_back(line); });
+        const fs::path data = folder.path() / "d";
+        fs::create_directory(data);
+        std::string error;
+        ASSERT_TRUE(store.Write(data.string(), Rows(3, 1), error)) << error;
+        std::this_thread::sleep_for(THistDatabase::kFolderSettled + std::chrono::milliseconds(1100));
+        // Two batches into the settled folder: the second looks at it as the first left it.
+        ASSERT_TRUE(store.Write(data.string(), Rows(3, 4), error)) << error;
+        ASSERT_TRUE(store.Write(data.string(), Rows(3, 7), error)) << error;
+        notices.clear();
+        c.change(data);
+        store.Write(data.string(), Rows(3, 10), error);
+        EXPECT_EQ(Count(notices, c.told), 1) << c.what << ":\n" << ::testing::PrintToString(notices) << error;
+    }
 }
 
 } // namespace
