@@ -60,6 +60,7 @@ Row RowAt(int n) {
 // the engine sends them.
 XmlRpcValue BatchParams(const std::string& folder, int first, int count) {
     XmlRpcValue rows;
+    rows.ensureArraySize(count);
     for (int i = 0; i < count; ++i) {
         const Row row = RowAt(first + i);
         XmlRpcValue& fields = rows[i];
