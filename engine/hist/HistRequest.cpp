@@ -151,6 +151,18 @@ private:
     static bool Storable(const std::string& text) {
         return text.find('\0') == std::string::npos && (text.empty() || text[0] != kWideMark);
     }
+    // The characters up to the next tag when they are all plain (no
+    // reference, comment or CDATA, only ASCII): what CharacterData gives,
+    // without a copy; false (nothing read) otherwise.
+    bool PlainRun(std::string_view& run) {
+        std::size_t end = at_;
+        while (end < text_.size() && PlainCharacter(text_[end]))
+            ++end;
+        if (end >= text_.size() || text_[end] != '<' || SameAt(end + 1, "!")) return false;
+        run = text_.substr(at_, end - at_);
+        at_ = end;
+        return true;
+    }
     bool Param(std::string& text) {
         return Between() && Open("param") && Between() && StringValue(text) && Between() && Close("param");
     }
@@ -170,13 +182,19 @@ private:
     // <value><i4>, <int> or <i8></value>; beyond 32 bits an <i8> only.
     bool IntValue(std::int64_t& number) {
         if (!Open("value") || !Between()) return false;
-        std::string_view tag;
-        for (const std::string_view type :
-             {std::string_view("i4"), std::string_view("int"), std::string_view("i8")})
-            if (Peek("<") && SameAt(at_ + 1, type) && SameAt(at_ + 1 + type.size(), ">")) tag = type;
+        const std::string_view tag = Peek("<i4>") ? "i4" : Peek("<int>") ? "int" : Peek("<i8>") ? "i8" : "";
+        if (tag.empty()) return false;
+        at_ += tag.size() + 2;
         std::string text;
-        if (tag.empty() || !Skip("<") || !Skip(tag) || !Skip(">") || !Text(tag, text)) return false;
-        std::string_view digits = Trimmed(text);
+        std::string_view digits;
+        if (PlainRun(digits)) {
+            if (!Close(tag)) return false;
+        } else if (Text(tag, text)) {
+            digits = text;
+        } else {
+            return false;
+        }
+        digits = Trimmed(digits);
         if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (digits.empty() || end != digits.data() + digits.size() || ec != std::errc()) return false;
@@ -203,11 +221,18 @@ private:
         for (;;) {
             if (!Between()) return false;
             if (Peek("</")) break;
-            name.clear();
-            if (!Open("member") || !Between() || !Open("name") || !Text("name", name) || !Between())
-                return false;
+            std::string_view key;
+            if (!Open("member") || !Between() || !Open("name")) return false;
+            if (PlainRun(key)) {
+                if (!Close("name")) return false;
+            } else {
+                name.clear();
+                if (!Text("name", name)) return false;
+                key = name;
+            }
+            if (!Between()) return false;
             int at = 0;
-            while (at < 10 && name != names[at])
+            while (at < 10 && key != names[at])
                 ++at;
             if (at == 10 || (seen & (1u << at))) return false;
             seen |= 1u << at;
