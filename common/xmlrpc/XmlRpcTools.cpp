@@ -19,6 +19,14 @@ struct Entity {
 constexpr std::array<Entity, 5> kEntities{
     {{'<', "lt;"}, {'>', "gt;"}, {'&', "amp;"}, {'\'', "apos;"}, {'"', "quot;"}}};
 
+// Whether a byte is one of kEntities' characters.
+constexpr std::array<bool, 256> kNeedsEntity = [] {
+    std::array<bool, 256> needs{};
+    for (const Entity& entity : kEntities)
+        needs[static_cast<unsigned char>(entity.c)] = true;
+    return needs;
+}();
+
 constexpr std::size_t kMaxLine = 1023;
 
 std::mutex& sinkMutex() {
@@ -154,8 +162,7 @@ void appendEncodedEntities(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t j = i;
-        while (j < text.size() && text[j] != '<' && text[j] != '>' && text[j] != '&' && text[j] != '\'' &&
-               text[j] != '"')
+        while (j < text.size() && !kNeedsEntity[static_cast<unsigned char>(text[j])])
             ++j;
         out.append(text.substr(i, j - i));
         if (j == text.size()) return;
