@@ -628,8 +628,9 @@ THistFiles THistDatabase::LookAtFiles(std::string& what) {
     const auto same = [](const timespec& a, const timespec& b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
-    const bool namesInPlace = folderRead && folderSeen_.Known && !away_ && folder.st_dev == folderSeen_.Device &&
-                              folder.st_ino == folderSeen_.Inode && same(folder.st_ctim, folderSeen_.Changed) &&
+    const bool namesInPlace = folderRead && folderSeen_.Known && !away_ &&
+                              folder.st_dev == folderSeen_.Device && folder.st_ino == folderSeen_.Inode &&
+                              same(folder.st_ctim, folderSeen_.Changed) &&
                               same(folder.st_mtim, folderSeen_.Modified);
     folderSeen_.Known = false;
     THistFiles found = namesInPlace ? LookAtMain(what) : LookAtNames(what);

@@ -407,8 +407,9 @@ protected:
         tooDeep = false;
         std::string error = "this service reads XML-RPC over HTTP only";
         // The engine's batch without a tree of values to build and free
-        // before it is answered; any other body is read as a whole.
-        if (!binMode() && ReadHistRowsCall(receivedBody(), receivedCharset(), rows_)) {
+        // before it is answered, when its call runs here right after (no I/O
+        // thread owns the connection); any other body is read as a whole.
+        if (!binMode() && owner() == nullptr && ReadHistRowsCall(receivedBody(), receivedCharset(), rows_)) {
             name = "writehistrows";
             currentRows = &rows_;
             return true;

@@ -116,7 +116,8 @@ TEST(HistStoreFollow, AFolderLeftAloneStillShowsEveryChangeAtTheNextBatch) {
         std::function<void(const fs::path&)> change;
         const char* told;
     } cases[] = {
-        {"renamed away", [](const fs::path& data) { fs::rename(data / "history.sqlite", data / "2026.sqlite"); },
+        {"renamed away",
+         [](const fs::path& data) { fs::rename(data / "history.sqlite", data / "2026.sqlite"); },
          "was renamed away to"},
         {"the -shm deleted", [](const fs::path& data) { fs::remove(data / "history.sqlite-shm"); },
          "history.sqlite-shm was deleted"},
@@ -127,7 +128,9 @@ TEST(HistStoreFollow, AFolderLeftAloneStillShowsEveryChangeAtTheNextBatch) {
          },
          "history.sqlite-wal was replaced"},
         {"the check asked for",
-         [](const fs::path& data) { std::ofstream(data / HistCheckMarkName) << "a page could not be read\n"; },
+         [](const fs::path& data) {
+             std::ofstream(data / HistCheckMarkName) << "a page could not be read\n";
+         },
          "is damaged (a page could not be read)"},
         {"written in place",
          [](const fs::path& data) {
@@ -140,7 +143,8 @@ TEST(HistStoreFollow, AFolderLeftAloneStillShowsEveryChangeAtTheNextBatch) {
     for (const auto& c : cases) {
         EngineTest::TempFolder folder;
         std::vector<std::string> notices;
-        THistStore store(folder.path().string(), 0, [&](const std::string& line) { notices.push_back(line); });
+        THistStore store(folder.path().string(), 0,
+                         [&](const std::string& line) { notices.push_back(line); });
         const fs::path data = folder.path() / "d";
         fs::create_directory(data);
         std::string error;
