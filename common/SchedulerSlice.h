@@ -12,9 +12,14 @@
 inline constexpr std::chrono::microseconds kShortSchedulerSlice{100};
 
 // Asks the kernel for this slice for the calling thread, keeping its policy and nice
-// value; true when it was taken. On a kernel or policy without slices per task it
-// does nothing and answers false.
+// value; true when it was taken. Threads it starts afterwards begin with the default
+// slice. On a kernel or policy without slices per task it does nothing and answers
+// false.
 bool AskSchedulerSlice(std::chrono::microseconds slice = kShortSchedulerSlice);
 
-// The calling thread's slice as the kernel reports it (zero where it does not).
-std::chrono::microseconds CurrentSchedulerSlice();
+// The slice of the thread with this id (0: the calling thread) as the kernel reports
+// it; zero where it reports none.
+std::chrono::microseconds SchedulerSliceOf(int tid);
+inline std::chrono::microseconds CurrentSchedulerSlice() {
+    return SchedulerSliceOf(0);
+}

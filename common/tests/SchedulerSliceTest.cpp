@@ -45,11 +45,23 @@ TEST(SchedulerSlice, TheCallingThreadGetsTheSliceAndKeepsPolicyAndNiceValue) {
             const microseconds before = CurrentSchedulerSlice();
             EXPECT_EQ(AskSchedulerSlice(microseconds(200)), slices && c.taken);
             EXPECT_EQ(CurrentSchedulerSlice(), slices && c.taken ? microseconds(200) : before);
-            EXPECT_EQ(::sched_getscheduler(0), c.policy);
+            EXPECT_EQ(::sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, c.policy);
             EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), c.nice);
         });
     }
     EXPECT_EQ(CurrentSchedulerSlice(), mainBefore);
+}
+
+// A thread started by one that asked begins with the default slice: only the threads
+// that ask run with the short one.
+TEST(SchedulerSlice, ThreadsStartedAfterwardsKeepTheDefaultSlice) {
+    if (!KernelTakesSlices()) GTEST_SKIP() << "the kernel takes no slice per thread";
+    OnThread([] {
+        const microseconds before = CurrentSchedulerSlice();
+        ASSERT_TRUE(AskSchedulerSlice());
+        OnThread([&] { EXPECT_EQ(CurrentSchedulerSlice(), before); });
+        EXPECT_EQ(CurrentSchedulerSlice(), kShortSchedulerSlice);
+    });
 }
 
 // The kernel's shortest slice is what is asked for by default; shorter asks are raised to it.
