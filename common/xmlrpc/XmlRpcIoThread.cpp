@@ -1,5 +1,6 @@
 #include "common/xmlrpc/XmlRpcIoThread.h"
 
+#include "common/SchedulerSlice.h"
 #include "common/SpinWait.h"
 
 #include "common/xmlrpc/XmlRpcConnectionHost.h"
@@ -15,7 +16,8 @@ constexpr int kEmptyWaitMs = 60000;
 
 } // namespace
 
-XmlRpcIoThread::XmlRpcIoThread(XmlRpcConnectionHost& server) : server_(server) {}
+XmlRpcIoThread::XmlRpcIoThread(XmlRpcConnectionHost& server, bool shortSlice)
+    : server_(server), shortSlice_(shortSlice) {}
 
 XmlRpcIoThread::~XmlRpcIoThread() {
     stop();
@@ -90,6 +92,7 @@ void XmlRpcIoThread::closeLater(std::uint64_t id, int phase, std::chrono::steady
 
 void XmlRpcIoThread::run(TWorkerRun& current) {
     using Clock = std::chrono::steady_clock;
+    if (shortSlice_) AskSchedulerSlice();
     int waitMs = XmlRpcConnectionHost::kIoRoundMs;
     bool callsOut = false; // a connection waits for its call's answer
     bool active = false;   // the last pass had something to do

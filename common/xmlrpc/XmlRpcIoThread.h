@@ -26,7 +26,8 @@ class XmlRpcServerConnection;
 
 class XmlRpcIoThread {
 public:
-    explicit XmlRpcIoThread(XmlRpcConnectionHost& server);
+    // shortSlice: the thread asks the kernel for a short slice (SchedulerSlice.h).
+    XmlRpcIoThread(XmlRpcConnectionHost& server, bool shortSlice);
     // Stops the thread and closes its connections.
     ~XmlRpcIoThread();
     XmlRpcIoThread(const XmlRpcIoThread&) = delete;
@@ -80,6 +81,7 @@ private:
     void closeAll();
 
     XmlRpcConnectionHost& server_;
+    const bool shortSlice_;
     TWorkerThread worker_;
     std::atomic<std::size_t> count_{0};
     // owned by the thread

@@ -1,5 +1,6 @@
 #include "common/xmlrpc/XmlRpcServer.h"
 
+#include "common/SchedulerSlice.h"
 #include "common/SpinWait.h"
 
 #include "common/xmlrpc/XmlRpcIntrospection.h"
@@ -93,7 +94,7 @@ void XmlRpcServer::setIoThreads(int count) {
 
 void XmlRpcServer::startIoThreads() {
     for (int i = 0; i < ioThreadCount_; ++i) {
-        ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this));
+        ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this, shortSlice_));
         ioThreads_.back()->start();
     }
     runningIoThreads_ = static_cast<int>(ioThreads_.size());
@@ -113,6 +114,10 @@ void XmlRpcServer::stopIoThreads() {
 }
 
 void XmlRpcServer::serverWork(int ms) {
+    if (shortSlice_ && !sliceAsked_) {
+        AskSchedulerSlice(); // where the kernel has no such slices, nothing changes
+        sliceAsked_ = true;
+    }
     if (ioThreadCount_ > 0 && ioThreads_.empty()) startIoThreads();
     if (!trimmerStarted_) startTrimmer();
     if (ranCalls_ && SpinForCalls())
@@ -726,7 +731,7 @@ void XmlRpcServer::addConnection(std::unique_ptr<XmlRpcServerConnection> connect
         if (thread->connectionCount() < owner->connectionCount()) owner = thread.get();
     if (owner->connectionCount() >= kConnectionsPerIoThread &&
         static_cast<int>(ioThreads_.size()) < maxIoThreads_) {
-        ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this));
+        ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this, shortSlice_));
         ioThreads_.back()->start();
         runningIoThreads_ = static_cast<int>(ioThreads_.size());
         owner = ioThreads_.back().get();

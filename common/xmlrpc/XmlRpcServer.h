@@ -107,6 +107,11 @@ public:
     static constexpr std::size_t kConnectionsPerIoThread = 1;
     // One beyond setIoThreads' count that has served no connection for this long ends.
     static constexpr std::chrono::seconds kIoThreadLinger{10};
+    // The server thread (the one that calls serverWork) and the I/O threads ask the
+    // kernel for a short scheduler slice (common/SchedulerSlice.h): on a machine whose
+    // cores are taken they then run soon after a request wakes them. Off by default;
+    // set before serving, from the server thread.
+    void setShortSlice(bool on) { shortSlice_ = on; }
     // I/O threads running now; from any thread.
     int runningIoThreads() const { return runningIoThreads_.load(std::memory_order_relaxed); }
     // Ends the I/O threads and closes their connections (the next serverWork starts
@@ -307,6 +312,8 @@ private:
     // handed over, and the threads. Lock order: registryMutex_, then callMutex_.
     int ioThreadCount_ = 0;
     int maxIoThreads_ = 0;
+    bool shortSlice_ = false;
+    bool sliceAsked_ = false; // server thread's
     std::atomic<int> runningIoThreads_{0}; // ioThreads_.size(), for other threads
     std::vector<std::unique_ptr<XmlRpcIoThread>> ioThreads_;
     std::vector<Clock::time_point> emptySince_; // of ioThreads_ (max: serving); server thread's

@@ -78,6 +78,14 @@ TRpcIoThreads RpcIoThreads() {
     return {std::clamp(cores, 2, 8), std::clamp(8 * cores, 2, 64)};
 }
 
+// The server and I/O threads ask for a short scheduler slice, so a busy machine lets
+// them answer soon after a request wakes them; DRAVIX_RPC_SHORT_SLICE=0 leaves them
+// the kernel's default slice.
+bool RpcShortSlice() {
+    const char* text = std::getenv("DRAVIX_RPC_SHORT_SLICE");
+    return text == nullptr || std::string_view(text) != "0";
+}
+
 constexpr int kLargeBlock = 256 << 10;
 
 // The server whose wait a stop request ends.
@@ -367,6 +375,7 @@ void TEngineRpc::ServeUntilStopped() {
     const TRpcIoThreads ioThreads = RpcIoThreads();
     server_.setIoThreads(ioThreads.start);
     server_.setMaxIoThreads(ioThreads.most);
+    server_.setShortSlice(RpcShortSlice());
     while (!ServerStop.load())
         server_.serverWork(kRoundMs);
     server_.stopIoThreads();

@@ -1,4 +1,5 @@
 #include "common/xmlrpc/XmlRpcServer.h"
+#include "common/SchedulerSlice.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 
 #include "testsupport/RpcTestSupport.h"
@@ -1109,6 +1110,48 @@ TEST(XmlRpcServerReads, AReadingCallIsAnsweredWhileTheServerThreadIsBusy) {
         release = true;
         holder.join();
         ordered.join();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Asked for the short slice, the server thread and the I/O threads (those started at
+// first and one started for a further connection) run with it; else with the
+// kernel's default slice.
+TEST(XmlRpcServerSlice, TheServingThreadsRunWithTheShortSliceWhenAsked) {
+    long long defaultSlice = 0;
+    bool slices = false;
+    std::thread([&] {
+        defaultSlice = CurrentSchedulerSlice().count();
+        slices = AskSchedulerSlice();
+    }).join();
+    if (!slices) GTEST_SKIP() << "the kernel takes no slice per thread";
+    for (const bool shortSlice : {false, true}) {
+        SCOPED_TRACE(shortSlice);
+        XmlRpcServer server;
+        server.setIoThreads(1);
+        server.setMaxIoThreads(2);
+        server.setShortSlice(shortSlice);
+        const auto slice = [](XmlRpcValue&, XmlRpcValue& r) {
+            r = static_cast<int>(CurrentSchedulerSlice().count());
+        };
+        FunctionMethod onServer("serverSlice", &server, slice);
+        ReadingMethod onIo("ioSlice", &server, slice);
+        ServerThread thread(server);
+        ASSERT_TRUE(thread.start());
+        const std::string url = "http://127.0.0.1:" + std::to_string(thread.port()) + "/RPC2";
+        XmlRpcClient first(url), second(url);
+        const long long expected = shortSlice ? kShortSchedulerSlice.count() : defaultSlice;
+        for (XmlRpcClient* client : {&first, &second}) {
+            XmlRpcValue result;
+            ASSERT_TRUE(client->execute("serverSlice", XmlRpcValue(), result));
+            EXPECT_EQ(result.getInt(), expected);
+            ASSERT_TRUE(client->execute("ioSlice", XmlRpcValue(), result));
+            EXPECT_EQ(result.getInt(), expected);
+        }
+        EXPECT_EQ(server.runningIoThreads(), 2);
     }
 }
 
