@@ -25,6 +25,16 @@ namespace EngineTest {
 // Variable and object indices of the fixture home.
 enum FixtureIndex : int { kLamp = 0, kDimmer, kNote, kHouse, kBlind, kPrice, kKitchen, kEmpty, kFixtureVars };
 
+// A home of one number "ZAHL" (0) on port, saved as haus.QVP in folder: its path,
+// or an empty one with failure saying why.
+inline fs::path SaveNumberHome(const fs::path& folder, int port, std::string& failure) {
+    testproject::Home h;
+    h.Loopback(port);
+    h.Add("ZAHL", 'N', enginefile::ValueType::Int, "0");
+    const fs::path file = folder / "haus.QVP";
+    return enginefile::saveEngineFile(file.string(), h.project, {}, &failure) ? file : fs::path();
+}
+
 inline enginefile::Project FixtureHome(int port) {
     using namespace enginefile;
     Project p = testproject::LoopbackProject(port, "1;Testhaus;01.02.2020;x;4.1-7");

@@ -479,16 +479,19 @@ private:
     std::string where_;
 };
 
+// The body as the reader takes it: Windows-1252 is converted once (into
+// converted); UTF-8 is checked where the reader takes characters beyond ASCII.
+std::string_view BodyForReader(std::string_view body, XmlRpc::XmlRpcCharset charset, std::string& converted) {
+    if (charset == XmlRpc::XmlRpcCharset::Utf8 || XmlRpc::isAscii(body)) return body;
+    converted = Cp1252ToUtf8(body);
+    return converted;
+}
+
 } // namespace
 
 bool ReadHistRowsCall(std::string_view body, XmlRpc::XmlRpcCharset charset, THistRowsCall& call) {
     std::string converted;
-    const bool utf8 = charset == XmlRpc::XmlRpcCharset::Utf8;
-    if (!utf8 && !XmlRpc::isAscii(body)) {
-        converted = Cp1252ToUtf8(body);
-        body = converted;
-    }
-    TReader reader(body, utf8);
+    TReader reader(BodyForReader(body, charset, converted), charset == XmlRpc::XmlRpcCharset::Utf8);
     return reader.RowsCall(call);
 }
 
@@ -509,15 +512,8 @@ std::optional<THistWide> HistWideOf(const XmlRpcValue& value) {
 
 bool ReadHistRequest(std::string_view body, XmlRpc::XmlRpcCharset charset, std::string& method,
                      XmlRpcValue& params, std::string& error) {
-    // Windows-1252 is converted once; UTF-8 is checked where the reader
-    // takes characters beyond ASCII.
     std::string converted;
-    const bool utf8 = charset == XmlRpc::XmlRpcCharset::Utf8;
-    if (!utf8 && !XmlRpc::isAscii(body)) {
-        converted = Cp1252ToUtf8(body);
-        body = converted;
-    }
-    TReader reader(body, utf8);
+    TReader reader(BodyForReader(body, charset, converted), charset == XmlRpc::XmlRpcCharset::Utf8);
     if (reader.Call(method, params)) return true;
     error = reader.Error();
     return false;

@@ -77,12 +77,9 @@ TEST(DravixIdle, SetsWaitsAndResetsReachAnIdleEngine) {
 TEST(DravixIdle, TheTlsLibraryWaitsForItsFirstUse) {
     TempFolder folder;
     const int port = FreePort();
-    testproject::Home h;
-    h.Loopback(port);
-    h.Add("ZAHL", 'N', ValueType::Int, "0");
-    const fs::path file = folder.path() / "haus.QVP";
     std::string failure;
-    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), h.project, {}, &failure)) << failure;
+    const fs::path file = SaveNumberHome(folder.path(), port, failure);
+    ASSERT_FALSE(file.empty()) << failure;
     EngineProcess engine;
     ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
     EXPECT_EQ(engine.call("getvarvali", Params({0})), Params({"0"}));

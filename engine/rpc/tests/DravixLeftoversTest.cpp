@@ -17,12 +17,9 @@ using enginefile::ValueType;
 TEST(DravixLeftovers, StaleStateFileTemporariesGoAtTheStart) {
     TempFolder folder;
     const int port = FreePort();
-    testproject::Home h;
-    h.Loopback(port);
-    h.Add("ZAHL", 'N', ValueType::Int, "0");
-    const fs::path file = folder.path() / "haus.QVP";
     std::string failure;
-    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), h.project, {}, &failure)) << failure;
+    const fs::path file = SaveNumberHome(folder.path(), port, failure);
+    ASSERT_FALSE(file.empty()) << failure;
     const char* stale[] = {"haus.###.a1B2c3", "haus.###.Zz09xY"};
     const char* kept[] = {"haus.###", "haus.###.abc", "garten.###.a1B2c3", "haus.QVP.a1B2c3"};
     for (const char* name : stale)

@@ -33,12 +33,9 @@ TEST(ServingThreadsSlice, TheServerAndItsIoThreadsRunWithTheShortSliceUnlessTurn
         SCOPED_TRACE(turnedOff);
         TempFolder folder;
         const int port = FreePort();
-        testproject::Home h;
-        h.Loopback(port);
-        h.Add("ZAHL", 'N', ValueType::Int, "0");
-        const fs::path file = folder.path() / "haus.QVP";
         std::string failure;
-        ASSERT_TRUE(enginefile::saveEngineFile(file.string(), h.project, {}, &failure)) << failure;
+        const fs::path file = SaveNumberHome(folder.path(), port, failure);
+        ASSERT_FALSE(file.empty()) << failure;
         EngineProcess engine;
         engine.extraEnvironment = {"DRAVIX_RPC_IO_THREADS=2",
                                    turnedOff ? "DRAVIX_RPC_SHORT_SLICE=0" : "DRAVIX_RPC_SHORT_SLICE=1"};
