@@ -1,6 +1,8 @@
 #include "common/SchedulerSlice.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <cstdint>
 #include <sched.h>
 #include <sys/resource.h>
@@ -65,4 +67,9 @@ std::chrono::microseconds SchedulerSliceOf(int tid) {
     SchedAttr attr;
     if (!ReadAttr(tid, attr) || (attr.policy != SCHED_OTHER && attr.policy != SCHED_BATCH)) return {};
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(attr.runtime));
+}
+
+bool ShortSliceWanted() {
+    const char* text = std::getenv("DRAVIX_RPC_SHORT_SLICE");
+    return text == nullptr || std::string_view(text) != "0";
 }

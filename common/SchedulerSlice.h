@@ -17,6 +17,10 @@ inline constexpr std::chrono::microseconds kShortSchedulerSlice{100};
 // false.
 bool AskSchedulerSlice(std::chrono::microseconds slice = kShortSchedulerSlice);
 
+// Whether the threads that serve peers ask for the short slice: yes unless
+// DRAVIX_RPC_SHORT_SLICE=0 leaves them the kernel's default.
+bool ShortSliceWanted();
+
 // The slice of the thread with this id (0: the calling thread) as the kernel reports
 // it; zero where it reports none.
 std::chrono::microseconds SchedulerSliceOf(int tid);

@@ -62,6 +62,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Spawned() const { return spawned_; }
+    // Its process id; only while it is not collected (see Signal).
+    pid_t Pid() const { return pid_; }
     // Only while the child is not collected: its process id may since belong
     // to another process (ids come round again quickly on a busy machine).
     void Signal(int signal) {

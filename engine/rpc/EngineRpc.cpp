@@ -1,6 +1,7 @@
 #include "engine/rpc/EngineRpc.h"
 
 #include "common/NumberParse.h"
+#include "common/SchedulerSlice.h"
 #include "engine/core/EngineArgs.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
@@ -76,14 +77,6 @@ TRpcIoThreads RpcIoThreads() {
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return {std::clamp(cores, 2, 8), std::clamp(8 * cores, 2, 64)};
-}
-
-// The server and I/O threads ask for a short scheduler slice, so a busy machine lets
-// them answer soon after a request wakes them; DRAVIX_RPC_SHORT_SLICE=0 leaves them
-// the kernel's default slice.
-bool RpcShortSlice() {
-    const char* text = std::getenv("DRAVIX_RPC_SHORT_SLICE");
-    return text == nullptr || std::string_view(text) != "0";
 }
 
 constexpr int kLargeBlock = 256 << 10;
@@ -375,7 +368,9 @@ void TEngineRpc::ServeUntilStopped() {
     const TRpcIoThreads ioThreads = RpcIoThreads();
     server_.setIoThreads(ioThreads.start);
     server_.setMaxIoThreads(ioThreads.most);
-    server_.setShortSlice(RpcShortSlice());
+    // A busy machine lets the server and I/O threads answer soon after a request
+    // wakes them (DRAVIX_RPC_SHORT_SLICE=0: the kernel's default slice).
+    server_.setShortSlice(ShortSliceWanted());
     while (!ServerStop.load())
         server_.serverWork(kRoundMs);
     server_.stopIoThreads();

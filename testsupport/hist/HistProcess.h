@@ -63,6 +63,8 @@ public:
         child_.reset();
     }
     int port() const { return port_; }
+    // The running service's process id (0 when none was started).
+    pid_t pid() const { return child_ ? child_->Pid() : 0; }
     // It was started and has ended (a test waiting on it can stop waiting).
     bool ended() { return child_ && child_->Wait(std::chrono::milliseconds(0)).has_value(); }
     // "still runs", or how the last start ended (for a failing test's message).

@@ -12,6 +12,7 @@
 #include "common/Ipv4Networks.h"
 #include "common/NumberParse.h"
 #include "common/PeerPorts.h"
+#include "common/SchedulerSlice.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/hist/HistExport.h"
 #include "engine/hist/HistMethods.h"
@@ -136,6 +137,9 @@ int main(int argc, char** argv) {
     THistServer server;
     server.setListenAddress(options.Listen);
     server.setBrowserGuard(XmlRpc::browserGuardFromEnvironment());
+    // Its one thread reads, stores and answers: on a busy machine it runs soon
+    // after a batch wakes it (DRAVIX_RPC_SHORT_SLICE=0: the default slice).
+    server.setShortSlice(ShortSliceWanted());
     if (!server.bindAndListen(options.Port, 64)) {
         std::fprintf(stderr, "DravixHist: cannot listen on %s:%d\n", options.Listen.c_str(), options.Port);
         return 3;

@@ -1,9 +1,13 @@
 // DravixHist as a process: "opendb" and "writehist" over XML-RPC into
 // history.sqlite, refused input, damaged files and the kept days.
 
+#include "common/SchedulerSlice.h"
 #include "engine/hist/tests/HistFixture.h"
 
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -226,6 +230,24 @@ TEST_F(HistService, ARelativeFolderIsTheServicesWorkingFolder) {
     ASSERT_TRUE(hist.write({1700000000, "A", "N", "1", "", "1"}));
     ASSERT_EQ(hist.stop(), 0);
     EXPECT_EQ(ReadRows(data).size(), 1u);
+}
+
+// The service's one thread (it reads, stores and answers) runs with the short
+// scheduler slice; DRAVIX_RPC_SHORT_SLICE=0 leaves it the kernel's default.
+TEST_F(HistFolderTest, TheServingThreadRunsWithTheShortSliceUnlessTurnedOff) {
+    bool slices = false;
+    std::thread([&] { slices = AskSchedulerSlice(); }).join();
+    if (!slices) GTEST_SKIP() << "the kernel takes no slice per thread";
+    for (const bool turnedOff : {false, true}) {
+        SCOPED_TRACE(turnedOff);
+        if (turnedOff) ::setenv("DRAVIX_RPC_SHORT_SLICE", "0", 1);
+        Start();
+        ::unsetenv("DRAVIX_RPC_SHORT_SLICE");
+        ASSERT_TRUE(hist.open(data.string() + "/")) << hist.output(); // it has served
+        const bool shortSlice = SchedulerSliceOf(hist.pid()) == kShortSchedulerSlice;
+        EXPECT_EQ(shortSlice, !turnedOff);
+        EXPECT_EQ(hist.stop(), 0) << hist.output();
+    }
 }
 
 } // namespace
