@@ -1,4 +1,5 @@
 #include "common/SchedulerSlice.h"
+#include "testsupport/SchedulerSlices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,11 @@ void OnThread(Body body) {
     thread.join();
 }
 
-bool KernelTakesSlices() {
-    bool taken = false;
-    OnThread([&] { taken = AskSchedulerSlice(); });
-    return taken;
-}
-
 // The slice is the calling thread's alone, and neither its policy nor its nice value
 // changes: no priority is raised, none lowered. A thread of the idle policy is left
 // as it is.
 TEST(SchedulerSlice, TheCallingThreadGetsTheSliceAndKeepsPolicyAndNiceValue) {
-    const bool slices = KernelTakesSlices();
+    const bool slices = EngineTest::KernelTakesSlices();
     const microseconds mainBefore = CurrentSchedulerSlice();
     struct Case {
         int policy;
@@ -55,7 +50,7 @@ TEST(SchedulerSlice, TheCallingThreadGetsTheSliceAndKeepsPolicyAndNiceValue) {
 // A thread started by one that asked begins with the default slice: only the threads
 // that ask run with the short one.
 TEST(SchedulerSlice, ThreadsStartedAfterwardsKeepTheDefaultSlice) {
-    if (!KernelTakesSlices()) GTEST_SKIP() << "the kernel takes no slice per thread";
+    if (!EngineTest::KernelTakesSlices()) GTEST_SKIP() << "the kernel takes no slice per thread";
     OnThread([] {
         const microseconds before = CurrentSchedulerSlice();
         ASSERT_TRUE(AskSchedulerSlice());
@@ -66,7 +61,7 @@ TEST(SchedulerSlice, ThreadsStartedAfterwardsKeepTheDefaultSlice) {
 
 // The kernel's shortest slice is what is asked for by default; shorter asks are raised to it.
 TEST(SchedulerSlice, TheDefaultIsTheShortestSliceTheKernelTakes) {
-    if (!KernelTakesSlices()) GTEST_SKIP() << "the kernel takes no slice per thread";
+    if (!EngineTest::KernelTakesSlices()) GTEST_SKIP() << "the kernel takes no slice per thread";
     OnThread([] {
         ASSERT_TRUE(AskSchedulerSlice(microseconds(10)));
         EXPECT_EQ(CurrentSchedulerSlice(), kShortSchedulerSlice);

@@ -3,6 +3,7 @@
 
 #include "common/SchedulerSlice.h"
 #include "engine/hist/tests/HistFixture.h"
+#include "testsupport/SchedulerSlices.h"
 
 #include <sys/stat.h>
 
@@ -235,9 +236,7 @@ TEST_F(HistService, ARelativeFolderIsTheServicesWorkingFolder) {
 // The service's one thread (it reads, stores and answers) runs with the short
 // scheduler slice; DRAVIX_RPC_SHORT_SLICE=0 leaves it the kernel's default.
 TEST_F(HistFolderTest, TheServingThreadRunsWithTheShortSliceUnlessTurnedOff) {
-    bool slices = false;
-    std::thread([&] { slices = AskSchedulerSlice(); }).join();
-    if (!slices) GTEST_SKIP() << "the kernel takes no slice per thread";
+    if (!EngineTest::KernelTakesSlices()) GTEST_SKIP() << "the kernel takes no slice per thread";
     for (const bool turnedOff : {false, true}) {
         SCOPED_TRACE(turnedOff);
         if (turnedOff) ::setenv("DRAVIX_RPC_SHORT_SLICE", "0", 1);

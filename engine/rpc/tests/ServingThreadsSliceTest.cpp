@@ -9,6 +9,7 @@
 
 #include "common/EngineFileBuilder.h"
 #include "common/SchedulerSlice.h"
+#include "testsupport/SchedulerSlices.h"
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/TestProject.h"
 
@@ -26,9 +27,7 @@ int ShortSliceThreads(pid_t pid) {
 }
 
 TEST(ServingThreadsSlice, TheServerAndItsIoThreadsRunWithTheShortSliceUnlessTurnedOff) {
-    bool slices = false;
-    std::thread([&] { slices = AskSchedulerSlice(); }).join();
-    if (!slices) GTEST_SKIP() << "the kernel takes no slice per thread";
+    if (!EngineTest::KernelTakesSlices()) GTEST_SKIP() << "the kernel takes no slice per thread";
     for (const bool turnedOff : {false, true}) {
         SCOPED_TRACE(turnedOff);
         TempFolder folder;
