@@ -612,8 +612,10 @@ bool THistDatabase::StillNamed() const {
 }
 
 bool THistDatabase::PathTaken() const {
+    // The open file itself may have come back since the look before (a
+    // rename is not seen between two calls): that is no other file.
     struct stat st {};
-    return ::lstat(path_.c_str(), &st) == 0;
+    return ::lstat(path_.c_str(), &st) == 0 && !(st.st_dev == device_ && st.st_ino == inode_);
 }
 
 THistFiles THistDatabase::LookAtFiles(std::string& what) {

@@ -83,7 +83,7 @@ public:
     bool StillAtPath() const;
     // The open file still has a name (somewhere: it may have been renamed).
     bool StillNamed() const;
-    // Something is at the path.
+    // Something other than the open file is at the path.
     bool PathTaken() const;
     // The -wal holds every frame the shared memory says it does, unchanged
     // (its size, the salts of its header, the checksum of its last frame);
