@@ -63,8 +63,8 @@ public:
     // result; true for a fault.
     virtual bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
                          const std::string& peer, XmlRpcValue& result) = 0;
-    // On an I/O thread: runs a parsed call there when its method only reads
-    // (XmlRpcServerMethod::readsOnly), its answer or fault value into result and
+    // On an I/O thread: runs a parsed call there when its method guards itself
+    // (XmlRpcServerMethod::runsWhereParsed), its answer or fault value into result and
     // whether it is a fault into fault; false when the call must go to the server
     // thread (submitCall).
     virtual bool runCallHere(const std::string& name, XmlRpcValue& parameters, bool tooDeep,

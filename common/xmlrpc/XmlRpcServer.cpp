@@ -207,7 +207,7 @@ bool XmlRpcServer::runCallHere(const std::string& name, XmlRpcValue& parameters,
     const MethodTable* table = reader.Get(publishedMethods_);
     if (table == nullptr) return false;
     const auto it = table->find(name);
-    if (it == table->end() || !it->second->readsOnly(parameters)) return false;
+    if (it == table->end() || !it->second->runsWhereParsed(parameters)) return false;
     fault = runCallOf(it->second, name, parameters, tooDeep, peer, result);
     return true;
 }

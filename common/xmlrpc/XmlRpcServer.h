@@ -7,8 +7,8 @@
 // With I/O threads (setIoThreads) the server thread accepts and runs the calls, still
 // one at a time, while each connection's reading, framing, parsing, answer encoding and
 // writing run on the I/O thread it was given; the connection limits, deadlines and the
-// order of pipelined answers hold as without them. A call whose method only reads
-// (XmlRpcServerMethod::readsOnly) runs on the I/O thread that parsed it instead, beside
+// order of pipelined answers hold as without them. A call whose method guards itself
+// (XmlRpcServerMethod::runsWhereParsed) runs on the I/O thread that parsed it instead, beside
 // such calls on other I/O threads and beside the server thread's calls: such a method
 // is unregistered and destroyed only while the I/O threads are stopped.
 

@@ -26,11 +26,12 @@ public:
     // XML call without parameters). Fills result; may throw XmlRpcException to answer
     // with a fault.
     virtual void execute(XmlRpcValue& parameters, XmlRpcValue& result) = 0;
-    // True when this call only reads what its own locks guard and needs no order with
-    // other calls: a server with I/O threads then runs it on the I/O thread that
-    // parsed it, beside other such calls and beside the server thread's, instead of
-    // handing it to the server thread. Asked before execute, on that I/O thread.
-    virtual bool readsOnly(const XmlRpcValue& parameters) const {
+    // True when this call guards what it reads and writes with its own locks and needs
+    // no order with other connections' calls: a server with I/O threads then runs it on
+    // the I/O thread that parsed it, beside other such calls and beside the server
+    // thread's, instead of handing it to the server thread. Asked before execute, on
+    // that I/O thread.
+    virtual bool runsWhereParsed(const XmlRpcValue& parameters) const {
         (void)parameters;
         return false;
     }

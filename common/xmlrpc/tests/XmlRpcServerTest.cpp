@@ -1043,7 +1043,7 @@ public:
     ReadingMethod(std::string name, XmlRpcServer* server, Body body)
         : XmlRpcServerMethod(std::move(name), server), body_(std::move(body)) {}
     void execute(XmlRpcValue& parameters, XmlRpcValue& result) override { body_(parameters, result); }
-    bool readsOnly(const XmlRpcValue& parameters) const override {
+    bool runsWhereParsed(const XmlRpcValue& parameters) const override {
         if (parameters.type() != XmlRpc::XmlRpcValueType::Array || parameters.size() < 1) return true;
         const XmlRpcValue& first = parameters.checkedAt(0);
         return first.type() != XmlRpc::XmlRpcValueType::String || first.getString() != "in order";

@@ -21,7 +21,8 @@ constexpr TRefusal kNone{}; // an open door refuses nobody
 
 // The one list of the served methods (a method registered in ServedMethods.cpp
 // without a row here, or a row without its method, fails the DoorTable tests,
-// as does a row the manual's table of doors does not show). First match wins. The reads of values, names and indices run where they were
+// as does a row the manual's table of doors does not show). First match wins. The
+// reads of values, names and indices and the sets of variables run where they were
 // parsed (TRun::WhereParsed); everything else keeps its order on the server thread.
 const TDoorRow kDoors[] = {
     // The engine command method by code: sign-on and state are open (each
@@ -41,8 +42,8 @@ const TDoorRow kDoors[] = {
     // Every object and variable: every right.
     {"getvarbyname", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
     {"getvarbyidx", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
-    {"setvarbyname", -1, -1, TDoor::EveryRight, kNotAllowed},
-    {"setvarbyidx", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"setvarbyname", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
+    {"setvarbyidx", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
     {"getvaridx", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
     {"getobjidx", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
     {"getcfgval", -1, -1, TDoor::EveryRight, kNotAllowed, TRun::WhereParsed},
@@ -119,7 +120,7 @@ public:
         }
     }
     std::string helpText() override { return method_.helpText(); }
-    bool readsOnly(const XmlRpcValue& parameters) const override {
+    bool runsWhereParsed(const XmlRpcValue& parameters) const override {
         return DoorRowOf(name(), parameters).Run == TRun::WhereParsed;
     }
 

@@ -44,9 +44,11 @@ struct TRefusal {
 };
 
 // Where a call runs once its door let it in: in order on the server thread (every
-// call that changes state: a set still goes from there through the input queue to
-// the cycle), or, for a call that only reads the tables (under EngineLock shared,
-// the values under ValueLock), on the I/O thread that parsed it, beside the others.
+// call that changes state beyond a value: a set request of an object goes from there
+// through the input queue to the cycle), or, for a call that reads the tables (under
+// EngineLock shared, the values under ValueLock) or sets variables through the value
+// setter alone (which orders its writers under ValueLock), on the I/O thread that
+// parsed it, beside the others.
 enum class TRun {
     InOrder,
     WhereParsed,

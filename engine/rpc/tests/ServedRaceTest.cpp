@@ -1,7 +1,8 @@
 // Values set over RPC while the execution thread runs the programs those
-// values start: the server thread queues and restarts a looping program that
-// the execution thread keeps resuming. Under ThreadSanitizer a data race
-// ends the engine with the sanitizer's status instead of its quit status.
+// values start: the sets, several at once on the I/O threads that parsed them,
+// queue and restart a looping program that the execution thread keeps
+// resuming. Under ThreadSanitizer a data race ends the engine with the
+// sanitizer's status instead of its quit status.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -70,6 +71,7 @@ TEST(ServedRace, SetsOverRpcWhileTheLoopingProgramRuns) {
     std::string error;
     ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), LoopingHome(port), {}, &error)) << error;
     EngineTest::EngineProcess engine;
+    engine.extraEnvironment.push_back("DRAVIX_RPC_IO_THREADS=4");
     ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
 
     auto passes = [&] { return StringToInt(engine.call("getvarvali", Params({2}))[0].getString()); };
@@ -85,14 +87,29 @@ TEST(ServedRace, SetsOverRpcWhileTheLoopingProgramRuns) {
     };
     ASSERT_TRUE(runsOn(0)) << engine.output();
 
-    for (int i = 1; i <= 300; ++i) {
-        const std::string value = std::to_string(i % 7 + 1);
-        const bool byIndex = i % 2 != 0;
-        ASSERT_EQ(engine.call(byIndex ? "setvarbyidx" : "setvarbyname",
-                              Params({byIndex ? "0=" + value : "TRIGGER=" + value})),
-                  Params({1}))
-            << engine.output();
+    // Four connections set at once, each on an I/O thread of its own.
+    constexpr int kSetters = 4;
+    std::atomic<int> taken{0};
+    std::vector<std::thread> setters;
+    for (int s = 0; s < kSetters; ++s) {
+        setters.emplace_back([&, s] {
+            XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+            for (int i = 1; i <= 100; ++i) {
+                const std::string value = std::to_string((i + s) % 7 + 1);
+                const bool byIndex = (i + s) % 2 != 0;
+                XmlRpc::XmlRpcValue answer;
+                if (client.execute(byIndex ? "setvarbyidx" : "setvarbyname",
+                                   Params({byIndex ? "0=" + value : "TRIGGER=" + value}), answer) &&
+                    !client.faultReceived() && answer == Params({1}))
+                    ++taken;
+            }
+        });
     }
+    for (auto& setter : setters)
+        setter.join();
+    EXPECT_EQ(taken.load(), kSetters * 100) << engine.output();
+    EXPECT_EQ(engine.call("setvarbyidx", Params({"0=5"})), Params({1}));
+    EXPECT_EQ(engine.call("getvarvali", Params({0})), Params({"5"}));
     EXPECT_TRUE(runsOn(passes())) << engine.output();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
 }
@@ -123,7 +140,7 @@ enginefile::Project CountersHome(int port, int count) {
 // Sixteen kept-alive connections, spread over four I/O threads, each setting and
 // reading its own variable while the others do the same: every read sees the
 // connection's own last set, since a connection's calls run one after the other
-// (the set on the server thread, the read after its answer on the I/O thread).
+// (the read after the set's answer), on whichever I/O thread serves it.
 TEST(ServedRace, SixteenConnectionsSetAndReadThroughTheIoThreads) {
     constexpr int kConnections = 16;
     constexpr int kRounds = 150;
@@ -162,7 +179,7 @@ TEST(ServedRace, SixteenConnectionsSetAndReadThroughTheIoThreads) {
 }
 
 // Reads on several I/O threads at once (values by index and by name, indices of
-// names), while other connections set values on the server thread and a client
+// names), while other connections set values on their I/O threads and a client
 // signs on and off again and again, so the door's state changes under the reads:
 // every read is answered, none with a fault, and every set is taken. Under
 // ThreadSanitizer a data race ends the engine with the sanitizer's status.
