@@ -15,6 +15,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -69,6 +70,89 @@ void runAbyssServer(int fd) {
     parms.max_conn_backlog = 100;
     xmlrpc_server_abyss(&env, &parms, XMLRPC_APSIZE(max_conn_backlog));
     std::_Exit(env.fault_occurred ? 4 : 0);
+}
+
+
+namespace {
+
+const std::string& cannedAnswer() {
+    static const std::string answer = [] {
+        const std::string body = "<?xml version=\"1.0\"?>\r\n<methodResponse><params><param><value><array><data>"
+                                 "<value>7</value></data></array></value></param></params></methodResponse>\r\n";
+        return "HTTP/1.1 200 OK\r\nServer: canned\r\nContent-Type: text/xml\r\nContent-length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    }();
+    return answer;
+}
+
+// Answers every whole request in `in`; false when the peer is gone.
+bool answerWhole(int fd, std::string& in) {
+    std::size_t length;
+    while ((length = answerLength(in, false)) != 0) {
+        in.erase(0, length);
+        const std::string& answer = cannedAnswer();
+        if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size()))
+            return false;
+    }
+    return true;
+}
+
+void serveBlocking(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::string in;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        in.append(buffer, static_cast<std::size_t>(n));
+        if (!answerWhole(fd, in)) break;
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+
+void runCannedServer(int fd, bool threadPerConnection) {
+    ::listen(fd, 128);
+    if (threadPerConnection) {
+        for (;;) {
+            const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) std::thread(serveBlocking, client).detach();
+        }
+    }
+    std::vector<pollfd> fds{{fd, POLLIN, 0}};
+    std::vector<std::string> ins(1);
+    char buffer[65536];
+    for (;;) {
+        if (::poll(fds.data(), fds.size(), -1) <= 0) continue;
+        for (std::size_t i = fds.size(); i-- > 1;) {
+            if (fds[i].revents == 0) continue;
+            const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+            bool open = n > 0;
+            if (open) {
+                ins[i].append(buffer, static_cast<std::size_t>(n));
+                open = answerWhole(fds[i].fd, ins[i]);
+            }
+            if (!open) {
+                ::close(fds[i].fd);
+                fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+                ins.erase(ins.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        if (fds[0].revents != 0) {
+            const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                const int on = 1;
+                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                fds.push_back({client, POLLIN, 0});
+                ins.emplace_back();
+            }
+        }
+        for (pollfd& p : fds)
+            p.revents = 0;
+    }
 }
 
 

@@ -18,6 +18,12 @@ int listenOnFreePort(int& port);
 // per connection; in a child process, never returns.
 [[noreturn]] void runAbyssServer(int fd);
 
+// Answers every HTTP request on the socket with the same few bytes, parsing nothing
+// but the request's framing: the bound the client itself sets, with no server's
+// work in it. On one thread over all connections (poll), or on one thread per
+// connection (blocking reads); in a child process, never returns.
+[[noreturn]] void runCannedServer(int fd, bool threadPerConnection);
+
 // The real engine (the program) on a home of 100 number objects, in the folder;
 // false when it did not come up.
 bool startEngine(EngineTest::EngineProcess& engine, const std::string& program, int port,

@@ -218,6 +218,15 @@ int main(int argc, char** argv) {
     const pid_t abyss = ::fork();
     if (abyss == 0) runAbyssServer(abyssFd);
     ::close(abyssFd);
+    int cannedPort = 0, cannedThreadsPort = 0;
+    const int cannedFd = listenOnFreePort(cannedPort);
+    const pid_t canned = chosen("canned") ? ::fork() : -1;
+    if (canned == 0) runCannedServer(cannedFd, false);
+    ::close(cannedFd);
+    const int cannedThreadsFd = listenOnFreePort(cannedThreadsPort);
+    const pid_t cannedThreads = chosen("canned") ? ::fork() : -1;
+    if (cannedThreads == 0) runCannedServer(cannedThreadsFd, true);
+    ::close(cannedThreadsFd);
     const int pythonPort = FreeLoopbackPort();
     const std::unique_ptr<ChildProcess> pythonServer = startPythonServer(pythonPort);
     const int enginePort = FreeLoopbackPort();
@@ -235,6 +244,8 @@ int main(int argc, char** argv) {
         {"Python xmlrpc.server", pythonServer->Spawned(), pythonPort, false, {}},
         {"Dravix getvarvali", engine, enginePort, false, getRequest},
         {"Dravix setvarbyidx", engine, enginePort, false, setRequest},
+        {"canned, 1 thread", canned > 0, cannedPort, false, {}},
+        {"canned, thread per conn", cannedThreads > 0, cannedThreadsPort, false, {}},
     };
     for (const Server& server : servers) // every server up and answering before the runs
         if (server.running) drive(server.port, server.bin, 1, 0.2, server.request);
@@ -274,7 +285,8 @@ int main(int argc, char** argv) {
         for (const int connections : counts) {
             const std::vector<Result>& base = results[{threaded, connections, "xmlrpc-c Abyss"}];
             for (const char* name :
-                 {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML"}) {
+                 {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML",
+                  "canned, 1 thread", "canned, thread per conn"}) {
                 const auto it = results.find({threaded, connections, name});
                 if (it == results.end() || it->second.size() != base.size()) continue;
                 std::vector<double> calls, p99;
@@ -292,7 +304,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (const pid_t pid : {own, ownIo, abyss}) {
+    for (const pid_t pid : {own, ownIo, abyss, canned, cannedThreads}) {
         if (pid <= 0) continue;
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
