@@ -383,17 +383,26 @@ const std::string kUntouched = httpPost(methodCall("untouched"));
 // An answer larger than a peer's socket buffers take while it does not read.
 constexpr std::size_t kHuge = 24u << 20;
 
+// The server of the limit tests: "untouched" answers an empty String, "huge" kHuge
+// bytes; no deadlines (a slow build encodes the answer for long), the stall grace given.
+struct HugeAnswerServer {
+    XmlRpcServer server;
+    FunctionMethod untouched{"untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {}};
+    FunctionMethod huge{"huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); }};
+    HugeAnswerServer(int ioThreads, int stallGraceMs) {
+        server.setIoThreads(ioThreads);
+        server.setMaxAnswerSize(2 * kHuge);
+        server.setSilentTimeout(0);
+        server.setRequestTimeout(0);
+        server.setIdleTimeout(0);
+        server.setStallGrace(stallGraceMs);
+    }
+};
+
 TEST_P(XmlRpcServerLimits, AFullTableDropsFromTheFullestPhaseNeverARequestThatArrived) {
     ErrorRecorder errors;
-    XmlRpcServer server;
-    server.setIoThreads(GetParam());
-    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
-    FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
-    server.setMaxAnswerSize(2 * kHuge);
-    server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
-    server.setRequestTimeout(0);
-    server.setIdleTimeout(0);
-    server.setStallGrace(0); // the unread answer never counts as stalled here
+    HugeAnswerServer served(GetParam(), 0); // the unread answer never counts as stalled here
+    XmlRpcServer& server = served.server;
     server.setMaxConnections(5);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
@@ -475,14 +484,8 @@ TEST_P(XmlRpcServerLimits, ATieClosesTheSilentBeforeTheReceivingBeforeTheIdle) {
 // the newcomer is closed.
 TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArrived) {
     ErrorRecorder errors;
-    XmlRpcServer server;
-    server.setIoThreads(GetParam());
-    FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
-    server.setMaxAnswerSize(2 * kHuge);
-    server.setSilentTimeout(0); // no deadlines: a slow build encodes the answer for long
-    server.setRequestTimeout(0);
-    server.setIdleTimeout(0);
-    server.setStallGrace(0);
+    HugeAnswerServer served(GetParam(), 0);
+    XmlRpcServer& server = served.server;
     server.setMaxConnections(2);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
@@ -507,15 +510,8 @@ TEST_P(XmlRpcServerLimits, ANewcomerIsClosedWhenEveryPlaceHoldsARequestThatArriv
 TEST_P(XmlRpcServerLimits, AnAnswerItsPeerTakesNothingOfLosesItsPlace) {
     for (const int graceMs : {200, 0}) {
         ErrorRecorder errors;
-        XmlRpcServer server;
-        server.setIoThreads(GetParam());
-        FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
-        FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
-        server.setMaxAnswerSize(2 * kHuge);
-        server.setSilentTimeout(0);
-        server.setRequestTimeout(0);
-        server.setIdleTimeout(0);
-        server.setStallGrace(graceMs);
+        HugeAnswerServer served(GetParam(), graceMs);
+        XmlRpcServer& server = served.server;
         server.setMaxConnections(2);
         ServerThread thread(server);
         ASSERT_TRUE(thread.start());
@@ -547,15 +543,8 @@ TEST_P(XmlRpcServerLimits, AnAnswerItsPeerTakesNothingOfLosesItsPlace) {
 TEST_P(XmlRpcServerLimits, AnAddressAtItsLimitGetsNoPlaceBesideItsOwn) {
     for (const int graceMs : {0, 200}) {
         ErrorRecorder errors;
-        XmlRpcServer server;
-        server.setIoThreads(GetParam());
-        FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
-        FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
-        server.setMaxAnswerSize(2 * kHuge);
-        server.setSilentTimeout(0);
-        server.setRequestTimeout(0);
-        server.setIdleTimeout(0);
-        server.setStallGrace(graceMs);
+        HugeAnswerServer served(GetParam(), graceMs);
+        XmlRpcServer& server = served.server;
         server.setMaxConnectionsPerPeer(2);
         ServerThread thread(server);
         ASSERT_TRUE(thread.start());
@@ -587,15 +576,8 @@ TEST_P(XmlRpcServerLimits, AnAddressAtItsLimitGetsNoPlaceBesideItsOwn) {
 // hold at most the others, and a privileged newcomer is still served.
 TEST_P(XmlRpcServerLimits, StrangersLeaveThePlacesKeptForPrivilegedPeers) {
     ErrorRecorder errors;
-    XmlRpcServer server;
-    server.setIoThreads(GetParam());
-    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
-    FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
-    server.setMaxAnswerSize(2 * kHuge);
-    server.setSilentTimeout(0);
-    server.setRequestTimeout(0);
-    server.setIdleTimeout(0);
-    server.setStallGrace(0);
+    HugeAnswerServer served(GetParam(), 0);
+    XmlRpcServer& server = served.server;
     server.setMaxConnections(4); // one place kept (at most a quarter)
     server.setPrivilegedPeer([](const std::string& address) { return address == "127.0.0.1"; });
     ServerThread thread(server);
