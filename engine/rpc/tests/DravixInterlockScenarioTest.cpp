@@ -6,13 +6,17 @@
 // program refuses still reaches the central. A program of every cycle runs
 // about 20 times a second however many values are set.
 
+#include "common/xmlrpc/XmlRpcClient.h"
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/SimulatedCentral.h"
 #include "testsupport/TestProject.h"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -184,9 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Projects, DravixInterlock,
                                                                            : "NoEveryCyclePrograms";
                          });
 
-// TAKT, a program of every cycle, counts its runs: about 20 a second idle and
-// as many while LAMPE is set every 5 ms. A cycle lasts at least 50 ms, so
-// more than 20 a second would mean extra runs; a busy machine makes fewer.
+// TAKT, a program of every cycle, counts its runs: about 20 a second idle, as
+// many while LAMPE is set every 5 ms, and while eight connections set it as fast
+// as they are answered (their sets run beside each other on the I/O threads). A
+// cycle lasts at least 50 ms, so more than 20 a second would mean extra runs; a
+// busy machine makes fewer.
 TEST_F(DravixInterlock, AProgramOfEveryCycleRunsAboutTwentyTimesASecondWhateverTheTraffic) {
     ASSERT_NO_FATAL_FAILURE(Start(Kind::EveryCyclePrograms));
     using Clock = std::chrono::steady_clock;
@@ -205,12 +211,35 @@ TEST_F(DravixInterlock, AProgramOfEveryCycleRunsAboutTwentyTimesASecondWhateverT
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    std::printf("program of every cycle: %.1f runs/s idle, %.1f runs/s with %d sets in 2 s (%.2fx)\n", idle,
-                busy, sets, busy / idle);
+    std::atomic<int> floodSets{0};
+    const double flooded = runsPerSecond([&] {
+        std::vector<std::thread> setters;
+        const auto end = Clock::now() + std::chrono::seconds(2);
+        for (int c = 0; c < 8; ++c) {
+            setters.emplace_back([&, c] {
+                XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+                for (int n = 0; Clock::now() < end; ++n) {
+                    XmlRpcValue answer;
+                    if (!client.execute("setvarbyname", Params({"LAMPE=" + std::to_string((n + c) % 2)}), answer) ||
+                        client.faultReceived() || !(answer == Params({1})))
+                        return;
+                    ++floodSets;
+                }
+            });
+        }
+        for (auto& setter : setters)
+            setter.join();
+    });
+    std::printf("program of every cycle: %.1f runs/s idle, %.1f runs/s with %d sets in 2 s (%.2fx), "
+                "%.1f runs/s with %d sets from 8 connections in 2 s\n",
+                idle, busy, sets, busy / idle, flooded, floodSets.load());
     EXPECT_LE(idle, 23.0);
     EXPECT_LE(busy, 23.0);
+    EXPECT_LE(flooded, 23.0);
     EXPECT_GE(idle, 5.0) << "it runs every cycle";
     EXPECT_GE(busy, 5.0) << "it runs every cycle";
+    EXPECT_GE(flooded, 5.0) << "it runs every cycle";
+    EXPECT_GT(floodSets.load(), 100);
 }
 
 } // namespace
