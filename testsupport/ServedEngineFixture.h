@@ -35,6 +35,14 @@ inline fs::path SaveNumberHome(const fs::path& folder, int port, std::string& fa
     return enginefile::saveEngineFile(file.string(), h.project, {}, &failure) ? file : fs::path();
 }
 
+// SaveNumberHome in a fresh folder on a free port: file is empty when it failed.
+struct NumberHome {
+    TempFolder folder;
+    int port = FreePort();
+    std::string failure;
+    fs::path file = SaveNumberHome(folder.path(), port, failure);
+};
+
 inline enginefile::Project FixtureHome(int port) {
     using namespace enginefile;
     Project p = testproject::LoopbackProject(port, "1;Testhaus;01.02.2020;x;4.1-7");

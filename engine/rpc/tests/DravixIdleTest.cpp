@@ -75,13 +75,10 @@ TEST(DravixIdle, SetsWaitsAndResetsReachAnIdleEngine) {
 // The TLS and crypto library is loaded when first needed: an engine that has
 // only started has not mapped it.
 TEST(DravixIdle, TheTlsLibraryWaitsForItsFirstUse) {
-    TempFolder folder;
-    const int port = FreePort();
-    std::string failure;
-    const fs::path file = SaveNumberHome(folder.path(), port, failure);
-    ASSERT_FALSE(file.empty()) << failure;
+    const NumberHome home;
+    ASSERT_FALSE(home.file.empty()) << home.failure;
     EngineProcess engine;
-    ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+    ASSERT_TRUE(engine.start(home.folder.path(), home.file, home.port)) << engine.output();
     EXPECT_EQ(engine.call("getvarvali", Params({0})), Params({"0"}));
     const std::string maps = ReadFile("/proc/" + std::to_string(engine.pid()) + "/maps");
     ASSERT_FALSE(maps.empty());

@@ -15,24 +15,21 @@ using namespace EngineTest;
 using enginefile::ValueType;
 
 TEST(DravixLeftovers, StaleStateFileTemporariesGoAtTheStart) {
-    TempFolder folder;
-    const int port = FreePort();
-    std::string failure;
-    const fs::path file = SaveNumberHome(folder.path(), port, failure);
-    ASSERT_FALSE(file.empty()) << failure;
+    const NumberHome home;
+    ASSERT_FALSE(home.file.empty()) << home.failure;
     const char* stale[] = {"haus.###.a1B2c3", "haus.###.Zz09xY"};
     const char* kept[] = {"haus.###", "haus.###.abc", "garten.###.a1B2c3", "haus.QVP.a1B2c3"};
     for (const char* name : stale)
-        std::ofstream(folder.path() / name) << "1000\nZAHL=5\n";
+        std::ofstream(home.folder.path() / name) << "1000\nZAHL=5\n";
     for (const char* name : kept)
-        std::ofstream(folder.path() / name) << "1000\n";
+        std::ofstream(home.folder.path() / name) << "1000\n";
 
     EngineProcess engine;
-    ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+    ASSERT_TRUE(engine.start(home.folder.path(), home.file, home.port)) << engine.output();
     for (const char* name : stale)
-        EXPECT_FALSE(fs::exists(folder.path() / name)) << name;
+        EXPECT_FALSE(fs::exists(home.folder.path() / name)) << name;
     for (const char* name : kept)
-        EXPECT_TRUE(fs::exists(folder.path() / name)) << name;
+        EXPECT_TRUE(fs::exists(home.folder.path() / name)) << name;
     EXPECT_EQ(engine.stop(), EngineProcess::kQuitStatus) << engine.output();
 }
 

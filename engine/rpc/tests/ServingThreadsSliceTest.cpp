@@ -30,15 +30,12 @@ TEST(ServingThreadsSlice, TheServerAndItsIoThreadsRunWithTheShortSliceUnlessTurn
     if (!EngineTest::KernelTakesSlices()) GTEST_SKIP() << "the kernel takes no slice per thread";
     for (const bool turnedOff : {false, true}) {
         SCOPED_TRACE(turnedOff);
-        TempFolder folder;
-        const int port = FreePort();
-        std::string failure;
-        const fs::path file = SaveNumberHome(folder.path(), port, failure);
-        ASSERT_FALSE(file.empty()) << failure;
+        const NumberHome home;
+        ASSERT_FALSE(home.file.empty()) << home.failure;
         EngineProcess engine;
         engine.extraEnvironment = {"DRAVIX_RPC_IO_THREADS=2",
                                    turnedOff ? "DRAVIX_RPC_SHORT_SLICE=0" : "DRAVIX_RPC_SHORT_SLICE=1"};
-        ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+        ASSERT_TRUE(engine.start(home.folder.path(), home.file, home.port)) << engine.output();
         EXPECT_EQ(engine.call("getvarvali", Params({0})), Params({"0"}));
         EXPECT_EQ(engine.call("setvarbyidx", Params({"0=1"})), Params({1}));
         EXPECT_EQ(ShortSliceThreads(engine.pid()), turnedOff ? 0 : 3); // the server thread and two I/O threads
