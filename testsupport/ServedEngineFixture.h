@@ -25,22 +25,22 @@ namespace EngineTest {
 // Variable and object indices of the fixture home.
 enum FixtureIndex : int { kLamp = 0, kDimmer, kNote, kHouse, kBlind, kPrice, kKitchen, kEmpty, kFixtureVars };
 
-// A home of one number "ZAHL" (0) on port, saved as haus.QVP in folder: its path,
-// or an empty one with failure saying why.
-inline fs::path SaveNumberHome(const fs::path& folder, int port, std::string& failure) {
-    testproject::Home h;
-    h.Loopback(port);
-    h.Add("ZAHL", 'N', enginefile::ValueType::Int, "0");
-    const fs::path file = folder / "haus.QVP";
-    return enginefile::saveEngineFile(file.string(), h.project, {}, &failure) ? file : fs::path();
-}
-
-// SaveNumberHome in a fresh folder on a free port: file is empty when it failed.
+// A home of one number "ZAHL" (0) on a free port, saved as haus.QVP in a fresh
+// folder: file is empty when that failed, and failure says why.
 struct NumberHome {
     TempFolder folder;
     int port = FreePort();
     std::string failure;
-    fs::path file = SaveNumberHome(folder.path(), port, failure);
+    fs::path file = Save(folder.path(), port, failure);
+
+private:
+    static fs::path Save(const fs::path& folder, int port, std::string& failure) {
+        testproject::Home h;
+        h.Loopback(port);
+        h.Add("ZAHL", 'N', enginefile::ValueType::Int, "0");
+        const fs::path file = folder / "haus.QVP";
+        return enginefile::saveEngineFile(file.string(), h.project, {}, &failure) ? file : fs::path();
+    }
 };
 
 inline enginefile::Project FixtureHome(int port) {
