@@ -9,16 +9,21 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace loadbench {
@@ -111,12 +116,110 @@ void serveBlocking(int fd) {
     ::close(fd);
 }
 
+// One worker per core for the shape that serves a connection on the worker of its
+// peer's core: its own epoll set, and connections handed over by the others.
+struct CoreWorker {
+    int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    int bell = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::mutex inboxMutex;
+    std::vector<std::pair<int, std::string>> inbox; // socket, its unanswered bytes
+};
+
+std::vector<std::unique_ptr<CoreWorker>> coreWorkers; // set up before any worker starts
+
+// The core on which the socket's last segment came in: on loopback, the sender's.
+int peerCore(int fd) {
+    int core = -1;
+    socklen_t length = sizeof core;
+    if (::getsockopt(fd, SOL_SOCKET, SO_INCOMING_CPU, &core, &length) != 0) return -1;
+    return core >= 0 && core < static_cast<int>(coreWorkers.size()) ? core : -1;
+}
+
+void handTo(int worker, int fd, std::string in) {
+    CoreWorker& to = *coreWorkers[static_cast<std::size_t>(worker)];
+    {
+        std::lock_guard lock(to.inboxMutex);
+        to.inbox.emplace_back(fd, std::move(in));
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(to.bell, &one, sizeof one);
+}
+
+void watch(int poller, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event);
+}
+
+// Answers its connections; one whose last request came from another core moves to
+// that core's worker, so the connections one client thread drives end up on one
+// worker (one wake-up for all of them), those of clients on several cores on several.
+void runCoreWorker(int index) {
+    CoreWorker& me = *coreWorkers[static_cast<std::size_t>(index)];
+    watch(me.poller, me.bell);
+    std::unordered_map<int, std::string> ins;
+    char buffer[65536];
+    epoll_event events[64];
+    for (;;) {
+        const int ready = ::epoll_wait(me.poller, events, 64, -1);
+        for (int i = 0; i < ready; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == me.bell) {
+                std::uint64_t rings;
+                (void)!::read(me.bell, &rings, sizeof rings);
+                std::vector<std::pair<int, std::string>> handed;
+                {
+                    std::lock_guard lock(me.inboxMutex);
+                    handed.swap(me.inbox);
+                }
+                for (auto& [client, in] : handed) {
+                    watch(me.poller, client);
+                    ins[client] = std::move(in);
+                }
+                continue;
+            }
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && errno == EAGAIN) continue;
+            std::string& in = ins[fd];
+            bool open = n > 0;
+            if (open) {
+                in.append(buffer, static_cast<std::size_t>(n));
+                open = answerWhole(fd, in);
+            }
+            const int core = open ? peerCore(fd) : -1;
+            if (open && (core < 0 || core == index)) continue;
+            ::epoll_ctl(me.poller, EPOLL_CTL_DEL, fd, nullptr);
+            if (open)
+                handTo(core, fd, std::move(in));
+            else
+                ::close(fd);
+            ins.erase(fd);
+        }
+    }
+}
+
+[[noreturn]] void serveByPeerCore(int fd) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    for (int i = 0; i < cores; ++i)
+        coreWorkers.push_back(std::make_unique<CoreWorker>());
+    for (int i = 0; i < cores; ++i)
+        std::thread(runCoreWorker, i).detach();
+    for (;;) {
+        const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        handTo(std::max(0, peerCore(client)), client, {});
+    }
+}
+
 } // namespace
 
-
-void runCannedServer(int fd, bool threadPerConnection) {
+void runCannedServer(int fd, CannedShape shape) {
     ::listen(fd, 128);
-    if (threadPerConnection) {
+    if (shape == CannedShape::ByPeerCore) serveByPeerCore(fd);
+    if (shape == CannedShape::ThreadPerConnection) {
         for (;;) {
             const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) std::thread(serveBlocking, client).detach();

@@ -18,11 +18,18 @@ int listenOnFreePort(int& port);
 // per connection; in a child process, never returns.
 [[noreturn]] void runAbyssServer(int fd);
 
+// How a server that does no work spreads its connections over threads.
+enum class CannedShape {
+    OneThread,           // one thread polls them all
+    ThreadPerConnection, // a blocking thread each
+    ByPeerCore,          // a thread per core; a connection is served on the one of the
+                         // core its last request came from
+};
+
 // Answers every HTTP request on the socket with the same few bytes, parsing nothing
 // but the request's framing: the bound the client itself sets, with no server's
-// work in it. On one thread over all connections (poll), or on one thread per
-// connection (blocking reads); in a child process, never returns.
-[[noreturn]] void runCannedServer(int fd, bool threadPerConnection);
+// work in it; in a child process, never returns.
+[[noreturn]] void runCannedServer(int fd, CannedShape shape);
 
 // The real engine (the program) on a home of 100 number objects, in the folder;
 // false when it did not come up.

@@ -218,15 +218,22 @@ int main(int argc, char** argv) {
     const pid_t abyss = ::fork();
     if (abyss == 0) runAbyssServer(abyssFd);
     ::close(abyssFd);
-    int cannedPort = 0, cannedThreadsPort = 0;
-    const int cannedFd = listenOnFreePort(cannedPort);
-    const pid_t canned = chosen("canned") ? ::fork() : -1;
-    if (canned == 0) runCannedServer(cannedFd, false);
-    ::close(cannedFd);
-    const int cannedThreadsFd = listenOnFreePort(cannedThreadsPort);
-    const pid_t cannedThreads = chosen("canned") ? ::fork() : -1;
-    if (cannedThreads == 0) runCannedServer(cannedThreadsFd, true);
-    ::close(cannedThreadsFd);
+    // The servers that do no work, one per shape.
+    struct Canned {
+        const char* name;
+        CannedShape shape;
+        int port = 0;
+        pid_t pid = -1;
+    };
+    Canned canneds[] = {{"canned, 1 thread", CannedShape::OneThread},
+                        {"canned, thread per conn", CannedShape::ThreadPerConnection},
+                        {"canned, by peer core", CannedShape::ByPeerCore}};
+    for (Canned& canned : canneds) {
+        const int fd = listenOnFreePort(canned.port);
+        canned.pid = chosen("canned") ? ::fork() : -1;
+        if (canned.pid == 0) runCannedServer(fd, canned.shape);
+        ::close(fd);
+    }
     const int pythonPort = FreeLoopbackPort();
     const std::unique_ptr<ChildProcess> pythonServer = startPythonServer(pythonPort);
     const int enginePort = FreeLoopbackPort();
@@ -244,8 +251,9 @@ int main(int argc, char** argv) {
         {"Python xmlrpc.server", pythonServer->Spawned(), pythonPort, false, {}},
         {"Dravix getvarvali", engine, enginePort, false, getRequest},
         {"Dravix setvarbyidx", engine, enginePort, false, setRequest},
-        {"canned, 1 thread", canned > 0, cannedPort, false, {}},
-        {"canned, thread per conn", cannedThreads > 0, cannedThreadsPort, false, {}},
+        {canneds[0].name, canneds[0].pid > 0, canneds[0].port, false, {}},
+        {canneds[1].name, canneds[1].pid > 0, canneds[1].port, false, {}},
+        {canneds[2].name, canneds[2].pid > 0, canneds[2].port, false, {}},
     };
     for (const Server& server : servers) // every server up and answering before the runs
         if (server.running) drive(server.port, server.bin, 1, 0.2, server.request);
@@ -286,7 +294,7 @@ int main(int argc, char** argv) {
             const std::vector<Result>& base = results[{threaded, connections, "xmlrpc-c Abyss"}];
             for (const char* name :
                  {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML",
-                  "canned, 1 thread", "canned, thread per conn"}) {
+                  "canned, 1 thread", "canned, thread per conn", "canned, by peer core"}) {
                 const auto it = results.find({threaded, connections, name});
                 if (it == results.end() || it->second.size() != base.size()) continue;
                 std::vector<double> calls, p99;
@@ -304,7 +312,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    for (const pid_t pid : {own, ownIo, abyss, canned, cannedThreads}) {
+    for (const pid_t pid : {own, ownIo, abyss, canneds[0].pid, canneds[1].pid, canneds[2].pid}) {
         if (pid <= 0) continue;
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
