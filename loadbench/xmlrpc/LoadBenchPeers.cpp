@@ -102,9 +102,16 @@ bool answerWhole(int fd, std::string& in) {
     return true;
 }
 
-void serveBlocking(int fd) {
+// The next connection on the listening socket, without delayed sends; -1 on a failed accept.
+int acceptClient(int fd) {
+    const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return -1;
     const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return client;
+}
+
+void serveBlocking(int fd) {
     std::string in;
     char buffer[65536];
     for (;;) {
@@ -206,10 +213,8 @@ void runCoreWorker(int index) {
     for (int i = 0; i < cores; ++i)
         std::thread(runCoreWorker, i).detach();
     for (;;) {
-        const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = acceptClient(fd);
         if (client < 0) continue;
-        const int on = 1;
-        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         handTo(std::max(0, peerCore(client)), client, {});
     }
 }
@@ -221,7 +226,7 @@ void runCannedServer(int fd, CannedShape shape) {
     if (shape == CannedShape::ByPeerCore) serveByPeerCore(fd);
     if (shape == CannedShape::ThreadPerConnection) {
         for (;;) {
-            const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = acceptClient(fd);
             if (client >= 0) std::thread(serveBlocking, client).detach();
         }
     }
@@ -245,10 +250,8 @@ void runCannedServer(int fd, CannedShape shape) {
             }
         }
         if (fds[0].revents != 0) {
-            const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = acceptClient(fd);
             if (client >= 0) {
-                const int on = 1;
-                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
                 fds.push_back({client, POLLIN, 0});
                 ins.emplace_back();
             }

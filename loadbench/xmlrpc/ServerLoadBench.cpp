@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
             const std::vector<Result>& base = results[{threaded, connections, "xmlrpc-c Abyss"}];
             for (const char* name :
                  {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML",
-                  "canned, 1 thread", "canned, thread per conn", "canned, by peer core"}) {
+                  canneds[0].name, canneds[1].name, canneds[2].name}) {
                 const auto it = results.find({threaded, connections, name});
                 if (it == results.end() || it->second.size() != base.size()) continue;
                 std::vector<double> calls, p99;
