@@ -29,7 +29,7 @@ void MarkDormant(const TClientTarget& target) {
         slot.PushPath != target.Path)
         return;
     slot.Active = false;
-    slot.LastFailureTime = NowLocal();
+    slot.LastFailure = TRightsClock::now();
 }
 
 // On the slot's sender thread: a push to a client that went dormant or signed
