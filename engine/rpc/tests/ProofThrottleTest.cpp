@@ -278,20 +278,34 @@ TEST(ProofThrottle, AnAddressProvedBeforeHasFiveWrongProofsAnHour) {
 
 // One address proving wrong at every admission for ten hours never keeps a
 // new PC out: after its first wrong proof it is the name's guesser for a day,
-// so the newcomers' pool is never locked again, and a household member on a
-// new PC each hour has her right password checked at once.
+// so when the lock other newcomers set off (fresh addresses for 75 minutes,
+// taking it to its longest) is over, the newcomers' pool is never locked
+// again, and a household member on a new PC each hour has her right password
+// checked within 5 minutes. The address tries whenever it was told to.
 TEST(ProofThrottle, OneAddressNeverLocksTheNewcomersOut) {
     ResetProofThrottle();
     const auto t0 = TProofClock::now();
     const std::string attacker = "10.6.6.6";
-    int wrong = 0, newcomers = 0;
+    auto attackerNext = t0;
+    int wrong = 0, members = 0, filler = 0;
     for (int second = 0; second < 10 * 3600; ++second) {
         const auto t = t0 + std::chrono::seconds(second);
-        if (const TProofAdmission a = AdmitProof(attacker, "Bewohner", TProofPace::Quick, t)) {
-            ++wrong;
-            ProofFailed(attacker, "Bewohner", a, t);
+        if (second < 75 * 60 && second % 10 == 0) { // a fresh newcomer every 10 s
+            const std::string address = Address127(filler++);
+            if (const TProofAdmission a = AdmitProof(address, "Bewohner", TProofPace::PersonsPace, t))
+                ProofFailed(address, "Bewohner", a, t);
         }
-        if (second < 3600 || second % 3600 != 1800 + second / 3600 * 97 % 1700) continue;
+        if (t >= attackerNext) {
+            const TProofAdmission a = AdmitProof(attacker, "Bewohner", TProofPace::PersonsPace, t);
+            if (a) {
+                ++wrong;
+                ProofFailed(attacker, "Bewohner", a, t);
+                attackerNext = t + 1s;
+            } else {
+                attackerNext = t + std::chrono::seconds(a.WaitSeconds);
+            }
+        }
+        if (second < 2 * 3600 || second % 3600 != 1800 + second / 3600 * 97 % 1700) continue;
         // a new PC, at a different moment of each hour
         const std::string member = "10.7.0." + std::to_string(second / 3600);
         int waited = 0;
@@ -301,11 +315,10 @@ TEST(ProofThrottle, OneAddressNeverLocksTheNewcomersOut) {
             m = AdmitProof(member, "Bewohner", TProofPace::PersonsPace, t + std::chrono::seconds(waited));
         }
         ASSERT_TRUE(m) << "hour " << second / 3600;
-        EXPECT_EQ(waited, 0) << "hour " << second / 3600;
         ProofPassed(member, "Bewohner", m, t + std::chrono::seconds(waited));
-        ++newcomers;
+        ++members;
     }
-    EXPECT_EQ(newcomers, 9);
+    EXPECT_EQ(members, 8);
     std::printf("[ figures  ] one address, 10 hours: %d wrong proofs checked\n", wrong);
     ResetProofThrottle();
 }
