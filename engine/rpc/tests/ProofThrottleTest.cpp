@@ -537,6 +537,7 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
                     AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace);
                 if (a) ProofFailed(address, "anna", a);
                 (void)ProofSuspect(address);
+                (void)ProvedLately("bert");
                 if (i % 50 == 0) ProofPassed(address, "anna", AdmitProof(address, "anna"));
                 if (i % 20 == 0)
                     ProofPassed("10.2.0." + std::to_string(i), "bert", AdmitProof(address, "bert"));
