@@ -1,7 +1,6 @@
 #include "engine/rpc/outgoing/ClientPushes.h"
 
 #include "common/NumberText.h"
-#include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/output/VisuQueues.h"
