@@ -1,7 +1,6 @@
 #include "engine/rpc/outgoing/ClientPushes.h"
 
 #include "common/NumberText.h"
-#include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/output/VisuQueues.h"
@@ -29,7 +28,7 @@ void MarkDormant(const TClientTarget& target) {
         slot.PushPath != target.Path)
         return;
     slot.Active = false;
-    slot.LastFailureTime = NowLocal();
+    slot.LastFailure = TRightsClock::now();
 }
 
 // On the slot's sender thread: a push to a client that went dormant or signed

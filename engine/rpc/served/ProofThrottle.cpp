@@ -6,11 +6,17 @@
 #include "engine/core/file/StateFile.h"
 #include "engine/core/logs/CallerLines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,10 +36,14 @@ constexpr double kChecksPerSecond = 5; // per budget: quick proofs and those at 
 constexpr auto kBudgetLineEvery = 1min;
 // The record of guessers.
 constexpr std::size_t kMaxAddresses = 16384;
-// A checked wrong proof for a target, or the third proof its budget refused,
-// makes the address its guesser this long (one refusal, after which the
-// person waits as told, leaves a newcomer a newcomer).
-constexpr auto kGuesserTime = 1h;
+// A checked wrong proof for a target makes the address its guesser this long:
+// longer than a pool's longest round of locks (64 minutes locked, forgotten an
+// hour later), so one address never locks the newcomers' pool twice.
+constexpr auto kGuesserTime = 24h;
+// The third proof the target's budget refused within this time makes the
+// address its guesser for as long (one refusal, after which the person waits
+// as told, leaves a newcomer a newcomer).
+constexpr auto kRefusalGuesserTime = 1h;
 constexpr int kGuesserRefusals = 3;
 // Targets one address keeps apart (the project's users, names no user has,
 // the apps); beyond, the oldest target's record is folded into the rest.
@@ -48,9 +58,15 @@ constexpr auto kPoolLocksForgotten = 1h;
 // Known addresses.
 constexpr std::size_t kKnownPerTarget = 16;
 constexpr auto kKnownTime = std::chrono::hours(24 * 14);
-constexpr int kKnownAllowance = 5;
+constexpr int kKnownAllowance = 5; // checked wrong proofs per address and target
+constexpr auto kKnownAllowanceTime = 1h; // ... within this time, whatever its right proofs
 constexpr auto kKnownRenewedAfter = 1h; // a right proof writes the file again only after this
-constexpr std::size_t kKnownLineLimit = 512;
+// The file of what is kept over a restart.
+constexpr std::size_t kStateLineLimit = 512;
+constexpr std::size_t kStateFileLimit = 4 << 20; // bytes read at most
+constexpr std::size_t kGuessersWritten = 4096;   // the latest guessers of the targets
+// A stop counts at most this long: a clock set forward ages nothing past it.
+constexpr auto kLongestStopCounted = 24h;
 
 using TTime = TProofClock::time_point;
 
@@ -77,55 +93,57 @@ struct TFailures {
     TTime Seen;
 };
 
-// A token bucket of kChecksPerSecond, holding at most one second's worth.
-struct TBudget {
-    double Tokens = kChecksPerSecond;
-    TTime Last;
-    bool Started = false;
-
-    bool Take(TTime now) {
-        if (!Started || now < Last) {
-            Started = true;
-            Last = now;
-        }
-        const double seconds = std::chrono::duration<double>(now - Last).count();
-        Tokens = std::min(kChecksPerSecond, Tokens + seconds * kChecksPerSecond);
-        Last = now;
-        if (Tokens < 1) return false;
-        Tokens -= 1;
-        return true;
-    }
-    // A right proof costs nothing: the budget bounds wrong ones.
-    void GiveBack() { Tokens = std::min(kChecksPerSecond, Tokens + 1); }
-};
-
-// One pool of a target's budget: kPoolBurst checks, one more every
-// kPoolRefill, none while locked.
-struct TPool {
-    double Tokens = kPoolBurst;
+// A token bucket: Capacity checks, one more each Period, none before
+// PausedUntil. Time going back adds nothing: tokens are counted up to the
+// latest time seen, and an earlier time refills nothing.
+struct TBucket {
+    double Capacity = 0;
+    TProofClock::duration Period{};
+    double Tokens = Capacity;
     TTime Last; // tokens counted up to here
-    TTime LockedUntil;
-    TTime LockEnded; // of the last lock
-    int Locks = 0;
+    TTime PausedUntil;
     bool Started = false;
 
+    TBucket(double capacity, TProofClock::duration period) : Capacity(capacity), Period(period), Tokens(capacity) {}
     void Refill(TTime now) {
         if (!Started) {
             Started = true;
             Last = now;
         }
-        const TTime from = std::max(Last, LockedUntil);
+        const TTime from = std::max(Last, PausedUntil);
         if (now > from)
-            Tokens = std::min(kPoolBurst, Tokens + std::chrono::duration<double>(now - from) /
-                                                       std::chrono::duration<double>(kPoolRefill));
+            Tokens = std::min(Capacity, Tokens + std::chrono::duration<double>(now - from) /
+                                                     std::chrono::duration<double>(Period));
         Last = std::max(Last, now);
     }
-    bool Locked(TTime now) const { return Started && now < LockedUntil; }
+    bool Take(TTime now) {
+        Refill(now);
+        if (Tokens < 1) return false;
+        Tokens -= 1;
+        return true;
+    }
+    // A right proof costs nothing: the buckets bound wrong ones.
+    void GiveBack() { Tokens = std::min(Capacity, Tokens + 1); }
+};
+
+// The strangers' budget of one pace: kChecksPerSecond, at most one second's worth.
+TBucket StrangersBudget() {
+    return TBucket(kChecksPerSecond, std::chrono::duration_cast<TProofClock::duration>(1s / kChecksPerSecond));
+}
+
+// One pool of a target's budget: kPoolBurst checks, one more every
+// kPoolRefill, none while locked (the bucket paused).
+struct TPool {
+    TBucket Checks{kPoolBurst, kPoolRefill};
+    TTime LockEnded; // of the last lock
+    int Locks = 0;
+
+    bool Locked(TTime now) const { return Checks.Started && now < Checks.PausedUntil; }
     // The time until a check is free.
     TProofClock::duration Wait(TTime now) const {
-        const TTime from = std::max(now, LockedUntil);
-        if (!Locked(now) && Tokens >= 1) return {};
-        const double missing = std::max(0.0, 1 - Tokens);
+        const TTime from = std::max(now, Checks.PausedUntil);
+        if (!Locked(now) && Checks.Tokens >= 1) return {};
+        const double missing = std::max(0.0, 1 - Checks.Tokens);
         return (from - now) + std::chrono::duration_cast<TProofClock::duration>(
                                   std::chrono::duration<double>(kPoolRefill) * missing);
     }
@@ -134,22 +152,24 @@ struct TPool {
         if (Locks > 0 && now - LockEnded > kPoolLocksForgotten) Locks = 0;
         const auto length = kFirstPoolLock * (1 << std::min(Locks, kLongestPoolLockDoublings));
         ++Locks;
-        LockedUntil = now + length;
-        LockEnded = LockedUntil;
+        Checks.PausedUntil = now + length;
+        LockEnded = Checks.PausedUntil;
         return length;
     }
 };
 
-struct TKnown {
+// An address that proved a target before (within kKnownTime).
+struct TProvedBefore {
     std::string Address;
     TTime Proved;
-    TTime Written; // the file holds this proof time
-    int Wrong = 0; // since its last right proof
+    TTime Written;   // the file holds this proof time
+    int Wrong = 0;   // checked wrong proofs since WrongSince
+    TTime WrongSince; // the start of the allowance's hour
 };
 
 struct TTarget {
     TPool Newcomers, Guessers;
-    std::vector<TKnown> Known;
+    std::vector<TProvedBefore> Known;
     TTime Used;
 };
 
@@ -158,11 +178,14 @@ std::map<std::string, TFailures> failures; // guarded by throttleLock
 // failures by (guilt, seen): the first goes when the record is full
 std::set<std::tuple<int, TTime, std::string>> dropOrder; // guarded by throttleLock
 std::map<std::string, TTarget> targets;                  // guarded by throttleLock
-TBudget quickBudget, personsBudget;                      // guarded by throttleLock
+TBucket quickBudget = StrangersBudget();                 // guarded by throttleLock
+TBucket personsBudget = StrangersBudget();               // guarded by throttleLock
 int budgetRefused = 0;                                   // guarded by throttleLock
 TTime budgetLine;                                        // guarded by throttleLock
 bool budgetLogged = false;                               // guarded by throttleLock
 std::string knownPath;                                   // guarded by throttleLock
+TTime latestNow;                                         // guarded by throttleLock
+std::chrono::system_clock::time_point (*wallClock)() = &std::chrono::system_clock::now; // guarded by throttleLock
 
 // Lines callers set off: many addresses could each set off one, so each kind
 // has one budget.
@@ -193,12 +216,33 @@ TTarget& TargetOf(const std::string& name, TTime now) {
     return it->second;
 }
 
-TKnown* KnownEntry(const std::string& address, const std::string& name, TTime now) {
+// The address proved the target within kKnownTime.
+TProvedBefore* ProvedEntry(const std::string& address, const std::string& name, TTime now) {
     const auto it = targets.find(name);
     if (it == targets.end()) return nullptr;
-    for (TKnown& k : it->second.Known)
-        if (k.Address == address && now - k.Proved < kKnownTime && k.Wrong < kKnownAllowance) return &k;
+    for (TProvedBefore& k : it->second.Known)
+        if (k.Address == address && now - k.Proved < kKnownTime) return &k;
     return nullptr;
+}
+
+// The entry's allowance starts afresh each kKnownAllowanceTime.
+void RenewAllowance(TProvedBefore& k, TTime now) {
+    if (now - k.WrongSince >= kKnownAllowanceTime || now < k.WrongSince) {
+        k.Wrong = 0;
+        k.WrongSince = now;
+    }
+}
+
+// The address proved the target before and has allowance left this hour.
+TProvedBefore* KnownEntry(const std::string& address, const std::string& name, TTime now) {
+    TProvedBefore* k = ProvedEntry(address, name, now);
+    if (!k) return nullptr;
+    RenewAllowance(*k, now);
+    return k->Wrong < kKnownAllowance ? k : nullptr;
+}
+
+void SeeTime(TTime now) {
+    latestNow = std::max(latestNow, now);
 }
 
 // The record's entry of the address, made (and the record's least guilty
@@ -258,7 +302,7 @@ bool Guesser(const std::string& address, const std::string& name, TTime now) {
     if (counted == it->second.Targets.end()) return false;
     const TTargetFailures& tries = counted->second;
     return (tries.LastFailure != TTime() && now - tries.LastFailure < kGuesserTime) ||
-           (tries.Refused >= kGuesserRefusals && now - tries.LastTry < kGuesserTime);
+           (tries.Refused >= kGuesserRefusals && now - tries.LastTry < kRefusalGuesserTime);
 }
 
 TTargetFailures& TargetRecord(TFailures& entry, const std::string& target) {
@@ -282,7 +326,7 @@ TTargetFailures& TargetRecord(TFailures& entry, const std::string& target) {
 void CountTry(const std::string& address, const std::string& target, TTime now) {
     TFailures& entry = Record(address, now);
     TTargetFailures& counted = TargetRecord(entry, target);
-    if (now - counted.LastTry >= kGuesserTime) {
+    if (now - counted.LastTry >= kRefusalGuesserTime) {
         counted.Refused = 0;
         ++entry.Guilt; // once a while: a refusal costs no CPU
     }
@@ -335,7 +379,7 @@ void ForgetTarget(const std::string& address, const std::string& target) {
     if (entry.Count < kFreeFailures) entry.NextAllowed = TTime();
 }
 
-TBudget& BudgetOf(TProofPace pace) {
+TBucket& BudgetOf(TProofPace pace) {
     return pace == TProofPace::Quick ? quickBudget : personsBudget;
 }
 
@@ -348,37 +392,73 @@ TPool& PoolOf(TTarget& target, TProofAdmission::TCharge charge) {
 bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
     TTarget& target = TargetOf(name, now);
     auto& known = target.Known;
-    auto it = std::find_if(known.begin(), known.end(), [&](const TKnown& k) { return k.Address == address; });
+    auto it = std::find_if(known.begin(), known.end(), [&](const TProvedBefore& k) { return k.Address == address; });
     if (it == known.end()) {
         if (known.size() >= kKnownPerTarget)
-            known.erase(std::min_element(known.begin(), known.end(), [](const TKnown& a, const TKnown& b) {
+            known.erase(std::min_element(known.begin(), known.end(), [](const TProvedBefore& a, const TProvedBefore& b) {
                 return a.Proved < b.Proved;
             }));
-        known.push_back({address, now, now, 0});
+        known.push_back({address, now, now, 0, now});
         return true;
     }
-    const bool hadWrong = it->Wrong > 0;
-    it->Proved = now;
-    it->Wrong = 0;
-    if (!hadWrong && now - it->Written < kKnownRenewedAfter) return false;
+    it->Proved = now; // the allowance's hour goes on: a right proof gives no wrong ones back
+    if (now - it->Written < kKnownRenewedAfter) return false;
     it->Written = now;
     return true;
 }
 
-// What the file holds: the known addresses with their proof times as
-// seconds since the epoch.
-std::string KnownFileText(TTime now) {
-    const auto wallNow = std::chrono::system_clock::now();
-    std::string text = "DravixKnownAddresses 1\n";
-    for (const auto& [name, target] : targets)
-        for (const TKnown& k : target.Known) {
-            if (now - k.Proved >= kKnownTime || k.Wrong >= kKnownAllowance) continue;
-            const auto proved =
-                wallNow - std::chrono::duration_cast<std::chrono::system_clock::duration>(now - k.Proved);
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(proved.time_since_epoch());
-            text += (name == ProofTargetApps ? std::string() : name) + ";" + k.Address + ";" +
-                    std::to_string(seconds.count()) + ";" + std::to_string(k.Wrong) + "\n";
+// The file: a header, the wall time of the writing ("W;seconds since the
+// epoch"), then one line per entry with its times as signed seconds from the
+// writing (negative: before it):
+//   K;target;address;proved;wrong;wrong since   an address that proved a target
+//   P;target;N or G;tokens;last;locked until;last lock's end;locks   a pool
+//   G;address;target;last wrong proof;wrong proofs   a guesser of a target
+// The apps' target is written as the empty name.
+constexpr const char* kStateHeader = "DravixProofState 2";
+constexpr const char* kOldKnownHeader = "DravixKnownAddresses 1";
+
+std::string TargetField(const std::string& name) {
+    return name == ProofTargetApps ? std::string() : name;
+}
+
+std::string Offset(TTime at, TTime now) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(at - now).count());
+}
+
+std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallNow) {
+    std::string text = std::string(kStateHeader) + "\nW;" +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wallNow.time_since_epoch()).count()) +
+                       "\n";
+    for (const auto& [name, target] : targets) {
+        for (const TProvedBefore& k : target.Known) {
+            if (now - k.Proved >= kKnownTime) continue;
+            text += "K;" + TargetField(name) + ";" + k.Address + ";" + Offset(k.Proved, now) + ";" +
+                    std::to_string(k.Wrong) + ";" + Offset(k.WrongSince, now) + "\n";
         }
+        for (const char kind : {'N', 'G'}) {
+            const TPool& pool = kind == 'N' ? target.Newcomers : target.Guessers;
+            if (!pool.Checks.Started) continue;
+            char tokens[32];
+            std::snprintf(tokens, sizeof tokens, "%.3f", pool.Checks.Tokens);
+            text += "P;" + TargetField(name) + ";" + kind + ";" + tokens + ";" + Offset(pool.Checks.Last, now) + ";" +
+                    Offset(pool.Checks.PausedUntil, now) + ";" + Offset(pool.LockEnded, now) + ";" +
+                    std::to_string(pool.Locks) + "\n";
+        }
+    }
+    // the guessers of the targets kept apart, the latest first
+    std::vector<std::tuple<TTime, const std::string*, const std::string*, int>> guessers;
+    for (const auto& [address, entry] : failures)
+        for (const auto& [name, tries] : entry.Targets)
+            if (IsTarget(name) && targets.count(name) && tries.LastFailure != TTime() &&
+                now - tries.LastFailure < kGuesserTime)
+                guessers.emplace_back(tries.LastFailure, &address, &name, tries.Count);
+    const std::size_t kept = std::min(guessers.size(), kGuessersWritten);
+    std::partial_sort(guessers.begin(), guessers.begin() + static_cast<std::ptrdiff_t>(kept), guessers.end(),
+                      [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+    for (std::size_t i = 0; i < kept; ++i) {
+        const auto& [at, address, name, count] = guessers[i];
+        text += "G;" + *address + ";" + TargetField(*name) + ";" + Offset(at, now) + ";" + std::to_string(count) + "\n";
+    }
     return text;
 }
 
@@ -386,6 +466,7 @@ std::string KnownFileText(TTime now) {
 // writes makes it write again.
 std::atomic<bool> knownWriting{false};
 std::atomic<bool> knownDirty{false};
+TCallerLines fileLines("Proof state file");
 
 void WriteKnownFile() {
     knownDirty.store(true);
@@ -395,14 +476,182 @@ void WriteKnownFile() {
         {
             std::lock_guard lock(throttleLock);
             path = knownPath;
-            if (!path.empty()) text = KnownFileText(TProofClock::now());
+            if (!path.empty()) text = StateFileText(latestNow, wallClock());
         }
-        if (!path.empty() && !RewriteFile(path, text, 0600)) {
-            static TCallerLines fileLines("Known addresses file");
+        if (!path.empty() && !RewriteFile(path, text, 0600))
             fileLines.Write(1, "Error - Known addresses not written: ", path);
-        }
         knownWriting.store(false);
     }
+}
+
+// What a read of the file found.
+struct TReadState {
+    std::vector<std::pair<std::string, TProvedBefore>> Known;
+    std::vector<std::tuple<std::string, char, TPool>> Pools;
+    std::vector<std::tuple<std::string, std::string, TTime, int>> Guessers;
+    int BadLines = 0;
+};
+
+bool ReadSeconds(const std::string& text, long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0' && errno == 0 && out > -(1LL << 40) && out < (1LL << 40);
+}
+
+std::string TargetName(const std::string& field) {
+    return field.empty() ? ProofTargetApps : field;
+}
+
+// The lines of a state file read at now; elapsed: the time since its
+// writing, as far as it counts.
+void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chrono::system_clock::time_point wallNow,
+                    TReadState& read) {
+    const bool old = lines.front() == kOldKnownHeader;
+    TProofClock::duration elapsed{};
+    auto at = [&](long long offset) {
+        return now + std::chrono::duration_cast<TProofClock::duration>(std::chrono::seconds(offset)) - elapsed;
+    };
+    // elapsed by the wall clock since the writing: a clock set back ages nothing,
+    // one set forward at most kLongestStopCounted
+    auto setElapsed = [&](long long writtenSeconds) {
+        const auto written = std::chrono::system_clock::time_point(std::chrono::seconds(writtenSeconds));
+        const auto wall = std::chrono::duration_cast<TProofClock::duration>(wallNow - written);
+        elapsed = std::clamp<TProofClock::duration>(wall, TProofClock::duration::zero(),
+                                                    std::chrono::duration_cast<TProofClock::duration>(kLongestStopCounted));
+    };
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty()) continue;
+        long long a = 0, b = 0, c = 0;
+        bool ok = false;
+        if (old) { // target;address;seconds since the epoch;wrong
+            const std::string address = StrField(line, 2, ';');
+            const int wrong = CStrToIntOk(StrField(line, 4, ';'), ok);
+            if (address.empty() || !ok || wrong < 0 || !ReadSeconds(StrField(line, 3, ';'), a)) {
+                ++read.BadLines;
+                continue;
+            }
+            // its own age by the wall clock: a clock set back keeps it
+            const auto age = std::max(std::chrono::system_clock::duration::zero(),
+                                      wallNow - std::chrono::system_clock::time_point(std::chrono::seconds(a)));
+            if (age >= kKnownTime) continue;
+            const TTime proved = now - std::chrono::duration_cast<TProofClock::duration>(age);
+            if (now - proved < kKnownTime)
+                read.Known.push_back({TargetName(StrField(line, 1, ';')), TProvedBefore{address, proved, proved, 0, now}});
+            continue;
+        }
+        const std::string kind = StrField(line, 1, ';');
+        if (kind == "W" && ReadSeconds(StrField(line, 2, ';'), a)) {
+            setElapsed(a);
+        } else if (kind == "K") {
+            const std::string address = StrField(line, 3, ';');
+            const int wrong = CStrToIntOk(StrField(line, 5, ';'), ok);
+            if (address.empty() || !ok || wrong < 0 || wrong > kKnownAllowance ||
+                !ReadSeconds(StrField(line, 4, ';'), a) || !ReadSeconds(StrField(line, 6, ';'), b)) {
+                ++read.BadLines;
+                continue;
+            }
+            const TTime proved = std::min(at(a), now); // none proved later than now
+            if (now - proved < kKnownTime)
+                read.Known.push_back(
+                    {TargetName(StrField(line, 2, ';')), TProvedBefore{address, proved, proved, wrong, std::min(at(b), now)}});
+        } else if (kind == "P") {
+            const std::string which = StrField(line, 3, ';');
+            char* end = nullptr;
+            const std::string tokensText = StrField(line, 4, ';');
+            const double tokens = std::strtod(tokensText.c_str(), &end);
+            long long d = 0;
+            const int locks = CStrToIntOk(StrField(line, 8, ';'), ok);
+            if ((which != "N" && which != "G") || tokensText.empty() || !end || *end != '\0' || !(tokens >= 0) ||
+                tokens > kPoolBurst || !ok || locks < 0 || locks > 64 || !ReadSeconds(StrField(line, 5, ';'), b) ||
+                !ReadSeconds(StrField(line, 6, ';'), c) || !ReadSeconds(StrField(line, 7, ';'), d)) {
+                ++read.BadLines;
+                continue;
+            }
+            TPool pool;
+            pool.Checks.Started = true;
+            pool.Checks.Tokens = tokens;
+            pool.Checks.Last = std::min(at(b), now);
+            pool.Checks.PausedUntil = at(c);
+            pool.LockEnded = at(d);
+            pool.Locks = locks;
+            read.Pools.emplace_back(TargetName(StrField(line, 2, ';')), which[0], pool);
+        } else if (kind == "G") {
+            const std::string address = StrField(line, 2, ';');
+            const int count = CStrToIntOk(StrField(line, 5, ';'), ok);
+            if (address.empty() || !ok || count < 0 || !ReadSeconds(StrField(line, 4, ';'), a)) {
+                ++read.BadLines;
+                continue;
+            }
+            if (now - at(a) < kGuesserTime)
+                read.Guessers.emplace_back(address, TargetName(StrField(line, 3, ';')), std::min(at(a), now),
+                                           std::min(count, kLockFailures));
+        } else {
+            ++read.BadLines;
+        }
+    }
+}
+
+// The lines of the file at path, at most kStateFileLimit bytes; false (and
+// said) when it is refused or cannot be read. A missing file is no error.
+bool ReadStateFile(const std::string& path, std::vector<std::string>& lines, TReadState& read) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        fileLines.Write(1,
+                        errno == ELOOP ? "Error - Proof state not read, not a regular file: "
+                                       : "Error - Proof state not read: ",
+                        path + (errno == ELOOP ? "" : " (" + std::string(std::strerror(errno)) + ")"));
+        return false;
+    }
+    struct stat st {};
+    const char* refused = nullptr;
+    if (::fstat(fd, &st) != 0) refused = "Error - Proof state not read: ";
+    else if (!S_ISREG(st.st_mode)) refused = "Error - Proof state not read, not a regular file: ";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH)) refused = "Error - Proof state not read, writable by others: ";
+    if (refused) {
+        ::close(fd);
+        fileLines.Write(1, refused, path);
+        return false;
+    }
+    std::string data;
+    char buffer[65536];
+    bool cut = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(got));
+        if (data.size() > kStateFileLimit) {
+            data.resize(kStateFileLimit);
+            cut = true;
+            break;
+        }
+    }
+    ::close(fd);
+    if (cut) {
+        // the last line may be cut: dropped
+        data.erase(data.find_last_of('\n') == std::string::npos ? 0 : data.find_last_of('\n') + 1);
+        fileLines.Write(1, "Error - Proof state read only in part, the file is too long: ", path);
+    }
+    std::size_t from = 0;
+    while (from < data.size()) {
+        std::size_t to = data.find('\n', from);
+        if (to == std::string::npos) to = data.size();
+        std::string line = data.substr(from, std::min(to - from, kStateLineLimit));
+        if (to - from > kStateLineLimit) line = "?"; // too long: a bad line
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        from = to + 1;
+    }
+    if (lines.empty() || (lines.front() != kStateHeader && lines.front() != kOldKnownHeader)) {
+        fileLines.Write(1, "Error - Proof state not read, not a proof state file: ", path);
+        lines.clear();
+        return false;
+    }
+    (void)read;
+    return true;
 }
 
 } // namespace
@@ -418,6 +667,7 @@ TProofAdmission AdmitProof(const std::string& address, const std::string& name, 
     std::string detail;
     {
         std::lock_guard lock(throttleLock);
+        SeeTime(now);
         const auto record = failures.find(address);
         if (!AddressAllowed(address, now)) {
             a.WaitSeconds = CeilSeconds(record->second.NextAllowed - now);
@@ -425,7 +675,7 @@ TProofAdmission AdmitProof(const std::string& address, const std::string& name, 
         }
         if (IsTarget(name) && KnownEntry(address, name, now)) {
             a.Admitted = true; // its own allowance, outside every budget
-            a.Charge = TProofAdmission::TCharge::Known;
+            a.Charge = TProofAdmission::TCharge::ProvedBefore;
             return a;
         }
         TPool* pool = nullptr;
@@ -433,8 +683,8 @@ TProofAdmission AdmitProof(const std::string& address, const std::string& name, 
             a.Charge = Guesser(address, name, now) ? TProofAdmission::TCharge::Guessers
                                                    : TProofAdmission::TCharge::Newcomers;
             pool = &PoolOf(TargetOf(name, now), a.Charge);
-            pool->Refill(now);
-            if (pool->Locked(now) || pool->Tokens < 1) {
+            pool->Checks.Refill(now);
+            if (pool->Locked(now) || pool->Checks.Tokens < 1) {
                 a.WaitSeconds = CeilSeconds(pool->Wait(now));
                 a.Charge = TProofAdmission::TCharge::None;
                 CountTry(address, name, now);
@@ -442,7 +692,7 @@ TProofAdmission AdmitProof(const std::string& address, const std::string& name, 
             }
         }
         if (BudgetOf(pace).Take(now)) {
-            if (pool) pool->Tokens -= 1;
+            if (pool) pool->Checks.Tokens -= 1;
             a.Admitted = true;
             a.FromBudget = true;
             return a;
@@ -475,16 +725,19 @@ void ProofFailed(const std::string& address, const std::string& name, const TPro
     bool knownChanged = false;
     {
         std::lock_guard lock(throttleLock);
+        SeeTime(now);
         line = CountAddressFailure(address, name, now);
-        if (admission.Charge == TProofAdmission::TCharge::Known) {
-            if (TKnown* known = KnownEntry(address, name, now)) {
-                ++known->Wrong; // at the allowance's end the address is known no more
-                knownChanged = known->Wrong >= kKnownAllowance;
+        if (admission.Charge == TProofAdmission::TCharge::ProvedBefore) {
+            if (TProvedBefore* known = ProvedEntry(address, name, now)) {
+                RenewAllowance(*known, now);
+                ++known->Wrong; // this hour's allowance: whatever its right proofs
+                knownChanged = true;
             }
         } else if (admission.Charge != TProofAdmission::TCharge::None && IsTarget(name)) {
+            knownChanged = true; // the pool and the guessers are kept over a restart
             TPool& pool = PoolOf(TargetOf(name, now), admission.Charge);
-            pool.Refill(now);
-            if (pool.Tokens < 1 && !pool.Locked(now)) {
+            pool.Checks.Refill(now);
+            if (pool.Checks.Tokens < 1 && !pool.Locked(now)) {
                 const auto length = pool.Lock(now);
                 nameLine =
                     "Error - Wrong user proofs: proofs checked only from known addresses for " +
@@ -507,12 +760,13 @@ void ProofPassed(const std::string& address, const std::string& name, const TPro
     bool write = false;
     {
         std::lock_guard lock(throttleLock);
+        SeeTime(now);
         if (admission.FromBudget) BudgetOf(admission.Pace).GiveBack();
         if (admission.Charge == TProofAdmission::TCharge::Newcomers ||
             admission.Charge == TProofAdmission::TCharge::Guessers) {
             TPool& pool = PoolOf(TargetOf(name, now), admission.Charge);
-            pool.Refill(now);
-            pool.Tokens = std::min(kPoolBurst, pool.Tokens + 1);
+            pool.Checks.Refill(now);
+            pool.Checks.GiveBack();
         }
         if (!IsTarget(name)) return; // no right proof for a name no user has
         ForgetTarget(address, name);
@@ -526,9 +780,17 @@ bool ProofSuspect(const std::string& address, TTime now) {
     return Suspect(address, now);
 }
 
-bool ProofKnown(const std::string& address, const std::string& name, TTime now) {
+bool ProofProvedBefore(const std::string& address, const std::string& name, TTime now) {
     std::lock_guard lock(throttleLock);
     return KnownEntry(address, name, now) != nullptr;
+}
+
+bool ProvedLately(const std::string& name, TTime now) {
+    std::lock_guard lock(throttleLock);
+    const auto it = targets.find(name);
+    if (it == targets.end()) return false;
+    return std::any_of(it->second.Known.begin(), it->second.Known.end(),
+                       [now](const TProvedBefore& k) { return now - k.Proved < kKnownTime; });
 }
 
 void ResetProofThrottle() {
@@ -536,14 +798,21 @@ void ResetProofThrottle() {
     failures.clear();
     dropOrder.clear();
     targets.clear();
-    quickBudget = {};
-    personsBudget = {};
+    quickBudget = StrangersBudget();
+    personsBudget = StrangersBudget();
     budgetRefused = 0;
     budgetLogged = false;
     knownPath.clear();
+    latestNow = TTime();
     budgetLines.Reset();
     addressLines.Reset();
     nameLines.Reset();
+    fileLines.Reset();
+}
+
+void SetProofWallClock(std::chrono::system_clock::time_point (*clock)()) {
+    std::lock_guard lock(throttleLock);
+    wallClock = clock ? clock : &std::chrono::system_clock::now;
 }
 
 std::string KnownProofAddressesPath(std::string_view engineFile) {
@@ -551,51 +820,44 @@ std::string KnownProofAddressesPath(std::string_view engineFile) {
 }
 
 void LoadKnownProofAddresses(const std::string& path, TTime now) {
+    std::chrono::system_clock::time_point wallNow;
     {
         std::lock_guard lock(throttleLock);
         if (path == knownPath) return; // read already: what changed since is in the table
+        wallNow = wallClock();
     }
     if (!path.empty()) RemoveRewriteLeftovers(path); // of a write a kill cut short
-    std::vector<std::pair<std::string, TKnown>> read;
-    if (std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
-        const auto wallNow = std::chrono::system_clock::now();
-        char buffer[kKnownLineLimit];
-        bool first = true;
-        while (std::fgets(buffer, sizeof buffer, file) && read.size() < kMaxTargets * kKnownPerTarget) {
-            std::string line(buffer);
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                line.pop_back();
-            if (first) {
-                first = false;
-                if (line != "DravixKnownAddresses 1") break; // not ours: nothing taken
-                continue;
-            }
-            const std::string name = StrField(line, 1, ';');
-            const std::string address = StrField(line, 2, ';');
-            bool okWrong = false;
-            const std::string secondsText = StrField(line, 3, ';');
-            char* end = nullptr;
-            const long long seconds = std::strtoll(secondsText.c_str(), &end, 10);
-            const bool okSeconds = !secondsText.empty() && end && *end == '\0';
-            const int wrong = CStrToIntOk(StrField(line, 4, ';'), okWrong);
-            if (address.empty() || !okSeconds || !okWrong || wrong < 0 || wrong >= kKnownAllowance) continue;
-            const auto proved = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
-            const auto age = wallNow - proved;
-            if (age < std::chrono::system_clock::duration::zero() || age >= kKnownTime) continue;
-            const TTime at = now - std::chrono::duration_cast<TProofClock::duration>(age);
-            read.push_back({name.empty() ? ProofTargetApps : name, TKnown{address, at, at, wrong}});
-        }
-        std::fclose(file);
-    }
+    TReadState read;
+    std::vector<std::string> lines;
+    if (!path.empty() && ReadStateFile(path, lines, read)) ReadStateLines(lines, now, wallNow, read);
+    if (read.BadLines > 0)
+        fileLines.Write(1, "Error - Proof state: bad lines skipped: ", std::to_string(read.BadLines) + " in " + path);
     std::lock_guard lock(throttleLock);
+    SeeTime(now);
     knownPath = path;
     for (auto& [name, target] : targets)
         target.Known.clear();
-    for (auto& entry : read) {
+    for (auto& entry : read.Known) {
         auto& list = TargetOf(entry.first, now).Known;
         const std::string& address = entry.second.Address;
         if (list.size() < kKnownPerTarget &&
-            std::none_of(list.begin(), list.end(), [&](const TKnown& k) { return k.Address == address; }))
+            std::none_of(list.begin(), list.end(), [&](const TProvedBefore& k) { return k.Address == address; }))
             list.push_back(std::move(entry.second));
+    }
+    for (auto& [name, which, pool] : read.Pools)
+        (which == 'N' ? TargetOf(name, now).Newcomers : TargetOf(name, now).Guessers) = pool;
+    for (const auto& [address, name, lastFailure, count] : read.Guessers) {
+        if (!targets.count(name)) continue; // only the pools' targets
+        TFailures& entry = Record(address, now);
+        TTargetFailures& tries = TargetRecord(entry, name);
+        if (tries.LastFailure >= lastFailure) {
+            Reorder(address, entry);
+            continue;
+        }
+        tries.LastFailure = lastFailure;
+        tries.LastTry = std::max(tries.LastTry, lastFailure);
+        entry.LastFailure = std::max(entry.LastFailure, lastFailure);
+        entry.Guilt += std::max(1, count);
+        Reorder(address, entry);
     }
 }

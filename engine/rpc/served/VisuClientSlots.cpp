@@ -1,6 +1,5 @@
 #include "engine/rpc/served/VisuClientSlots.h"
 
-#include "engine/core/DateTime.h"
 #include "engine/core/MainLoopWake.h"
 
 TCountedMutex<std::mutex> VisuClientLock;
@@ -25,14 +24,14 @@ bool WakeVisuClientSlot(int slot, const std::string& caller) {
         if (entry.Source != caller) return entry.Port != 0;
         if (!entry.Active) {
             if (entry.Port == 0) return false;
-            if (entry.UserChecked && !HoldsRights(entry, NowLocal())) {
+            if (entry.UserChecked && !HoldsRights(entry, TRightsClock::now())) {
                 // dormant too long: its user's rights ended; the client signs on again
                 entry.Port = 0;
                 ForgetSlotUser(entry);
                 return false;
             }
             entry.Active = true;
-            entry.LastFailureTime = 0;
+            entry.LastFailure.reset();
         }
         if (VisuClientCount <= 0) VisuClientCount = 1;
     }
@@ -53,11 +52,38 @@ int ActiveVisuClientCount() {
     return active;
 }
 
-void KeepRightsOfProvedSlots() {
-    const std::int64_t now = NowLocal();
+std::vector<TRightsHeld> RightsAt(const std::string& address, TRightsClock::time_point now) {
+    std::vector<TRightsHeld> held;
+    for (const TVisuClientSlot& s : VisuClientSlots)
+        if (s.Source == address && HoldsRights(s, now)) held.push_back({s.Rights, s.EveryInput, RightsEnd(s)});
+    for (const TKeptRights& k : RightsWhileStopped)
+        if (k.Source == address && now <= k.End) held.push_back({k.Rights, k.EveryInput, k.End});
+    return held;
+}
+
+bool SlotLeftForUser(const std::string& user, const std::vector<std::string>& lateUsers, int slot,
+                     TRightsClock::time_point now) {
+    int free = 0;
+    for (int i = 0; i < VisuClientSlotCount; ++i)
+        if (i != slot && !HoldsRights(VisuClientSlots[i], now) && !VisuClientSlots[i].Active) ++free;
+    int waiting = 0;
+    for (const std::string& other : lateUsers) {
+        if (other == user) continue;
+        bool holds = false;
+        for (const TVisuClientSlot& s : VisuClientSlots)
+            holds = holds || (s.User == other && HoldsRights(s, now));
+        if (!holds) ++waiting;
+    }
+    return free >= waiting;
+}
+
+void KeepRightsOfProvedSlots(TRightsClock::time_point now) {
+    std::erase_if(RightsWhileStopped, [now](const TKeptRights& k) { return now > k.End; });
     for (const TVisuClientSlot& slot : VisuClientSlots)
-        if (HoldsRights(slot, now))
-            RightsWhileStopped.push_back({slot.Source, slot.Rights, slot.EveryInput});
+        if (HoldsRights(slot, now)) {
+            const auto end = slot.Active || !slot.LastFailure ? now + DormantRights : RightsEnd(slot);
+            RightsWhileStopped.push_back({slot.Source, slot.Rights, slot.EveryInput, end});
+        }
 }
 
 void ResetVisuClientSlots() {

@@ -11,18 +11,24 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+// Every timer bounding a client's rights runs on this clock: a step of the
+// wall clock (summer time, a correction) neither lengthens nor shortens one.
+using TRightsClock = std::chrono::steady_clock;
 
 struct TVisuClientSlot {
     std::string Address;              // as the client signed on, at most 23 characters
     int Port = 0;                     // the client's own RPC port; 0 = slot released
     bool Active = false;              // signed on and reachable
     char Kind = 'V';                  // 'V' receives "setvisuval", other letters "objevent"
-    std::int64_t LastFailureTime = 0; // local seconds of the last failed push
+    std::optional<TRightsClock::time_point> LastFailure; // of the last failed push, while dormant
     // The caller's real source address at sign-on: only a caller from it may
     // renew, sign off, check or prove the slot.
     std::string Source;
@@ -46,12 +52,14 @@ inline constexpr int VisuClientSlotCount = 8;
 static_assert(TPendingSignOns::PerSource == VisuClientSlotCount);
 
 // The rights of a proved user whose slot the end of execution freed: kept for
-// its address until the engine starts again, so the user who stopped the
-// engine may start it. Guarded by VisuClientLock.
+// its address as long as a dormant slot keeps them (DormantRights after the
+// client dropped, the end of execution for one still active), so the user who
+// stopped the engine may start it. Guarded by VisuClientLock.
 struct TKeptRights {
     std::string Source;
     std::string Rights;
     bool EveryInput = false;
+    TRightsClock::time_point End;
 };
 
 // Counts its holds, so the doors can tell that a slot may have changed.
@@ -66,25 +74,43 @@ extern int VisuClientCount;
 // A dormant slot (a push to it failed) keeps its user's rights for its
 // address this long after the failure: as long as its client goes on without
 // signing on again (its alive check's gap), so a network blip costs nothing.
-inline constexpr std::int64_t DormantRightsSeconds = 120;
+inline constexpr std::chrono::seconds DormantRights{120};
+
+// When the rights of the slot's user end: never while it is active, else
+// DormantRights after the failed push.
+inline TRightsClock::time_point RightsEnd(const TVisuClientSlot& slot) {
+    return slot.Active || !slot.LastFailure ? TRightsClock::time_point::max() : *slot.LastFailure + DormantRights;
+}
 
 // The slot's user passed the check and still holds her rights at its address
-// at nowLocal (local seconds): signed on, and not dormant past
-// DormantRightsSeconds. The caller holds VisuClientLock.
-inline bool HoldsRights(const TVisuClientSlot& slot, std::int64_t nowLocal) {
-    return slot.Port != 0 && slot.UserChecked &&
-           (slot.Active || slot.LastFailureTime == 0 || nowLocal - slot.LastFailureTime <= DormantRightsSeconds);
+// at now: signed on, and not dormant past DormantRights. The caller holds
+// VisuClientLock.
+inline bool HoldsRights(const TVisuClientSlot& slot, TRightsClock::time_point now) {
+    return slot.Port != 0 && slot.UserChecked && now <= RightsEnd(slot);
 }
+
+// Rights a proved user holds at an address: a slot's or those kept over a
+// stop, with their end.
+struct TRightsHeld {
+    std::string Rights; // the user's view rights
+    bool EveryInput = false;
+    TRightsClock::time_point End; // max() while the slot is active
+};
+// Who holds rights at the address at now: the slots whose user passed the
+// check (HoldsRights) and the rights kept over a stop that have not ended.
+// The one answer to "rights at an address". The caller holds VisuClientLock.
+std::vector<TRightsHeld> RightsAt(const std::string& address, TRightsClock::time_point now);
 
 // The slot's user and her rights are forgotten (the slot itself stays).
 void ForgetSlotUser(TVisuClientSlot& slot);
 
-// The most slots one user may hold while the project has users: one is left
-// for each other user, so another user's sessions never tell her "-1".
-inline int SlotsPerUser(std::size_t users) {
-    const int others = users > 0 ? static_cast<int>(std::min<std::size_t>(users - 1, VisuClientSlotCount - 1)) : 0;
-    return VisuClientSlotCount - others;
-}
+// A new client of a user may take a slot when, after it, the slots nobody
+// holds (HoldsRights) are at least waiting: the other users who signed on
+// lately (ProofThrottle.h ProvedLately) and hold none. A user who never signs
+// on keeps nobody out; one who does always finds a slot another user cannot
+// take. The caller holds VisuClientLock.
+bool SlotLeftForUser(const std::string& user, const std::vector<std::string>& lateUsers, int slot,
+                     TRightsClock::time_point now);
 
 // The slot may be pushed to: active, and in a project with users its user
 // proved a password. The caller holds VisuClientLock.
@@ -106,8 +132,10 @@ int CurrentVisuClientCount();
 int ActiveVisuClientCount();
 
 // The end of execution: keeps the rights of the proved users' slots that
-// hold them (HoldsRights) for their addresses (RightsWhileStopped). The caller holds VisuClientLock.
-void KeepRightsOfProvedSlots();
+// hold them (HoldsRights) for their addresses (RightsWhileStopped), each
+// until DormantRights after its client dropped (now for an active one).
+// The caller holds VisuClientLock.
+void KeepRightsOfProvedSlots(TRightsClock::time_point now = TRightsClock::now());
 
 // Every slot free with an empty address, the count 0, no sign-on waiting and
 // no rights kept: at every engine start.

@@ -2,7 +2,6 @@
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/DateTime.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/logs/CallerLines.h"
@@ -35,8 +34,8 @@ constexpr const char* kRefused = "*A";
 // slot taken meanwhile): the client signs on again. Older clients read it as
 // any failed check.
 constexpr const char* kNotChecked = "*R";
-// A right proof of a user who holds her share of the slots (SlotsPerUser)
-// already: no further slot for her.
+// A right proof of a user whose new device would leave no slot for another
+// user who signed on lately (SlotLeftForUser): no further slot for her.
 constexpr const char* kUserSlotsFull = "*U";
 
 // The secret of this run that the challenges are derived with; empty when no
@@ -236,7 +235,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
             s.Address = address;
             s.Port = port;
             s.Source = caller;
-            s.LastFailureTime = 0;
+            s.LastFailure.reset();
             s.Kind = kindLetter;
             ForgetSlotUser(s);
             s.NeedsUser = false;
@@ -347,6 +346,11 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         return kFailed;
     }
     ProofPassed(caller, name, admission);
+    std::vector<std::string> lateUsers; // read before VisuClientLock, a leaf lock
+    for (const std::string& line : users) {
+        std::string user = StrField(UserText(line), 1, ';');
+        if (user != name && ProvedLately(user)) lateUsers.push_back(std::move(user));
+    }
     const std::string rights = StrField(user, 3, ';');
     std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
     bool everyInput = false;
@@ -364,16 +368,9 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         // The slot it was told went to another proved client meanwhile: the
         // password was right, the client signs on again.
         if (!own && !FreeAt(s) && !(Dormant(s) && !otherFree)) return kNotChecked;
-        // her other clients' slots (this client's own not counted) within her share
-        const std::int64_t nowLocal = NowLocal();
-        int held = 0;
-        for (int i = 0; i < VisuClientSlotCount; ++i) {
-            const TVisuClientSlot& other = VisuClientSlots[i];
-            if (other.User == name && HoldsRights(other, nowLocal) &&
-                !Holds(other, caller, signOn.Address, signOn.Port))
-                ++held;
-        }
-        if (held >= SlotsPerUser(users.size())) return kUserSlotsFull;
+        // a new device of hers leaves a slot for each other user who signed on lately and holds none
+        if (!(own && s.User == name) && !SlotLeftForUser(name, lateUsers, slot, TRightsClock::now()))
+            return kUserSlotsFull;
         for (int i = 0; i < VisuClientSlotCount; ++i) // one slot per client
             if (i != slot && Holds(VisuClientSlots[i], caller, signOn.Address, signOn.Port))
                 FreeSlot(VisuClientSlots[i]);
@@ -382,7 +379,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         s.Address = signOn.Address;
         s.Port = signOn.Port;
         s.Source = caller;
-        s.LastFailureTime = 0;
+        s.LastFailure.reset();
         s.Kind = signOn.Kind;
         s.NeedsUser = true;
         s.UserChecked = true;
@@ -397,28 +394,23 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
 }
 
 std::optional<std::string> CheckedRightsAt(const std::string& address) {
-    std::optional<std::string> rights;
-    auto add = [&rights](const std::string& more) {
-        rights = rights ? *rights + "&" + more : more;
-    };
-    const std::int64_t now = NowLocal();
-    TReadingHold lock(VisuClientLock);
-    for (const TVisuClientSlot& s : VisuClientSlots) {
-        // a dormant slot (a push failed) keeps its user's rights for its address a while
-        if (s.Source != address || !HoldsRights(s, now)) continue;
-        if (s.Rights.find_first_not_of("& ") == std::string::npos) return std::string(); // every view
-        add(s.Rights);
+    const auto now = TRightsClock::now();
+    std::vector<TRightsHeld> held;
+    {
+        TReadingHold lock(VisuClientLock);
+        held = RightsAt(address, now);
     }
-    for (const TKeptRights& k : RightsWhileStopped) {
-        if (k.Source != address) continue;
-        if (k.Rights.find_first_not_of("& ") == std::string::npos) return std::string();
-        add(k.Rights);
+    std::optional<std::string> rights;
+    for (const TRightsHeld& h : held) {
+        if (h.Rights.find_first_not_of("& ") == std::string::npos) return std::string(); // every view
+        rights = rights ? *rights + "&" + h.Rights : h.Rights;
     }
     return rights;
 }
 
 TClientTrust ClientTrustAt(const std::string& address) {
     const bool withUsers = ProjectHasUsers();
+    const auto now = TRightsClock::now();
     TReadingHold lock(VisuClientLock); // the doors decide here: a count would void each other's decisions
     if (!withUsers) {
         for (const TVisuClientSlot& s : VisuClientSlots)
@@ -428,15 +420,8 @@ TClientTrust ClientTrustAt(const std::string& address) {
     // What the user proved, read at the proof: a stopped engine has no views
     // to read it from again.
     TClientTrust trust = TClientTrust::None;
-    const std::int64_t now = NowLocal();
-    for (const TVisuClientSlot& s : VisuClientSlots) {
-        if (s.Source != address || !HoldsRights(s, now)) continue;
-        if (s.EveryInput) return TClientTrust::UserChecked;
-        trust = TClientTrust::UserLimited;
-    }
-    for (const TKeptRights& k : RightsWhileStopped) {
-        if (k.Source != address) continue;
-        if (k.EveryInput) return TClientTrust::UserChecked;
+    for (const TRightsHeld& h : RightsAt(address, now)) {
+        if (h.EveryInput) return TClientTrust::UserChecked;
         trust = TClientTrust::UserLimited;
     }
     return trust;

@@ -73,12 +73,12 @@ int CheckVisuSignOn(const std::string& argument, const std::string& caller);
 //   another proved client meanwhile. The client signs on again; it is no
 //   wrong password. A client that adds a fourth field "W" gets "*R:seconds"
 //   when the throttle held the proof back: the wait it tells.
-// - "*U" for a right proof of a user whose other clients hold her share of
-//   the slots already (SlotsPerUser: one left for each other user).
+// - "*U" for a right proof of a user on a new device when, after it, fewer
+//   slots would be free than other users who signed on within 14 days and
+//   hold none (SlotLeftForUser); a user who never signs on reserves nothing.
 std::string VisuUserCheck(const std::string& argument, const std::string& caller);
 
-// The joined view rights of the slots at this address whose user passed the
-// check, and of those kept over a stop (RightsWhileStopped); "" when one of
+// The joined view rights held at this address (RightsAt): "" when one of
 // them may see every view; nothing when there is none.
 std::optional<std::string> CheckedRightsAt(const std::string& address);
 

@@ -95,7 +95,7 @@ TEST(ProofThrottle, ARightProofOfAnotherTargetForgetsNoGuess) {
         EXPECT_LE(guesses, 20) << c.what;
         EXPECT_GE(guesses, 5) << c.what;
         EXPECT_TRUE(ProofSuspect(a, t)) << c.what;
-        EXPECT_FALSE(ProofKnown(a, "Bewohner", t)) << c.what;
+        EXPECT_FALSE(ProofProvedBefore(a, "Bewohner", t)) << c.what;
     }
     EXPECT_EQ(checked[1], checked[0]) << "slowed exactly as a stranger";
     EXPECT_EQ(checked[2], checked[0]) << "slowed exactly as a stranger";
@@ -107,7 +107,7 @@ TEST(ProofThrottle, ARightProofOfAnotherTargetForgetsNoGuess) {
         ProofFailed("10.0.0.8", "Anna", AdmitProof("10.0.0.8", "Anna", TProofPace::PersonsPace, t), t);
     ProofPassed("10.0.0.8", "Anna", AdmitProof("10.0.0.8", "Anna", TProofPace::PersonsPace, t), t);
     EXPECT_FALSE(ProofSuspect("10.0.0.8", t));
-    EXPECT_TRUE(ProofKnown("10.0.0.8", "Anna", t));
+    EXPECT_TRUE(ProofProvedBefore("10.0.0.8", "Anna", t));
     ResetProofThrottle();
 }
 
@@ -236,34 +236,90 @@ TEST(ProofThrottle, ANewcomerIsToldHowLongTheNameIsHeldBack) {
     const TProofAdmission member = AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t);
     ASSERT_TRUE(member);
     ProofPassed("10.9.9.9", "Bewohner", member, t);
-    EXPECT_TRUE(ProofKnown("10.9.9.9", "Bewohner", t));
+    EXPECT_TRUE(ProofProvedBefore("10.9.9.9", "Bewohner", t));
     ResetProofThrottle();
 }
 
-// A known address's allowance: a typo costs nothing, a few more a short wait
-// of the address's own, and the fifth wrong proof since its last right one
-// ends it being known; 14 days after its last proof it is known no more.
-TEST(ProofThrottle, AKnownAddressesAllowanceIsSmall) {
+// An address proved before has an allowance of its own: 5 checked wrong
+// proofs an hour, whatever its right proofs (a client's reconnects give none
+// back); beyond them its proofs go to the name's pools. 14 days after its
+// last proof it is proved before no more.
+TEST(ProofThrottle, AnAddressProvedBeforeHasFiveWrongProofsAnHour) {
     ResetProofThrottle();
     const std::string owner = "10.0.0.1";
-    auto t = TProofClock::now();
+    const auto t0 = TProofClock::now();
+    auto t = t0;
     ProofPassed(owner, "Bewohner", AdmitProof(owner, "Bewohner", TProofPace::PersonsPace, t), t);
     int checked = 0;
-    for (int i = 0; i < 20; ++i, t += 31s) {
+    for (int i = 0; i < 40; ++i, t += 31s) {
         const TProofAdmission a = AdmitProof(owner, "Bewohner", TProofPace::PersonsPace, t);
         if (!a) continue;
-        if (a.Charge == TProofAdmission::TCharge::Known) ++checked;
-        ProofFailed(owner, "Bewohner", a, t);
+        if (a.Charge == TProofAdmission::TCharge::ProvedBefore) ++checked;
+        if (i % 4 == 3) // the client reconnects: a right proof
+            ProofPassed(owner, "Bewohner", a, t);
+        else
+            ProofFailed(owner, "Bewohner", a, t);
     }
-    EXPECT_EQ(checked, 5);
-    EXPECT_FALSE(ProofKnown(owner, "Bewohner", t));
+    EXPECT_EQ(checked, 6) << "five wrong ones, and the right one between them";
+    EXPECT_FALSE(ProofProvedBefore(owner, "Bewohner", t));
+    EXPECT_TRUE(ProofProvedBefore(owner, "Bewohner", t0 + 1h + 1s)) << "a fresh hour";
 
     ResetProofThrottle();
     t = TProofClock::now();
     ProofPassed(owner, "Bewohner", AdmitProof(owner, "Bewohner", TProofPace::PersonsPace, t), t);
-    EXPECT_TRUE(ProofKnown(owner, "Bewohner", t + std::chrono::hours(24 * 14) - 1s));
-    EXPECT_FALSE(ProofKnown(owner, "Bewohner", t + std::chrono::hours(24 * 14)));
-    EXPECT_FALSE(ProofKnown(owner, "kind", t)) << "known for the name it proved only";
+    EXPECT_TRUE(ProofProvedBefore(owner, "Bewohner", t + std::chrono::hours(24 * 14) - 1s));
+    EXPECT_FALSE(ProofProvedBefore(owner, "Bewohner", t + std::chrono::hours(24 * 14)));
+    EXPECT_FALSE(ProofProvedBefore(owner, "kind", t)) << "proved before for the name it proved only";
+    EXPECT_TRUE(ProvedLately("Bewohner", t + std::chrono::hours(24 * 14) - 1s));
+    EXPECT_FALSE(ProvedLately("Bewohner", t + std::chrono::hours(24 * 14)));
+    EXPECT_FALSE(ProvedLately("kind", t));
+    ResetProofThrottle();
+}
+
+// One address proving wrong at every admission for ten hours never keeps a
+// new PC out: after its first wrong proof it is the name's guesser for a day,
+// so when the lock other newcomers set off (fresh addresses for 75 minutes,
+// taking it to its longest) is over, the newcomers' pool is never locked
+// again, and a household member on a new PC each hour has her right password
+// checked within 5 minutes. The address tries whenever it was told to.
+TEST(ProofThrottle, OneAddressNeverLocksTheNewcomersOut) {
+    ResetProofThrottle();
+    const auto t0 = TProofClock::now();
+    const std::string attacker = "10.6.6.6";
+    auto attackerNext = t0;
+    int wrong = 0, members = 0, filler = 0;
+    for (int second = 0; second < 10 * 3600; ++second) {
+        const auto t = t0 + std::chrono::seconds(second);
+        if (second < 75 * 60 && second % 10 == 0) { // a fresh newcomer every 10 s
+            const std::string address = Address127(filler++);
+            if (const TProofAdmission a = AdmitProof(address, "Bewohner", TProofPace::PersonsPace, t))
+                ProofFailed(address, "Bewohner", a, t);
+        }
+        if (t >= attackerNext) {
+            const TProofAdmission a = AdmitProof(attacker, "Bewohner", TProofPace::PersonsPace, t);
+            if (a) {
+                ++wrong;
+                ProofFailed(attacker, "Bewohner", a, t);
+                attackerNext = t + 1s;
+            } else {
+                attackerNext = t + std::chrono::seconds(a.WaitSeconds);
+            }
+        }
+        if (second < 2 * 3600 || second % 3600 != 1800 + second / 3600 * 97 % 1700) continue;
+        // a new PC, at a different moment of each hour
+        const std::string member = "10.7.0." + std::to_string(second / 3600);
+        int waited = 0;
+        TProofAdmission m = AdmitProof(member, "Bewohner", TProofPace::PersonsPace, t);
+        while (!m && waited < 300) {
+            waited += 10;
+            m = AdmitProof(member, "Bewohner", TProofPace::PersonsPace, t + std::chrono::seconds(waited));
+        }
+        ASSERT_TRUE(m) << "hour " << second / 3600;
+        ProofPassed(member, "Bewohner", m, t + std::chrono::seconds(waited));
+        ++members;
+    }
+    EXPECT_EQ(members, 8);
+    std::printf("[ figures  ] one address, 10 hours: %d wrong proofs checked\n", wrong);
     ResetProofThrottle();
 }
 
@@ -292,54 +348,176 @@ TEST(ProofThrottle, TheRecordDropsTheLeastGuiltyFirst) {
     ResetProofThrottle();
 }
 
-// The known addresses outlast an engine restart in their file (owner-only);
-// a line it cannot read, a proof older than 14 days or in the future, and a
-// file of another kind are left out.
-TEST(ProofThrottle, KnownAddressesAreKeptInTheirFile) {
+std::chrono::system_clock::time_point throttleTestWall;
+
+std::chrono::system_clock::time_point ThrottleTestWall() {
+    return throttleTestWall;
+}
+
+// The engine's log while a test runs, read as it grows.
+class TThrottleLog {
+public:
+    explicit TThrottleLog(const ScratchFolder& folder) : path_(folder.Path() / "syslog.txt") {
+        PfHistText = folder.Prefix();
+        SysLogOn = true;
+        InitLogPaths();
+    }
+    ~TThrottleLog() {
+        ReleaseLogPaths();
+        SysLogOn = false;
+        PfHistText.clear();
+    }
+    // What was written since the last call.
+    std::string Since() {
+        const std::string all = std::filesystem::exists(path_) ? ReadWhole(path_) : std::string();
+        const std::string news = all.substr(std::min(read_, all.size()));
+        read_ = all.size();
+        return news;
+    }
+
+private:
+    std::filesystem::path path_;
+    std::size_t read_ = 0;
+};
+
+// What the throttle keeps outlasts an engine restart in its file (owner-only):
+// the addresses proved before, the pools' locks and the guessers, aged by the
+// time the wall clock says passed (a step back ages nothing, a step forward
+// at most a day). A file the engine cannot trust or read is left aside, and
+// the log says so.
+TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     ResetProofThrottle();
     ScratchFolder folder;
+    TThrottleLog log(folder);
     const std::string path = KnownProofAddressesPath((folder.Path() / "home.QVP").string());
     EXPECT_EQ(std::filesystem::path(path).filename(), "home.###.known");
-    auto t = TProofClock::now();
+    const auto wall = std::chrono::system_clock::now();
+    throttleTestWall = wall;
+    SetProofWallClock(&ThrottleTestWall);
+    const auto t = TProofClock::now();
     LoadKnownProofAddresses(path, t);
     ProofPassed("10.0.0.1", "Bewohner", AdmitProof("10.0.0.1", "Bewohner", TProofPace::PersonsPace, t), t);
-    ProofPassed("10.0.0.2", ProofTargetApps, AdmitProof("10.0.0.2", ProofTargetApps, TProofPace::Quick, t),
-                t);
+    ProofPassed("10.0.0.2", ProofTargetApps, AdmitProof("10.0.0.2", ProofTargetApps, TProofPace::Quick, t), t);
+    for (int n = 0; n < 5; ++n) // five newcomers lock the newcomers' pool for 2 minutes
+        ProofFailed(Address127(n), "Bewohner", AdmitProof(Address127(n), "Bewohner", TProofPace::PersonsPace, t), t);
+    ASSERT_FALSE(AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t));
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const long long now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    {
-        std::ofstream more(path, std::ios::app);
-        more << "kind;10.0.0.3;" << now - 15 * 24 * 3600 << ";0\n" // too old
-             << "kind;10.0.0.4;" << now + 3600 << ";0\n"           // in the future
-             << "kind;10.0.0.5;zwei;0\n"                           // not read
-             << "kind;10.0.0.6;" << now - 3600 << ";4\n";          // one wrong proof left
+    const std::string written = ReadWhole(path);
+    const long long wallSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(wall.time_since_epoch()).count();
+    auto put = [&](const std::string& text, std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                                                            std::filesystem::perms::owner_write) {
+        std::filesystem::remove_all(path);
+        std::ofstream(path, std::ios::binary) << text;
+        std::filesystem::permissions(path, perms);
+    };
+    std::string junk;
+    for (int i = 0; i < 300; ++i)
+        junk += static_cast<char>((i * 7919) % 256);
+    std::string longFile = written;
+    while (longFile.size() < 5u << 20)
+        longFile += "K;kind;10.3.3.3;zwei;0;0\n";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::chrono::seconds wallStep, steadyStep; // from the writing to the read
+        bool owner, apps, locked; // what the read keeps
+        const char* logged;      // in the log, when anything
+    };
+    const Case cases[] = {
+        {"restart at once", [&] { put(written); }, 0s, 5s, true, true, true, nullptr},
+        {"the wall clock set back an hour", [&] { put(written); }, -3600s, 5s, true, true, true, nullptr},
+        {"the lock's end aged by the wall clock", [&] { put(written); }, 300s, 5s, true, true, false, nullptr},
+        {"the wall clock set forward 20 days: a day counts",
+         [&] { put(written); }, std::chrono::hours(24 * 20), 5s, true, true, false, nullptr},
+        {"14 days after the proof, by the file and the stop",
+         [&] {
+             put("DravixProofState 2\nW;" + std::to_string(wallSeconds) + "\nK;Bewohner;10.0.0.1;-1209000;0;0\n" +
+                 "K;;10.0.0.2;-1205000;0;0\n");
+         },
+         3600s, 5s, false, true, false, nullptr},
+        {"bad lines are counted", [&] { put(written + "K;kind;10.0.0.5;zwei;0;0\nX;1\nP;kind;Q;1;0;0;0;0\n"); }, 0s,
+         5s, true, true, true, "bad lines skipped: 3"},
+        {"the former file of known addresses",
+         [&] { put("DravixKnownAddresses 1\nBewohner;10.0.0.1;" + std::to_string(wallSeconds - 3600) + ";0\n"); },
+         0s, 5s, true, false, false, nullptr},
+        {"random bytes", [&] { put(junk); }, 0s, 5s, false, false, false, "not a proof state file"},
+        {"writable by others", [&] { put(written, std::filesystem::perms::all); }, 0s, 5s, false, false, false,
+         "writable by others"},
+        {"a symbolic link",
+         [&] {
+             put(written);
+             std::filesystem::rename(path, path + "-real");
+             std::filesystem::create_symlink(path + "-real", path);
+         },
+         0s, 5s, false, false, false, "not a regular file"},
+        {"a folder", [&] { std::filesystem::remove_all(path); std::filesystem::create_directory(path); }, 0s, 5s, false,
+         false, false, "not a regular file"},
+        {"longer than is read", [&] { put(longFile); }, 0s, 5s, true, true, true, "too long"},
+    };
+    for (const Case& c : cases) {
+        ResetProofThrottle();
+        c.prepare();
+        (void)log.Since();
+        throttleTestWall = wall + c.wallStep;
+        const auto at = t + c.steadyStep;
+        LoadKnownProofAddresses(path, at);
+        EXPECT_EQ(ProofProvedBefore("10.0.0.1", "Bewohner", at), c.owner) << c.what;
+        EXPECT_EQ(ProofProvedBefore("10.0.0.2", ProofTargetApps, at), c.apps) << c.what;
+        EXPECT_EQ(!AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, at), c.locked) << c.what;
+        const std::string logged = log.Since();
+        if (c.logged)
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << c.what << ": " << logged;
+        else
+            EXPECT_EQ(logged.find("Proof state"), std::string::npos) << c.what << ": " << logged;
+        std::filesystem::remove_all(path);
+        std::filesystem::remove(path + "-real");
     }
+    // a guesser stays one over the restart: its proofs go to the guessers' pool
+    ResetProofThrottle();
+    put(written);
+    throttleTestWall = wall;
+    LoadKnownProofAddresses(path, t + 5s);
+    const TProofAdmission guesser = AdmitProof(Address127(0), "Bewohner", TProofPace::PersonsPace, t + 5s);
+    EXPECT_EQ(guesser.Charge, TProofAdmission::TCharge::Guessers);
     const std::string leftover = path + ".a1b2c3"; // of a write a kill cut short
     std::ofstream(leftover) << "x";
     ResetProofThrottle();
-    t = TProofClock::now();
-    LoadKnownProofAddresses(path, t);
+    LoadKnownProofAddresses(path, t + 5s);
     EXPECT_FALSE(std::filesystem::exists(leftover));
-    EXPECT_TRUE(ProofKnown("10.0.0.1", "Bewohner", t));
-    EXPECT_TRUE(ProofKnown("10.0.0.2", ProofTargetApps, t));
-    EXPECT_FALSE(ProofKnown("10.0.0.2", "Bewohner", t));
-    for (const char* left : {"10.0.0.3", "10.0.0.4", "10.0.0.5"})
-        EXPECT_FALSE(ProofKnown(left, "kind", t)) << left;
-    ASSERT_TRUE(ProofKnown("10.0.0.6", "kind", t));
-    ProofFailed("10.0.0.6", "kind", AdmitProof("10.0.0.6", "kind", TProofPace::PersonsPace, t), t);
-    EXPECT_FALSE(ProofKnown("10.0.0.6", "kind", t));
-
+    SetProofWallClock(nullptr);
     ResetProofThrottle();
-    {
-        std::ofstream other(path, std::ios::trunc);
-        other << "Bewohner;10.0.0.1;" << now << ";0\n";
+}
+
+// 10,000 addresses guessing one name while the engine restarts every minute:
+// the pools and guessers read back, no restart hands out fresh checks.
+TEST(ProofThrottle, RestartsGiveGuessersNoFreshChecks) {
+    ResetProofThrottle();
+    ScratchFolder folder;
+    const std::string path = KnownProofAddressesPath((folder.Path() / "home.QVP").string());
+    const auto wall = std::chrono::system_clock::now();
+    SetProofWallClock(&ThrottleTestWall);
+    const auto t0 = TProofClock::now();
+    int checked = 0;
+    for (int step = 0; step < 30000; ++step) { // 5 minutes, a guess every 10 ms
+        const auto t = t0 + 10ms * step;
+        throttleTestWall = wall + std::chrono::duration_cast<std::chrono::system_clock::duration>(10ms * step);
+        if (step % 6000 == 0) { // a restart every minute
+            ResetProofThrottle();
+            LoadKnownProofAddresses(path, t);
+        }
+        const std::string address = Address127(step % 10000);
+        if (const TProofAdmission a = AdmitProof(address, "Bewohner", TProofPace::PersonsPace, t)) {
+            ++checked;
+            ProofFailed(address, "Bewohner", a, t);
+        }
     }
-    LoadKnownProofAddresses(path, t);
-    EXPECT_FALSE(ProofKnown("10.0.0.1", "Bewohner", t)) << "no header: not our file";
+    EXPECT_LE(checked, 15);
+    std::printf("[ figures  ] 10,000 addresses, a restart every minute, 5 minutes: %d wrong proofs checked\n",
+                checked);
+    SetProofWallClock(nullptr);
     ResetProofThrottle();
 }
 
@@ -359,6 +537,7 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
                     AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace);
                 if (a) ProofFailed(address, "anna", a);
                 (void)ProofSuspect(address);
+                (void)ProvedLately("bert");
                 if (i % 50 == 0) ProofPassed(address, "anna", AdmitProof(address, "anna"));
                 if (i % 20 == 0)
                     ProofPassed("10.2.0." + std::to_string(i), "bert", AdmitProof(address, "bert"));

@@ -30,7 +30,7 @@ TEST(VisuClientSlots, ACallWakesSignedOnSlotsOnly) {
             if (c.slot >= 0 && c.slot < VisuClientSlotCount) {
                 VisuClientSlots[c.slot].Active = c.active;
                 VisuClientSlots[c.slot].Port = c.port;
-                VisuClientSlots[c.slot].LastFailureTime = 1234;
+                VisuClientSlots[c.slot].LastFailure = TRightsClock::time_point(std::chrono::seconds(1234));
                 VisuClientSlots[c.slot].Source = "10.0.0.1";
             }
             VisuClientCount = c.countBefore;
@@ -40,7 +40,7 @@ TEST(VisuClientSlots, ACallWakesSignedOnSlotsOnly) {
         if (c.woken) {
             std::lock_guard lock(VisuClientLock);
             EXPECT_TRUE(VisuClientSlots[c.slot].Active);
-            EXPECT_EQ(VisuClientSlots[c.slot].LastFailureTime, c.active ? 1234 : 0);
+            EXPECT_EQ(VisuClientSlots[c.slot].LastFailure.has_value(), c.active);
         }
     }
     std::lock_guard lock(VisuClientLock);

@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class VisuSignOnTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,6 +34,11 @@ protected:
         ResetVisuClientSlots();
         ResetProofThrottle();
         FreeEngineTables();
+    }
+    // The user check of the sign-on's reply with the user's empty password.
+    static std::string ProofFor(const std::string& reply, const std::string& user) {
+        return reply.substr(0, reply.find(';')) + ";" + user + ";" +
+               UserProofFromChallenge(user, "", reply.substr(reply.find("@CHL:") + 5));
     }
     // A sign-on naming address from caller (empty: from that address itself).
     static std::string On(const std::string& address, int port, const std::string& kind = "V",
@@ -268,50 +275,130 @@ TEST_F(VisuSignOnTest, UnprovedSignOnsHoldNoSlot) {
     EXPECT_EQ(On("127.0.0.1", 3100), "-1") << "also for a local program";
 }
 
-// One user holds at most her share of the slots: with three users, six; the
-// holder of the weakest password signing on from one machine again and again
-// leaves the owner a slot, and the seventh proof of hers is answered "*U".
-// A dormant slot keeps its user's rights for its address only a while.
+// A user's proof on a new device leaves a slot for each other user who signed
+// on lately and holds none: with two such users, the holder of the weakest
+// password signing on from one machine again and again holds six and her
+// seventh proof is answered "*U"; her own client proves again. A dormant
+// slot keeps its user's rights for its address 120 s on the steady clock.
 TEST_F(VisuSignOnTest, AUserHoldsHerShareOfTheSlotsAndADroppedClientsRightsEnd) {
     UserLines = {"User=Bewohner;;", "User=kind;;Kinder:1", "User=gast;;Wohnen:0"};
-    auto proofFor = [](const std::string& reply, const std::string& user) {
-        return reply.substr(0, reply.find(';')) + ";" + user + ";" +
-               UserProofFromChallenge(user, "", reply.substr(reply.find("@CHL:") + 5));
-    };
+    const auto yesterday = TProofClock::now() - std::chrono::hours(24);
+    for (const char* user : {"Bewohner", "kind"})
+        ProofPassed("10.0.0.9", user, TProofAdmission{}, yesterday);
     for (int port = 3100; port < 3106; ++port) {
         const std::string reply = On("10.0.0.66", port);
-        ASSERT_EQ(VisuUserCheck(proofFor(reply, "gast"), "10.0.0.66"), "Wohnen:0") << port;
+        ASSERT_EQ(VisuUserCheck(ProofFor(reply, "gast"), "10.0.0.66"), "Wohnen:0") << port;
     }
     std::string reply = On("10.0.0.66", 3106);
-    EXPECT_EQ(VisuUserCheck(proofFor(reply, "gast"), "10.0.0.66"), "*U") << "her share is six";
+    EXPECT_EQ(VisuUserCheck(ProofFor(reply, "gast"), "10.0.0.66"), "*U") << "two slots left for two users";
     reply = On("10.0.0.66", 3100);
-    EXPECT_EQ(VisuUserCheck(proofFor(reply, "gast"), "10.0.0.66"), "Wohnen:0") << "her own slot again";
+    EXPECT_EQ(VisuUserCheck(ProofFor(reply, "gast"), "10.0.0.66"), "Wohnen:0") << "her own slot again";
     reply = On("10.0.0.1", 3100);
     ASSERT_NE(reply, "-1");
-    EXPECT_EQ(VisuUserCheck(proofFor(reply, "Bewohner"), "10.0.0.1"), "");
+    EXPECT_EQ(VisuUserCheck(ProofFor(reply, "Bewohner"), "10.0.0.1"), "");
     reply = On("10.0.0.2", 3100);
     ASSERT_NE(reply, "-1");
-    EXPECT_EQ(VisuUserCheck(proofFor(reply, "kind"), "10.0.0.2"), "Kinder:1");
+    EXPECT_EQ(VisuUserCheck(ProofFor(reply, "kind"), "10.0.0.2"), "Kinder:1");
     EXPECT_EQ(On("10.0.0.3", 3100), "-1") << "eight proved clients";
 
     // The owner's client drops off (a push fails): her rights stay at her
     // address for the alive check's gap, then end, and the slot is given up.
     const int slot = std::atoi(On("10.0.0.1", 3100).c_str());
-    auto dormantFor = [&](std::int64_t seconds) {
+    auto dormantFor = [&](std::chrono::seconds seconds) {
         std::lock_guard lock(VisuClientLock);
         VisuClientSlots[slot].Active = false;
-        VisuClientSlots[slot].LastFailureTime = NowLocal() - seconds;
+        VisuClientSlots[slot].LastFailure = TRightsClock::now() - seconds;
     };
-    dormantFor(DormantRightsSeconds - 5);
+    dormantFor(DormantRights - 5s);
     EXPECT_EQ(CheckedRightsAt("10.0.0.1"), std::optional<std::string>(""));
     EXPECT_EQ(ClientTrustAt("10.0.0.1"), TClientTrust::UserChecked);
-    dormantFor(DormantRightsSeconds + 1);
+    dormantFor(DormantRights + 1s);
     EXPECT_EQ(CheckedRightsAt("10.0.0.1"), std::nullopt);
     EXPECT_EQ(ClientTrustAt("10.0.0.1"), TClientTrust::None);
     EXPECT_FALSE(WakeVisuClientSlot(slot, "10.0.0.1")) << "no waking a slot whose rights ended";
     std::lock_guard lock(VisuClientLock);
     EXPECT_EQ(VisuClientSlots[slot].Port, 0);
     EXPECT_FALSE(VisuClientSlots[slot].UserChecked);
+}
+
+// Who signed on lately decides what a new device may take: two users filling
+// all they may leave a slot for a third who signed on yesterday; of eight
+// users only one ever signed on, so she holds all eight slots.
+TEST_F(VisuSignOnTest, ASlotIsKeptForEachUserWhoSignedOnLately) {
+    UserLines = {"User=Bewohner;;", "User=kind;;Kinder:1", "User=gast;;Wohnen:0"};
+    ProofPassed("10.0.0.1", "Bewohner", TProofAdmission{}, TProofClock::now() - std::chrono::hours(24));
+    int held = 0;
+    for (int port = 3100; port < 3110; ++port)
+        for (const char* user : {"kind", "gast"}) {
+            const std::string address = std::string("10.0.1.") + (user[0] == 'k' ? "1" : "2");
+            const std::string reply = On(address, port);
+            if (reply == "-1") continue;
+            if (VisuUserCheck(ProofFor(reply, user), address) != "*U") ++held;
+        }
+    EXPECT_EQ(held, 7) << "one slot kept for the owner";
+    std::string reply = On("10.0.0.1", 3100);
+    ASSERT_NE(reply, "-1") << "the owner is told a slot";
+    EXPECT_EQ(VisuUserCheck(ProofFor(reply, "Bewohner"), "10.0.0.1"), "");
+
+    ResetVisuClientSlots();
+    ResetProofThrottle();
+    UserLines.clear();
+    for (int u = 0; u < 8; ++u)
+        UserLines.push_back("User=u" + std::to_string(u) + ";;");
+    for (int port = 3100; port < 3108; ++port) {
+        reply = On("10.0.2.1", port);
+        ASSERT_NE(reply, "-1") << port;
+        EXPECT_EQ(VisuUserCheck(ProofFor(reply, "u3"), "10.0.2.1"), "") << port;
+    }
+    EXPECT_EQ(ActiveVisuClientCount(), 8);
+}
+
+// Rights at an address end on the steady clock: a dormant slot's 120 s after
+// its drop, and those kept over a stop 120 s after their client dropped (the
+// stop itself for one still active), whatever the wall clock does.
+TEST_F(VisuSignOnTest, RightsEndOnTheSteadyClock) {
+    const auto t = TRightsClock::now();
+    std::lock_guard lock(VisuClientLock);
+    auto proved = [](TVisuClientSlot& s, const char* source, bool every) {
+        s.Port = 3100;
+        s.Source = source;
+        s.NeedsUser = s.UserChecked = true;
+        s.User = "Bewohner";
+        s.Rights = every ? "" : "Wohnen:0";
+        s.EveryInput = every;
+    };
+    proved(VisuClientSlots[0], "10.0.0.1", true);
+    VisuClientSlots[0].LastFailure = t - 30s; // dropped 30 s before the stop
+    proved(VisuClientSlots[1], "10.0.0.2", false);
+    VisuClientSlots[1].Active = true;
+    struct Case {
+        const char* what;
+        const char* address;
+        std::chrono::seconds after; // the stop
+        bool holds;
+    };
+    const Case before[] = {
+        {"dormant, 119 s after the drop", "10.0.0.1", 89s, true},
+        {"dormant, 121 s after the drop", "10.0.0.1", 91s, false},
+        {"active", "10.0.0.2", 3600s, true},
+    };
+    for (const Case& c : before)
+        EXPECT_EQ(!RightsAt(c.address, t + c.after).empty(), c.holds) << c.what;
+    KeepRightsOfProvedSlots(t);
+    VisuClientSlots = {};
+    const Case kept[] = {
+        {"kept, dropped before the stop: 119 s after the drop", "10.0.0.1", 89s, true},
+        {"kept, dropped before the stop: 121 s after the drop", "10.0.0.1", 91s, false},
+        {"kept, active at the stop: 120 s after it", "10.0.0.2", 120s, true},
+        {"kept, active at the stop: 121 s after it", "10.0.0.2", 121s, false},
+    };
+    for (const Case& c : kept)
+        EXPECT_EQ(!RightsAt(c.address, t + c.after).empty(), c.holds) << c.what;
+    const auto held = RightsAt("10.0.0.2", t);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].Rights, "Wohnen:0");
+    EXPECT_EQ(held[0].End, t + DormantRights);
+    RightsWhileStopped.clear();
 }
 
 // Strangers' sign-ons never steer the slot a user is told: a stranger
