@@ -203,7 +203,6 @@ void TLumaraMainF::serveLaterStarts(SingleInstance& instance) {
 }
 
 void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, SingleInstance::Reply reply) {
-    using Answer = SingleInstance::Answer;
     const QString asked = request.address.isEmpty() ? enginePeerText().mid(9) : request.address;
     if (closing_ || !session_->bound())
         return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
@@ -230,17 +229,24 @@ void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, Single
         reply({SingleInstance::kRefused, why});
     };
     if (judged.verdict == HandOverJudged::Refuse) return refuse(judged.reason);
-    if (judged.verdict == HandOverJudged::Follow) {
+    // The project shown now, when known: another project's start does not end it
+    // without its user's word.
+    const QString shownProject =
+        engineSeen_.project.isEmpty() ? ExpectedProject(engineProject_.expected()) : engineSeen_.project;
+    const bool otherProject =
+        newFile && !shownProject.isEmpty() && shownProject != ExpectedProject(request.engineFile);
+    if (judged.verdict == HandOverJudged::Follow && !otherProject) {
         followEngine(request.address, request.engineFile);
         return reply({SingleInstance::kFollows, {}});
     }
-    // Not known to be the project asked for: the user decides, after this call has
-    // answered the socket that a question runs.
+    // The user decides, after this call has answered the socket that a question runs.
     const QString there = judged.project.isEmpty() ? asked : QStringLiteral("%1 (Projekt „%2“)").arg(asked, judged.project);
+    const QString now = shownProject.isEmpty() ? enginePeerText().mid(9)
+                                               : QStringLiteral("%1 (Projekt „%2“)").arg(enginePeerText().mid(9), shownProject);
     const QString question =
         QStringLiteral("Ein weiterer Start von Lumara möchte zur Zentrale %1 wechseln.\nDie Verbindung zu %2 "
                        "beenden und dorthin wechseln?")
-            .arg(there, enginePeerText().mid(9));
+            .arg(there, now);
     QTimer::singleShot(0, this, [this, request, question, refuse, reply] {
         if (closing_) return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
         if (!AskYesNo(this, question)) return refuse(QStringLiteral("vom Benutzer abgelehnt"));

@@ -70,7 +70,8 @@ public:
     // A later start's request: its own engine raises (a client not signed on signs
     // on again); another engine is followed when the client is not signed on, or
     // when it answers and runs the project asked for (the request's engine file,
-    // else the client's), or when the user agrees to a question ("Nein" first); else
+    // else the client's) and that is the project shown, or when the user agrees to
+    // a question naming both ("Nein" first); else
     // the client keeps its engine and its status says what was asked and why
     // ("Wechsel zu 127.0.0.1:2111 abgelehnt: dort läuft „B“ statt „A“").
     void takeLaterStart(const SingleInstance::Request& request, SingleInstance::Reply reply);

@@ -279,9 +279,23 @@ TEST_F(WhoseEngineTest, ALaterStartToAnotherProjectsEngineLeavesAWorkingClientAs
     EXPECT_EQ(reason, QStringLiteral("dort antwortet keine Zentrale"));
     EXPECT_TRUE(client->signedOn());
 
+    // B's own start (B's engine file): the engine there runs B, and the client
+    // shows A: its user decides, asked with both projects named
+    QString asked;
+    dialogs.expect([&](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(laterStart(name, {addressB, otherFileB()}, &reason), std::optional<int>(SingleInstance::kRefused));
+    EXPECT_TRUE(asked.contains(QStringLiteral("(Projekt „A“)"))) << asked.toStdString();
+    EXPECT_TRUE(client->signedOn());
+    EXPECT_EQ(client->expectedEngineFile(), fileOf("A"));
+
     // no project asked for: the user decides
     client->expectEngineFile(QString());
-    QString asked;
     dialogs.expect([&](QDialog& d) {
         auto* box = qobject_cast<QMessageBox*>(&d);
         ASSERT_NE(box, nullptr);
