@@ -38,6 +38,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QPushButton>
 #include <QTabWidget>
@@ -393,6 +394,46 @@ TEST_F(ProjectCommandsTest, TwoWindowsOnOneProjectHoldItsLockTogether) {
     type("Neu");
     ui().Neu1->trigger();
     EXPECT_FALSE(QFile::exists(lock));
+}
+
+// A project in a folder this program may not write to: the opening says so (no
+// lock is possible), and a save names the missing right and "Speichern unter"
+// rather than a faulty name; the file stays as it was.
+TEST_F(ProjectCommandsTest, AnUnwritableFolderIsSaidAtOpeningAndSaving) {
+    script.expectMessage();
+    start();
+    const QString dir = dataDir() + "/schreibgeschuetzt";
+    QDir().mkpath(dir);
+    const QString file = dir + "/Haus.SPG";
+    ASSERT_TRUE(QFile::copy(HA_SOURCE_DIR "/examples/home/Haus.SPG", file));
+    // no write right: taken away, or (as root, whom rights do not stop) the folder made immutable
+    const bool root = ::geteuid() == 0;
+    if (root ? QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir}) != 0
+             : !QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner))
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+    const auto restore = qScopeGuard([&] {
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir});
+        else
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (QFile probe(dir + "/probe"); probe.open(QIODevice::WriteOnly)) GTEST_SKIP() << "the folder stays writable";
+    const QByteArray before = bytesOf(file);
+    const QString said = QStringLiteral("Keine Schreibrechte in %1; Speichern unter … wählt einen Ordner, in den "
+                                        "geschrieben werden kann")
+                             .arg(dir);
+    chooseFile(file);
+    script.expectMessage();
+    ui().ffnen1->trigger();
+    ASSERT_TRUE(model.ObjList.contains("Licht_Wohnzimmer"));
+    EXPECT_EQ(script.messages.value(script.messages.size() - 1), said) << script.messages.join(u'|').toStdString();
+    EXPECT_FALSE(QFile::exists(ProjectLockFileName(file)));
+    model.ProjectChanged = true;
+    script.expectMessage();
+    ui().Speichern1->trigger();
+    EXPECT_TRUE(script.messages.value(script.messages.size() - 1).contains(said))
+        << script.messages.join(u'|').toStdString();
+    EXPECT_EQ(bytesOf(file), before);
 }
 
 // "Neu…" and "Speichern": the new project's lock lies beside its file in the project
