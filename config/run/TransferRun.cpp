@@ -80,7 +80,11 @@ QString clientNamed(const QString& engineFile, pid_t pid) {
 
 void TRunController::StartVisualisation() {
     emit visualisationCalled();
-    if (laterClient_.running()) return; // the running client is being asked
+    if (laterClient_.running()) {
+        // the running client decides (its user may be asked): one question at a time
+        emit statusText(QStringLiteral("Die Visualisierung wird noch gefragt …"));
+        return;
+    }
     // The engine on this PC at its own port: a changed port reaches the client. It is
     // told the project's engine file, so that it signs on to no other project's
     // engine there.
