@@ -4,10 +4,10 @@
 // kept over a loss and the person's name and password.
 
 #include "client/ClientMessages.h"
+#include "client/EngineProject.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/SingleInstance.h"
-#include "client/EngineProject.h"
 #include "client/model/ClientTimings.h"
 #include "client/model/EngineReplies.h"
 #include "common/qt/QtNumbers.h"
@@ -193,7 +193,7 @@ QString TLumaraMainF::otherProjectThere(const QString& host, int port) {
 
 void TLumaraMainF::serveLaterStarts(SingleInstance& instance) {
     instance.serveRequests([window = QPointer<TLumaraMainF>(this)](const SingleInstance::Request& request,
-                                                                  SingleInstance::Reply reply) {
+                                                                   SingleInstance::Reply reply) {
         if (!window) return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
         window->showNormal();
         window->raise();
@@ -206,7 +206,8 @@ void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, Single
     const QString asked = request.address.isEmpty() ? enginePeerText().mid(9) : request.address;
     if (closing_ || !session_->bound())
         return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
-    const bool newFile = !request.engineFile.isEmpty() && !SameEngineFile(request.engineFile, engineProject_.expected());
+    const bool newFile =
+        !request.engineFile.isEmpty() && !SameEngineFile(request.engineFile, engineProject_.expected());
     const bool newAddress = !request.address.isEmpty() && request.address != settings_.Config.IPAdrCent;
     if (!newFile && !newAddress) {
         // its own engine: a client not signed on to it signs on again (a sign-on
@@ -240,17 +241,21 @@ void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, Single
         return reply({SingleInstance::kFollows, {}});
     }
     // The user decides, after this call has answered the socket that a question runs.
-    const QString there = judged.project.isEmpty() ? asked : QStringLiteral("%1 (Projekt „%2“)").arg(asked, judged.project);
-    const QString now = shownProject.isEmpty() ? enginePeerText().mid(9)
-                                               : QStringLiteral("%1 (Projekt „%2“)").arg(enginePeerText().mid(9), shownProject);
+    const QString there =
+        judged.project.isEmpty() ? asked : QStringLiteral("%1 (Projekt „%2“)").arg(asked, judged.project);
+    const QString now = shownProject.isEmpty()
+                            ? enginePeerText().mid(9)
+                            : QStringLiteral("%1 (Projekt „%2“)").arg(enginePeerText().mid(9), shownProject);
     const QString question =
         QStringLiteral("Ein weiterer Start von Lumara möchte zur Zentrale %1 wechseln.\nDie Verbindung zu %2 "
                        "beenden und dorthin wechseln?")
             .arg(there, now);
     QTimer::singleShot(0, this, [this, request, question, refuse, reply] {
-        if (closing_) return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
+        if (closing_)
+            return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
         if (!AskYesNo(this, question)) return refuse(QStringLiteral("vom Benutzer abgelehnt"));
-        if (closing_) return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
+        if (closing_)
+            return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
         followEngine(request.address, request.engineFile);
         reply({SingleInstance::kFollows, {}});
     });

@@ -49,7 +49,8 @@ HandOverJudged JudgeHandOver(bool local, const PortHolder& there, const QString&
         return judged;
     }
     judged.verdict = HandOverJudged::Refuse;
-    judged.reason = QStringLiteral("dort läuft „%1“ statt „%2“").arg(judged.project, ExpectedProject(askedFile));
+    judged.reason =
+        QStringLiteral("dort läuft „%1“ statt „%2“").arg(judged.project, ExpectedProject(askedFile));
     return judged;
 }
 

@@ -46,7 +46,8 @@ bool SingleInstance::readRequestLine(const QByteArray& line, Request& request) {
 
 QByteArray SingleInstance::answerLine(const Answer& answer) {
     if (answer.code == kFollows) return QByteArrayLiteral("follow\n");
-    if (answer.code == kRefused) return QByteArrayLiteral("refused ") + QUrl::toPercentEncoding(answer.reason) + '\n';
+    if (answer.code == kRefused)
+        return QByteArrayLiteral("refused ") + QUrl::toPercentEncoding(answer.reason) + '\n';
     return QByteArrayLiteral("same\n");
 }
 

@@ -36,10 +36,12 @@ public:
         QString address;
         QString engineFile;
     };
-    // The second start's exit codes.
-    static constexpr int kRaised = 0;  // the running client came to the front (it serves that engine)
-    static constexpr int kFollows = 3; // the running client follows the engine handed over (or signs on again)
-    static constexpr int kRefused = 4; // the running client keeps its engine (or did not answer); reason says why
+    // The second start's exit codes: the running client came to the front (it
+    // serves that engine); it follows the engine handed over (or signs on to it
+    // again); it keeps its engine (or did not answer), the reason says why.
+    static constexpr int kRaised = 0;
+    static constexpr int kFollows = 3;
+    static constexpr int kRefused = 4;
 
     // The first instance's answer to one request: one of the codes above, with the
     // reason of a refusal.

@@ -13,7 +13,8 @@ namespace lumara {
 namespace {
 
 // The client's commands a status names in „…“: kept whole.
-const QString kCommandNames[] = {QStringLiteral("Verbindung"), QStringLiteral("Verbinden"), QStringLiteral("Anzeigen")};
+const QString kCommandNames[] = {QStringLiteral("Verbindung"), QStringLiteral("Verbinden"),
+                                 QStringLiteral("Anzeigen")};
 
 // A name shortened in its middle to keep characters ("Wohn…ung").
 QString Shortened(const QString& name, qsizetype keep) {

@@ -51,18 +51,20 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<TLumaraMainF> window;
     // the running client answered the request: what it did on standard error, and
     // the code that says it (0 raised, 3 follows, 4 refused)
-    QObject::connect(&instance, &SingleInstance::otherRunning, &app, [&address](int code, const QString& reason) {
-        const QString asked = address.isEmpty() ? QStringLiteral("die angegebene Zentrale") : address;
-        QString line;
-        if (code == SingleInstance::kFollows)
-            line = QStringLiteral("Lumara: der laufende Lumara wechselt zu %1").arg(asked);
-        else if (code == SingleInstance::kRefused)
-            line = QStringLiteral("Lumara: der laufende Lumara bleibt bei seiner Zentrale, nicht %1: %2").arg(asked, reason);
-        else
-            line = QStringLiteral("Lumara: der laufende Lumara ist nach vorn geholt");
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        QCoreApplication::exit(code);
-    });
+    QObject::connect(
+        &instance, &SingleInstance::otherRunning, &app, [&address](int code, const QString& reason) {
+            const QString asked = address.isEmpty() ? QStringLiteral("die angegebene Zentrale") : address;
+            QString line;
+            if (code == SingleInstance::kFollows)
+                line = QStringLiteral("Lumara: der laufende Lumara wechselt zu %1").arg(asked);
+            else if (code == SingleInstance::kRefused)
+                line = QStringLiteral("Lumara: der laufende Lumara bleibt bei seiner Zentrale, nicht %1: %2")
+                           .arg(asked, reason);
+            else
+                line = QStringLiteral("Lumara: der laufende Lumara ist nach vorn geholt");
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            QCoreApplication::exit(code);
+        });
     QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance, &address, &expectedEngineFile] {
         window = std::make_unique<TLumaraMainF>(QCoreApplication::applicationDirPath(), address);
         TLumaraMainF* main = window.get();

@@ -164,7 +164,8 @@ TEST(StatusLabel, ACommandNamedIsNeverCut) {
     const QString text = QStringLiteral("Nicht verbunden: anmelden mit „Verbindung“");
     label.setStatus(text);
     const int whole = label.fontMetrics().horizontalAdvance(text);
-    for (const int width : {whole + 20, whole - 10, whole / 2, label.fontMetrics().horizontalAdvance(QStringLiteral("…„Verbindung“")) + 4}) {
+    for (const int width : {whole + 20, whole - 10, whole / 2,
+                            label.fontMetrics().horizontalAdvance(QStringLiteral("…„Verbindung“")) + 4}) {
         label.resize(width, 20);
         const QString shown = label.shownText();
         EXPECT_TRUE(shown.endsWith(QStringLiteral("„Verbindung“"))) << width << ' ' << shown.toStdString();

@@ -72,7 +72,9 @@ TEST(SingleInstance, ALaterStartHearsWhetherTheRunningOneFollows) {
         if (r.engineFile == QStringLiteral("/p/E.QVE")) {
             asked = reply;
             // the user answers well after the later start's first wait
-            QTimer::singleShot(6000, [&] { asked({SingleInstance::kRefused, QStringLiteral("vom Benutzer abgelehnt")}); });
+            QTimer::singleShot(6000, [&] {
+                asked({SingleInstance::kRefused, QStringLiteral("vom Benutzer abgelehnt")});
+            });
             return;
         }
         reply({});
@@ -88,9 +90,11 @@ TEST(SingleInstance, ALaterStartHearsWhetherTheRunningOneFollows) {
         {{}, SingleInstance::kRaised, {}},
         {{QStringLiteral("localhost:2110"), QStringLiteral("/p/A.QVE")}, SingleInstance::kRaised, {}},
         {{QStringLiteral("localhost:2110"), QStringLiteral("/p/B.QVE")}, SingleInstance::kFollows, {}},
-        {{QStringLiteral("localhost:2111"), QStringLiteral("/p/C.QVE")}, SingleInstance::kRefused,
+        {{QStringLiteral("localhost:2111"), QStringLiteral("/p/C.QVE")},
+         SingleInstance::kRefused,
          QStringLiteral("dort läuft „D“ statt „C“")},
-        {{QStringLiteral("10.0.0.9"), QStringLiteral("/p/E.QVE")}, SingleInstance::kRefused,
+        {{QStringLiteral("10.0.0.9"), QStringLiteral("/p/E.QVE")},
+         SingleInstance::kRefused,
          QStringLiteral("vom Benutzer abgelehnt")},
     };
     for (const Case& c : cases) {

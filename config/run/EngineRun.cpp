@@ -45,7 +45,8 @@ QString endedHow(int exitStatus, int port) {
     switch (exitStatus) {
     // its quit request, which this window did not send (its own stop is not
     // reported here): the stop command of another window
-    case kEngineQuitRequested: return QStringLiteral("von einem anderen Quintordesk beendet");
+    case kEngineQuitRequested:
+        return QStringLiteral("von einem anderen Quintordesk beendet");
     case 2: cause = QStringLiteral("Aufruf nicht verstanden"); break;
     case kEnginePortTaken: cause = QStringLiteral("Port %1 ist belegt").arg(port); break;
     case kEngineCannotListen: cause = QStringLiteral("Port %1 nicht empfangsbereit").arg(port); break;

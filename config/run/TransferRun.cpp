@@ -94,9 +94,10 @@ void TRunController::StartVisualisation() {
     if (!model_.EinstData.DravxInCent && !projectEngine.isEmpty()) {
         if (!PCUlmoActive()) {
             // a client for no engine helps nobody, and one running stays as it is
-            emit statusText(QStringLiteral("Keine Visualisierung gestartet: die Dravix des Projekts „%1“ läuft "
-                                           "nicht (zuerst starten)")
-                                .arg(QFileInfo(projectEngine).completeBaseName()));
+            emit statusText(
+                QStringLiteral("Keine Visualisierung gestartet: die Dravix des Projekts „%1“ läuft "
+                               "nicht (zuerst starten)")
+                    .arg(QFileInfo(projectEngine).completeBaseName()));
             return;
         }
         engineFile = projectEngine;
@@ -136,14 +137,18 @@ void TRunController::StartVisualisation() {
             emit statusText(QStringLiteral("Die Visualisierung %1 läuft bereits").arg(namedNow));
         } else if (code == kClientFollows) {
             if (ours && client_.running()) clientEngineFile_ = engineFile;
-            emit statusText(showsThis ? QStringLiteral("Die Visualisierung %1 meldet sich neu an").arg(named)
-                                      : QStringLiteral("Die Visualisierung %1 wechselt zu diesem Projekt").arg(named));
+            emit statusText(
+                showsThis ? QStringLiteral("Die Visualisierung %1 meldet sich neu an").arg(named)
+                          : QStringLiteral("Die Visualisierung %1 wechselt zu diesem Projekt").arg(named));
         } else if (code == kClientRefused) {
             emit statusText(
-                QStringLiteral("Die Visualisierung %1 bleibt bei ihrer Zentrale (der Grund steht in ihrer Statuszeile)")
+                QStringLiteral(
+                    "Die Visualisierung %1 bleibt bei ihrer Zentrale (der Grund steht in ihrer Statuszeile)")
                     .arg(named));
         } else {
-            emit statusText(QStringLiteral("Die Visualisierung %1 hat nicht geantwortet (Exit-Status %2)").arg(named).arg(code));
+            emit statusText(QStringLiteral("Die Visualisierung %1 hat nicht geantwortet (Exit-Status %2)")
+                                .arg(named)
+                                .arg(code));
         }
     });
 }

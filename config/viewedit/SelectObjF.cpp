@@ -62,7 +62,8 @@ void SelectObjF::RefreshView() {
     const int selected = list_->currentRow();
     const int scrolled = list_->verticalScrollBar()->value();
     const QString current = list_->currentItem() ? list_->currentItem()->text() : QString();
-    const QString next = selected >= 0 && list_->item(selected + 1) ? list_->item(selected + 1)->text() : QString();
+    const QString next =
+        selected >= 0 && list_->item(selected + 1) ? list_->item(selected + 1)->text() : QString();
     list_->clear();
     for (int i = 0; i < m_.ObjList.count(); ++i) {
         TPSObj* o = m_.ObjList.object(i);

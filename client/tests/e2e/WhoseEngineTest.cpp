@@ -85,7 +85,8 @@ protected:
         EXPECT_TRUE(enginefile::saveEngineFile(file.string(), home.home.project, {}, &error)) << error;
         otherEngine_ = std::make_unique<EngineTest::EngineProcess>();
         EXPECT_TRUE(otherEngine_->start(otherFolder_.path(), file, otherPort_)) << otherEngine_->output();
-        EXPECT_TRUE(waitFor([&] { return otherEngine_->call("comdravix", Params({200})) == Params({1}); }, 10000));
+        EXPECT_TRUE(
+            waitFor([&] { return otherEngine_->call("comdravix", Params({200})) == Params({1}); }, 10000));
         return otherPort_;
     }
     QString otherFileB() const { return QString::fromStdString((otherFolder_.path() / "B.QVE").string()); }
@@ -265,7 +266,8 @@ TEST_F(WhoseEngineTest, ALaterStartToAnotherProjectsEngineLeavesAWorkingClientAs
     QString reason;
     EXPECT_EQ(laterStart(name, {addressB, {}}, &reason), std::optional<int>(SingleInstance::kRefused));
     EXPECT_EQ(reason, QStringLiteral("dort läuft „B“ statt „A“"));
-    EXPECT_EQ(client->statusText(), QStringLiteral("Wechsel zu %1 abgelehnt: dort läuft „B“ statt „A“").arg(addressB));
+    EXPECT_EQ(client->statusText(),
+              QStringLiteral("Wechsel zu %1 abgelehnt: dort läuft „B“ statt „A“").arg(addressB));
     EXPECT_TRUE(client->signedOn());
     EXPECT_EQ(client->clientSlot(), slot);
     ASSERT_NE(client->viewWindow(0), nullptr);
@@ -289,7 +291,8 @@ TEST_F(WhoseEngineTest, ALaterStartToAnotherProjectsEngineLeavesAWorkingClientAs
         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
         QTest::keyClick(box, Qt::Key_Return);
     });
-    EXPECT_EQ(laterStart(name, {addressB, otherFileB()}, &reason), std::optional<int>(SingleInstance::kRefused));
+    EXPECT_EQ(laterStart(name, {addressB, otherFileB()}, &reason),
+              std::optional<int>(SingleInstance::kRefused));
     EXPECT_TRUE(asked.contains(QStringLiteral("(Projekt „A“)"))) << asked.toStdString();
     EXPECT_TRUE(client->signedOn());
     EXPECT_EQ(client->expectedEngineFile(), fileOf("A"));
@@ -310,8 +313,9 @@ TEST_F(WhoseEngineTest, ALaterStartToAnotherProjectsEngineLeavesAWorkingClientAs
     EXPECT_NE(client->viewWindow(0), nullptr);
     dialogs.expect([&](QDialog& d) { qobject_cast<QMessageBox*>(&d)->button(QMessageBox::Yes)->click(); });
     EXPECT_EQ(laterStart(name, {addressB, {}}), std::optional<int>(SingleInstance::kFollows));
-    EXPECT_TRUE(waitFor([&] { return client->signedOn() && client->windowTitle() == QStringLiteral("Lumara - Projekt „B“"); }))
-        << shown();
+    EXPECT_TRUE(waitFor([&] {
+        return client->signedOn() && client->windowTitle() == QStringLiteral("Lumara - Projekt „B“");
+    })) << shown();
 }
 
 // A client of its project that is not signed on (here: not signed on at the

@@ -2,7 +2,8 @@
 // runs the project open (opening another looks again and names the one that runs),
 // ends another's engine only after a question naming its project, asks at its close
 // whether the engine goes on running, and "Visualisierung" hands a running client
-// the project's engine (never ending it) and starts none for an engine that does not run. A real engine (and client) on a free port.
+// the project's engine (never ending it) and starts none for an engine that does not run. A real engine (and
+// client) on a free port.
 
 #include "config/editor/tests/ProgramFixture.h"
 
@@ -160,9 +161,11 @@ TEST_F(EngineOfTheProjectTest, VisualisationHandsTheRunningClientThisProjectsEng
     ASSERT_TRUE(shownActive());
     const QString channel = ClientInstanceSocket(QStringLiteral("Lumara"));
     const auto startOther = [&](QProcess& other, const QString& address, const QString& engineFile) {
-        other.start(programDir + QStringLiteral("/Lumara"), {address, QStringLiteral("--engine-file"), engineFile});
+        other.start(programDir + QStringLiteral("/Lumara"),
+                    {address, QStringLiteral("--engine-file"), engineFile});
         ASSERT_TRUE(other.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return FindLocalSocketHolder(channel).pid == other.processId(); }, 20000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return FindLocalSocketHolder(channel).pid == other.processId(); }, 20000));
     };
     // "Visualisierung" until the status says text (a client still signing on is
     // signed on again, and says so): only a signed-on client answers "läuft bereits".
@@ -170,7 +173,8 @@ TEST_F(EngineOfTheProjectTest, VisualisationHandsTheRunningClientThisProjectsEng
         return QTest::qWaitFor(
             [&] {
                 ui().VisualisierungMp->trigger();
-                if (!QTest::qWaitFor([&] { return !status().endsWith(QStringLiteral("wird gefragt …")); }, 10000))
+                if (!QTest::qWaitFor([&] { return !status().endsWith(QStringLiteral("wird gefragt …")); },
+                                     10000))
                     return false;
                 if (status() == text) return true;
                 QTest::qWait(200);
@@ -185,24 +189,29 @@ TEST_F(EngineOfTheProjectTest, VisualisationHandsTheRunningClientThisProjectsEng
     QElapsedTimer clock;
     clock.start();
     ui().VisualisierungMp->trigger();
-    EXPECT_EQ(status(), QStringLiteral("Die Visualisierung des Projekts „Wohnung“ (Prozess %1) wird gefragt …")
-                            .arg(otherPid));
+    EXPECT_EQ(status(),
+              QStringLiteral("Die Visualisierung des Projekts „Wohnung“ (Prozess %1) wird gefragt …")
+                  .arg(otherPid));
     const QString followed =
-        QStringLiteral("Die Visualisierung des Projekts „Wohnung“ (Prozess %1) wechselt zu diesem Projekt").arg(otherPid);
+        QStringLiteral("Die Visualisierung des Projekts „Wohnung“ (Prozess %1) wechselt zu diesem Projekt")
+            .arg(otherPid);
     EXPECT_TRUE(QTest::qWaitFor([&] { return status() == followed; }, 10000)) << status().toStdString();
-    std::printf("the running client followed %lld ms after \"Visualisierung\"\n", static_cast<long long>(clock.elapsed()));
+    std::printf("the running client followed %lld ms after \"Visualisierung\"\n",
+                static_cast<long long>(clock.elapsed()));
     EXPECT_EQ(other.state(), QProcess::Running);
     EXPECT_FALSE(run->client().running()) << "no second client";
 
     // Again: signed on to this project's engine, it stays.
-    const QString stays = QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits").arg(otherPid);
+    const QString stays =
+        QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits").arg(otherPid);
     EXPECT_TRUE(askUntil(stays)) << status().toStdString();
 
     // Another project whose engine does not run: no client, the running one untouched.
     open(QStringLiteral("Wohnung"));
     ui().VisualisierungMp->trigger();
-    EXPECT_EQ(status(), QStringLiteral("Keine Visualisierung gestartet: die Dravix des Projekts „Wohnung“ läuft "
-                                       "nicht (zuerst starten)"));
+    EXPECT_EQ(status(),
+              QStringLiteral("Keine Visualisierung gestartet: die Dravix des Projekts „Wohnung“ läuft "
+                             "nicht (zuerst starten)"));
     EXPECT_EQ(FindLocalSocketHolder(channel).pid, otherPid);
     EXPECT_FALSE(run->client().running());
     other.terminate();
@@ -214,10 +223,11 @@ TEST_F(EngineOfTheProjectTest, VisualisationHandsTheRunningClientThisProjectsEng
     startOther(lost, QStringLiteral("localhost:%1").arg(EngineTest::FreePort()), folder + "/haus.QVP");
     ui().VisualisierungMp->trigger();
     const QString again =
-        QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) meldet sich neu an").arg(lost.processId());
+        QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) meldet sich neu an")
+            .arg(lost.processId());
     EXPECT_TRUE(QTest::qWaitFor([&] { return status() == again; }, 10000)) << status().toStdString();
-    EXPECT_TRUE(askUntil(
-        QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits").arg(lost.processId())))
+    EXPECT_TRUE(askUntil(QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits")
+                             .arg(lost.processId())))
         << status().toStdString();
     lost.terminate();
     ASSERT_TRUE(lost.waitForFinished(10000));

@@ -38,9 +38,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSysInfo>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -344,8 +344,8 @@ TEST_F(ProjectCommandsTest, TwoWindowsOnOneProjectHoldItsLockTogether) {
     {
         QFile out(lock);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QByteArray::number(x.pid) + ' ' + host.toUtf8() + '\n' + QByteArray::number(noProcess) + ' ' +
-                  host.toUtf8() + '\n');
+        out.write(QByteArray::number(x.pid) + ' ' + host.toUtf8() + '\n' + QByteArray::number(noProcess) +
+                  ' ' + host.toUtf8() + '\n');
     }
     const auto openAnyway = [&](const QString& project) {
         chooseFile(project);
@@ -417,16 +417,19 @@ TEST_F(ProjectCommandsTest, AnUnwritableFolderIsSaidAtOpeningAndSaving) {
         else
             QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
-    if (QFile probe(dir + "/probe"); probe.open(QIODevice::WriteOnly)) GTEST_SKIP() << "the folder stays writable";
+    if (QFile probe(dir + "/probe"); probe.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "the folder stays writable";
     const QByteArray before = bytesOf(file);
-    const QString said = QStringLiteral("Keine Schreibrechte in %1; Speichern unter … wählt einen Ordner, in den "
-                                        "geschrieben werden kann")
-                             .arg(dir);
+    const QString said =
+        QStringLiteral("Keine Schreibrechte in %1; Speichern unter … wählt einen Ordner, in den "
+                       "geschrieben werden kann")
+            .arg(dir);
     chooseFile(file);
     script.expectMessage();
     ui().ffnen1->trigger();
     ASSERT_TRUE(model.ObjList.contains("Licht_Wohnzimmer"));
-    EXPECT_EQ(script.messages.value(script.messages.size() - 1), said) << script.messages.join(u'|').toStdString();
+    EXPECT_EQ(script.messages.value(script.messages.size() - 1), said)
+        << script.messages.join(u'|').toStdString();
     EXPECT_FALSE(QFile::exists(ProjectLockFileName(file)));
     model.ProjectChanged = true;
     script.expectMessage();

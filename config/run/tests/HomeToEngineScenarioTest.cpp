@@ -265,7 +265,8 @@ TEST_F(HomeToEngine, AnEngineEndedByAnotherWindowIsSaidSo) {
     while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
         PauseWithEvents(10);
     EXPECT_FALSE(controller_->PCUlmoActive());
-    EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix wurde von einem anderen Quintordesk beendet"));
+    EXPECT_EQ(status.value(status.size() - 1),
+              QStringLiteral("Die Dravix wurde von einem anderen Quintordesk beendet"));
     EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
 }
 

@@ -158,8 +158,9 @@ TEST_F(Transfer, NoClientIsStartedForAProjectWhoseEngineDoesNotRun) {
     EXPECT_FALSE(fs::exists(programs_.path() / "Lumara.args"));
     EXPECT_FALSE(run->client().running());
     ASSERT_EQ(status.size(), 1);
-    EXPECT_TRUE(status[0][0].toString().startsWith(QStringLiteral("Keine Visualisierung gestartet: die Dravix des "
-                                                                  "Projekts „")))
+    EXPECT_TRUE(
+        status[0][0].toString().startsWith(QStringLiteral("Keine Visualisierung gestartet: die Dravix des "
+                                                          "Projekts „")))
         << status[0][0].toString().toStdString();
     EXPECT_TRUE(h_.prompts.shown.empty());
 }

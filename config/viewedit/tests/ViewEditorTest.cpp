@@ -13,14 +13,14 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-#include <QScrollBar>
 
 namespace quintor {
 
@@ -421,7 +421,8 @@ TEST(ObjectPicker, KeepsItsPlaceAfterATransfer) {
     ViewFixture f;
     f.m.EinstData.VisuScreenX = 1600;
     f.m.EinstData.VisuScreenY = 1200;
-    for (int i = 0; i < 60; ++i) f.object(u"Objekt%1"_s.arg(i, 2, 10, QChar(u'0')), u'S');
+    for (int i = 0; i < 60; ++i)
+        f.object(u"Objekt%1"_s.arg(i, 2, 10, QChar(u'0')), u'S');
     Editor e(f);
     e.ed.showPicker();
     SelectObjF* p = e.ed.picker();
