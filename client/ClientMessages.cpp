@@ -30,4 +30,13 @@ void ShowInfoMessage(QWidget* parent, const QString& text) {
     Show(parent, QMessageBox::Information, QStringLiteral("Information"), text);
 }
 
+bool AskYesNo(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Frage"), QString(),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setDefaultButton(QMessageBox::No);
+    return ExecModal(box) == QMessageBox::Yes;
+}
+
 } // namespace lumara

@@ -12,5 +12,7 @@ namespace lumara {
 void ShowErrorMessage(QWidget* parent, const QString& text);
 void ShowWarningMessage(QWidget* parent, const QString& text);
 void ShowInfoMessage(QWidget* parent, const QString& text);
+// A question with "Ja" and "Nein", "Nein" focused: true for "Ja".
+bool AskYesNo(QWidget* parent, const QString& text);
 
 } // namespace lumara

@@ -4,6 +4,7 @@
 // kept over a loss and the person's name and password.
 
 #include "client/ClientMessages.h"
+#include "client/EngineProject.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/SingleInstance.h"
@@ -191,20 +192,80 @@ QString TLumaraMainF::otherProjectThere(const QString& host, int port) {
 }
 
 void TLumaraMainF::serveLaterStarts(SingleInstance& instance) {
-    instance.serveRequests([window = QPointer<TLumaraMainF>(this)](const SingleInstance::Request& request) {
-        if (!window) return false;
+    instance.serveRequests([window = QPointer<TLumaraMainF>(this)](const SingleInstance::Request& request,
+                                                                   SingleInstance::Reply reply) {
+        if (!window) return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
         window->showNormal();
         window->raise();
         window->activateWindow();
-        return window->followEngine(request.address, request.engineFile);
+        window->takeLaterStart(request, std::move(reply));
     });
 }
 
-bool TLumaraMainF::followEngine(const QString& address, const QString& engineFile) {
+void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, SingleInstance::Reply reply) {
+    const QString asked = request.address.isEmpty() ? enginePeerText().mid(9) : request.address;
+    if (closing_ || !session_->bound())
+        return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
+    const bool newFile =
+        !request.engineFile.isEmpty() && !SameEngineFile(request.engineFile, engineProject_.expected());
+    const bool newAddress = !request.address.isEmpty() && request.address != settings_.Config.IPAdrCent;
+    if (!newFile && !newAddress) {
+        // its own engine: a client not signed on to it signs on again (a sign-on
+        // dialog open asks already)
+        if (request.address.isEmpty() && request.engineFile.isEmpty()) return reply({});
+        if (flows_->signedOn() || signOnDialog_) return reply({});
+        followEngine(QString(), QString(), true);
+        return reply({SingleInstance::kFollows, {}});
+    }
+    // Not signed on, nothing works that the hand-over could break.
+    if (!flows_->signedOn()) {
+        followEngine(request.address, request.engineFile);
+        return reply({SingleInstance::kFollows, {}});
+    }
+    const QString askedFile = request.engineFile.isEmpty() ? engineProject_.expected() : request.engineFile;
+    const HandOverJudged judged =
+        JudgeHandOver(request.address.isEmpty() ? engineHost() : request.address, enginePort(), askedFile);
+    const auto refuse = [this, asked, reply](const QString& why) {
+        setStatus(QStringLiteral("Wechsel zu %1 abgelehnt: %2").arg(asked, why));
+        reply({SingleInstance::kRefused, why});
+    };
+    if (judged.verdict == HandOverJudged::Refuse) return refuse(judged.reason);
+    // The project shown now, when known: another project's start does not end it
+    // without its user's word.
+    const QString shownProject =
+        engineSeen_.project.isEmpty() ? ExpectedProject(engineProject_.expected()) : engineSeen_.project;
+    const bool otherProject =
+        newFile && !shownProject.isEmpty() && shownProject != ExpectedProject(request.engineFile);
+    if (judged.verdict == HandOverJudged::Follow && !otherProject) {
+        followEngine(request.address, request.engineFile);
+        return reply({SingleInstance::kFollows, {}});
+    }
+    // The user decides, after this call has answered the socket that a question runs.
+    const QString there =
+        judged.project.isEmpty() ? asked : QStringLiteral("%1 (Projekt „%2“)").arg(asked, judged.project);
+    const QString now = shownProject.isEmpty()
+                            ? enginePeerText().mid(9)
+                            : QStringLiteral("%1 (Projekt „%2“)").arg(enginePeerText().mid(9), shownProject);
+    const QString question =
+        QStringLiteral("Ein weiterer Start von Lumara möchte zur Zentrale %1 wechseln.\nDie Verbindung zu %2 "
+                       "beenden und dorthin wechseln?")
+            .arg(there, now);
+    QTimer::singleShot(0, this, [this, request, question, refuse, reply] {
+        if (closing_)
+            return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
+        if (!AskYesNo(this, question)) return refuse(QStringLiteral("vom Benutzer abgelehnt"));
+        if (closing_)
+            return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
+        followEngine(request.address, request.engineFile);
+        reply({SingleInstance::kFollows, {}});
+    });
+}
+
+bool TLumaraMainF::followEngine(const QString& address, const QString& engineFile, bool again) {
     if (closing_ || !session_->bound()) return false;
     const bool newFile = !engineFile.isEmpty() && !SameEngineFile(engineFile, engineProject_.expected());
     const bool newAddress = !address.isEmpty() && address != settings_.Config.IPAdrCent;
-    if (!newFile && !newAddress) return false;
+    if (!newFile && !newAddress && !again) return false;
     // a sign-on dialog for the old engine is left; the slot at the old address
     // goes back before the address changes
     if (signOnDialog_) signOnDialog_->reject();

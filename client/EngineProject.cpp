@@ -22,13 +22,49 @@ bool IsThisComputer(const QString& host) {
     return own.contains(address);
 }
 
+namespace {
+
+// host and port of a "host" or "host:port" text (the port given wins).
+void SplitHostPort(QString& host, int& port) {
+    if (const qsizetype colon = host.lastIndexOf(u':'); colon >= 0 && host.count(u':') == 1) {
+        if (const auto given = ParsePortText(host.mid(colon + 1))) port = *given;
+        host.truncate(colon);
+    }
+}
+
+} // namespace
+
+HandOverJudged JudgeHandOver(bool local, const PortHolder& there, const QString& askedFile) {
+    HandOverJudged judged;
+    if (!local || !there.tablesRead) return judged; // not known here: the user decides
+    judged.project = there.engineProject();
+    if (!there.listening) {
+        judged.verdict = HandOverJudged::Refuse;
+        judged.reason = QStringLiteral("dort antwortet keine Zentrale");
+        return judged;
+    }
+    if (askedFile.isEmpty() || judged.project.isEmpty()) return judged;
+    if (there.runsEngineFile(askedFile)) {
+        judged.verdict = HandOverJudged::Follow;
+        return judged;
+    }
+    judged.verdict = HandOverJudged::Refuse;
+    judged.reason =
+        QStringLiteral("dort läuft „%1“ statt „%2“").arg(judged.project, ExpectedProject(askedFile));
+    return judged;
+}
+
+HandOverJudged JudgeHandOver(const QString& host, int port, const QString& askedFile) {
+    QString h = host;
+    SplitHostPort(h, port);
+    const bool local = port > 0 && IsThisComputer(h);
+    return JudgeHandOver(local, local ? FindPortHolder(port) : PortHolder{}, askedFile);
+}
+
 EngineProjectSeen TEngineProject::look(const QString& host, int port) const {
     EngineProjectSeen seen;
     QString h = host;
-    if (const qsizetype colon = h.lastIndexOf(u':'); colon >= 0 && h.count(u':') == 1) {
-        if (const auto given = ParsePortText(h.mid(colon + 1))) port = *given;
-        h.truncate(colon);
-    }
+    SplitHostPort(h, port);
     if (port <= 0 || !IsThisComputer(h)) return seen;
     const PortHolder holder = FindPortHolder(port);
     seen.project = holder.engineProject();

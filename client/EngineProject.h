@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+struct PortHolder;
+
 namespace lumara {
 
 struct EngineProjectSeen {
@@ -44,6 +46,24 @@ QString OtherProjectText(const EngineProjectSeen& seen, const QString& expectedF
 // computer, the one it sends from to where the client listens (the own address
 // when it is another of this computer's, else loopback). ';' between.
 QString PushSenders(const QStringList& engineAddresses, const QString& ownAddress);
+// What a client signed on to its engine does with another engine a later start
+// hands over: only one that answers and runs the project asked for is followed by
+// itself; one known not to answer, or to run another project, is refused (reason
+// says why); any other (on another computer, a process not readable, no project
+// asked for) is followed only when the user agrees.
+struct HandOverJudged {
+    enum Verdict { Follow, Ask, Refuse };
+    Verdict verdict = Ask;
+    QString reason;  // a refusal's: "dort antwortet keine Zentrale", "dort läuft „B“ statt „A“"
+    QString project; // the project the engine there runs, when known
+};
+// local: the address is this computer's; there: who listens on its port;
+// askedFile: the engine file asked for (the later start's, else the client's own;
+// empty: none).
+HandOverJudged JudgeHandOver(bool local, const PortHolder& there, const QString& askedFile);
+// The same for the engine at host (a "host:port" text wins over port), looked at now.
+HandOverJudged JudgeHandOver(const QString& host, int port, const QString& askedFile);
+
 // Whether two engine file names name the same file (empty names none).
 bool SameEngineFile(const QString& a, const QString& b);
 // Whether the host (name or address) is this computer.

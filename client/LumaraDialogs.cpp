@@ -15,13 +15,22 @@
 namespace lumara {
 
 void TLumaraMainF::connectionDialogClicked() {
-    TConnectF dialog(this, settings_.Config);
+    // The stored settings; the session's address (a start's argument, a followed
+    // engine) beside them as such when it is another.
+    const QString session = settings_.Config.IPAdrCent;
+    const QString stored = hasSavedCentralAddress_ ? savedCentralAddress_ : session;
+    TConfig shown = settings_.Config;
+    shown.IPAdrCent = stored;
+    TConnectF dialog(this, shown);
+    if (session != stored) dialog.showSessionAddress(session);
     if (ExecModal(dialog) != QDialog::Accepted) return;
-    const QString central = settings_.Config.IPAdrCent;
     settings_.Config = dialog.config();
-    // An address chosen here is the one put back and stored at the end; one
-    // left as it was (the start's argument, say) leaves the stored one.
-    if (settings_.Config.IPAdrCent == central) return;
+    // An address chosen here is the one used and stored at the end; one left as
+    // it was leaves the session's.
+    if (settings_.Config.IPAdrCent == stored) {
+        settings_.Config.IPAdrCent = session;
+        return;
+    }
     savedCentralAddress_ = settings_.Config.IPAdrCent;
     hasSavedCentralAddress_ = true;
 }

@@ -7,6 +7,7 @@
 
 #include "client/CheckSignonF.h"
 #include "client/EngineProject.h"
+#include "client/SingleInstance.h"
 #include "client/model/ClientSettings.h"
 #include "client/model/ClientTypes.h"
 #include "client/model/ValueTexts.h"
@@ -39,7 +40,6 @@ namespace lumara {
 
 class TLumaraShowF;
 class TStatusLabel;
-class SingleInstance;
 struct PushedChange;
 class TClientSpeech;
 class TShowMesF;
@@ -58,15 +58,23 @@ public:
     void expectEngineFile(const QString& file);
     QString expectedEngineFile() const { return engineProject_.expected(); }
 
-    // A later start handed over its engine address and engine file (either may be
-    // empty: not named). Named ones that differ from the client's are followed: the
+    // Follows an engine address and engine file (either may be empty: not named):
+    // named ones that differ from the client's (or again) are followed: the
     // client signs off, closes the views and signs on at the address given for the
     // engine file given, looking for that engine until it answers. True when it
     // follows; false when they are the client's already (or it closes).
-    bool followEngine(const QString& address, const QString& engineFile);
+    bool followEngine(const QString& address, const QString& engineFile, bool again = false);
     // Serves the later starts' requests (SingleInstance): the window comes to the
-    // front and follows the engine handed over.
+    // front and decides (takeLaterStart).
     void serveLaterStarts(SingleInstance& instance);
+    // A later start's request: its own engine raises (a client not signed on signs
+    // on again); another engine is followed when the client is not signed on, or
+    // when it answers and runs the project asked for (the request's engine file,
+    // else the client's) and that is the project shown, or when the user agrees to
+    // a question naming both ("Nein" first); else
+    // the client keeps its engine and its status says what was asked and why
+    // ("Wechsel zu 127.0.0.1:2111 abgelehnt: dort läuft „B“ statt „A“").
+    void takeLaterStart(const SingleInstance::Request& request, SingleInstance::Reply reply);
 
     // False when the library could not be bound (the message was shown; the window closes).
     bool libraryBound() const { return session_->bound(); }

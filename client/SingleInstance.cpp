@@ -12,9 +12,14 @@ namespace lumara {
 namespace {
 
 constexpr int kProbeMs = 500;       // a running instance accepts at once; none: we are the first
-constexpr int kAnswerMs = 3000;     // the running instance answers at once; later: taken as raised
+constexpr int kAnswerMs = 5000;     // the running instance answers at once (or says it asks)
+constexpr int kAskedMs = 120000;    // its user answers its question by then; later: refused
 constexpr int kMaxLine = 64 * 1024; // a request is two names
 constexpr int kServeMs = 5000;      // a caller that sends no request by then is dropped
+
+QString noAnswerText() {
+    return QStringLiteral("der laufende Lumara hat nicht geantwortet");
+}
 
 } // namespace
 
@@ -39,26 +44,51 @@ bool SingleInstance::readRequestLine(const QByteArray& line, Request& request) {
     return true;
 }
 
+QByteArray SingleInstance::answerLine(const Answer& answer) {
+    if (answer.code == kFollows) return QByteArrayLiteral("follow\n");
+    if (answer.code == kRefused)
+        return QByteArrayLiteral("refused ") + QUrl::toPercentEncoding(answer.reason) + '\n';
+    return QByteArrayLiteral("same\n");
+}
+
+bool SingleInstance::readAnswerLine(const QByteArray& line, Answer& answer) {
+    QByteArray text = line;
+    while (text.endsWith('\n') || text.endsWith('\r'))
+        text.chop(1);
+    answer = {};
+    if (text == "follow") {
+        answer.code = kFollows;
+        return true;
+    }
+    if (text == "same") return true;
+    if (text == "refused" || text.startsWith("refused ")) {
+        answer.code = kRefused;
+        answer.reason = QUrl::fromPercentEncoding(text.mid(8));
+        return true;
+    }
+    return false;
+}
+
 void SingleInstance::probe(const Request& request) {
     probe_ = new QLocalSocket(this);
+    answerTimer_ = new QTimer(this);
+    answerTimer_->setSingleShot(true);
+    connect(answerTimer_, &QTimer::timeout, this, [this] { answered({kRefused, noAnswerText()}); });
     const QByteArray line = requestLine(request);
     connect(probe_, &QLocalSocket::connected, this, [this, line] {
-        decided_ = true; // another instance runs: it answers, or it is taken as raised
+        decided_ = true; // another instance runs: it answers, or it is taken as refusing
         probe_->write(line);
-        QTimer::singleShot(kAnswerMs, this, [this] { answered(false); });
+        answerTimer_->start(kAnswerMs);
     });
-    connect(probe_, &QLocalSocket::readyRead, this, [this] {
-        answer_ += probe_->readAll();
-        if (answer_.contains('\n'))
-            answered(answer_.startsWith("follow\n"));
-        else if (answer_.size() > kMaxLine)
-            answered(false);
+    connect(probe_, &QLocalSocket::readyRead, this, &SingleInstance::readAnswer);
+    // closed without an answer: not handed over
+    connect(probe_, &QLocalSocket::disconnected, this, [this] {
+        readAnswer();
+        answered({kRefused, noAnswerText()});
     });
-    // closed without an answer (an instance that only raises): raised
-    connect(probe_, &QLocalSocket::disconnected, this, [this] { answered(answer_.startsWith("follow\n")); });
     connect(probe_, &QLocalSocket::errorOccurred, this, [this] {
         if (decided_)
-            answered(answer_.startsWith("follow\n"));
+            answered({kRefused, noAnswerText()});
         else
             becomeFirst();
     });
@@ -66,11 +96,31 @@ void SingleInstance::probe(const Request& request) {
     probe_->connectToServer(name_);
 }
 
-void SingleInstance::answered(bool followed) {
+void SingleInstance::readAnswer() {
+    if (finished_) return;
+    answer_ += probe_->readAll();
+    qsizetype end;
+    while ((end = answer_.indexOf('\n')) >= 0) {
+        const QByteArray line = answer_.left(end + 1);
+        answer_.remove(0, end + 1);
+        if (line.trimmed() == "asking") {
+            answerTimer_->start(kAskedMs); // its user decides
+            continue;
+        }
+        Answer answer;
+        if (!readAnswerLine(line, answer)) answer = {kRefused, noAnswerText()};
+        answered(answer);
+        return;
+    }
+    if (answer_.size() > kMaxLine) answered({kRefused, noAnswerText()});
+}
+
+void SingleInstance::answered(const Answer& answer) {
     if (finished_) return;
     finished_ = true;
+    answerTimer_->stop();
     probe_->abort();
-    emit otherRunning(followed);
+    emit otherRunning(answer.code, answer.reason);
 }
 
 void SingleInstance::becomeFirst() {
@@ -92,9 +142,12 @@ void SingleInstance::becomeFirst() {
 
 void SingleInstance::serve(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kServeMs, socket, [socket] { socket->abort(); });
+    auto* drop = new QTimer(socket);
+    drop->setSingleShot(true);
+    connect(drop, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    drop->start(kServeMs);
     auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, drop] {
         *buffer += socket->readAll();
         const qsizetype end = buffer->indexOf('\n');
         if (end < 0) {
@@ -104,10 +157,25 @@ void SingleInstance::serve(QLocalSocket* socket) {
         // one request a connection: what follows it is not read
         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         Request request;
-        const bool read = readRequestLine(buffer->left(end), request);
-        const bool followed = read && take_ && take_(request);
-        socket->write(followed ? "follow\n" : "same\n");
-        socket->disconnectFromServer(); // after the answer is written
+        if (!readRequestLine(buffer->left(end), request) || !take_) {
+            socket->write(answerLine({}));
+            socket->disconnectFromServer();
+            return;
+        }
+        auto answeredYet = std::make_shared<bool>(false);
+        Reply reply = [guarded = QPointer<QLocalSocket>(socket), answeredYet](const Answer& answer) {
+            if (*answeredYet) return;
+            *answeredYet = true;
+            if (!guarded) return; // the later start gave up
+            guarded->write(answerLine(answer));
+            guarded->disconnectFromServer(); // after the answer is written
+        };
+        take_(request, reply);
+        if (!*answeredYet) {
+            // its user is asked: the later start waits a while longer
+            socket->write("asking\n");
+            drop->start(kAskedMs);
+        }
     });
 }
 

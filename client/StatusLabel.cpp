@@ -4,11 +4,17 @@
 #include <QRegularExpression>
 #include <QStyle>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace lumara {
 
 namespace {
+
+// The client's commands a status names in „…“: kept whole.
+const QString kCommandNames[] = {QStringLiteral("Verbindung"), QStringLiteral("Verbinden"),
+                                 QStringLiteral("Anzeigen")};
 
 // A name shortened in its middle to keep characters ("Wohn…ung").
 QString Shortened(const QString& name, qsizetype keep) {
@@ -38,11 +44,14 @@ QString TStatusLabel::shownText() const {
     static const QRegularExpression quoted(QStringLiteral("„([^“]*)“"));
     struct Name {
         qsizetype from, length, keep;
+        bool command;
     };
     std::vector<Name> names;
     for (auto it = quoted.globalMatch(whole); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        names.push_back({m.capturedStart(1), m.capturedLength(1), m.capturedLength(1)});
+        const bool command = std::find(std::begin(kCommandNames), std::end(kCommandNames), m.captured(1)) !=
+                             std::end(kCommandNames);
+        names.push_back({m.capturedStart(1), m.capturedLength(1), m.capturedLength(1), command});
     }
     const auto compose = [&] {
         QString shown;
@@ -57,12 +66,23 @@ QString TStatusLabel::shownText() const {
     while (metrics.horizontalAdvance(shown) > width) {
         Name* longest = nullptr;
         for (Name& n : names)
-            if (n.keep > 3 && (!longest || n.keep > longest->keep)) longest = &n;
+            if (n.keep > 3 && !n.command && (!longest || n.keep > longest->keep)) longest = &n;
         if (!longest) break;
         --longest->keep;
         shown = compose();
     }
     if (metrics.horizontalAdvance(shown) <= width) return shown;
+    // A command the text names („Verbindung“) is what to click: the text before
+    // it is cut, never the command.
+    for (const QString& command : kCommandNames) {
+        const QString quotedCommand = u'„' + command + u'“';
+        const qsizetype at = shown.indexOf(quotedCommand);
+        if (at < 0) continue;
+        const QString tail = shown.mid(at);
+        const int room = width - metrics.horizontalAdvance(tail);
+        if (room <= metrics.horizontalAdvance(u'…')) return u'…' + tail;
+        return metrics.elidedText(shown.left(at), Qt::ElideMiddle, room) + tail;
+    }
     return metrics.elidedText(shown, Qt::ElideMiddle, width);
 }
 

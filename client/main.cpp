@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -48,10 +49,22 @@ int main(int argc, char* argv[]) {
     // one client per user and settings folder
     SingleInstance instance(ClientInstanceName(title));
     std::unique_ptr<TLumaraMainF> window;
-    // the running client took the request: 3 when it follows the engine handed over
-    QObject::connect(&instance, &SingleInstance::otherRunning, &app, [](bool followed) {
-        QCoreApplication::exit(followed ? SingleInstance::kFollows : SingleInstance::kRaised);
-    });
+    // the running client answered the request: what it did on standard error, and
+    // the code that says it (0 raised, 3 follows, 4 refused)
+    QObject::connect(
+        &instance, &SingleInstance::otherRunning, &app, [&address](int code, const QString& reason) {
+            const QString asked = address.isEmpty() ? QStringLiteral("die angegebene Zentrale") : address;
+            QString line;
+            if (code == SingleInstance::kFollows)
+                line = QStringLiteral("Lumara: der laufende Lumara wechselt zu %1").arg(asked);
+            else if (code == SingleInstance::kRefused)
+                line = QStringLiteral("Lumara: der laufende Lumara bleibt bei seiner Zentrale, nicht %1: %2")
+                           .arg(asked, reason);
+            else
+                line = QStringLiteral("Lumara: der laufende Lumara ist nach vorn geholt");
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            QCoreApplication::exit(code);
+        });
     QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance, &address, &expectedEngineFile] {
         window = std::make_unique<TLumaraMainF>(QCoreApplication::applicationDirPath(), address);
         TLumaraMainF* main = window.get();

@@ -48,6 +48,12 @@ TConnectF::TConnectF(QWidget* parent, const TConfig& config, const QStringList& 
     IPAdrCentEd->setObjectName(QStringLiteral("IPAdrCentEd"));
     IPAdrCentEd->installEventFilter(this);
     form->addRow(QStringLiteral("IP-Adresse Zentrale"), IPAdrCentEd);
+    SessionLb = new QLabel(this);
+    SessionLb->setObjectName(QStringLiteral("SessionLb"));
+    SessionLb->setTextFormat(Qt::PlainText);
+    SessionLb->setWordWrap(true);
+    SessionLb->hide();
+    form->addRow(QString(), SessionLb);
     PortCentLb = new QLabel(QStringLiteral("Port der Zentrale"), this);
     PortCentLb->installEventFilter(this);
     IPPortCentEd = new QLineEdit(this);
@@ -101,6 +107,11 @@ TConnectF::TConnectF(QWidget* parent, const TConfig& config, const QStringList& 
         item->setCheckState(Qt::Checked);
     }
     shown_ = {IPAdrCentEd->text(), IPPortCentEd->text(), IPPortOwnEd->text(), tickedAddress()};
+}
+
+void TConnectF::showSessionAddress(const QString& address) {
+    SessionLb->setText(QStringLiteral("In dieser Sitzung: %1 (nicht gespeichert)").arg(address));
+    SessionLb->setVisible(!address.isEmpty());
 }
 
 QString TConnectF::tickedAddress() const {

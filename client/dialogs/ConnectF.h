@@ -26,6 +26,10 @@ public:
     TConnectF(QWidget* parent, const TConfig& config, const QStringList& hostAddresses = LocalIPv4Addresses());
 
     const TConfig& config() const { return config_; }
+    // The address this session uses when it is not the stored one (a start's
+    // argument, a followed engine): said beside the stored one, as the session's.
+    void showSessionAddress(const QString& address);
+    QLabel* sessionLabel() const { return SessionLb; }
 
     QLineEdit* centralAddressEdit() const { return IPAdrCentEd; }
     QLineEdit* centralPortEdit() const { return IPPortCentEd; }
@@ -43,6 +47,7 @@ private:
         QString central, centralPort, ownPort, own;
     } shown_;
     QLineEdit* IPAdrCentEd = nullptr;
+    QLabel* SessionLb = nullptr;
     QLabel* PortCentLb = nullptr;
     QLineEdit* IPPortCentEd = nullptr;
     QCheckBox* ConnectStartCB = nullptr;

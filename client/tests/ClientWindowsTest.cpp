@@ -156,6 +156,24 @@ TEST(StatusLabel, LongNamesAreShortenedInTheirMiddlesFirst) {
     EXPECT_LT(label.minimumSizeHint().width(), 100) << "the window is never widened";
 }
 
+// A command the status names is what to click: at every width the text before it
+// gives way, the command stays whole.
+TEST(StatusLabel, ACommandNamedIsNeverCut) {
+    TStatusLabel label;
+    label.show();
+    const QString text = QStringLiteral("Nicht verbunden: anmelden mit „Verbindung“");
+    label.setStatus(text);
+    const int whole = label.fontMetrics().horizontalAdvance(text);
+    for (const int width : {whole + 20, whole - 10, whole / 2,
+                            label.fontMetrics().horizontalAdvance(QStringLiteral("…„Verbindung“")) + 4}) {
+        label.resize(width, 20);
+        const QString shown = label.shownText();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("„Verbindung“"))) << width << ' ' << shown.toStdString();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width()) << width;
+    }
+    EXPECT_EQ(label.toolTip(), text);
+}
+
 } // namespace
 
 } // namespace lumara

@@ -494,6 +494,8 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     const bool pc = CentTypeCB->currentText() == QLatin1String("PC");
     edPathHistory->setEnabled(!pc);
     edPathWritefile->setEnabled(!pc);
+    // the engine on this PC: a second user of the PC moves it off the first one's port
+    if (pc) CentPortEd->setEnabled(true);
     InterfTypCBChange();
     settingUp_ = false;
     raise();
@@ -546,6 +548,7 @@ void THdwInterfacesF::CentTypeCBChange() {
     }
     e.SaveCentrIP = CentIPEd->text();
     CentIPEd->setText(e.IPAdrOwn);
+    CentPortEd->setEnabled(true);
     CentPn->hide();
     PCPn->show();
     emit centralTypeChanged();

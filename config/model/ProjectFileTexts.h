@@ -32,6 +32,11 @@ inline QString invalidName() {
     return QStringLiteral("Ungültiger Dateiname. Speichern Sie das Projekt unter einem gültigen Namen");
 }
 inline QString badPath() { return QStringLiteral("Fehlerhafter Verzeichnis- oder Dateiname"); }
+// A folder this program may not write to (%1).
+inline QString noWriteRight() {
+    return QStringLiteral(
+        "Keine Schreibrechte in %1; Speichern unter … wählt einen Ordner, in den geschrieben werden kann");
+}
 inline QString noObjectFor() { return QStringLiteral("Datenfehler - Kein Objektbezug für Gerät "); }
 inline QString renameFailed() { return QStringLiteral("Fehler beim Erstellen der Datei %1 . Daten sind in Datei %2"); }
 inline QString notFound() { return QStringLiteral("Datei %1 nicht gefunden"); }

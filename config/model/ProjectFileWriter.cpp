@@ -779,8 +779,12 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
     }
     const std::string bytes = ProjectFileBytes(m, s, QFileInfo(base).fileName());
     std::string error;
-    if (!RewriteFile(posixPath(written), bytes, 0600, &error))
+    if (!RewriteFile(posixPath(written), bytes, 0600, &error)) {
+        // an existing folder without the right to write in it is said as such
+        if (QFileInfo(dir).isDir() && ::access(posixPath(dir).c_str(), W_OK | X_OK) != 0)
+            return fail(m, changedBefore, ProjectFileTexts::noWriteRight().arg(dir));
         return fail(m, changedBefore, ProjectFileTexts::badPath() + QStringLiteral(": \r") + written);
+    }
     if (mode == SaveMode::Normal) {
         const std::string b = posixPath(base);
         const bool kept = overDamaged ? keepDamagedFile(b, posixPath(target)) : rotateBackups(b, posixPath(target));

@@ -1,9 +1,12 @@
-// The lock file beside an open project ("<project file>.lock", holding the process
-// id of the program that has it open and its host name), so that a second
-// configuration program opening the same project can warn before two windows
-// save over each other. A lock whose process no longer runs on this host is stale.
+// The lock file beside an open project ("<project file>.lock", one line per holder:
+// the process id of a program that has it open and its host name), so that a
+// further configuration program opening the same project can warn before two
+// windows save over each other. Every program that has the project open holds it;
+// the file goes when the last holder lets go. A holder whose process no longer runs
+// on this host is stale and dropped.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -12,10 +15,19 @@ namespace quintor {
 
 QString ProjectLockFileName(const QString& projectFile);
 
-// The process (on this host) that holds the project's lock, when it is another
-// running one; none without a lock file, for a stale lock and for our own.
-// A lock of another host counts as held (its process cannot be checked): -1.
+// A process (on this host) that holds the project's lock, when another running one
+// does; none without a lock file, for stale holders and for our own.
+// A holder on another host counts (its process cannot be checked): -1.
 std::optional<qint64> ProjectLockHolder(const QString& projectFile);
+
+// One holder of a lock.
+struct LockHolder {
+    qint64 pid = 0;
+    QString host;
+    bool operator==(const LockHolder&) const = default;
+};
+// The holders a lock file names (the older two-line form "pid\nhost" read too).
+QList<LockHolder> ReadLockHolders(const QString& lockFile);
 
 class ProjectLock {
 public:
@@ -24,10 +36,10 @@ public:
     ProjectLock& operator=(const ProjectLock&) = delete;
     ~ProjectLock() { release(); }
 
-    // Writes our lock beside projectFile (over a stale or taken-over one) after
-    // releasing the one held before; false when it could not be written.
+    // Adds us to the holders of projectFile's lock (stale holders dropped) after
+    // letting go of the one held before; false when it could not be written.
     bool take(const QString& projectFile);
-    // Removes our lock file, when it is still ours.
+    // Takes us off the holders; the file goes when nobody else (running) holds it.
     void release();
     const QString& projectFile() const { return project_; }
 

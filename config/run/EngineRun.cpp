@@ -32,6 +32,8 @@ constexpr int kReplySize = 128;
 QString noAddress() { return QStringLiteral("IP-Adresse der Zentrale fehlt"); }
 QString startFailed() { return QStringLiteral("Fehler beim Starten der Dravix"); }
 
+// The engine's exit value after a quit request.
+constexpr int kEngineQuitRequested = 1;
 // The engine's own exit values for a port it cannot listen on.
 constexpr int kEnginePortTaken = 3;
 constexpr int kEngineCannotListen = 4;
@@ -41,7 +43,10 @@ QString endedHow(int exitStatus, int port) {
     if (exitStatus > 128 && exitStatus < 254) return QStringLiteral("Signal %1").arg(exitStatus - 128);
     QString cause;
     switch (exitStatus) {
-    case 1: cause = QStringLiteral("auf Anforderung"); break;
+    // its quit request, which this window did not send (its own stop is not
+    // reported here): the stop command of another window
+    case kEngineQuitRequested:
+        return QStringLiteral("von einem anderen Quintordesk beendet");
     case 2: cause = QStringLiteral("Aufruf nicht verstanden"); break;
     case kEnginePortTaken: cause = QStringLiteral("Port %1 ist belegt").arg(port); break;
     case kEngineCannotListen: cause = QStringLiteral("Port %1 nicht empfangsbereit").arg(port); break;
@@ -258,8 +263,10 @@ void TRunController::engineEnded(int exitStatus) {
     }
     if (stoppingEngine_ || !ownEngineActive_ || !PCUlmoActive()) return;
     setPcEngineActive(QString(), false);
-    emit statusText(
-        QStringLiteral("Die Dravix wurde beendet (%1)").arg(endedHow(exitStatus, model_.EinstData.PortDravx)));
+    emit statusText(exitStatus == kEngineQuitRequested
+                        ? QStringLiteral("Die Dravix wurde von einem anderen Quintordesk beendet")
+                        : QStringLiteral("Die Dravix wurde beendet (%1)")
+                              .arg(endedHow(exitStatus, model_.EinstData.PortDravx)));
     finishCommand();
 }
 

@@ -63,9 +63,11 @@ public:
     bool TransferToCentral();
     bool StartTransfer();
     // Starts the client on the project's engine (its address and engine file when it
-    // runs here). A client running for another project (ours, or another of this user's
-    // on the same settings) is ended first and a new one started; one that shows this
-    // project stays and comes to the front. The status line says which happened.
+    // runs here); in PC mode, a project whose engine does not run gets none (the
+    // status line says why). A client running (ours, or another of this user's on the
+    // same settings) is handed the engine by a later start and decides: it signs on
+    // again when it shows this project and is not connected, follows, or asks its
+    // user before it leaves another project. The status line says what happened.
     void StartVisualisation();
     // Ends the client this program started (at the program's end): SIGTERM, then
     // SIGKILL after clientStopLimit; ended follows once it has ended (at once when
@@ -181,9 +183,6 @@ private:
     void handOver(Done done);
     // Starts the client with arguments (engineFile: the one named in them).
     bool startClient(const QStringList& arguments, const QString& engineFile);
-    // Ends a client this program did not start (SIGTERM, then SIGKILL); ended follows
-    // once its process is gone.
-    void endForeignClient(pid_t pid, std::function<void()> ended);
     // The transfer with its busy display and the pause after it.
     void transferShown(Done done);
     void wizard();
@@ -205,6 +204,7 @@ private:
     OwnProgram engine_;
     OwnProgram controlProgram_;
     OwnProgram client_;
+    OwnProgram laterClient_; // a later client start handing the running client this project's engine
     TChildProgram* compiler_;
     TPeerCall* engineCall_;
     QTimer cancelPoll_;
@@ -224,7 +224,6 @@ private:
     QString ownEngineFile_;               // the engine file our engine was started on
     QString version_;                     // the version the engine shown last gave
     QString clientEngineFile_;            // the engine file our client was started with
-    bool replacingClient_ = false;        // a client of another project is being ended
     bool active_ = false;
     bool running_ = false;
     RunPauses Pauses;

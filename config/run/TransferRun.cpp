@@ -64,6 +64,11 @@ bool sameFile(const QString& a, const QString& b) {
     return holder.runsEngineFile(b);
 }
 
+// A later client start's exit codes (the client's single-instance hand-over).
+constexpr int kClientRaised = 0;  // the running client serves that engine already
+constexpr int kClientFollows = 3; // it follows the engine handed over, or signs on to it again
+constexpr int kClientRefused = 4; // it keeps its engine
+
 // "des Projekts „Haus“ (Prozess 4711)", from the client's engine file.
 QString clientNamed(const QString& engineFile, pid_t pid) {
     const QString project = QFileInfo(engineFile).completeBaseName();
@@ -75,21 +80,35 @@ QString clientNamed(const QString& engineFile, pid_t pid) {
 
 void TRunController::StartVisualisation() {
     emit visualisationCalled();
-    if (replacingClient_) return; // the client of another project is being ended
+    if (laterClient_.running()) {
+        // the running client decides (its user may be asked): one question at a time
+        emit statusText(QStringLiteral("Die Visualisierung wird noch gefragt …"));
+        return;
+    }
     // The engine on this PC at its own port: a changed port reaches the client. It is
     // told the project's engine file, so that it signs on to no other project's
     // engine there.
     const QString projectEngine = projectOpen() ? ProjectRunFiles(model_, settings_).pcEngine() : QString();
     QStringList arguments;
     QString engineFile;
-    if (!model_.EinstData.DravxInCent && PCUlmoActive() && !projectEngine.isEmpty()) {
+    if (!model_.EinstData.DravxInCent && !projectEngine.isEmpty()) {
+        if (!PCUlmoActive()) {
+            // a client for no engine helps nobody, and one running stays as it is
+            emit statusText(
+                QStringLiteral("Keine Visualisierung gestartet: die Dravix des Projekts „%1“ läuft "
+                               "nicht (zuerst starten)")
+                    .arg(QFileInfo(projectEngine).completeBaseName()));
+            return;
+        }
         engineFile = projectEngine;
         arguments << QStringLiteral("localhost:%1").arg(model_.EinstData.PortDravx) << QStringLiteral("--engine-file")
                   << engineFile;
     }
-    // The client running (ours, or another of this user on the same settings, which a
-    // new start would only bring to the front) stays when it shows this project, or
-    // has nothing better to be told; otherwise it is ended and a new one started.
+    // A client running (ours, or another of this user on the same settings) is handed
+    // the engine by a later start: it decides (signs on again when it shows this
+    // project and is not connected, follows when that can work, asks its user before
+    // it leaves another project) and the later start's exit code says what it did.
+    // It is never ended from here.
     const bool ours = client_.running();
     PortHolder running;
     if (ours) {
@@ -98,34 +117,40 @@ void TRunController::StartVisualisation() {
     } else {
         running = FindLocalSocketHolder(ClientInstanceSocket(QStringLiteral("Lumara")));
     }
-    if (running.pid > 0) {
-        const bool showsThis = !running.engineFile.isEmpty() && sameFile(running.engineFile, projectEngine);
-        const bool stays = showsThis || (running.engineFile.isEmpty() && engineFile.isEmpty());
-        if (stays) {
-            emit statusText(
-                QStringLiteral("Die Visualisierung %1 läuft bereits").arg(clientNamed(running.engineFile, running.pid)));
-            if (ours) return;
-            // Another's: the new start hands over to it, which comes to the front.
-            startClient(arguments, engineFile);
-            return;
-        }
-        const QString ended = QStringLiteral("Die Visualisierung %1 wurde beendet und für dieses Projekt neu gestartet")
-                                  .arg(clientNamed(running.engineFile, running.pid));
-        emit statusText(QStringLiteral("Die Visualisierung %1 wird beendet …").arg(clientNamed(running.engineFile, running.pid)));
-        replacingClient_ = true;
-        auto next = [this, arguments, engineFile, ended] {
-            replacingClient_ = false;
-            if (startClient(arguments, engineFile)) emit statusText(ended);
-        };
-        if (ours) {
-            client_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.clientStopLimit),
-                         next);
-        } else {
-            endForeignClient(running.pid, next);
-        }
+    if (running.pid <= 0) {
+        startClient(arguments, engineFile);
         return;
     }
-    startClient(arguments, engineFile);
+    const QString named = clientNamed(running.engineFile, running.pid);
+    // once it serves this project's engine, it is named by this project
+    const QString namedNow = engineFile.isEmpty() ? named : clientNamed(engineFile, running.pid);
+    const bool showsThis = !running.engineFile.isEmpty() && sameFile(running.engineFile, projectEngine);
+    QString why;
+    if (!startProgram(laterClient_, QStringLiteral("Lumara"), arguments, QString(), &why)) {
+        error(QStringLiteral("Die Visualisierung konnte nicht gestartet werden.") + u'\n' + why);
+        return;
+    }
+    emit statusText(QStringLiteral("Die Visualisierung %1 wird gefragt …").arg(named));
+    laterClient_.watchEnd(this, [this, named, namedNow, showsThis, ours, engineFile] {
+        const int code = laterClient_.exitStatus();
+        if (code == kClientRaised) {
+            emit statusText(QStringLiteral("Die Visualisierung %1 läuft bereits").arg(namedNow));
+        } else if (code == kClientFollows) {
+            if (ours && client_.running()) clientEngineFile_ = engineFile;
+            emit statusText(
+                showsThis ? QStringLiteral("Die Visualisierung %1 meldet sich neu an").arg(named)
+                          : QStringLiteral("Die Visualisierung %1 wechselt zu diesem Projekt").arg(named));
+        } else if (code == kClientRefused) {
+            emit statusText(
+                QStringLiteral(
+                    "Die Visualisierung %1 bleibt bei ihrer Zentrale (der Grund steht in ihrer Statuszeile)")
+                    .arg(named));
+        } else {
+            emit statusText(QStringLiteral("Die Visualisierung %1 hat nicht geantwortet (Exit-Status %2)")
+                                .arg(named)
+                                .arg(code));
+        }
+    });
 }
 
 bool TRunController::startClient(const QStringList& arguments, const QString& engineFile) {
@@ -137,28 +162,6 @@ bool TRunController::startClient(const QStringList& arguments, const QString& en
     clientEngineFile_ = engineFile;
     client_.watchEnd(this);
     return true;
-}
-
-void TRunController::endForeignClient(pid_t pid, std::function<void()> ended) {
-    // Not our child: SIGTERM (it signs off and closes as the user would), SIGKILL after
-    // clientStopLimit; its end is seen when the process is gone.
-    ::kill(pid, SIGTERM);
-    auto* look = new QTimer(this);
-    look->setInterval(50);
-    QDeadlineTimer killAt(Pauses.clientStopLimit);
-    QDeadlineTimer giveUp(Pauses.clientStopLimit + 2000);
-    connect(look, &QTimer::timeout, this, [look, pid, killAt, giveUp, ended, killed = false]() mutable {
-        const bool gone = ::kill(pid, 0) != 0 && errno == ESRCH;
-        if (!gone && !killed && killAt.hasExpired()) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-        }
-        if (!gone && !giveUp.hasExpired()) return;
-        look->deleteLater();
-        look->stop();
-        ended();
-    });
-    look->start();
 }
 
 void TRunController::CloseVisualisation(std::function<void()> ended) {

@@ -27,6 +27,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace quintor {
 
 std::vector<TPSObj*> TLayoutF::marked() const {
@@ -367,7 +369,16 @@ void TLayoutF::buildMenus() {
     layout()->setMenuBar(bar);
     QMenu* objects = bar->addMenu(QStringLiteral("&Objekte"));
     objects->addAction(QStringLiteral("Objekt&liste..."), this, &TLayoutF::showPicker);
-    objects->addAction(QStringLiteral("markierte Objekte &entfernen")); // no command bound
+    objects->addAction(QStringLiteral("markierte Objekte &entfernen"), this, [this] {
+        // the marked objects, and the one clicked (in its frame)
+        std::vector<TPSObj*> gone = marked();
+        if (frame_)
+            for (TPSObj* o : viewObjects_)
+                if (o->ObjIdx == frame_->objIdx() && std::find(gone.begin(), gone.end(), o) == gone.end())
+                    gone.push_back(o);
+        for (TPSObj* o : gone)
+            RemoveObjFromView(*o);
+    });
     QMenu* mark = bar->addMenu(QStringLiteral("&Markieren"));
     mark->addAction(QStringLiteral("Markierung &entfernen"), this, &TLayoutF::CancelAction);
     mark->addAction(QStringLiteral("&Alles markieren"), this, &TLayoutF::markAll);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quintor {
@@ -56,7 +57,13 @@ SelectObjF::SelectObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), m_(m
 QString SelectObjF::statusText() const { return panel1_->text(); }
 
 void SelectObjF::RefreshView() {
-    int selected = list_->currentRow();
+    // The list keeps its place: the same rows in sight, and the entry that was
+    // selected, or the one after it when it went onto the view ("Übertragen").
+    const int selected = list_->currentRow();
+    const int scrolled = list_->verticalScrollBar()->value();
+    const QString current = list_->currentItem() ? list_->currentItem()->text() : QString();
+    const QString next =
+        selected >= 0 && list_->item(selected + 1) ? list_->item(selected + 1)->text() : QString();
     list_->clear();
     for (int i = 0; i < m_.ObjList.count(); ++i) {
         TPSObj* o = m_.ObjList.object(i);
@@ -67,10 +74,16 @@ void SelectObjF::RefreshView() {
         item->setData(Qt::UserRole, i);
         list_->addItem(item);
     }
-    if (selected >= 0 && list_->count() > 0) {
-        selected = std::min(selected, list_->count() - 1);
-        list_->setCurrentRow(selected);
-    }
+    const auto rowOf = [this](const QString& name) {
+        if (name.isEmpty()) return -1;
+        const QList<QListWidgetItem*> found = list_->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? -1 : list_->row(found.first());
+    };
+    int row = rowOf(current);
+    if (row < 0) row = rowOf(next);
+    if (row < 0 && selected >= 0 && list_->count() > 0) row = std::min(selected, list_->count() - 1);
+    list_->verticalScrollBar()->setValue(scrolled);
+    if (row >= 0) list_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     selectBt_->setEnabled(list_->currentRow() >= 0);
 }
 

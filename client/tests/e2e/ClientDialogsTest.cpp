@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextStream>
@@ -57,7 +58,8 @@ TEST_F(ClientE2eTest, ConnectionDialogStoresAddressAndPort) {
     EXPECT_EQ(key->readInteger(QStringLiteral("IPPORTC"), 0), 2111);
 }
 
-// The connection dialog shows the stored settings (no own address stored: none
+// The connection dialog shows the stored settings (the stored engine address, the
+// start argument's beside it as the session's; no own address stored: none
 // ticked, whatever addresses the machine has) and, left by OK with nothing
 // changed, writes nothing: Lumara.ini stays byte for byte as the last close wrote it.
 TEST_F(ClientE2eTest, ConnectionDialogLeftByOkWritesNothing) {
@@ -74,13 +76,18 @@ TEST_F(ClientE2eTest, ConnectionDialogLeftByOkWritesNothing) {
             }
         return QByteArray("none");
     };
+    setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRC"), QStringLiteral("127.0.0.1"));
     startClient();
     const QByteArray before = iniBytes();
     ASSERT_TRUE(before.contains("IPADRO=")) << before.toStdString();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
-    dialogs.expect([](QDialog& d) {
+    dialogs.expect([this](QDialog& d) {
         auto* form = qobject_cast<TConnectF*>(&d);
         ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        EXPECT_EQ(form->centralAddressEdit()->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(form->sessionLabel()->isVisibleTo(form));
+        EXPECT_EQ(form->sessionLabel()->text(),
+                  QStringLiteral("In dieser Sitzung: 127.0.0.1:%1 (nicht gespeichert)").arg(port));
         ASSERT_GT(form->hostList()->count(), 0);
         for (int i = 0; i < form->hostList()->count(); ++i)
             EXPECT_EQ(form->hostList()->item(i)->checkState(), Qt::Unchecked)

@@ -13,6 +13,8 @@
 #include "testsupport/ChildProcess.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QUuid>
 
@@ -44,6 +46,57 @@ protected:
         return client->findChild<TStatusLabel*>(QStringLiteral("StatusPanel"));
     }
     QString peer() const { return QStringLiteral("Zentrale 127.0.0.1:%1").arg(port); }
+    // A later start's request to the instance named name: the running one's answer
+    // (its code; reason when asked for), none when it never came.
+    std::optional<int> laterStart(const QString& name, const SingleInstance::Request& request,
+                                  QString* reason = nullptr) {
+        SingleInstance later(name);
+        std::optional<int> code;
+        QObject::connect(&later, &SingleInstance::otherRunning, [&](int k, const QString& why) {
+            code = k;
+            if (reason) *reason = why;
+        });
+        later.probe(request);
+        waitFor([&] { return code.has_value(); });
+        return code;
+    }
+    // The running client of A with a view open, serving later starts under a new name.
+    QString runClientOfA(SingleInstance& first) {
+        startProject("A");
+        expectedEngineFile = fileOf("A");
+        bool alone = false;
+        QObject::connect(&first, &SingleInstance::alone, [&] { alone = true; });
+        first.probe({QStringLiteral("127.0.0.1:%1").arg(port), expectedEngineFile});
+        EXPECT_TRUE(waitFor([&] { return alone; }));
+        startClient();
+        client->serveLaterStarts(first);
+        EXPECT_TRUE(waitForStatus(QStringLiteral("Verbunden"))) << shown();
+        EXPECT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
+        client->openView(0);
+        EXPECT_TRUE(waitFor([&] { return client->viewWindow(0) && client->viewWindow(0)->isVisible(); }));
+        return QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+    // Project B's engine on a port of its own, in a folder of its own.
+    int startOtherEngineB() {
+        otherPort_ = EngineTest::FreePort();
+        Home home(otherPort_, false);
+        const std::filesystem::path file = otherFolder_.path() / "B.QVE";
+        std::string error;
+        EXPECT_TRUE(enginefile::saveEngineFile(file.string(), home.home.project, {}, &error)) << error;
+        otherEngine_ = std::make_unique<EngineTest::EngineProcess>();
+        EXPECT_TRUE(otherEngine_->start(otherFolder_.path(), file, otherPort_)) << otherEngine_->output();
+        EXPECT_TRUE(
+            waitFor([&] { return otherEngine_->call("comdravix", Params({200})) == Params({1}); }, 10000));
+        return otherPort_;
+    }
+    QString otherFileB() const { return QString::fromStdString((otherFolder_.path() / "B.QVE").string()); }
+    void TearDown() override {
+        ClientE2eTest::TearDown();
+        if (otherEngine_) otherEngine_->stop();
+    }
+    EngineTest::TempFolder otherFolder_;
+    int otherPort_ = 0;
+    std::unique_ptr<EngineTest::EngineProcess> otherEngine_;
     // What the client shows, for a failed expectation.
     std::string shown() const {
         return (client->windowTitle() + u'|' + client->statusText() + u'|' + panel() + u'|' +
@@ -171,12 +224,9 @@ TEST_F(WhoseEngineTest, ALaterStartWithAnotherProjectsEngineFileIsFollowed) {
     engine->stop();
     startProject("B", true);
     const auto handOver = [&](const QString& file) -> std::optional<bool> {
-        SingleInstance later(name);
-        std::optional<bool> followed;
-        QObject::connect(&later, &SingleInstance::otherRunning, [&](bool f) { followed = f; });
-        later.probe({QStringLiteral("127.0.0.1:%1").arg(port), file});
-        waitFor([&] { return followed.has_value(); });
-        return followed;
+        const std::optional<int> code = laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(port), file});
+        if (!code) return std::nullopt;
+        return *code == SingleInstance::kFollows;
     };
     QElapsedTimer clock;
     clock.start();
@@ -198,8 +248,103 @@ TEST_F(WhoseEngineTest, ALaterStartWithAnotherProjectsEngineFileIsFollowed) {
     EXPECT_TRUE(client->signedOn());
 }
 
+// The client of A is signed on with a view open; a later start names another
+// project's engine (by hand: its address alone). The client checks it first: it
+// runs B, not A, so the client stays signed on to A with its view, says what it
+// refused, and the later start hears "refused". One whose project is not known
+// (another address, no engine file asked for either side) is put to the user,
+// "Nein" first: "Nein" keeps the engine, "Ja" follows.
+TEST_F(WhoseEngineTest, ALaterStartToAnotherProjectsEngineLeavesAWorkingClientAsItIs) {
+    const QString name = QStringLiteral("lumara-e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance first(name);
+    runClientOfA(first);
+    ASSERT_FALSE(HasFailure());
+    const int portB = startOtherEngineB();
+    const QString addressB = QStringLiteral("127.0.0.1:%1").arg(portB);
+    const int slot = client->clientSlot();
+
+    QString reason;
+    EXPECT_EQ(laterStart(name, {addressB, {}}, &reason), std::optional<int>(SingleInstance::kRefused));
+    EXPECT_EQ(reason, QStringLiteral("dort läuft „B“ statt „A“"));
+    EXPECT_EQ(client->statusText(),
+              QStringLiteral("Wechsel zu %1 abgelehnt: dort läuft „B“ statt „A“").arg(addressB));
+    EXPECT_TRUE(client->signedOn());
+    EXPECT_EQ(client->clientSlot(), slot);
+    ASSERT_NE(client->viewWindow(0), nullptr);
+    EXPECT_TRUE(client->viewWindow(0)->isVisible());
+    EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „A“"));
+    Shoot(*client, QStringLiteral("lumara-hand-over-refused"));
+    // nobody at the address asked for
+    const int nobody = EngineTest::FreePort();
+    EXPECT_EQ(laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(nobody), {}}, &reason),
+              std::optional<int>(SingleInstance::kRefused));
+    EXPECT_EQ(reason, QStringLiteral("dort antwortet keine Zentrale"));
+    EXPECT_TRUE(client->signedOn());
+
+    // B's own start (B's engine file): the engine there runs B, and the client
+    // shows A: its user decides, asked with both projects named
+    QString asked;
+    dialogs.expect([&](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(laterStart(name, {addressB, otherFileB()}, &reason),
+              std::optional<int>(SingleInstance::kRefused));
+    EXPECT_TRUE(asked.contains(QStringLiteral("(Projekt „A“)"))) << asked.toStdString();
+    EXPECT_TRUE(client->signedOn());
+    EXPECT_EQ(client->expectedEngineFile(), fileOf("A"));
+
+    // no project asked for: the user decides
+    client->expectEngineFile(QString());
+    dialogs.expect([&](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(laterStart(name, {addressB, {}}, &reason), std::optional<int>(SingleInstance::kRefused));
+    EXPECT_EQ(reason, QStringLiteral("vom Benutzer abgelehnt"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("%1 (Projekt „B“)").arg(addressB))) << asked.toStdString();
+    EXPECT_TRUE(client->signedOn());
+    EXPECT_NE(client->viewWindow(0), nullptr);
+    dialogs.expect([&](QDialog& d) { qobject_cast<QMessageBox*>(&d)->button(QMessageBox::Yes)->click(); });
+    EXPECT_EQ(laterStart(name, {addressB, {}}), std::optional<int>(SingleInstance::kFollows));
+    EXPECT_TRUE(waitFor([&] {
+        return client->signedOn() && client->windowTitle() == QStringLiteral("Lumara - Projekt „B“");
+    })) << shown();
+}
+
+// A client of its project that is not signed on (here: not signed on at the
+// start) is signed on by a later start for that project, which hears "follows".
+TEST_F(WhoseEngineTest, ALaterStartForItsOwnProjectSignsANotConnectedClientOnAgain) {
+    startProject("A");
+    const QString name = QStringLiteral("lumara-e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance first(name);
+    bool alone = false;
+    QObject::connect(&first, &SingleInstance::alone, [&] { alone = true; });
+    first.probe({});
+    ASSERT_TRUE(waitFor([&] { return alone; }));
+    setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRC"), QStringLiteral("127.0.0.1:%1").arg(port));
+    setting(QStringLiteral("CONNECT"), QStringLiteral("AUTOCON"), 0);
+    expectedEngineFile.clear(); // one started for a project signs on at its start
+    startClient(false);
+    client->serveLaterStarts(first);
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Nicht verbunden: anmelden mit „Verbindung“"))) << shown();
+    client->expectEngineFile(fileOf("A"));
+    EXPECT_EQ(laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(port), fileOf("A")}),
+              std::optional<int>(SingleInstance::kFollows));
+    EXPECT_TRUE(waitFor([&] { return client->signedOn() && client->listedTexts().size() == 3; })) << shown();
+    EXPECT_EQ(laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(port), fileOf("A")}),
+              std::optional<int>(SingleInstance::kRaised));
+}
+
 // The program itself: the later start ends with 3 when the running client follows
-// the engine file it hands over, with 0 when that client serves it already.
+// the engine file it hands over, with 0 when that client serves it already, with 4
+// and a line on standard error when it refuses another project's engine.
 TEST_F(WhoseEngineTest, TheProgramsLaterStartSaysWhetherTheRunningClientFollows) {
     startProject("A");
     setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
@@ -231,6 +376,16 @@ TEST_F(WhoseEngineTest, TheProgramsLaterStartSaysWhetherTheRunningClientFollows)
                        (folder.path() / "lumara-3.txt").string());
     ASSERT_TRUE(third.Spawned());
     EXPECT_EQ(third.Wait(std::chrono::seconds(10)), std::optional<int>(SingleInstance::kRaised));
+    // by hand, another project's engine: refused, said on standard error
+    const int portB = startOtherEngineB();
+    const std::string handOutput = (folder.path() / "lumara-4.txt").string();
+    ChildProcess byHand({program, "127.0.0.1:" + std::to_string(portB)}, handOutput);
+    ASSERT_TRUE(byHand.Spawned());
+    EXPECT_EQ(byHand.Wait(std::chrono::seconds(10)), std::optional<int>(SingleInstance::kRefused));
+    EXPECT_NE(EngineTest::ReadFile(handOutput).find("bleibt bei seiner Zentrale"), std::string::npos)
+        << EngineTest::ReadFile(handOutput);
+    EXPECT_EQ(EngineTest::ReadFile(otherFolder_.path() / "syslog.txt").find("Signon Visu"), std::string::npos)
+        << "nobody signed on to B";
     EXPECT_FALSE(first.Wait(std::chrono::milliseconds(200)).has_value()); // still running
     first.Signal(SIGTERM);
     EXPECT_TRUE(first.Wait(std::chrono::seconds(10)).has_value());

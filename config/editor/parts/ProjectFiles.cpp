@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quintor {
 
@@ -56,7 +57,13 @@ void TProjectFiles::fileTaken() {
         newProject();
         return;
     }
-    if (file != QFileInfo(lock_.projectFile()).absoluteFilePath()) lock_.take(file);
+    if (file != QFileInfo(lock_.projectFile()).absoluteFilePath() && !lock_.take(file)) {
+        // no lock is possible, nor a save: said once, at the opening
+        const QString dir = QFileInfo(file).absolutePath();
+        if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0)
+            model_.prompts().showMessage(MessageKind::Warning, ProjectFileTexts::noWriteRight().arg(dir),
+                                         MessageButtons::Ok);
+    }
     ownFile_ = file;
     ownStamp_ = StampOf(file);
 }

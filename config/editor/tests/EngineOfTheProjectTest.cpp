@@ -1,8 +1,9 @@
 // Whose engine and whose client: the program shows "aktiv" only for the engine that
 // runs the project open (opening another looks again and names the one that runs),
 // ends another's engine only after a question naming its project, asks at its close
-// whether the engine goes on running, and "Visualisierung" replaces a client of
-// another project by one of the project open. A real engine (and client) on a free port.
+// whether the engine goes on running, and "Visualisierung" hands a running client
+// the project's engine (never ending it) and starts none for an engine that does not run. A real engine (and
+// client) on a free port.
 
 #include "config/editor/tests/ProgramFixture.h"
 
@@ -147,41 +148,89 @@ TEST_F(EngineOfTheProjectTest, ClosingAsksWhetherTheEngineGoesOn) {
     EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
 }
 
-// "Visualisierung" while a client of another project runs (not started here): that
-// client is ended and one on this project's engine started; the status line says so.
-TEST_F(EngineOfTheProjectTest, VisualisationReplacesAClientOfAnotherProject) {
+// "Visualisierung" while a client runs that this program did not start: it is
+// never ended from here, but handed this project's engine by a later start. One
+// of another project that is not connected (its engine does not run here) follows;
+// again, it shows this project and stays; one of this project that is not
+// connected (at another port) signs on again. A project whose engine does not run
+// gets no client, and the client running stays as it is.
+TEST_F(EngineOfTheProjectTest, VisualisationHandsTheRunningClientThisProjectsEngine) {
     if (!QFile::exists(QStringLiteral(HA_BIN_DIR "/Lumara"))) GTEST_SKIP() << "Lumara is not built";
     link(QStringLiteral("Lumara"));
     open(QStringLiteral("haus"));
     ASSERT_TRUE(shownActive());
-    QProcess other;
-    other.start(programDir + QStringLiteral("/Lumara"),
-                {QStringLiteral("localhost:%1").arg(port), QStringLiteral("--engine-file"), folder + "/Wohnung.QVP"});
-    ASSERT_TRUE(other.waitForStarted(10000));
-    const qint64 otherPid = other.processId();
     const QString channel = ClientInstanceSocket(QStringLiteral("Lumara"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FindLocalSocketHolder(channel).pid == otherPid; }, 20000));
+    const auto startOther = [&](QProcess& other, const QString& address, const QString& engineFile) {
+        other.start(programDir + QStringLiteral("/Lumara"),
+                    {address, QStringLiteral("--engine-file"), engineFile});
+        ASSERT_TRUE(other.waitForStarted(10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return FindLocalSocketHolder(channel).pid == other.processId(); }, 20000));
+    };
+    // "Visualisierung" until the status says text (a client still signing on is
+    // signed on again, and says so): only a signed-on client answers "läuft bereits".
+    const auto askUntil = [&](const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                ui().VisualisierungMp->trigger();
+                if (!QTest::qWaitFor([&] { return !status().endsWith(QStringLiteral("wird gefragt …")); },
+                                     10000))
+                    return false;
+                if (status() == text) return true;
+                QTest::qWait(200);
+                return false;
+            },
+            20000);
+    };
+    QProcess other;
+    startOther(other, QStringLiteral("localhost:%1").arg(port), folder + "/Wohnung.QVP");
+    const qint64 otherPid = other.processId();
 
     QElapsedTimer clock;
     clock.start();
     ui().VisualisierungMp->trigger();
-    EXPECT_EQ(status(), QStringLiteral("Die Visualisierung des Projekts „Wohnung“ (Prozess %1) wird beendet …")
-                            .arg(otherPid));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FindLocalSocketHolder(channel).pid == run->client().pid(); }, 10000));
-    const PortHolder client = FindLocalSocketHolder(channel);
-    EXPECT_TRUE(client.runsEngineFile(folder + "/haus.QVP")) << client.engineFile.toStdString();
-    EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_EQ(status(), QStringLiteral("Die Visualisierung des Projekts „Wohnung“ (Prozess %1) wurde beendet und "
-                                       "für dieses Projekt neu gestartet")
-                            .arg(otherPid))
-        << status().toStdString();
+    EXPECT_EQ(status(),
+              QStringLiteral("Die Visualisierung des Projekts „Wohnung“ (Prozess %1) wird gefragt …")
+                  .arg(otherPid));
+    const QString followed =
+        QStringLiteral("Die Visualisierung des Projekts „Wohnung“ (Prozess %1) wechselt zu diesem Projekt")
+            .arg(otherPid);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status() == followed; }, 10000)) << status().toStdString();
+    std::printf("the running client followed %lld ms after \"Visualisierung\"\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_FALSE(run->client().running()) << "no second client";
 
-    // Again: the client shows this project and stays.
-    const pid_t shown = run->client().pid();
+    // Again: signed on to this project's engine, it stays.
+    const QString stays =
+        QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits").arg(otherPid);
+    EXPECT_TRUE(askUntil(stays)) << status().toStdString();
+
+    // Another project whose engine does not run: no client, the running one untouched.
+    open(QStringLiteral("Wohnung"));
     ui().VisualisierungMp->trigger();
-    EXPECT_EQ(run->client().pid(), shown);
-    EXPECT_EQ(status(), QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits").arg(shown));
+    EXPECT_EQ(status(),
+              QStringLiteral("Keine Visualisierung gestartet: die Dravix des Projekts „Wohnung“ läuft "
+                             "nicht (zuerst starten)"));
+    EXPECT_EQ(FindLocalSocketHolder(channel).pid, otherPid);
+    EXPECT_FALSE(run->client().running());
+    other.terminate();
+    ASSERT_TRUE(other.waitForFinished(10000));
+
+    // A client of this project that is not connected (another port) signs on again.
+    open(QStringLiteral("haus"));
+    QProcess lost;
+    startOther(lost, QStringLiteral("localhost:%1").arg(EngineTest::FreePort()), folder + "/haus.QVP");
+    ui().VisualisierungMp->trigger();
+    const QString again =
+        QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) meldet sich neu an")
+            .arg(lost.processId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status() == again; }, 10000)) << status().toStdString();
+    EXPECT_TRUE(askUntil(QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits")
+                             .arg(lost.processId())))
+        << status().toStdString();
+    lost.terminate();
+    ASSERT_TRUE(lost.waitForFinished(10000));
 }
 
 } // namespace

@@ -38,8 +38,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QSysInfo>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -314,13 +315,128 @@ TEST_F(ProjectCommandsTest, ASecondProgramOpeningTheSameProjectIsWarned) {
     chooseFile(file);
     ui().ffnen1->trigger();
     EXPECT_TRUE(model.ObjList.contains("Licht_Wohnzimmer"));
-    EXPECT_EQ(bytesOf(lock).split('\n').value(0), QByteArray::number(qint64(::getpid())));
+    EXPECT_EQ(ReadLockHolders(lock), (QList<LockHolder>{{::getpid(), QSysInfo::machineHostName()}}));
     EXPECT_FALSE(ProjectLockHolder(file)); // our own lock holds nobody back here
 
     // A new project gives the lock up.
     type("Neu");
     ui().Neu1->trigger();
     EXPECT_FALSE(QFile::exists(lock));
+}
+
+// Another window X has the project open; this one, Y, opens it too with "Ja"
+// ("Trotzdem öffnen") and becomes a second holder (a stale holder is dropped on
+// the way). When Y opens another project or makes a new one, the lock stays,
+// naming X alone, so a third window opening the project is asked; the file goes
+// only with its last holder.
+TEST_F(ProjectCommandsTest, TwoWindowsOnOneProjectHoldItsLockTogether) {
+    script.expectMessage();
+    start();
+    QDir().mkpath(dataDir());
+    const QString file = dataDir() + "/Haus.SPG";
+    const QString other = dataDir() + "/Garten.SPG";
+    ASSERT_TRUE(QFile::copy(HA_SOURCE_DIR "/examples/home/Haus.SPG", file));
+    ASSERT_TRUE(QFile::copy(HA_SOURCE_DIR "/examples/home/Haus.SPG", other));
+    const QString lock = ProjectLockFileName(file);
+    const QString host = QSysInfo::machineHostName();
+    const qint64 noProcess = bytesOf("/proc/sys/kernel/pid_max").trimmed().toLongLong();
+    const LockHolder x{::getppid(), host}; // a running process that is not this one
+    {
+        QFile out(lock);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::number(x.pid) + ' ' + host.toUtf8() + '\n' + QByteArray::number(noProcess) +
+                  ' ' + host.toUtf8() + '\n');
+    }
+    const auto openAnyway = [&](const QString& project) {
+        chooseFile(project);
+        script.expect([](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            ASSERT_NE(box, nullptr) << d.windowTitle().toStdString();
+            box->button(QMessageBox::Yes)->click();
+        });
+        ui().ffnen1->trigger();
+    };
+    openAnyway(file);
+    ASSERT_TRUE(model.ObjList.contains("Licht_Wohnzimmer"));
+    const LockHolder y{::getpid(), host};
+    EXPECT_EQ(ReadLockHolders(lock), (QList<LockHolder>{x, y}));
+
+    // Y opens another project: X still holds P
+    chooseFile(other);
+    ui().ffnen1->trigger();
+    EXPECT_EQ(ReadLockHolders(lock), QList<LockHolder>{x});
+    EXPECT_EQ(ProjectLockHolder(file), std::optional<qint64>(x.pid)); // the next window is asked
+    EXPECT_EQ(ReadLockHolders(ProjectLockFileName(other)), QList<LockHolder>{y});
+
+    // back to P with "Ja", then a new project: the same
+    openAnyway(file);
+    EXPECT_EQ(ReadLockHolders(lock), (QList<LockHolder>{x, y}));
+    EXPECT_FALSE(QFile::exists(ProjectLockFileName(other)));
+    type("Neu");
+    ui().Neu1->trigger();
+    EXPECT_EQ(ReadLockHolders(lock), QList<LockHolder>{x});
+
+    // X has gone: its holding is stale, and the next opening is not asked
+    {
+        QFile out(lock);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray::number(noProcess) + '\n' + host.toUtf8() + '\n'); // the older form
+    }
+    EXPECT_FALSE(ProjectLockHolder(file));
+    script.expect([](QDialog& d) { // the new project is not saved
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr) << d.windowTitle().toStdString();
+        box->button(QMessageBox::No)->click();
+    });
+    chooseFile(file);
+    ui().ffnen1->trigger();
+    EXPECT_EQ(ReadLockHolders(lock), QList<LockHolder>{y});
+    type("Neu");
+    ui().Neu1->trigger();
+    EXPECT_FALSE(QFile::exists(lock));
+}
+
+// A project in a folder this program may not write to: the opening says so (no
+// lock is possible), and a save names the missing right and "Speichern unter"
+// rather than a faulty name; the file stays as it was.
+TEST_F(ProjectCommandsTest, AnUnwritableFolderIsSaidAtOpeningAndSaving) {
+    script.expectMessage();
+    start();
+    const QString dir = dataDir() + "/schreibgeschuetzt";
+    QDir().mkpath(dir);
+    const QString file = dir + "/Haus.SPG";
+    ASSERT_TRUE(QFile::copy(HA_SOURCE_DIR "/examples/home/Haus.SPG", file));
+    // no write right: taken away, or (as root, whom rights do not stop) the folder made immutable
+    const bool root = ::geteuid() == 0;
+    if (root ? QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir}) != 0
+             : !QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner))
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+    const auto restore = qScopeGuard([&] {
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir});
+        else
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (QFile probe(dir + "/probe"); probe.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "the folder stays writable";
+    const QByteArray before = bytesOf(file);
+    const QString said =
+        QStringLiteral("Keine Schreibrechte in %1; Speichern unter … wählt einen Ordner, in den "
+                       "geschrieben werden kann")
+            .arg(dir);
+    chooseFile(file);
+    script.expectMessage();
+    ui().ffnen1->trigger();
+    ASSERT_TRUE(model.ObjList.contains("Licht_Wohnzimmer"));
+    EXPECT_EQ(script.messages.value(script.messages.size() - 1), said)
+        << script.messages.join(u'|').toStdString();
+    EXPECT_FALSE(QFile::exists(ProjectLockFileName(file)));
+    model.ProjectChanged = true;
+    script.expectMessage();
+    ui().Speichern1->trigger();
+    EXPECT_TRUE(script.messages.value(script.messages.size() - 1).contains(said))
+        << script.messages.join(u'|').toStdString();
+    EXPECT_EQ(bytesOf(file), before);
 }
 
 // "Neu…" and "Speichern": the new project's lock lies beside its file in the project
@@ -342,7 +458,8 @@ TEST_F(ProjectCommandsTest, ANewProjectHoldsItsLockBesideItsFileFromItsFirstSave
     ui().Speichern1->trigger();
     const QString imp = dataDir() + "/Imp.SPG";
     ASSERT_TRUE(QFile::exists(imp));
-    EXPECT_EQ(bytesOf(ProjectLockFileName(imp)).split('\n').value(0), QByteArray::number(qint64(::getpid())));
+    EXPECT_EQ(ReadLockHolders(ProjectLockFileName(imp)),
+              (QList<LockHolder>{{::getpid(), QSysInfo::machineHostName()}}));
     EXPECT_EQ(QDir(dataDir()).entryList({"*.lock"}, QDir::Files), QStringList{"Imp.SPG.lock"});
     EXPECT_FALSE(QFile::exists(ProjectLockFileName("Imp.SPG"))); // the working folder
     QDir().mkpath(dataDir() + "/neu");

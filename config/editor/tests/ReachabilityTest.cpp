@@ -286,17 +286,22 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
         {"Hauptfenster/Hilfe/Hilfetexte", {"keine Hilfetexte (README: What it does not do yet)", {}}},
         {"Hauptfenster/Werkzeuge/Hilfe aufrufen", {"keine Hilfetexte (README: What it does not do yet)", {}}},
         {"Hauptfenster/Ausführung/Compilieren und starten", {"startet die Dravix", engineRuns}},
-        {"Hauptfenster/Werkzeuge/Ausführungscode erstellen und auf diesem PC starten", {"startet die Dravix", engineRuns}},
+        {"Hauptfenster/Werkzeuge/Ausführungscode erstellen und auf diesem PC starten",
+         {"startet die Dravix", engineRuns}},
         {"Hauptfenster/Werkzeuge/Ausführung beenden", {"beendet die Dravix", engineStopped}},
         {"Hauptfenster/Ausführung/Ausführung beenden", {"beendet die Dravix", engineStopped}},
+        {"Hauptfenster/Ausführung/Visualisierung",
+         {"keine Dravix dieses Projekts läuft: die Statuszeile sagt es, kein Lumara für nichts",
+          [this] {
+              return ui().StatusPanel1->text().startsWith(QStringLiteral("Keine Visualisierung gestartet"));
+          }}},
         {"Hauptfenster/Projekt/Schnellsicherung",
          {"schreibt Haus_<Datum>-<Zeit>.SPG in den Projektordner",
           [this] { return !QDir(dataDir()).entryList({QStringLiteral("Haus_*.SPG")}).isEmpty(); }}},
         {"Einstellungen/Ansichten/Bild entfernen", {"die Ansicht hat kein Hintergrundbild", {}}},
         {"Einstellungen/PC-Modus/alle aktuellen Zeittabellen löschen",
-         {"löscht die Zeittabellen-Dateien ohne Rückfrage", [this] {
-              return !QFile::exists(dataDir() + QStringLiteral("/ObjTT.TCF"));
-          }}},
+         {"löscht die Zeittabellen-Dateien ohne Rückfrage",
+          [this] { return !QFile::exists(dataDir() + QStringLiteral("/ObjTT.TCF")); }}},
         {"Objekt/Makro/Objekte/Variablen", {"zeigt die Auswahlliste neben dem Makrotext", {}}},
         {"Objekt/Makro/Anweisung", {"zeigt die Auswahlliste neben dem Makrotext", {}}},
         {"Objekt/Makro/Löschen", {"keine Variable ausgewählt", {}}},

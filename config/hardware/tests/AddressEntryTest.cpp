@@ -83,6 +83,26 @@ TEST_F(AddressEntryTest, ChangingTheCentralTypeIsAnnounced) {
     EXPECT_TRUE(model.EinstData.DravxInCent);
 }
 
+// In PC mode the engine runs on this PC: its port can be set (a second user of the
+// PC moves off the first one's), and the close takes it.
+TEST_F(AddressEntryTest, TheEnginePortCanBeSetInPcMode) {
+    settings.ProgramDir = HA_BIN_DIR;
+    model.EinstData.DeactivateBidCos = true;
+    model.EinstData.HardwareDisabled = true;
+    TestPeerFloor windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
+    window.show();
+    auto* types = window.findChild<QComboBox*>(QStringLiteral("CentTypeCB"));
+    auto* port = window.findChild<QLineEdit*>(QStringLiteral("CentPortEd"));
+    ASSERT_TRUE(types && port);
+    types->setCurrentIndex(types->findText(QStringLiteral("PC")));
+    ASSERT_FALSE(model.EinstData.DravxInCent);
+    ASSERT_TRUE(port->isEnabled());
+    port->setText(QStringLiteral("2117"));
+    window.close();
+    EXPECT_EQ(model.EinstData.PortDravx, 2117);
+}
+
 } // namespace
 
 } // namespace quintor

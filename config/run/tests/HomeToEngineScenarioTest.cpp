@@ -247,6 +247,29 @@ TEST_F(HomeToEngine, AKilledEngineIsShownEndedAndTheStartOfferedAgain) {
     }
 }
 
+// The engine this window started is ended by another window's stop command (its
+// quit request): this window says who ended it, not a bare exit status.
+TEST_F(HomeToEngine, AnEngineEndedByAnotherWindowIsSaidSo) {
+    controller_ = h_.controller();
+    QStringList status;
+    QObject::connect(controller_.get(), &TRunController::statusText,
+                     [&status](const QString& text) { status << text; });
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+    auto other = h_.controller();
+    other->setPcEngineActive(QString(), true);
+    RunToEnd(*other, [&] { other->EndUlmoBtClick(); });
+    EXPECT_FALSE(other->PCUlmoActive());
+    QElapsedTimer clock;
+    clock.start();
+    while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
+        PauseWithEvents(10);
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    EXPECT_EQ(status.value(status.size() - 1),
+              QStringLiteral("Die Dravix wurde von einem anderen Quintordesk beendet"));
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+}
+
 // The central's address is a network name: the start and the stop reach the engine
 // by it.
 TEST_F(HomeToEngine, ANetworkNameAsTheAddressStartsAndStopsTheEngine) {

@@ -103,6 +103,7 @@ TEST_F(Transfer, TheClientStartedHereIsClosedAndCollected) {
     WriteFile(p, "#!/bin/sh\nexec sleep 30\n");
     ::chmod(p.c_str(), 0755);
     auto run = h_.controller();
+    run->setPcEngineActive(QString(), true);
     run->StartVisualisation();
     ASSERT_TRUE(run->client().running());
     const pid_t pid = run->client().pid();
@@ -121,6 +122,7 @@ TEST_F(Transfer, AClientThatIgnoresTheCloseIsKilledAfterTheBound) {
     ::chmod(p.c_str(), 0755);
     auto run = h_.controller();
     RunControllerTestAccess::pauses(*run).clientStopLimit = 300;
+    run->setPcEngineActive(QString(), true);
     run->StartVisualisation();
     ASSERT_TRUE(run->client().running());
     PauseWithEvents(200); // the script has set its trap
@@ -145,8 +147,27 @@ TEST_F(Transfer, TheClientStartsWithoutArgumentsOtherwise) {
     EXPECT_TRUE(fs::exists(programs_.path() / "Lumara.args"));
 }
 
+// In PC mode, a project whose engine does not run gets no client (one for no
+// engine and no project would help nobody): the status line says why.
+TEST_F(Transfer, NoClientIsStartedForAProjectWhoseEngineDoesNotRun) {
+    RecordingProgram("Lumara");
+    h_.model.EinstData.DravxInCent = false;
+    auto run = h_.controller();
+    QSignalSpy status(run.get(), &TRunController::statusText);
+    run->StartVisualisation();
+    EXPECT_FALSE(fs::exists(programs_.path() / "Lumara.args"));
+    EXPECT_FALSE(run->client().running());
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(
+        status[0][0].toString().startsWith(QStringLiteral("Keine Visualisierung gestartet: die Dravix des "
+                                                          "Projekts „")))
+        << status[0][0].toString().toStdString();
+    EXPECT_TRUE(h_.prompts.shown.empty());
+}
+
 TEST_F(Transfer, AMissingClientIsNamed) {
     auto run = h_.controller();
+    run->setPcEngineActive(QString(), true);
     QSignalSpy called(run.get(), &TRunController::visualisationCalled);
     run->StartVisualisation();
     ASSERT_EQ(h_.prompts.shown.size(), 1u);

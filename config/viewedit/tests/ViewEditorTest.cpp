@@ -13,10 +13,11 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -411,6 +412,62 @@ TEST(ObjectPicker, ListsOnlyPlaceableObjectsAndKeepsThePosition) {
     p->list()->clearSelection();
     p->transfer();
     EXPECT_EQ(p->statusText(), u"Kein Eintrag ausgewählt"_s);
+}
+
+// The picker keeps its place after "Übertragen": the rows in sight stay where they
+// were and the entry after the transferred one is selected, so the next click or
+// "Übertragen" takes the object the user sees there.
+TEST(ObjectPicker, KeepsItsPlaceAfterATransfer) {
+    ViewFixture f;
+    f.m.EinstData.VisuScreenX = 1600;
+    f.m.EinstData.VisuScreenY = 1200;
+    for (int i = 0; i < 60; ++i)
+        f.object(u"Objekt%1"_s.arg(i, 2, 10, QChar(u'0')), u'S');
+    Editor e(f);
+    e.ed.showPicker();
+    SelectObjF* p = e.ed.picker();
+    QListWidget* list = p->list();
+    ASSERT_EQ(list->count(), 60);
+    list->scrollToItem(list->item(30), QAbstractItemView::PositionAtTop);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    for (int round = 0; round < 3; ++round) {
+        list->setCurrentRow(32);
+        const QString after = list->item(33)->text();
+        const QRect place = list->visualItemRect(list->item(32));
+        p->transfer();
+        ASSERT_EQ(list->count(), 59 - round);
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->text(), after) << round;
+        EXPECT_EQ(list->verticalScrollBar()->value(), scrolled) << round;
+        EXPECT_EQ(list->visualItemRect(list->currentItem()), place) << round;
+    }
+}
+
+// "markierte Objekte entfernen" takes the marked objects off the view, and the one
+// clicked (in its frame) as well; they return to the picker.
+TEST(ObjectPicker, RemovingMarkedObjectsTakesTheClickedOneToo) {
+    ViewFixture f;
+    f.object(u"Box"_s, u'S', u"Haus"_s, QRect(40, 40, 60, 30));
+    f.object(u"Lampe"_s, u'S', u"Haus"_s, QRect(200, 40, 60, 30));
+    f.object(u"Tuer"_s, u'S', u"Haus"_s, QRect(40, 200, 60, 30));
+    Editor e(f);
+    e.ed.showPicker();
+    QAction* remove = nullptr;
+    for (QAction* a : e.ed.findChildren<QAction*>())
+        if (a->text() == u"markierte Objekte &entfernen"_s) remove = a;
+    ASSERT_NE(remove, nullptr);
+    QTest::mousePress(e.control(u"Box"_s), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseRelease(e.control(u"Box"_s), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_TRUE(e.ed.frame());
+    remove->trigger();
+    EXPECT_EQ(e.ed.viewObjects().size(), 2u);
+    EXPECT_FALSE(e.ed.frame());
+    EXPECT_EQ(e.ed.picker()->list()->count(), 1);
+    e.ed.markAll();
+    remove->trigger();
+    EXPECT_TRUE(e.ed.viewObjects().empty());
+    EXPECT_EQ(e.ed.picker()->list()->count(), 3);
 }
 
 // Objects transferred one after the other ("Übertragen") each get a spot of their
