@@ -275,6 +275,19 @@ int TEngineRpc::LookAtCentral(const TInterfaceInfo* iface, int port) {
     return rpcLookAtCentral(iface, port);
 }
 
+void TEngineRpc::NoteRegistrationLost(const TInterfaceInfo* iface, int port, bool down) {
+    WriteRegistrationLine(down ? "Registration lost: no answer from " : "Registration lost: not held by ",
+                          InitDetail(iface, port));
+}
+
+void TEngineRpc::NoteRegistrationRenewed(const TInterfaceInfo* iface, int port,
+                                         std::chrono::milliseconds unregistered) {
+    const long long tenths = (unregistered.count() + 50) / 100;
+    WriteRegistrationLine("Registration renewed after " + std::to_string(tenths / 10) + "." +
+                              std::to_string(tenths % 10) + " s unregistered: \"init\" accepted by ",
+                          InitDetail(iface, port));
+}
+
 bool TEngineRpc::CentralConnectionClosed(const TInterfaceInfo* iface, int port) {
     return rpcKeptConnectionClosed(iface, port);
 }

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -73,17 +75,28 @@ int SendInit(const TInterfaceInfo* info, size_t port) {
 
 void InitOn(const TInterfaceInfo* info, size_t port);
 
+// "address:port" of a port's central, as value calls and reads name it.
+std::string CentralKey(const TInterfaceInfo* info, int port) {
+    if (info) return info->Address + ":" + std::to_string(port);
+    std::shared_lock lock(EngineLock);
+    return CentralAddress + ":" + std::to_string(port);
+}
+
 // --- The registration keeper -------------------------------------------------
 //
 // Every port that got "init" is kept by a thread of its own, so a silent
 // port holds up no other: a port whose "init" failed (the central is not up
 // yet, silent, or refused it) gets it again after 1 s (5 s after a refusal),
 // then after twice the wait each time up to 15 s, for as long as the project
-// runs; a port whose "init" was accepted is looked at 1 s later and then
-// every 5 s (the look: LookAtCentral), and gets "init" again when the look
-// finds the registration lost, or when the central answers again after it
-// was down; between looks it watches the connection the looks keep, and
-// looks at once when the central closes it. Where a look cannot tell (the
+// runs; a port that was registered before is tried at least every 2 s while
+// its central is away, and at once when any call to its central (a held
+// value call, a read) is answered (NoteCentralAnswered). A port whose "init"
+// was accepted is looked at 1 s later and then every 5 s (the look:
+// LookAtCentral), and gets "init" again when the look finds the registration
+// lost, or when the central answers again after it was down; between looks
+// it watches the connection the looks keep, and looks at once when the
+// central closes it, unless that central showed that it closes idle
+// connections (a look right after a close found the registration standing). Where a look cannot tell (the
 // central offers no "ping" to show the registration), the registration is
 // renewed every RenewalPeriod(). After a new registration that was not the start's first,
 // the port's polled datapoints are read again (behind its held value calls).
@@ -92,6 +105,8 @@ void InitOn(const TInterfaceInfo* info, size_t port);
 using TClock = std::chrono::steady_clock;
 constexpr auto kFirstRetry = std::chrono::seconds(1);
 constexpr auto kLongestRetry = std::chrono::seconds(15);
+// The longest wait between tries at a central that was registered before.
+constexpr auto kAwayRetry = std::chrono::seconds(2);
 constexpr auto kRefusedRetry = std::chrono::seconds(5);
 constexpr auto kLookEvery = std::chrono::seconds(5);
 constexpr auto kFirstLook = std::chrono::seconds(1);
@@ -123,6 +138,12 @@ struct TKeptPort {
     TClock::time_point Due;
     TClock::time_point RegisteredAt;
     bool Renewing = false; // the next "init" renews a registration that may stand
+    bool EverRegistered = false;
+    bool Refused = false; // the last "init" was refused: the central is up and means it
+    std::optional<TClock::time_point> LostAt; // a look found the registration lost
+    bool ClosesIdle = false; // a close of the kept connection is no sign of a restart
+    std::string Key;         // "address:port" of the central, as NoteCentralAnswered names it
+    unsigned SeenAnswers = 0;
 };
 
 TKeptPort NewPort(std::optional<TInterfaceInfo> info, size_t port, TClock::time_point due) {
@@ -138,6 +159,10 @@ struct TKeeper {
     std::condition_variable Wake;
     unsigned Generation = 0; // a new start, or the end of execution, ends the ports' threads
     bool Stop = false;
+    // Answered calls to a central with a port waiting to register again, by
+    // "address:port"; Away counts the ports waiting on each.
+    std::map<std::string, unsigned> Answers;
+    std::map<std::string, int> Away;
     struct TPortThread {
         std::thread Thread;
         std::shared_ptr<std::atomic<bool>> Ended;
@@ -160,7 +185,15 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         const int outcome = SendInit(info, port.Port);
         const bool firstTry = std::exchange(port.FirstTry, false);
         const bool renewal = std::exchange(port.Renewing, false);
+        port.Refused = outcome == 0;
         if (outcome == 1) {
+            if (port.LostAt) {
+                services.NoteRegistrationRenewed(info, CentralPorts[port.Port],
+                                                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     TClock::now() - *port.LostAt));
+                port.LostAt.reset();
+            }
+            port.EverRegistered = true;
             if (info && info->Type == kCentralType && port.Port == 0) services.SendRcvCcuData(*info);
             readAgain = !firstTry && !renewal;
             port.Registered = true;
@@ -173,7 +206,7 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
             // A central that refuses is up and means it: it is asked less often.
             if (outcome == 0) port.Wait = std::max<TClock::duration>(port.Wait, kRefusedRetry);
             port.Due = TClock::now() + port.Wait;
-            port.Wait = std::min<TClock::duration>(port.Wait * 2, kLongestRetry);
+            port.Wait = std::min<TClock::duration>(port.Wait * 2, port.EverRegistered ? kAwayRetry : kLongestRetry);
         }
         return;
     }
@@ -182,6 +215,8 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         port.Due = now + kLookEvery;
         break;
     case 2: // the registration is lost (restarted, or dropped): at once
+        services.NoteRegistrationLost(info, CentralPorts[port.Port], false);
+        port.LostAt = now;
         port.Registered = false;
         port.Wait = kFirstRetry;
         port.Due = now;
@@ -197,8 +232,10 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         }
         break;
     default: // down: "init" once it answers again
+        services.NoteRegistrationLost(info, CentralPorts[port.Port], true);
+        port.LostAt = now;
         port.Registered = false;
-        port.Wait = kFirstRetry * 2;
+        port.Wait = kAwayRetry;
         port.Due = now + kFirstRetry;
         break;
     }
@@ -215,12 +252,29 @@ void ReadPortAgain(const TKeptPort& port) {
 // One port's thread: its turns until a new start, the end of execution or a quit.
 void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_flag> resolve) {
     std::call_once(*resolve, [] { EngineServices().ResolveCallbackPeers(); });
+    port.Key = CentralKey(port.Interface ? &*port.Interface : nullptr, CentralPorts[port.Port]);
     TKeeper& k = Keeper();
     std::unique_lock lock(k.Mutex);
+    bool closedBeforeLook = false;
     for (;;) {
         if (k.Stop || k.Generation != generation || QuitRequested.load()) break;
         if (TClock::now() < port.Due) {
             if (!port.Registered) {
+                // Any answered call to the central ends the wait (not after a
+                // refusal: the central is up, and the wait is its own).
+                port.SeenAnswers = k.Answers[port.Key];
+                ++k.Away[port.Key];
+                k.Wake.wait_until(lock, port.Due);
+                if (--k.Away[port.Key] == 0) {
+                    k.Away.erase(port.Key);
+                    if (k.Answers[port.Key] != port.SeenAnswers && !port.Refused) port.Due = TClock::now();
+                    k.Answers.erase(port.Key);
+                } else if (k.Answers[port.Key] != port.SeenAnswers && !port.Refused) {
+                    port.Due = TClock::now();
+                }
+                continue;
+            }
+            if (port.ClosesIdle) {
                 k.Wake.wait_until(lock, port.Due);
                 continue;
             }
@@ -232,12 +286,19 @@ void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_fla
             const TInterfaceInfo* info = port.Interface ? &*port.Interface : nullptr;
             const bool closed = EngineServices().CentralConnectionClosed(info, CentralPorts[port.Port]);
             lock.lock();
-            if (closed) port.Due = TClock::now();
+            if (closed) {
+                port.Due = TClock::now();
+                closedBeforeLook = true;
+            }
             continue;
         }
         lock.unlock();
         bool readAgain = false;
+        const bool wasRegistered = port.Registered;
         KeepPort(port, readAgain);
+        // A look right after a close that finds the registration standing:
+        // the central closes idle connections, and its closes tell nothing.
+        if (std::exchange(closedBeforeLook, false) && wasRegistered && port.Registered) port.ClosesIdle = true;
         lock.lock();
         if (k.Generation != generation) break; // a stop or a new start came meanwhile
         if (readAgain && !QuitRequested.load()) ReadPortAgain(port);
@@ -277,6 +338,14 @@ void InitOn(const TInterfaceInfo* info, size_t port) {
 }
 
 } // namespace
+
+void NoteCentralAnswered(const std::string& target) {
+    TKeeper& k = Keeper();
+    std::lock_guard lock(k.Mutex);
+    if (!k.Away.contains(target)) return;
+    ++k.Answers[target];
+    k.Wake.notify_all();
+}
 
 void StopKeepingRegistrations() {
     TKeeper& k = Keeper();
