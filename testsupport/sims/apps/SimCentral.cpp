@@ -38,7 +38,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -166,10 +165,10 @@ int main(int argc, char** argv) {
         centrals.push_back(std::make_unique<SimulatedCentral>());
         SimulatedCentral& central = *centrals.back();
         const int number = p.number;
-        central.onCall = [&log, number, answerMs](const std::string& method, const XmlRpc::XmlRpcValue& params) {
+        central.onCall = [&log, number](const std::string& method, const XmlRpc::XmlRpcValue& params) {
             log.line(std::to_string(number) + ' ' + method + ' ' + sim::LogText(params));
-            if (answerMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answerMs));
         };
+        central.answerAfter(std::chrono::milliseconds(answerMs));
         events.push_back(std::make_unique<EventMethod>(central, log));
         forgets.push_back(std::make_unique<ForgetMethod>(central, log));
         if (idleMs > 0) central.server().setIdleTimeout(static_cast<int>(idleMs));
