@@ -4,8 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +14,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
@@ -110,7 +113,6 @@ constexpr auto kAwayRetry = std::chrono::seconds(2);
 constexpr auto kRefusedRetry = std::chrono::seconds(5);
 constexpr auto kLookEvery = std::chrono::seconds(5);
 constexpr auto kFirstLook = std::chrono::seconds(1);
-constexpr auto kWatchEvery = std::chrono::milliseconds(500);
 constexpr int kDefaultRenewSeconds = 900;
 
 // DRAVIX_CENTRAL_RENEW_S (10 to 3600 seconds), else 15 minutes: a central that
@@ -154,6 +156,31 @@ TKeptPort NewPort(std::optional<TInterfaceInfo> info, size_t port, TClock::time_
     return kept;
 }
 
+// Wakes the port threads of one start that wait on their kept connections
+// (a stop, or a new start): readable once written, never drained.
+class TWakePipe {
+public:
+    TWakePipe() {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~TWakePipe() {
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    TWakePipe(const TWakePipe&) = delete;
+    TWakePipe& operator=(const TWakePipe&) = delete;
+    bool Usable() const { return fds_[0] >= 0; }
+    int ReadFd() const { return fds_[0]; }
+    void Wake() {
+        const char byte = 1;
+        // A full pipe is as awake as it gets.
+        if (fds_[1] >= 0 && ::write(fds_[1], &byte, 1) < 0) return;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
 struct TKeeper {
     std::mutex Mutex; // guards the fields below; never held during a call
     std::condition_variable Wake;
@@ -163,6 +190,7 @@ struct TKeeper {
     // "address:port"; Away counts the ports waiting on each.
     std::map<std::string, unsigned> Answers;
     std::map<std::string, int> Away;
+    std::shared_ptr<TWakePipe> Pipe; // the current start's
     struct TPortThread {
         std::thread Thread;
         std::shared_ptr<std::atomic<bool>> Ended;
@@ -250,7 +278,8 @@ void ReadPortAgain(const TKeptPort& port) {
 }
 
 // One port's thread: its turns until a new start, the end of execution or a quit.
-void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_flag> resolve) {
+void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_flag> resolve,
+              std::shared_ptr<TWakePipe> pipe) {
     std::call_once(*resolve, [] { EngineServices().ResolveCallbackPeers(); });
     port.Key = CentralKey(port.Interface ? &*port.Interface : nullptr, CentralPorts[port.Port]);
     TKeeper& k = Keeper();
@@ -274,18 +303,19 @@ void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_fla
                 }
                 continue;
             }
-            if (port.ClosesIdle) {
+            if (port.ClosesIdle || !pipe->Usable()) {
                 k.Wake.wait_until(lock, port.Due);
                 continue;
             }
             // Between looks, the kept connection is watched: a central that
             // restarts closes it, and is looked at at once.
-            k.Wake.wait_until(lock, std::min(port.Due, TClock::now() + kWatchEvery));
-            if (k.Stop || k.Generation != generation || TClock::now() >= port.Due) continue;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(port.Due - TClock::now());
             lock.unlock();
             const TInterfaceInfo* info = port.Interface ? &*port.Interface : nullptr;
-            const bool closed = EngineServices().CentralConnectionClosed(info, CentralPorts[port.Port]);
+            const bool closed = EngineServices().WaitCentralConnectionClosed(
+                info, CentralPorts[port.Port], static_cast<int>(left.count()), pipe->ReadFd());
             lock.lock();
+            if (k.Stop || k.Generation != generation) continue;
             if (closed) {
                 port.Due = TClock::now();
                 closedBeforeLook = true;
@@ -321,12 +351,15 @@ void KeepPorts(std::vector<TKeptPort> ports) {
     ++k.Generation;
     k.Stop = false;
     k.Wake.notify_all();
+    if (k.Pipe) k.Pipe->Wake();
+    k.Pipe = std::make_shared<TWakePipe>();
     JoinEndedThreads(k);
     auto resolve = std::make_shared<std::once_flag>();
     for (TKeptPort& port : ports) {
         auto ended = std::make_shared<std::atomic<bool>>(false);
-        k.Threads.push_back({std::thread([port = std::move(port), generation = k.Generation, resolve, ended] {
-                                 PortBody(port, generation, resolve);
+        k.Threads.push_back({std::thread([port = std::move(port), generation = k.Generation, resolve, ended,
+                                          pipe = k.Pipe] {
+                                 PortBody(port, generation, resolve, pipe);
                                  ended->store(true);
                              }),
                              ended});
@@ -352,6 +385,7 @@ void StopKeepingRegistrations() {
     std::lock_guard lock(k.Mutex);
     ++k.Generation;
     k.Wake.notify_all();
+    if (k.Pipe) k.Pipe->Wake();
 }
 
 void JoinRegistrationKeeper() {
@@ -362,6 +396,7 @@ void JoinRegistrationKeeper() {
         ++k.Generation;
         k.Stop = true;
         k.Wake.notify_all();
+        if (k.Pipe) k.Pipe->Wake();
         threads.swap(k.Threads);
     }
     for (TKeeper::TPortThread& t : threads)

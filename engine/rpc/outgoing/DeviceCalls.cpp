@@ -288,13 +288,18 @@ void NotePong(const std::string& token) {
     p.Arrived.notify_all();
 }
 
-bool rpcKeptConnectionClosed(const TInterfaceInfo* iface, int port) {
-    if (NoHardware.load()) return false;
-    const std::string target = InitTarget(iface, port);
-    if (target.empty()) return false;
-    TWatchedPort& watch = WatchOf(target);
-    const std::unique_lock busy(watch.Busy, std::try_to_lock);
-    return busy.owns_lock() && watch.Connection.KeptConnectionClosed();
+bool rpcWaitKeptConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd) {
+    const std::string target = NoHardware.load() ? std::string() : InitTarget(iface, port);
+    std::unique_lock<std::mutex> busy;
+    TPeerConnection* kept = nullptr;
+    if (!target.empty()) {
+        TWatchedPort& watch = WatchOf(target);
+        busy = std::unique_lock(watch.Busy, std::try_to_lock);
+        if (busy.owns_lock()) kept = &watch.Connection;
+    }
+    if (kept) return kept->ClosedWithin(ms, wakeFd);
+    WaitReadable(wakeFd, ms);
+    return false;
 }
 
 int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {

@@ -38,8 +38,10 @@ TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine)
 // (and is not asked to show it again); the first such look says in the
 // system log that the registration is renewed.
 int rpcLookAtCentral(const TInterfaceInfo* iface, int port);
-// The connection kept from the last look at the port was closed by its peer.
-bool rpcKeptConnectionClosed(const TInterfaceInfo* iface, int port);
+// Waits up to ms until the connection kept from the last look at the port is
+// closed by its peer (true) or wakeFd is readable (false); without a kept
+// connection (or while a call is out on it) for wakeFd alone.
+bool rpcWaitKeptConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd);
 // A "PONG" event with this token came (the served "event").
 void NotePong(const std::string& token);
 // "host:port" an "init" on port goes to (empty: no such interface).
