@@ -78,7 +78,7 @@ std::int64_t SteadySeconds() {
 }
 
 // "12.3 s": how long a call was held.
-std::string HeldFor(std::chrono::steady_clock::duration held) {
+std::string HeldSeconds(std::chrono::steady_clock::duration held) {
     const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(held).count() / 100;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
@@ -91,7 +91,7 @@ bool SendValueCall(const TQueueEntry& held, std::chrono::steady_clock::time_poin
     const TDeviceCallOutcome outcome = rpcSetValue(entry, &note);
     if (outcome == TDeviceCallOutcome::Unanswered) return false;
     if (outcome == TDeviceCallOutcome::Answered)
-        WriteDeviceCallLine("Device call delivered after " + HeldFor(std::chrono::steady_clock::now() - since) +
+        WriteDeviceCallLine("Device call delivered after " + HeldSeconds(std::chrono::steady_clock::now() - since) +
                                 " held: ",
                             note.Call);
     return true;
