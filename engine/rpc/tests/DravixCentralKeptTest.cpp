@@ -635,6 +635,10 @@ TEST_F(DravixCentralKept, AClosingCentralThatRestartsBetweenLooksIsRegisteredAga
         closing->Control("test.send", Params({"xml", "event", event}));
         return Value("TUER") == 1;
     })) << engine.output();
+    // Said once per port, by the first look that cannot tell (at the one
+    // central or the other).
+    const auto told = [&] { return Occurrences(EngineLines(folder.path(), engine), "Registration renewed at long intervals"); };
+    WaitFor([&] { return told() >= 3; }, 20000);
     const std::string lines = EngineLines(folder.path(), engine);
     EXPECT_EQ(Occurrences(lines, "Registration renewed at long intervals"), 3) << lines;
 }
