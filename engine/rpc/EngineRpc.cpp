@@ -40,8 +40,8 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string_view>
 #include <thread>

@@ -70,7 +70,8 @@ void WriteDeviceCallFailure(std::string_view method, std::string_view address, s
     detail += address;
     detail += " -> ";
     detail += target;
-    DeviceCallLines().Write(1, reached ? "Device call not answered: " : "Device call did not reach: ", detail);
+    DeviceCallLines().Write(1,
+                            reached ? "Device call not answered: " : "Device call did not reach: ", detail);
 }
 
 void WriteDeviceCallLine(std::string_view message, std::string_view detail) {

@@ -291,8 +291,9 @@ bool TablesComplete(const TEngineFileContext& ctx) {
         return n;
     };
     return ctx.ObjectsAnnounced && filled(VarTable) == VarCount() && filled(ObjTable) == ObjCount() &&
-           (ctx.EndAnnounced || static_cast<int>(DevTable.size()) >= DevCapacity) && ModCount() >= ctx.ModuleCapacity &&
-           TypeCount() >= ctx.TypeCapacity && ValueKeyCount() >= ctx.ValueKeyCapacity;
+           (ctx.EndAnnounced || static_cast<int>(DevTable.size()) >= DevCapacity) &&
+           ModCount() >= ctx.ModuleCapacity && TypeCount() >= ctx.TypeCapacity &&
+           ValueKeyCount() >= ctx.ValueKeyCapacity;
 }
 
 // Returns the objects that got a name, for the log.

@@ -141,10 +141,10 @@ struct TKeptPort {
     TClock::time_point RegisteredAt;
     bool Renewing = false; // the next "init" renews a registration that may stand
     bool EverRegistered = false;
-    bool Refused = false; // the last "init" was refused: the central is up and means it
+    bool Refused = false;                     // the last "init" was refused: the central is up and means it
     std::optional<TClock::time_point> LostAt; // a look found the registration lost
-    bool ClosesIdle = false; // a close of the kept connection is no sign of a restart
-    std::string Key;         // "address:port" of the central, as NoteCentralAnswered names it
+    bool ClosesIdle = false;                  // a close of the kept connection is no sign of a restart
+    std::string Key; // "address:port" of the central, as NoteCentralAnswered names it
     unsigned SeenAnswers = 0;
 };
 
@@ -216,9 +216,9 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         port.Refused = outcome == 0;
         if (outcome == 1) {
             if (port.LostAt) {
-                services.NoteRegistrationRenewed(info, CentralPorts[port.Port],
-                                                 std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     TClock::now() - *port.LostAt));
+                services.NoteRegistrationRenewed(
+                    info, CentralPorts[port.Port],
+                    std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - *port.LostAt));
                 port.LostAt.reset();
             }
             port.EverRegistered = true;
@@ -234,7 +234,8 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
             // A central that refuses is up and means it: it is asked less often.
             if (outcome == 0) port.Wait = std::max<TClock::duration>(port.Wait, kRefusedRetry);
             port.Due = TClock::now() + port.Wait;
-            port.Wait = std::min<TClock::duration>(port.Wait * 2, port.EverRegistered ? kAwayRetry : kLongestRetry);
+            port.Wait =
+                std::min<TClock::duration>(port.Wait * 2, port.EverRegistered ? kAwayRetry : kLongestRetry);
         }
         return;
     }
@@ -328,7 +329,8 @@ void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_fla
         KeepPort(port, readAgain);
         // A look right after a close that finds the registration standing:
         // the central closes idle connections, and its closes tell nothing.
-        if (std::exchange(closedBeforeLook, false) && wasRegistered && port.Registered) port.ClosesIdle = true;
+        if (std::exchange(closedBeforeLook, false) && wasRegistered && port.Registered)
+            port.ClosesIdle = true;
         lock.lock();
         if (k.Generation != generation) break; // a stop or a new start came meanwhile
         if (readAgain && !QuitRequested.load()) ReadPortAgain(port);
@@ -357,12 +359,12 @@ void KeepPorts(std::vector<TKeptPort> ports) {
     auto resolve = std::make_shared<std::once_flag>();
     for (TKeptPort& port : ports) {
         auto ended = std::make_shared<std::atomic<bool>>(false);
-        k.Threads.push_back({std::thread([port = std::move(port), generation = k.Generation, resolve, ended,
-                                          pipe = k.Pipe] {
-                                 PortBody(port, generation, resolve, pipe);
-                                 ended->store(true);
-                             }),
-                             ended});
+        k.Threads.push_back(
+            {std::thread([port = std::move(port), generation = k.Generation, resolve, ended, pipe = k.Pipe] {
+                 PortBody(port, generation, resolve, pipe);
+                 ended->store(true);
+             }),
+             ended});
     }
 }
 

@@ -4,15 +4,15 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "common/xmlrpc/XmlRpcParams.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/output/Registration.h"
+#include "engine/rpc/RpcErrorLog.h"
 #include "engine/rpc/outgoing/DeviceValueRules.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
-#include "engine/rpc/RpcErrorLog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -82,8 +82,9 @@ std::string CalledInterface(const TQueueEntry& entry) {
 
 // An answered call tells the registration keeper; an unanswered one fills
 // the note, or without one is written to the system log (rate-limited).
-TDeviceCallOutcome Outcome(TOutgoingCallResult r, bool reached, std::string_view method, std::string_view address,
-                           const std::string& target, const TQueueEntry& entry, TDeviceCallNote* note) {
+TDeviceCallOutcome Outcome(TOutgoingCallResult r, bool reached, std::string_view method,
+                           std::string_view address, const std::string& target, const TQueueEntry& entry,
+                           TDeviceCallNote* note) {
     const std::string called = CalledTarget(target) + " (" + CalledInterface(entry) + ")";
     if (note) {
         note->Call = std::string(method) + " " + std::string(address) + " -> " + called;
@@ -100,8 +101,8 @@ TDeviceCallOutcome Outcome(TOutgoingCallResult r, bool reached, std::string_view
 }
 
 // One value call over a client of its own; reached: the peer took the connection.
-TOutgoingCallResult CallDevice(const std::string& target, const std::string& method, const XmlRpcValue& params,
-                               bool& reached) {
+TOutgoingCallResult CallDevice(const std::string& target, const std::string& method,
+                               const XmlRpcValue& params, bool& reached) {
     TPeerConnection connection;
     const TOutgoingCallResult r = connection.Call(target, method, params);
     reached = connection.LastRequestSent();
@@ -222,7 +223,8 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
     connection.SetGiveUpAfter(0);
     const auto asked = std::chrono::steady_clock::now();
     const TOutgoingCallResult r = connection.Call(target, "ping", Params({token}));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     closed = closed || (kept && connection.LocalPort() != keptPort);
     if (r != TOutgoingCallResult::Ok) {
         AwaitPong(token, 0);
@@ -233,7 +235,8 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
         watch.Ping = TPing::NotOffered; // a fault (no such method), or never answered
         return -1;
     }
-    const int pongWait = std::max(closed ? kPongWaitAfterCloseMs : kPongWaitMs, static_cast<int>(took.count()));
+    const int pongWait =
+        std::max(closed ? kPongWaitAfterCloseMs : kPongWaitMs, static_cast<int>(took.count()));
     if (AwaitPong(token, pongWait)) {
         watch.Ping = TPing::Works;
         watch.UnprovedRestarts = 0;
@@ -405,7 +408,8 @@ TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry, TDeviceCallNote* not
     std::string address = entry.Address;
     if (address.starts_with('@')) address.erase(0, 1);
     bool reached = false;
-    const TOutgoingCallResult r = CallDevice(*target, "putParamset", Params({address, "VALUES", *values}), reached);
+    const TOutgoingCallResult r =
+        CallDevice(*target, "putParamset", Params({address, "VALUES", *values}), reached);
     return Outcome(r, reached, "putParamset", address, *target, entry, note);
 }
 
@@ -425,7 +429,8 @@ int rpcSetValueLocal(const TQueueEntry& entry) {
         &result);
     if (r == TOutgoingCallResult::Failed) {
         if (!target.empty())
-            WriteDeviceCallFailure("setValue", entry.Address + " " + entry.Datapoint, CalledTarget(target), true);
+            WriteDeviceCallFailure("setValue", entry.Address + " " + entry.Datapoint, CalledTarget(target),
+                                   true);
         return -1;
     }
     if (r == TOutgoingCallResult::Fault) return -2;
@@ -473,7 +478,8 @@ TDeviceCallOutcome rpcSetValue(TQueueEntry& entry, TDeviceCallNote* note) {
     std::optional<TSetValueArgs> args = SetValueArgs(entry, submit);
     if (!args) return TDeviceCallOutcome::NotSent;
     bool reached = false;
-    const TOutgoingCallResult r = CallDevice(target, "setValue", Params({entry.Address, args->Name, args->Value}), reached);
+    const TOutgoingCallResult r =
+        CallDevice(target, "setValue", Params({entry.Address, args->Name, args->Value}), reached);
     return Outcome(r, reached, "setValue", entry.Address + " " + args->Name, target, entry, note);
 }
 

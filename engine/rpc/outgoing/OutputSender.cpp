@@ -91,8 +91,8 @@ bool SendValueCall(const TQueueEntry& held, std::chrono::steady_clock::time_poin
     const TDeviceCallOutcome outcome = rpcSetValue(entry, &note);
     if (outcome == TDeviceCallOutcome::Unanswered) return false;
     if (outcome == TDeviceCallOutcome::Answered)
-        WriteDeviceCallLine("Device call delivered after " + HeldSeconds(std::chrono::steady_clock::now() - since) +
-                                " held: ",
+        WriteDeviceCallLine("Device call delivered after " +
+                                HeldSeconds(std::chrono::steady_clock::now() - since) + " held: ",
                             note.Call);
     return true;
 }
@@ -121,8 +121,7 @@ void SendCentralValue(TQueueEntry entry) {
                                          : "Device call held (did not reach; sent when the peer answers): ",
                             note.Call);
         held.Hold(std::move(entry), now);
-    }
-    else if (outcome == TDeviceCallOutcome::Answered && held.Count() > 0)
+    } else if (outcome == TDeviceCallOutcome::Answered && held.Count() > 0)
         held.SendAll(now, SendValueCall);
     NoteHeld();
 }

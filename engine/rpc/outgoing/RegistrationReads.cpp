@@ -56,5 +56,6 @@ void ReadPortAfterRegistration(int interfaceIndex, int port) {
     SetAfterHeldCalls(ReadOwedDevices);
     SendHeldCalls();
     // Every polled device of the port, none read yet.
-    ReadInTurn(readPortDatapoints(interfaceIndex, port, [](const std::string&, const std::string&) { return true; }));
+    ReadInTurn(readPortDatapoints(interfaceIndex, port,
+                                  [](const std::string&, const std::string&) { return true; }));
 }

@@ -257,8 +257,9 @@ TEST_F(SetValueTargetTest, TheChannelsOwnPortWinsOverTheBusType) {
         EXPECT_EQ(Calls(c.method), before + (c.reached ? 1 : 0));
     }
     const std::string log = Log();
-    EXPECT_NE(log.find("Device call did not reach: setValue KEQ0000001:1 STATE -> 127.0.0.1:1 (the central)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Device call did not reach: setValue KEQ0000001:1 STATE -> 127.0.0.1:1 (the central)\n"),
+        std::string::npos)
         << log;
     EXPECT_EQ(log.find("-> 127.0.0.1:" + std::to_string(port)), std::string::npos) << log;
 }

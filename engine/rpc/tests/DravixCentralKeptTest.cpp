@@ -505,7 +505,8 @@ TEST_F(DravixCentralKept, ASlowCentralIsJudgedByItsOwnPace) {
     const std::vector<std::string> slow{"--answer-ms", "3000"};
     CentralUp(1, slow);
     Start();
-    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); })) << central->Log() << engine.output();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }))
+        << central->Log() << engine.output();
     std::this_thread::sleep_for(std::chrono::seconds(20)); // a few looks at each port
     for (const char* id : {"70", "71", "80"})
         EXPECT_EQ(central->Inits(id), 1) << id << "\n" << central->Log();
@@ -533,22 +534,24 @@ TEST_F(DravixCentralKept, ASlowCentralIsJudgedByItsOwnPace) {
 TEST_F(DravixCentralKept, ACentralBackFromAnOutageIsRegisteredAtOnce) {
     CentralUp();
     Start();
-    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); })) << central->Log() << engine.output();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }))
+        << central->Log() << engine.output();
     DoorReportArrives(1);
     central->Kill();
     ASSERT_EQ(engine.call("setvarbyname", Params({"VENTIL.VENTIL=4"})), Params({1}));
     std::this_thread::sleep_for(std::chrono::seconds(16)); // the long back-off would wait 15 s by now
     CentralUp();
     // Well within the long back-off's 15 s.
-    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }, 8000)) << central->Log() << engine.output();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }, 8000))
+        << central->Log() << engine.output();
     const std::string set = " setValue [" + kValve + ",STATE,true]";
     EXPECT_TRUE(WaitFor([&] { return central->Count(set) == 1; }, 8000)) << central->Log();
     DoorReportArrives(0);
 
     const std::string lines = EngineLines(folder.path(), engine);
     const std::string called = "127.0.0.1:" + std::to_string(centralPort) + " (the central)";
-    EXPECT_EQ(Occurrences(lines, "Device call held (did not reach; sent when the peer answers): setValue " + kValve +
-                                     " STATE -> " + called),
+    EXPECT_EQ(Occurrences(lines, "Device call held (did not reach; sent when the peer answers): setValue " +
+                                     kValve + " STATE -> " + called),
               1)
         << lines;
     EXPECT_EQ(Occurrences(lines, "Device call delivered after "), 1) << lines;
@@ -637,7 +640,9 @@ TEST_F(DravixCentralKept, AClosingCentralThatRestartsBetweenLooksIsRegisteredAga
     })) << engine.output();
     // Said once per port, by the first look that cannot tell (at the one
     // central or the other).
-    const auto told = [&] { return Occurrences(EngineLines(folder.path(), engine), "Registration renewed at long intervals"); };
+    const auto told = [&] {
+        return Occurrences(EngineLines(folder.path(), engine), "Registration renewed at long intervals");
+    };
     WaitFor([&] { return told() >= 3; }, 20000);
     const std::string lines = EngineLines(folder.path(), engine);
     EXPECT_EQ(Occurrences(lines, "Registration renewed at long intervals"), 3) << lines;
