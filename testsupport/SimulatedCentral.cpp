@@ -38,12 +38,20 @@ public:
     Method(const char* name, XmlRpc::XmlRpcServer& server, SimulatedCentral& central)
         : XmlRpcServerMethod(name, &server), central_(central) {}
     void execute(XmlRpcValue& params, XmlRpcValue& result) override {
+        if (central_.answerDelay_.count() > 0) std::this_thread::sleep_for(central_.answerDelay_);
         central_.serve(name(), params, result);
     }
+    // A slow central's calls wait beside each other, each on its connection's thread.
+    bool runsWhereParsed(const XmlRpcValue&) const override { return central_.answerDelay_.count() > 0; }
 
 private:
     SimulatedCentral& central_;
 };
+
+namespace {
+// A slow central answers this many calls at once.
+constexpr int kSlowCentralThreads = 16;
+} // namespace
 
 SimulatedCentral::SimulatedCentral() {
     for (const char* name : kMethods)
@@ -57,6 +65,10 @@ SimulatedCentral::~SimulatedCentral() {
 bool SimulatedCentral::start(int port, int scriptPort) {
     server_.setListenAddress("127.0.0.1");
     if (!server_.bindAndListen(port, 16)) return false;
+    if (answerDelay_.count() > 0) {
+        server_.setIoThreads(2);
+        server_.setMaxIoThreads(kSlowCentralThreads);
+    }
     port_ = server_.getPort();
     rpcThread_ = std::thread([this] {
         while (!stop_)

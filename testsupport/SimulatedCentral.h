@@ -57,6 +57,9 @@ public:
     // "CENTRAL", "PONG", caller id] to every registered callback, as a central
     // does; with false it is an unknown method (a fault).
     void offerPing(bool offered);
+    // Every call is answered that long after it came, each beside the others
+    // (a slow central). Set before start().
+    void answerAfter(std::chrono::milliseconds delay) { answerDelay_ = delay; }
     // Drops every registration, as a central does that could not deliver events.
     void forgetRegistrations();
     // The reply body of the script port: ";@address=name;" and ";&channel=name;" lines.
@@ -100,6 +103,7 @@ private:
     bool callBack(const std::string& method, const XmlRpc::XmlRpcValue& params);
     bool callBackTo(std::string url, const std::string& method, const XmlRpc::XmlRpcValue& params);
 
+    std::chrono::milliseconds answerDelay_{0};
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     std::vector<XmlRpc::XmlRpcValue> devices_;

@@ -15,6 +15,7 @@
 // AddProjectStateHooks (ProjectStateHooks.h).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -101,10 +102,17 @@ public:
     // restarted), 3 the central answers and cannot show the registration
     // (the keeper renews it at a long period).
     virtual int LookAtCentral(const TInterfaceInfo* iface, int port) = 0;
-    // The connection kept from the last look at that port was closed by the
-    // central (it restarted, or closes idle connections): a look is due. At
-    // once, without a call.
-    virtual bool CentralConnectionClosed(const TInterfaceInfo* iface, int port) = 0;
+    // Waits up to ms, without a call, until the central closes the connection
+    // kept from the last look at that port (it restarted, or closes idle
+    // connections: a look is due; true) or wakeFd becomes readable (false).
+    // Without a kept connection it waits for wakeFd alone.
+    virtual bool WaitCentralConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd) = 0;
+    // For the system log: a look found the registration on that port lost
+    // (down: the central did not answer), and a registration made again
+    // after such a loss, unregistered for that long.
+    virtual void NoteRegistrationLost(const TInterfaceInfo* iface, int port, bool down) = 0;
+    virtual void NoteRegistrationRenewed(const TInterfaceInfo* iface, int port,
+                                         std::chrono::milliseconds unregistered) = 0;
     // "init" with an empty interface id: unregisters on that port. The
     // unregistrations of one end of execution run at once, each on a thread
     // of its own.
@@ -208,7 +216,9 @@ public:
     void ResolveCallbackPeers() override {}
     int CentralInit(const TInterfaceInfo*, int) override { return 0; }
     int LookAtCentral(const TInterfaceInfo*, int) override { return 1; }
-    bool CentralConnectionClosed(const TInterfaceInfo*, int) override { return false; }
+    bool WaitCentralConnectionClosed(const TInterfaceInfo*, int, int, int) override { return false; }
+    void NoteRegistrationLost(const TInterfaceInfo*, int, bool) override {}
+    void NoteRegistrationRenewed(const TInterfaceInfo*, int, std::chrono::milliseconds) override {}
     bool CentralUnregister(const TInterfaceInfo*, int) override { return false; }
     void SendRcvCcuData(const TInterfaceInfo&) override {}
     void SendSetCentState(const TInterfaceInfo&) override {}

@@ -41,6 +41,7 @@
 #include <malloc.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string_view>
 #include <thread>
@@ -119,20 +120,27 @@ std::string InitDetail(const TInterfaceInfo* iface, int port) {
            std::to_string(MappedPeerPort(port)) + ")";
 }
 
+std::string PortKey(const TInterfaceInfo* iface, int port) {
+    return (iface ? "interface " + iface->Name : std::string("the central")) + ":" + std::to_string(port);
+}
+
+std::mutex outcomeMutex; // leaf: guards the two below
+std::map<std::string, TInitOutcome> lastOutcome;
+std::set<std::string> lostPorts; // their renewal has a line of its own
+
 // The outcome of an "init" in the system log: a failure when it differs
 // from the port's last one (a port retried every few seconds writes one line
-// until something changes), and the acceptance that follows failures.
+// until something changes), and the acceptance that follows failures (unless
+// it renews a lost registration: that line says so).
 void NoteInitOutcome(const TInterfaceInfo* iface, int port, TInitOutcome outcome) {
-    static std::mutex mutex; // leaf: guards last
-    static std::map<std::string, TInitOutcome> last;
-    const std::string who = iface ? "interface " + iface->Name : std::string("the central");
-    const std::string key = who + ":" + std::to_string(port);
+    const std::string key = PortKey(iface, port);
     {
-        std::lock_guard lock(mutex);
-        const auto before = last.find(key);
-        const bool changed = before == last.end() ? outcome != TInitOutcome::Accepted : before->second != outcome;
-        last[key] = outcome;
-        if (!changed) return;
+        std::lock_guard lock(outcomeMutex);
+        const auto before = lastOutcome.find(key);
+        const bool changed =
+            before == lastOutcome.end() ? outcome != TInitOutcome::Accepted : before->second != outcome;
+        lastOutcome[key] = outcome;
+        if (!changed || (outcome == TInitOutcome::Accepted && lostPorts.contains(key))) return;
     }
     const std::string detail = InitDetail(iface, port);
     switch (outcome) {
@@ -275,8 +283,29 @@ int TEngineRpc::LookAtCentral(const TInterfaceInfo* iface, int port) {
     return rpcLookAtCentral(iface, port);
 }
 
-bool TEngineRpc::CentralConnectionClosed(const TInterfaceInfo* iface, int port) {
-    return rpcKeptConnectionClosed(iface, port);
+void TEngineRpc::NoteRegistrationLost(const TInterfaceInfo* iface, int port, bool down) {
+    {
+        std::lock_guard lock(outcomeMutex);
+        lostPorts.insert(PortKey(iface, port));
+    }
+    WriteRegistrationLine(down ? "Registration lost: no answer from " : "Registration lost: not held by ",
+                          InitDetail(iface, port));
+}
+
+void TEngineRpc::NoteRegistrationRenewed(const TInterfaceInfo* iface, int port,
+                                         std::chrono::milliseconds unregistered) {
+    {
+        std::lock_guard lock(outcomeMutex);
+        lostPorts.erase(PortKey(iface, port));
+    }
+    const long long tenths = (unregistered.count() + 50) / 100;
+    WriteRegistrationLine("Registration renewed after " + std::to_string(tenths / 10) + "." +
+                              std::to_string(tenths % 10) + " s unregistered: \"init\" accepted by ",
+                          InitDetail(iface, port));
+}
+
+bool TEngineRpc::WaitCentralConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd) {
+    return rpcWaitKeptConnectionClosed(iface, port, ms, wakeFd);
 }
 
 bool TEngineRpc::CentralUnregister(const TInterfaceInfo* iface, int port) {

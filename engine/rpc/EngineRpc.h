@@ -45,7 +45,10 @@ public:
     void ResolveCallbackPeers() override;
     int CentralInit(const TInterfaceInfo* iface, int port) override;
     int LookAtCentral(const TInterfaceInfo* iface, int port) override;
-    bool CentralConnectionClosed(const TInterfaceInfo* iface, int port) override;
+    void NoteRegistrationLost(const TInterfaceInfo* iface, int port, bool down) override;
+    void NoteRegistrationRenewed(const TInterfaceInfo* iface, int port,
+                                 std::chrono::milliseconds unregistered) override;
+    bool WaitCentralConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd) override;
     bool CentralUnregister(const TInterfaceInfo* iface, int port) override;
     void SendRcvCcuData(const TInterfaceInfo& iface) override;
     void SendSetCentState(const TInterfaceInfo& iface) override;

@@ -7,9 +7,13 @@
 
 namespace {
 
-// The library's error lines and the failed device calls share one budget.
 TCallerLines& ErrorLines() {
     static TCallerLines lines("XML-RPC", TCallerLines::TWhenOff::StandardError);
+    return lines;
+}
+
+TCallerLines& DeviceCallLines() {
+    static TCallerLines lines("Device calls", TCallerLines::TWhenOff::StandardError);
     return lines;
 }
 
@@ -59,16 +63,23 @@ void WriteRegistrationLine(std::string_view message, std::string_view detail) {
     RegistrationLines().Write(1, message, detail);
 }
 
-void WriteDeviceCallFailure(std::string_view method, std::string_view address, std::string_view target) {
+void WriteDeviceCallFailure(std::string_view method, std::string_view address, std::string_view target,
+                            bool reached) {
     std::string detail(method);
     detail += ' ';
     detail += address;
     detail += " -> ";
     detail += target;
-    ErrorLines().Write(1, "Device call not answered: ", detail);
+    DeviceCallLines().Write(1,
+                            reached ? "Device call not answered: " : "Device call did not reach: ", detail);
+}
+
+void WriteDeviceCallLine(std::string_view message, std::string_view detail) {
+    DeviceCallLines().Write(1, message, detail);
 }
 
 void ResetErrorLineBudget() {
     ErrorLines().Reset();
+    DeviceCallLines().Reset();
     RegistrationLines().Reset();
 }

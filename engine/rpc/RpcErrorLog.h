@@ -14,7 +14,7 @@ public:
     TRpcErrorLog& operator=(const TRpcErrorLog&) = delete;
 
     // A line of the system log; standard error while the log is off. At most
-    // 20 such lines a minute (failed device calls included), the rest counted.
+    // 20 such lines a minute, the rest counted.
     // The lines about the engine's own calls only with DRAVIX_RPC_TRACE set.
     void error(std::string_view text) override;
 
@@ -32,9 +32,14 @@ void WritePeerNotice(std::string_view message, std::string_view detail);
 // cannot fill the log.
 void WriteRegistrationLine(std::string_view message, std::string_view detail);
 
-// A device value call that its peer did not answer (refused, silent, unreachable):
-// "Device call not answered: <method> <address> -> <host:port>", at level 1, within
-// the same 20 lines a minute as the library's errors.
-void WriteDeviceCallFailure(std::string_view method, std::string_view address, std::string_view target);
+// A device value call that its peer did not answer: "Device call did not
+// reach: <method> <address> -> <host:port> (<interface>)" when nothing took the
+// connection, "Device call not answered: …" when the peer kept silent; at
+// level 1, within a budget of its own (20 lines a minute, the rest counted
+// under "Device calls").
+void WriteDeviceCallFailure(std::string_view method, std::string_view address, std::string_view target,
+                            bool reached);
+// Any other line about device calls (held, delivered), in the same budget.
+void WriteDeviceCallLine(std::string_view message, std::string_view detail);
 // Starts a fresh minute (tests).
 void ResetErrorLineBudget();

@@ -280,6 +280,9 @@ private:
 };
 
 // Every record the @INIT counts and the table headers announce was read.
+// DEVCNT= is a capacity: where the file proves its end ("@END" announced and
+// read) fewer "&DEV" blocks are no cut; in an older file the count is the
+// only sign of one.
 bool TablesComplete(const TEngineFileContext& ctx) {
     const auto filled = [](const auto& table) {
         int n = 0;
@@ -288,8 +291,9 @@ bool TablesComplete(const TEngineFileContext& ctx) {
         return n;
     };
     return ctx.ObjectsAnnounced && filled(VarTable) == VarCount() && filled(ObjTable) == ObjCount() &&
-           static_cast<int>(DevTable.size()) >= DevCapacity && ModCount() >= ctx.ModuleCapacity &&
-           TypeCount() >= ctx.TypeCapacity && ValueKeyCount() >= ctx.ValueKeyCapacity;
+           (ctx.EndAnnounced || static_cast<int>(DevTable.size()) >= DevCapacity) &&
+           ModCount() >= ctx.ModuleCapacity && TypeCount() >= ctx.TypeCapacity &&
+           ValueKeyCount() >= ctx.ValueKeyCapacity;
 }
 
 // Returns the objects that got a name, for the log.

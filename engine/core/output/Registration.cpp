@@ -5,13 +5,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
@@ -73,17 +78,28 @@ int SendInit(const TInterfaceInfo* info, size_t port) {
 
 void InitOn(const TInterfaceInfo* info, size_t port);
 
+// "address:port" of a port's central, as value calls and reads name it.
+std::string CentralKey(const TInterfaceInfo* info, int port) {
+    if (info) return info->Address + ":" + std::to_string(port);
+    std::shared_lock lock(EngineLock);
+    return CentralAddress + ":" + std::to_string(port);
+}
+
 // --- The registration keeper -------------------------------------------------
 //
 // Every port that got "init" is kept by a thread of its own, so a silent
 // port holds up no other: a port whose "init" failed (the central is not up
 // yet, silent, or refused it) gets it again after 1 s (5 s after a refusal),
 // then after twice the wait each time up to 15 s, for as long as the project
-// runs; a port whose "init" was accepted is looked at 1 s later and then
-// every 5 s (the look: LookAtCentral), and gets "init" again when the look
-// finds the registration lost, or when the central answers again after it
-// was down; between looks it watches the connection the looks keep, and
-// looks at once when the central closes it. Where a look cannot tell (the
+// runs; a port that was registered before is tried at least every 2 s while
+// its central is away, and at once when any call to its central (a held
+// value call, a read) is answered (NoteCentralAnswered). A port whose "init"
+// was accepted is looked at 1 s later and then every 5 s (the look:
+// LookAtCentral), and gets "init" again when the look finds the registration
+// lost, or when the central answers again after it was down; between looks
+// it watches the connection the looks keep, and looks at once when the
+// central closes it, unless that central showed that it closes idle
+// connections (a look right after a close found the registration standing). Where a look cannot tell (the
 // central offers no "ping" to show the registration), the registration is
 // renewed every RenewalPeriod(). After a new registration that was not the start's first,
 // the port's polled datapoints are read again (behind its held value calls).
@@ -92,10 +108,11 @@ void InitOn(const TInterfaceInfo* info, size_t port);
 using TClock = std::chrono::steady_clock;
 constexpr auto kFirstRetry = std::chrono::seconds(1);
 constexpr auto kLongestRetry = std::chrono::seconds(15);
+// The longest wait between tries at a central that was registered before.
+constexpr auto kAwayRetry = std::chrono::seconds(2);
 constexpr auto kRefusedRetry = std::chrono::seconds(5);
 constexpr auto kLookEvery = std::chrono::seconds(5);
 constexpr auto kFirstLook = std::chrono::seconds(1);
-constexpr auto kWatchEvery = std::chrono::milliseconds(500);
 constexpr int kDefaultRenewSeconds = 900;
 
 // DRAVIX_CENTRAL_RENEW_S (10 to 3600 seconds), else 15 minutes: a central that
@@ -123,6 +140,12 @@ struct TKeptPort {
     TClock::time_point Due;
     TClock::time_point RegisteredAt;
     bool Renewing = false; // the next "init" renews a registration that may stand
+    bool EverRegistered = false;
+    bool Refused = false;                     // the last "init" was refused: the central is up and means it
+    std::optional<TClock::time_point> LostAt; // a look found the registration lost
+    bool ClosesIdle = false;                  // a close of the kept connection is no sign of a restart
+    std::string Key; // "address:port" of the central, as NoteCentralAnswered names it
+    unsigned SeenAnswers = 0;
 };
 
 TKeptPort NewPort(std::optional<TInterfaceInfo> info, size_t port, TClock::time_point due) {
@@ -133,11 +156,41 @@ TKeptPort NewPort(std::optional<TInterfaceInfo> info, size_t port, TClock::time_
     return kept;
 }
 
+// Wakes the port threads of one start that wait on their kept connections
+// (a stop, or a new start): readable once written, never drained.
+class TWakePipe {
+public:
+    TWakePipe() {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~TWakePipe() {
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    TWakePipe(const TWakePipe&) = delete;
+    TWakePipe& operator=(const TWakePipe&) = delete;
+    bool Usable() const { return fds_[0] >= 0; }
+    int ReadFd() const { return fds_[0]; }
+    void Wake() {
+        const char byte = 1;
+        // A full pipe is as awake as it gets.
+        if (fds_[1] >= 0 && ::write(fds_[1], &byte, 1) < 0) return;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
 struct TKeeper {
     std::mutex Mutex; // guards the fields below; never held during a call
     std::condition_variable Wake;
     unsigned Generation = 0; // a new start, or the end of execution, ends the ports' threads
     bool Stop = false;
+    // Answered calls to a central with a port waiting to register again, by
+    // "address:port"; Away counts the ports waiting on each.
+    std::map<std::string, unsigned> Answers;
+    std::map<std::string, int> Away;
+    std::shared_ptr<TWakePipe> Pipe; // the current start's
     struct TPortThread {
         std::thread Thread;
         std::shared_ptr<std::atomic<bool>> Ended;
@@ -160,7 +213,15 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         const int outcome = SendInit(info, port.Port);
         const bool firstTry = std::exchange(port.FirstTry, false);
         const bool renewal = std::exchange(port.Renewing, false);
+        port.Refused = outcome == 0;
         if (outcome == 1) {
+            if (port.LostAt) {
+                services.NoteRegistrationRenewed(
+                    info, CentralPorts[port.Port],
+                    std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - *port.LostAt));
+                port.LostAt.reset();
+            }
+            port.EverRegistered = true;
             if (info && info->Type == kCentralType && port.Port == 0) services.SendRcvCcuData(*info);
             readAgain = !firstTry && !renewal;
             port.Registered = true;
@@ -173,7 +234,8 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
             // A central that refuses is up and means it: it is asked less often.
             if (outcome == 0) port.Wait = std::max<TClock::duration>(port.Wait, kRefusedRetry);
             port.Due = TClock::now() + port.Wait;
-            port.Wait = std::min<TClock::duration>(port.Wait * 2, kLongestRetry);
+            port.Wait =
+                std::min<TClock::duration>(port.Wait * 2, port.EverRegistered ? kAwayRetry : kLongestRetry);
         }
         return;
     }
@@ -182,6 +244,8 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         port.Due = now + kLookEvery;
         break;
     case 2: // the registration is lost (restarted, or dropped): at once
+        services.NoteRegistrationLost(info, CentralPorts[port.Port], false);
+        port.LostAt = now;
         port.Registered = false;
         port.Wait = kFirstRetry;
         port.Due = now;
@@ -197,8 +261,10 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         }
         break;
     default: // down: "init" once it answers again
+        services.NoteRegistrationLost(info, CentralPorts[port.Port], true);
+        port.LostAt = now;
         port.Registered = false;
-        port.Wait = kFirstRetry * 2;
+        port.Wait = kAwayRetry;
         port.Due = now + kFirstRetry;
         break;
     }
@@ -213,31 +279,58 @@ void ReadPortAgain(const TKeptPort& port) {
 }
 
 // One port's thread: its turns until a new start, the end of execution or a quit.
-void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_flag> resolve) {
+void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_flag> resolve,
+              std::shared_ptr<TWakePipe> pipe) {
     std::call_once(*resolve, [] { EngineServices().ResolveCallbackPeers(); });
+    port.Key = CentralKey(port.Interface ? &*port.Interface : nullptr, CentralPorts[port.Port]);
     TKeeper& k = Keeper();
     std::unique_lock lock(k.Mutex);
+    bool closedBeforeLook = false;
     for (;;) {
         if (k.Stop || k.Generation != generation || QuitRequested.load()) break;
         if (TClock::now() < port.Due) {
             if (!port.Registered) {
+                // Any answered call to the central ends the wait (not after a
+                // refusal: the central is up, and the wait is its own).
+                port.SeenAnswers = k.Answers[port.Key];
+                ++k.Away[port.Key];
+                k.Wake.wait_until(lock, port.Due);
+                if (--k.Away[port.Key] == 0) {
+                    k.Away.erase(port.Key);
+                    if (k.Answers[port.Key] != port.SeenAnswers && !port.Refused) port.Due = TClock::now();
+                    k.Answers.erase(port.Key);
+                } else if (k.Answers[port.Key] != port.SeenAnswers && !port.Refused) {
+                    port.Due = TClock::now();
+                }
+                continue;
+            }
+            if (port.ClosesIdle || !pipe->Usable()) {
                 k.Wake.wait_until(lock, port.Due);
                 continue;
             }
             // Between looks, the kept connection is watched: a central that
             // restarts closes it, and is looked at at once.
-            k.Wake.wait_until(lock, std::min(port.Due, TClock::now() + kWatchEvery));
-            if (k.Stop || k.Generation != generation || TClock::now() >= port.Due) continue;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(port.Due - TClock::now());
             lock.unlock();
             const TInterfaceInfo* info = port.Interface ? &*port.Interface : nullptr;
-            const bool closed = EngineServices().CentralConnectionClosed(info, CentralPorts[port.Port]);
+            const bool closed = EngineServices().WaitCentralConnectionClosed(
+                info, CentralPorts[port.Port], static_cast<int>(left.count()), pipe->ReadFd());
             lock.lock();
-            if (closed) port.Due = TClock::now();
+            if (k.Stop || k.Generation != generation) continue;
+            if (closed) {
+                port.Due = TClock::now();
+                closedBeforeLook = true;
+            }
             continue;
         }
         lock.unlock();
         bool readAgain = false;
+        const bool wasRegistered = port.Registered;
         KeepPort(port, readAgain);
+        // A look right after a close that finds the registration standing:
+        // the central closes idle connections, and its closes tell nothing.
+        if (std::exchange(closedBeforeLook, false) && wasRegistered && port.Registered)
+            port.ClosesIdle = true;
         lock.lock();
         if (k.Generation != generation) break; // a stop or a new start came meanwhile
         if (readAgain && !QuitRequested.load()) ReadPortAgain(port);
@@ -260,15 +353,18 @@ void KeepPorts(std::vector<TKeptPort> ports) {
     ++k.Generation;
     k.Stop = false;
     k.Wake.notify_all();
+    if (k.Pipe) k.Pipe->Wake();
+    k.Pipe = std::make_shared<TWakePipe>();
     JoinEndedThreads(k);
     auto resolve = std::make_shared<std::once_flag>();
     for (TKeptPort& port : ports) {
         auto ended = std::make_shared<std::atomic<bool>>(false);
-        k.Threads.push_back({std::thread([port = std::move(port), generation = k.Generation, resolve, ended] {
-                                 PortBody(port, generation, resolve);
-                                 ended->store(true);
-                             }),
-                             ended});
+        k.Threads.push_back(
+            {std::thread([port = std::move(port), generation = k.Generation, resolve, ended, pipe = k.Pipe] {
+                 PortBody(port, generation, resolve, pipe);
+                 ended->store(true);
+             }),
+             ended});
     }
 }
 
@@ -278,11 +374,20 @@ void InitOn(const TInterfaceInfo* info, size_t port) {
 
 } // namespace
 
+void NoteCentralAnswered(const std::string& target) {
+    TKeeper& k = Keeper();
+    std::lock_guard lock(k.Mutex);
+    if (!k.Away.contains(target)) return;
+    ++k.Answers[target];
+    k.Wake.notify_all();
+}
+
 void StopKeepingRegistrations() {
     TKeeper& k = Keeper();
     std::lock_guard lock(k.Mutex);
     ++k.Generation;
     k.Wake.notify_all();
+    if (k.Pipe) k.Pipe->Wake();
 }
 
 void JoinRegistrationKeeper() {
@@ -293,6 +398,7 @@ void JoinRegistrationKeeper() {
         ++k.Generation;
         k.Stop = true;
         k.Wake.notify_all();
+        if (k.Pipe) k.Pipe->Wake();
         threads.swap(k.Threads);
     }
     for (TKeeper::TPortThread& t : threads)

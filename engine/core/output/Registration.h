@@ -19,11 +19,16 @@ std::vector<TInterfaceInfo> SnapshotInterfaces();
 // NoHardware. Returns at once: each port is kept by a thread of its own (the
 // registration keeper's), which resolves the names of the callback peers once,
 // sends "init", registers the port again after a failure (after 1 s, doubling
-// up to 15 s), and looks at it every 5 s and when the central closes the kept
+// up to 15 s; at most 2 s for a central registered before, and at once when a
+// call to it is answered), and looks at it every 5 s and when the central closes the kept
 // connection: a lost registration (a restart, a dropped one) is made again at
 // once, one the central cannot show is renewed every few minutes. A silent
 // port holds up no other.
 void RegisterInterfaces();
+// A call to a central at target ("address:port", the port unmapped) was
+// answered: a port of that central waiting to register again sends its
+// "init" at once. Any thread; cheap when no port waits.
+void NoteCentralAnswered(const std::string& target);
 // The keeper forgets its ports (the end of execution); JoinRegistrationKeeper
 // besides waits for its thread to end (the end of the program).
 void StopKeepingRegistrations();

@@ -113,6 +113,11 @@ TEST_F(EngineFileCountsTest, EachCountIsComparedWithWhatWasRead) {
         {"a mail account with its end", head + var + obj + "@CDATB\n&MD\nSMS=\n&END\n", 1},
         {"an announced end missing", "V3.70\n@INIT\nVARCNT=1\nOBJCNT=1\nENDSEC=1\n" + var + obj, 0},
         {"an announced end", "V3.70\n@INIT\nVARCNT=1\nOBJCNT=1\nENDSEC=1\n" + var + obj + "@END\n", 1},
+        // DEVCNT= is a capacity where the end is proved: fewer "&DEV" blocks load.
+        {"a device short, the end proved",
+         "V3.70\n@INIT\nVARCNT=1\nOBJCNT=1\nDEVCNT=2\nENDSEC=1\n" + var + obj + "&DEV\nDA=A1\n@END\n", 1},
+        {"a device short, the announced end missing",
+         "V3.70\n@INIT\nVARCNT=1\nOBJCNT=1\nDEVCNT=2\nENDSEC=1\n" + var + obj + "&DEV\nDA=A1\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

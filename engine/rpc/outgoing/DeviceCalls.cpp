@@ -4,15 +4,17 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "common/xmlrpc/XmlRpcParams.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
+#include "engine/core/output/Registration.h"
+#include "engine/rpc/RpcErrorLog.h"
 #include "engine/rpc/outgoing/DeviceValueRules.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
-#include "engine/rpc/RpcErrorLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -71,12 +73,40 @@ bool Succeeded(TOutgoingCallResult r) {
     return r == TOutgoingCallResult::Ok;
 }
 
-// A call its peer did not answer is written to the system log (rate-limited).
-TDeviceCallOutcome Outcome(TOutgoingCallResult r, std::string_view method, std::string_view address,
-                           std::string_view target) {
-    if (r != TOutgoingCallResult::Failed) return TDeviceCallOutcome::Answered;
-    WriteDeviceCallFailure(method, address, target);
+// "the central" or "interface NAME": whom a value call of the entry goes to.
+std::string CalledInterface(const TQueueEntry& entry) {
+    if (entry.InterfaceIndex < 0) return "the central";
+    std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
+    return iface ? "interface " + iface->Name : std::string("no interface");
+}
+
+// An answered call tells the registration keeper; an unanswered one fills
+// the note, or without one is written to the system log (rate-limited).
+TDeviceCallOutcome Outcome(TOutgoingCallResult r, bool reached, std::string_view method,
+                           std::string_view address, const std::string& target, const TQueueEntry& entry,
+                           TDeviceCallNote* note) {
+    const std::string called = CalledTarget(target) + " (" + CalledInterface(entry) + ")";
+    if (note) {
+        note->Call = std::string(method) + " " + std::string(address) + " -> " + called;
+        note->Reached = reached;
+    }
+    if (r != TOutgoingCallResult::Failed) {
+        NoteCentralAnswered(target);
+        return TDeviceCallOutcome::Answered;
+    }
+    if (!note) {
+        WriteDeviceCallFailure(method, address, called, reached);
+    }
     return TDeviceCallOutcome::Unanswered;
+}
+
+// One value call over a client of its own; reached: the peer took the connection.
+TOutgoingCallResult CallDevice(const std::string& target, const std::string& method,
+                               const XmlRpcValue& params, bool& reached) {
+    TPeerConnection connection;
+    const TOutgoingCallResult r = connection.Call(target, method, params);
+    reached = connection.LastRequestSent();
+    return r;
 }
 
 } // namespace
@@ -101,9 +131,9 @@ std::string InitTarget(const TInterfaceInfo* iface, int port) {
 
 namespace {
 
-// A look waits this long for its answer, and a ping this long for its "PONG":
-// a silent central holds up its own port by no more than that.
-constexpr int kLookReplyMs = 2000;
+// A look waits for its answer as long as any call (the reply limit): a
+// central is judged by its own pace, a late answer is an answer. Its "PONG"
+// is awaited this long, or as long as the "ping" took to be answered.
 constexpr int kPongWaitMs = 3000;
 // After the central closed the kept connection (a restart is likely), a
 // "PONG" on loopback or a home network takes milliseconds: the loss is told sooner.
@@ -190,18 +220,24 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
     const int keptPort = kept ? connection.LocalPort() : 0;
     bool closed = kept && connection.KeptConnectionClosed();
     if (closed) connection.Close();
-    connection.SetGiveUpAfter(kLookReplyMs);
-    const TOutgoingCallResult r = connection.Call(target, "ping", Params({token}));
     connection.SetGiveUpAfter(0);
+    const auto asked = std::chrono::steady_clock::now();
+    const TOutgoingCallResult r = connection.Call(target, "ping", Params({token}));
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     closed = closed || (kept && connection.LocalPort() != keptPort);
     if (r != TOutgoingCallResult::Ok) {
         AwaitPong(token, 0);
+        // A central that proved "ping" once is asked "ping" again, whatever
+        // became of one look.
         if (r == TOutgoingCallResult::Failed && (watch.Ping == TPing::Works || !connection.LastRequestSent()))
             return 0;
         watch.Ping = TPing::NotOffered; // a fault (no such method), or never answered
         return -1;
     }
-    if (AwaitPong(token, closed ? kPongWaitAfterCloseMs : kPongWaitMs)) {
+    const int pongWait =
+        std::max(closed ? kPongWaitAfterCloseMs : kPongWaitMs, static_cast<int>(took.count()));
+    if (AwaitPong(token, pongWait)) {
         watch.Ping = TPing::Works;
         watch.UnprovedRestarts = 0;
         return 1;
@@ -225,9 +261,8 @@ int ConnectionLook(TWatchedPort& watch, const std::string& target) {
     if (closed) connection.Close();
     XmlRpcValue calls;
     calls.asArray(); // empty
-    connection.SetGiveUpAfter(kLookReplyMs);
-    const TOutgoingCallResult r = connection.Call(target, "system.multicall", Params({calls}));
     connection.SetGiveUpAfter(0);
+    const TOutgoingCallResult r = connection.Call(target, "system.multicall", Params({calls}));
     if (r == TOutgoingCallResult::Failed) {
         const bool silent = connection.LastRequestSent();
         connection.Close();
@@ -256,13 +291,18 @@ void NotePong(const std::string& token) {
     p.Arrived.notify_all();
 }
 
-bool rpcKeptConnectionClosed(const TInterfaceInfo* iface, int port) {
-    if (NoHardware.load()) return false;
-    const std::string target = InitTarget(iface, port);
-    if (target.empty()) return false;
-    TWatchedPort& watch = WatchOf(target);
-    const std::unique_lock busy(watch.Busy, std::try_to_lock);
-    return busy.owns_lock() && watch.Connection.KeptConnectionClosed();
+bool rpcWaitKeptConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd) {
+    const std::string target = NoHardware.load() ? std::string() : InitTarget(iface, port);
+    std::unique_lock<std::mutex> busy;
+    TPeerConnection* kept = nullptr;
+    if (!target.empty()) {
+        TWatchedPort& watch = WatchOf(target);
+        busy = std::unique_lock(watch.Busy, std::try_to_lock);
+        if (busy.owns_lock()) kept = &watch.Connection;
+    }
+    if (kept) return kept->ClosedWithin(ms, wakeFd);
+    WaitReadable(wakeFd, ms);
+    return false;
 }
 
 int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
@@ -358,7 +398,7 @@ int rpcControlInfo(const std::string& target, const std::string& name, int value
     return Succeeded(CallPeer(target, "controlinfo", Params({name, value}))) ? 1 : 0;
 }
 
-TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry) {
+TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry, TDeviceCallNote* note) {
     if (NoHardware.load()) return TDeviceCallOutcome::NotSent;
     std::optional<XmlRpcValue> values =
         ParamsetStruct(entry.Datapoint, entry.Value.Text.value_or(std::string()));
@@ -367,8 +407,10 @@ TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry) {
     if (!target) return TDeviceCallOutcome::NotSent;
     std::string address = entry.Address;
     if (address.starts_with('@')) address.erase(0, 1);
-    return Outcome(CallPeer(*target, "putParamset", Params({address, "VALUES", *values})), "putParamset",
-                   address, *target);
+    bool reached = false;
+    const TOutgoingCallResult r =
+        CallDevice(*target, "putParamset", Params({address, "VALUES", *values}), reached);
+    return Outcome(r, reached, "putParamset", address, *target, entry, note);
 }
 
 int rpcSetValueLocal(const TQueueEntry& entry) {
@@ -387,7 +429,8 @@ int rpcSetValueLocal(const TQueueEntry& entry) {
         &result);
     if (r == TOutgoingCallResult::Failed) {
         if (!target.empty())
-            WriteDeviceCallFailure("setValue", entry.Address + " " + entry.Datapoint, target);
+            WriteDeviceCallFailure("setValue", entry.Address + " " + entry.Datapoint, CalledTarget(target),
+                                   true);
         return -1;
     }
     if (r == TOutgoingCallResult::Fault) return -2;
@@ -400,10 +443,10 @@ int rpcSetValueLocal(const TQueueEntry& entry) {
     }
 }
 
-TDeviceCallOutcome rpcSetValue(TQueueEntry& entry) {
+TDeviceCallOutcome rpcSetValue(TQueueEntry& entry, TDeviceCallNote* note) {
     if (NoHardware.load()) return TDeviceCallOutcome::NotSent;
     if (!entry.Datapoint.empty() && entry.Datapoint[0] == '*') {
-        return rpcPutParamset(entry);
+        return rpcPutParamset(entry, note);
     }
     if (entry.Address.empty() || entry.Address == " ") return TDeviceCallOutcome::NotSent;
     std::string target;
@@ -434,8 +477,10 @@ TDeviceCallOutcome rpcSetValue(TQueueEntry& entry) {
     if (entry.Address.starts_with('@')) entry.Address.erase(0, 1);
     std::optional<TSetValueArgs> args = SetValueArgs(entry, submit);
     if (!args) return TDeviceCallOutcome::NotSent;
-    return Outcome(CallPeer(target, "setValue", Params({entry.Address, args->Name, args->Value})), "setValue",
-                   entry.Address + " " + args->Name, target);
+    bool reached = false;
+    const TOutgoingCallResult r =
+        CallDevice(target, "setValue", Params({entry.Address, args->Name, args->Value}), reached);
+    return Outcome(r, reached, "setValue", entry.Address + " " + args->Name, target, entry, note);
 }
 
 void rpcSetValueIdx(const TQueueEntry& entry) {
@@ -483,7 +528,9 @@ TRtValue rpcGetValue(int interfaceIndex, const std::string& address, int interfa
     if (!target) return none;
     const std::string sent = address.starts_with('@') ? address.substr(1) : address;
     XmlRpcValue result;
-    if (CallPeer(*target, "getValue", Params({sent, datapoint}), &result) != TOutgoingCallResult::Ok) {
+    const TOutgoingCallResult r = CallPeer(*target, "getValue", Params({sent, datapoint}), &result);
+    if (r != TOutgoingCallResult::Failed) NoteCentralAnswered(*target);
+    if (r != TOutgoingCallResult::Ok) {
         WriteSysLog(1, LogMsg::HardwareReadFailed, address);
         return none;
     }

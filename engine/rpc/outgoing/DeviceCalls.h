@@ -26,7 +26,8 @@ enum class TInitOutcome { Accepted, Refused, NotReached, NotAnswered };
 // NoHardware: accepted without a call. An unregistration gives up after
 // PeerUnregisterGraceMs without an answer.
 TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine);
-// A look at a port where "init" was accepted, each answer within 2 s: 0 no
+// A look at a port where "init" was accepted, each answer within the reply
+// limit (a late answer is an answer): 0 no
 // answer, 1 the registration stands, 2 it is lost, 3 the central answers and
 // cannot show it (renewed at a long period). Where the central offers "ping"
 // (its "PONG" event comes back to the callback, NotePong), a "PONG" proves
@@ -37,8 +38,10 @@ TInitOutcome rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine)
 // (and is not asked to show it again); the first such look says in the
 // system log that the registration is renewed.
 int rpcLookAtCentral(const TInterfaceInfo* iface, int port);
-// The connection kept from the last look at the port was closed by its peer.
-bool rpcKeptConnectionClosed(const TInterfaceInfo* iface, int port);
+// Waits up to ms until the connection kept from the last look at the port is
+// closed by its peer (true) or wakeFd is readable (false); without a kept
+// connection (or while a call is out on it) for wakeFd alone.
+bool rpcWaitKeptConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd);
 // A "PONG" event with this token came (the served "event").
 void NotePong(const std::string& token);
 // "host:port" an "init" on port goes to (empty: no such interface).
@@ -58,10 +61,23 @@ int rpcControlInfo(const std::string& target, const std::string& name, int value
 // connection or kept silent).
 enum class TDeviceCallOutcome { NotSent, Answered, Unanswered };
 
+// What a value call met, for the lines about it: "setValue
+// KEQ0000001:1 STATE -> 127.0.0.1:41001 (the central)", the target as called
+// (after DRAVIX_PEER_PORTS) and the interface; Reached: the peer took the
+// connection (it kept silent), else nothing listened.
+struct TDeviceCallNote {
+    std::string Call;
+    bool Reached = false;
+};
+
 // Value calls for one output entry (a copy; rpcSetValue rewrites its address
-// and BT= as it sends).
-TDeviceCallOutcome rpcSetValue(TQueueEntry& entry);
-TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry);
+// and BT= as it sends). Without a note an unanswered call writes its line
+// ("Device call did not reach: …" or "Device call not answered: …"); with one
+// the note is filled (whenever a call went out) and the caller says what
+// became of it. An answered call
+// tells the registration keeper (NoteCentralAnswered).
+TDeviceCallOutcome rpcSetValue(TQueueEntry& entry, TDeviceCallNote* note = nullptr);
+TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry, TDeviceCallNote* note = nullptr);
 int rpcSetValueLocal(const TQueueEntry& entry);
 void rpcSetValueIdx(const TQueueEntry& entry);
 void rpcSetValueIpAdr(const TQueueEntry& entry);

@@ -37,7 +37,7 @@ bool THeldDeviceCalls::SendBefore(const TQueueEntry& next, Clock::time_point now
             ++it;
             continue;
         }
-        if (!send(it->Entry)) return false;
+        if (!send(it->Entry, it->Since)) return false;
         it = held_.erase(it);
     }
     return true;
@@ -46,7 +46,7 @@ bool THeldDeviceCalls::SendBefore(const TQueueEntry& next, Clock::time_point now
 void THeldDeviceCalls::SendAll(Clock::time_point now, const TSend& send) {
     DropExpired(now);
     while (!held_.empty()) {
-        if (!send(held_.front().Entry)) return;
+        if (!send(held_.front().Entry, held_.front().Since)) return;
         held_.erase(held_.begin());
     }
 }

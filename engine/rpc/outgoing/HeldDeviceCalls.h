@@ -25,8 +25,8 @@ bool SameDevice(const TQueueEntry& a, const TQueueEntry& b);
 class THeldDeviceCalls {
 public:
     using Clock = std::chrono::steady_clock;
-    // Sends one call; true when the peer answered.
-    using TSend = std::function<bool(TQueueEntry entry)>;
+    // Sends one call held since then; true when the peer answered.
+    using TSend = std::function<bool(const TQueueEntry& entry, Clock::time_point since)>;
 
     // Keeps a call that was not answered, replacing a held one of the same
     // device and datapoint.

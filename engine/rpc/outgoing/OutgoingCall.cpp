@@ -123,6 +123,21 @@ bool TPeerConnection::KeptConnectionClosed() const {
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+bool TPeerConnection::ClosedWithin(int ms, int wakeFd) const {
+    if (!KeptOpen()) {
+        WaitReadable(wakeFd, ms);
+        return false;
+    }
+    pollfd watch[2] = {{client_->getfd(), POLLIN | POLLRDHUP, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(watch, 2, std::max(ms, 0)) <= 0) return false;
+    return (watch[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool WaitReadable(int fd, int ms) {
+    pollfd watch{fd, POLLIN, 0};
+    return ::poll(&watch, 1, std::max(ms, 0)) > 0;
+}
+
 bool TPeerConnection::StaysOpenFor(int ms, bool (*stop)()) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     constexpr int kSliceMs = 100;

@@ -78,6 +78,9 @@ public:
     // for): the next call will go over a new connection.
     bool KeptOpen() const;
     bool KeptConnectionClosed() const;
+    // Waits up to ms until the kept connection is closed by its peer (true)
+    // or wakeFd is readable (false); with no kept connection, for wakeFd alone.
+    bool ClosedWithin(int ms, int wakeFd) const;
     // Watches the kept connection for up to ms (or until stop() says so):
     // true when it is still kept open then.
     bool StaysOpenFor(int ms, bool (*stop)());
@@ -105,6 +108,8 @@ private:
     std::unique_ptr<XmlRpc::XmlRpcClient> client_;
 };
 
+// Waits up to ms until fd is readable (true).
+bool WaitReadable(int fd, int ms);
 // "host:port" text.
 std::string PeerTarget(const std::string& host, int port);
 // The target as a call goes to it ("host:port" after DRAVIX_PEER_PORTS), for lines.

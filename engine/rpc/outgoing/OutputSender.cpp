@@ -77,10 +77,24 @@ std::int64_t SteadySeconds() {
         .count();
 }
 
-// One value call as it goes out; true when its peer answered or it had no
-// peer to go to (only an unanswered call is held).
-bool SendValueCall(TQueueEntry entry) {
-    return rpcSetValue(entry) != TDeviceCallOutcome::Unanswered;
+// "12.3 s": how long a call was held.
+std::string HeldSeconds(std::chrono::steady_clock::duration held) {
+    const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(held).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+// A held value call as it goes out again; true when its peer answered or it
+// had no peer to go to. Its delivery is said once, its retries never.
+bool SendValueCall(const TQueueEntry& held, std::chrono::steady_clock::time_point since) {
+    TQueueEntry entry = held;
+    TDeviceCallNote note;
+    const TDeviceCallOutcome outcome = rpcSetValue(entry, &note);
+    if (outcome == TDeviceCallOutcome::Unanswered) return false;
+    if (outcome == TDeviceCallOutcome::Answered)
+        WriteDeviceCallLine("Device call delivered after " +
+                                HeldSeconds(std::chrono::steady_clock::now() - since) + " held: ",
+                            note.Call);
+    return true;
 }
 
 // What runs after held calls went out (SetAfterHeldCalls).
@@ -100,10 +114,14 @@ void SendCentralValue(TQueueEntry entry) {
     const auto now = std::chrono::steady_clock::now();
     held.SendBefore(entry, now, SendValueCall);
     TQueueEntry sent = entry; // rpcSetValue rewrites its copy
-    const TDeviceCallOutcome outcome = rpcSetValue(sent);
-    if (outcome == TDeviceCallOutcome::Unanswered)
+    TDeviceCallNote note;
+    const TDeviceCallOutcome outcome = rpcSetValue(sent, &note);
+    if (outcome == TDeviceCallOutcome::Unanswered) {
+        WriteDeviceCallLine(note.Reached ? "Device call held (not answered; sent when the peer answers): "
+                                         : "Device call held (did not reach; sent when the peer answers): ",
+                            note.Call);
         held.Hold(std::move(entry), now);
-    else if (outcome == TDeviceCallOutcome::Answered && held.Count() > 0)
+    } else if (outcome == TDeviceCallOutcome::Answered && held.Count() > 0)
         held.SendAll(now, SendValueCall);
     NoteHeld();
 }

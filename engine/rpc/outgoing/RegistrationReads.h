@@ -5,6 +5,8 @@
 
 // The service ReadPortDatapoints (EngineServices.h), on the device-call
 // thread: the held value calls go out first; then the port's polled
-// datapoints are read, except those whose held call is still not answered,
-// which are read once it is (or was given up).
+// datapoints are read, one device at a time, each read posted behind what
+// waits for the thread by then (value calls made meanwhile go out between
+// the reads), except those whose held call is still not answered, which are
+// read once it is (or was given up).
 void ReadPortAfterRegistration(int interfaceIndex, int port);

@@ -257,7 +257,9 @@ TEST_F(SetValueTargetTest, TheChannelsOwnPortWinsOverTheBusType) {
         EXPECT_EQ(Calls(c.method), before + (c.reached ? 1 : 0));
     }
     const std::string log = Log();
-    EXPECT_NE(log.find("Device call not answered: setValue KEQ0000001:1 STATE -> 127.0.0.1:1\n"), std::string::npos)
+    EXPECT_NE(
+        log.find("Device call did not reach: setValue KEQ0000001:1 STATE -> 127.0.0.1:1 (the central)\n"),
+        std::string::npos)
         << log;
     EXPECT_EQ(log.find("-> 127.0.0.1:" + std::to_string(port)), std::string::npos) << log;
 }
@@ -269,10 +271,9 @@ TEST_F(SetValueTargetTest, UnansweredCallsAreLoggedTwentyAMinute) {
     }
     const std::string log = Log();
     std::size_t lines = 0;
-    for (std::size_t at = log.find("Device call not answered"); at != std::string::npos;
-         at = log.find("Device call not answered", at + 1))
+    for (std::size_t at = log.find("Device call did not reach"); at != std::string::npos;
+         at = log.find("Device call did not reach", at + 1))
         ++lines;
-    // the library's own error lines share the budget
     EXPECT_GE(lines, 1u);
     EXPECT_LE(lines, 20u);
     std::size_t all = 0;
@@ -282,26 +283,29 @@ TEST_F(SetValueTargetTest, UnansweredCallsAreLoggedTwentyAMinute) {
 }
 
 // The device-call thread, the server's I/O threads and the polling thread write
-// error lines at once: they share one budget of 20 lines a minute.
-TEST_F(SetValueTargetTest, ErrorLinesFromSeveralThreadsShareTheBudget) {
+// error lines at once: the device calls' lines keep their budget of 20 lines
+// a minute.
+TEST_F(SetValueTargetTest, ErrorLinesFromSeveralThreadsKeepTheirBudget) {
     TRpcErrorLog errorLog; // the library's lines go through it, as in the engine
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([t] {
             for (int i = 0; i < 10; ++i) {
-                WriteDeviceCallFailure("setValue", "KEQ" + std::to_string(t), "127.0.0.1:1");
-                XmlRpc::XmlRpcTools::error("Error in XmlRpcClient::doConnect: refused");
+                WriteDeviceCallFailure("setValue", "KEQ" + std::to_string(t), "127.0.0.1:1", true);
+                XmlRpc::XmlRpcTools::error("Error in XmlRpcSource::read: reset");
             }
         });
     for (std::thread& w : writers)
         w.join();
     const std::string log = Log();
-    std::size_t lines = 0;
-    for (std::size_t at = log.find("Device call not answered"); at != std::string::npos;
-         at = log.find("Device call not answered", at + 1))
-        ++lines;
-    EXPECT_GE(lines, 1u);
-    EXPECT_LE(lines, 20u);
+    const auto count = [&log](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GE(count("Device call not answered"), 1u) << log;
+    EXPECT_LE(count("Device call not answered"), 20u) << log;
 }
 
 TEST(InitInterfaceId, ByInterfacePortAndRegistration) {

@@ -497,6 +497,100 @@ TEST_F(DravixCentralKept, ACentralThatDropsTheRegistrationIsRegisteredAgain) {
     EXPECT_EQ(Occurrences(lines, "Registration renewed at long intervals"), 3) << lines;
 }
 
+// A central that answers every call 3 s late (inside the reply limit): its
+// answers are answers. It is registered once per port and asked "ping" at
+// every look; a value set reaches it; killed and started again, it is
+// registered again at once, and its door reports arrive.
+TEST_F(DravixCentralKept, ASlowCentralIsJudgedByItsOwnPace) {
+    const std::vector<std::string> slow{"--answer-ms", "3000"};
+    CentralUp(1, slow);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }))
+        << central->Log() << engine.output();
+    std::this_thread::sleep_for(std::chrono::seconds(20)); // a few looks at each port
+    for (const char* id : {"70", "71", "80"})
+        EXPECT_EQ(central->Inits(id), 1) << id << "\n" << central->Log();
+    const int pings = central->Count(" ping [");
+    ASSERT_EQ(engine.call("setvarbyname", Params({"VENTIL.VENTIL=1"})), Params({1}));
+    const std::string set = " setValue [" + kValve + ",STATE,true]";
+    EXPECT_TRUE(WaitFor([&] { return central->Count(set) == 1; }, 20000)) << central->Log();
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_GT(central->Count(" ping ["), pings) << "no longer asked \"ping\"\n" << central->Log();
+    EXPECT_EQ(central->Inits("71"), 1) << central->Log();
+
+    central->Kill();
+    CentralUp(1, slow);
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }, 30000))
+        << central->Log() << engine.output();
+    DoorReportArrives(1);
+}
+
+// A central away for longer than the first tries' waits add up to, while a
+// value is set: once it is back, the held call reaches it and "init" follows
+// at once on every port (a central registered before is tried every 2 s, and
+// at once when a call to it is answered). The log says once that the call
+// was held and once that it was delivered, and once per port that the
+// registration was lost and renewed.
+TEST_F(DravixCentralKept, ACentralBackFromAnOutageIsRegisteredAtOnce) {
+    CentralUp();
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }))
+        << central->Log() << engine.output();
+    DoorReportArrives(1);
+    central->Kill();
+    ASSERT_EQ(engine.call("setvarbyname", Params({"VENTIL.VENTIL=4"})), Params({1}));
+    std::this_thread::sleep_for(std::chrono::seconds(16)); // the long back-off would wait 15 s by now
+    CentralUp();
+    // Well within the long back-off's 15 s.
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); }, 8000))
+        << central->Log() << engine.output();
+    const std::string set = " setValue [" + kValve + ",STATE,true]";
+    EXPECT_TRUE(WaitFor([&] { return central->Count(set) == 1; }, 8000)) << central->Log();
+    DoorReportArrives(0);
+
+    const std::string lines = EngineLines(folder.path(), engine);
+    const std::string called = "127.0.0.1:" + std::to_string(centralPort) + " (the central)";
+    EXPECT_EQ(Occurrences(lines, "Device call held (did not reach; sent when the peer answers): setValue " +
+                                     kValve + " STATE -> " + called),
+              1)
+        << lines;
+    EXPECT_EQ(Occurrences(lines, "Device call delivered after "), 1) << lines;
+    EXPECT_EQ(Occurrences(lines, "Device call not answered"), 0) << lines;
+    EXPECT_EQ(Occurrences(lines, "Device call did not reach"), 0) << lines;
+    EXPECT_EQ(Occurrences(lines, "Registration lost: "), 3) << lines;
+    EXPECT_EQ(Occurrences(lines, "Registration renewed after "), 3) << lines;
+    EXPECT_NE(lines.find("(127.0.0.1:" + std::to_string(centralPort) + ")"), std::string::npos) << lines;
+}
+
+// A central that closes a kept connection after 0.5 s idle: each port is
+// asked "ping" once per look period, not again at each close.
+TEST(DravixCentralHabits, AClosingCentralIsNotPingedAtEachClose) {
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    const int centralPort = EngineTest::FreePort();
+    CentralProcess central(folder.path(), centralPort, 1, 1, {"--idle-ms", "500"});
+    central.ownPort = std::to_string(port);
+    const fs::path file = folder.path() / "home.QVP";
+    std::string error;
+    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), CentralHome(port), {}, &error)) << error;
+    const std::string c = std::to_string(centralPort);
+    EngineTest::EngineProcess engine;
+    engine.noHardware = false;
+    engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",3456=" + c};
+    ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+    ASSERT_TRUE(WaitFor([&] { return central.RegisteredOnEveryPort(); })) << central.Log() << engine.output();
+    const int before = central.Count(" ping [");
+    std::this_thread::sleep_for(std::chrono::seconds(40));
+    const int pings = central.Count(" ping [") - before;
+    // Three ports, a look every 5 s: 24 in 40 s (and one after a close while
+    // the habit is learnt); a ping at each close would be about 60.
+    EXPECT_LE(pings, 3 * (40 / 5 + 2)) << central.Log();
+    EXPECT_GE(pings, 3 * (40 / 5) / 2) << central.Log(); // still asked at every look
+    for (const char* id : {"70", "71", "80"})
+        EXPECT_EQ(central.Inits(id), 1) << id << "\n" << central.Log();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
 // One central_peer.py process on a given port: HTTP/1.0, a connection per
 // call, no "ping".
 class ClosingCentral {
@@ -544,6 +638,12 @@ TEST_F(DravixCentralKept, AClosingCentralThatRestartsBetweenLooksIsRegisteredAga
         closing->Control("test.send", Params({"xml", "event", event}));
         return Value("TUER") == 1;
     })) << engine.output();
+    // Said once per port, by the first look that cannot tell (at the one
+    // central or the other).
+    const auto told = [&] {
+        return Occurrences(EngineLines(folder.path(), engine), "Registration renewed at long intervals");
+    };
+    WaitFor([&] { return told() >= 3; }, 20000);
     const std::string lines = EngineLines(folder.path(), engine);
     EXPECT_EQ(Occurrences(lines, "Registration renewed at long intervals"), 3) << lines;
 }

@@ -542,8 +542,11 @@ TEST_F(DravixPeers, PeersFloodingInterimAnswersEndOnlyTheirOwnCalls) {
                     std::to_string(central.port()) + ")"),
         std::string::npos)
         << output;
-    EXPECT_NE(output.find("Device call not answered: setValue KEQ0000001:1 STATE -> 127.0.0.1:2001"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("Device call held (not answered; sent when the peer answers): setValue KEQ0000001:1 "
+                    "STATE -> 127.0.0.1:" +
+                    std::to_string(central.port()) + " (the central)"),
+        std::string::npos)
         << output;
     EXPECT_EQ(output.find("interim answers"), std::string::npos) << output;
 }

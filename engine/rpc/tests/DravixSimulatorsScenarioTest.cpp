@@ -271,13 +271,16 @@ TEST_F(DravixSimulators, ADeviceValueAProgramRefusesGoesBackToTheDevice) {
     EXPECT_EQ(centralSim.count(on), 0) << centralSim.log();
 }
 
-// A device whose central is not there: the system log names the call and its
-// target instead of the library's bare error number on standard error.
+// A device whose central is not there: the system log names the call, the
+// target as called (DRAVIX_PEER_PORTS moved the channel's port) and the
+// interface, and that nothing listened, instead of the library's bare error
+// number on standard error.
 TEST_F(DravixSimulators, AnUnansweredDeviceCallIsInTheSystemLog) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(Set("LAMP=1"));
-    // the target as the project names it (the channel's own port; DRAVIX_PEER_PORTS moves it)
-    const std::string expected = "Device call not answered: setValue KEQ0000001:1 STATE -> 127.0.0.1:2001";
+    const std::string expected = "Device call held (did not reach; sent when the peer answers): setValue "
+                                 "KEQ0000001:1 STATE -> 127.0.0.1:" +
+                                 std::to_string(central) + " (the central)";
     EXPECT_TRUE(WaitForLogLine(expected)) << engine.output() << ReadFile(folder.path() / "syslog.txt");
 }
 

@@ -31,7 +31,7 @@ struct Central {
     bool up = true;
     std::vector<std::string> got;
     THeldDeviceCalls::TSend Send() {
-        return [this](TQueueEntry e) {
+        return [this](const TQueueEntry& e, Clock::time_point) {
             if (up) got.push_back(Text(e));
             return up;
         };

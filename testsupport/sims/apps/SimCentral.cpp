@@ -1,7 +1,7 @@
 // SimCentral: a central unit on 127.0.0.1 for trying the configuration program.
 //
 //   SimCentral --xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]...
-//              [--script PORT] [--log FILE] [--idle-ms MS] [--no-ping]
+//              [--script PORT] [--log FILE] [--idle-ms MS] [--answer-ms MS] [--no-ping]
 //
 // Each --xmlrpc port is one central interface with its own devices (the --devices
 // file after it). --script serves POST /Test.exe with the name list. Each port
@@ -10,7 +10,9 @@
 // getParamsetDescription, getParamset, putParamset, getValue, setValue,
 // reportValueUsage, readserialnumber and ping (its "PONG" goes to each callback
 // as an event; --no-ping: an unknown method). --idle-ms closes a kept
-// connection idle for that long (an HTTP server's keep-alive timeout). Fixture lines (the whole example is
+// connection idle for that long (an HTTP server's keep-alive timeout);
+// --answer-ms answers every central call that long after it came (a slow
+// central). Fixture lines (the whole example is
 // testsupport/sims/fixtures/central-example.txt; a device is listed with its
 // channels, each channel naming its parent, as a central lists them):
 //   device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000001:0|KEQ0000001:1
@@ -32,6 +34,7 @@
 
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
          {"script", "PORT", "the script interface (POST /Test.exe) on this port"},
          {"log", "FILE", "the request log"},
          {"idle-ms", "MS", "close a kept connection idle for this long", TCommandOption::WholeNumber},
+         {"answer-ms", "MS", "answer every call this long after it came", TCommandOption::WholeNumber},
          {"no-ping", "", "answer \"ping\" as an unknown method"}});
     if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     std::vector<Port> ports;
@@ -154,6 +158,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<ForgetMethod>> forgets;
     const long long idleMs = line.number("idle-ms", 0);
     if (idleMs < 0 || idleMs > 3600000) return line.usageFault();
+    const long long answerMs = line.number("answer-ms", 0);
+    if (answerMs < 0 || answerMs > 60000) return line.usageFault();
     std::string names;
     for (const Port& p : ports) {
         centrals.push_back(std::make_unique<SimulatedCentral>());
@@ -162,6 +168,7 @@ int main(int argc, char** argv) {
         central.onCall = [&log, number](const std::string& method, const XmlRpc::XmlRpcValue& params) {
             log.line(std::to_string(number) + ' ' + method + ' ' + sim::LogText(params));
         };
+        central.answerAfter(std::chrono::milliseconds(answerMs));
         events.push_back(std::make_unique<EventMethod>(central, log));
         forgets.push_back(std::make_unique<ForgetMethod>(central, log));
         if (idleMs > 0) central.server().setIdleTimeout(static_cast<int>(idleMs));
