@@ -63,7 +63,7 @@ QWidget* TEinstellF::buildGeneralPage() {
     PCModeAutostartCB = check(page, "Im PC-Modus Ausführung bei Programmstart aktivieren", left);
     MenMakroManCB = check(page, "Manuelle Änderungen in Menü-Makros zulassen", left);
     WriteMsgFileCB = check(page, "Systemlog schreiben", left);
-    MultiProjModeCB = check(page, "Allgemeine Einstellungen in Projektdatei speichern", left);
+    ProjectModeCB = check(page, "Allgemeine Einstellungen in Projektdatei speichern", left);
     auto* limit = new QHBoxLayout;
     SaveReloadExeValsCB = new QCheckBox(QStringLiteral("Aktuelle Werte der Dravix speichern/laden"), page);
     seRequestLimit = new QSpinBox(page);
@@ -299,7 +299,7 @@ void TEinstellF::Init() {
     PCModeAutostartCB->setEnabled(e.AutoLoad);
     MenMakroManCB->setChecked(e.MenMakroMan);
     WriteMsgFileCB->setChecked(p.SysLog);
-    MultiProjModeCB->setChecked(e.MultiProjMode);
+    ProjectModeCB->setChecked(ProjectCarriesSettings(model_));
     SaveReloadExeValsCB->setChecked(e.SaveExeFile);
     emit SaveReloadExeValsCB->toggled(e.SaveExeFile);
     seRequestLimit->setValue(e.RequestLimitStart);
@@ -332,7 +332,7 @@ void TEinstellF::storeGeneralPage() {
     e.Autostart = PCModeAutostartCB->isChecked();
     e.MenMakroMan = MenMakroManCB->isChecked();
     p.SysLog = WriteMsgFileCB->isChecked();
-    SwitchProjectMode(model_, settings_, MultiProjModeCB->isChecked());
+    SwitchProjectMode(model_, settings_, ProjectModeCB->isChecked(), visitAccount_);
     e.SaveExeFile = SaveReloadExeValsCB->isChecked();
     e.RequestLimitStart = seRequestLimit->value();
     e.NoHdwRequest = NoHdwRequestCB->isChecked();

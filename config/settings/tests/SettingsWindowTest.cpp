@@ -1,3 +1,4 @@
+#include "config/model/ProjectMode.h"
 #include "config/settings/EinstellF.h"
 #include "testsupport/windows/EinstellFControls.h"
 
@@ -319,9 +320,9 @@ TEST_F(SettingsWindowTest, TheProjectModeBoxKeepsTheInstallationsGatewaysAndMail
     m.MailData.SMTPServer = QStringLiteral("smtp.haus.example");
     for (const bool on : {true, false}) {
         ui().PageControl1->setCurrentWidget(ui().GeneralPg);
-        ui().MultiProjModeCB->setChecked(on);
+        ui().ProjectModeCB->setChecked(on);
         ui().PageControl1->setCurrentWidget(ui().ObjectsPg);
-        EXPECT_EQ(m.EinstData.MultiProjMode, on);
+        EXPECT_EQ(ProjectCarriesSettings(m), on);
         if (!on) break;
         ClearInterfaceLists(m);
         m.MailData = {};
