@@ -318,6 +318,9 @@ TEST_F(SettingsWindowTest, TheProjectModeBoxKeepsTheInstallationsGatewaysAndMail
     bridge->HdwAddr = key;
     m.HdwInterfList.add(bridge->Name, bridge);
     m.MailData.SMTPServer = QStringLiteral("smtp.haus.example");
+    // A visit that finds the account (one that edits it is the project's, when it ticks the mode).
+    window->hide();
+    window->show();
     for (const bool on : {true, false}) {
         ui().PageControl1->setCurrentWidget(ui().GeneralPg);
         ui().ProjectModeCB->setChecked(on);
