@@ -3,6 +3,7 @@
 #include "common/qt/QtCp1252.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectMode.h"
+#include "config/model/ProjectModeSwitch.h"
 #include "config/settings/EinstellF.h"
 #include "config/settings/PlaceList.h"
 #include "config/settings/ProjectEdits.h"

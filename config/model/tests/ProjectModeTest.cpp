@@ -1,6 +1,7 @@
 // Multi-project mode switched on and off: the installation's own gateways, FHZ
 // entries, Hue key and mail account survive a project that has none of them.
 #include "config/model/ProjectMode.h"
+#include "config/model/ProjectModeSwitch.h"
 #include "config/model/DefaultsFile.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
