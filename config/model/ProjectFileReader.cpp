@@ -192,7 +192,10 @@ void Reader::handle(const QString& line) {
         return;
     case ProjectSection::GlobalProject:
         // The installation's own lists stay as they are while it keeps them.
-        if (ProjectCarriesSettings(m_)) ReadGlobalProjectData(m_, global_, line);
+        if (ProjectCarriesSettings(m_))
+            ReadGlobalProjectData(m_, global_, line);
+        else
+            ReadGlobalProjectTypes(m_, global_, line);
         return;
     case ProjectSection::Mail:
         // The installation's account stays unless the project keeps its own.
