@@ -862,6 +862,25 @@ TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
     window->hide();
 }
 
+// Return in "Einstellungen" with the focus in the view list presses its OK (the window
+// closes), never "Neu" (whose name dialog would fail as unscripted).
+TEST_F(EditorsLeaveTheProject, ReturnInTheSettingsWindowIsItsOk) {
+    TEinstellF* window = program->EinstellF.get();
+    EinstellFControls controls(*window);
+    window->show();
+    controls.PageControl1->setCurrentWidget(controls.ViewsPg);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    controls.AnsichtLB->setFocus();
+    ASSERT_TRUE(controls.AnsichtLB->hasFocus());
+    const int views = home.ViewList.count();
+    const int shown = script.shown;
+    QTest::keyClick(controls.AnsichtLB, Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(home.ViewList.count(), views);
+    EXPECT_EQ(script.shown, shown);
+}
+
 // The dialogs the settings window and the main window's menus open on the project
 // (views' pictures, colour and frame defaults, type definitions, special macros, macro
 // times, presence simulation, sun times, holidays, mail, fonts, every macro in the
