@@ -149,14 +149,15 @@ void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done, const
                                                          connected(r);
                                                      });
             },
-            [self, next, interface, address, failures](TProgramRegistration r) {
+            [self, hardware, next, interface, address, failures](TProgramRegistration r) {
                 if (r == TProgramRegistration::Registered) {
                     if (self->status_) self->status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
                     next(true);
                     return;
                 }
                 *failures << (r == TProgramRegistration::NoCallbackServer
-                                  ? u"Fehler beim Starten des Verbindungsservers"_s
+                                  ? (hardware ? hardware->callbackServerFailure()
+                                              : u"Fehler beim Starten des Verbindungsservers"_s)
                                   : u"Fehler beim Verbindungsaufbau mit dem %1 (%2)"_s.arg(interface, address));
                 next(false);
             });

@@ -4,6 +4,7 @@
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
+#include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -99,6 +100,8 @@ TPSModul* TDeviceEditor::takeEditorRequest(const DeviceEditorRequest& request) {
             if (cell) heldBindings_.append({cell, cell->AdrS, cell->HdwInterf});
         heldModuleGateway_ = ModulP->HdwInterf;
         heldKeyLayout_ = ModulP->ZInfo;
+        heldModuleName_ = ModulP->Name;
+        heldModuleAddress_ = ModulP->AdrS;
     }
     ModulID = request.modId;
     if (request.mode == 1) {
@@ -185,6 +188,11 @@ void TDeviceEditor::done(int result) {
         }
         ModulP->HdwInterf = heldModuleGateway_;
         ModulP->ZInfo = heldKeyLayout_;
+        ModulP->AdrS = heldModuleAddress_;
+        if (ModulP->Name != heldModuleName_) {
+            ModulP->Name = heldModuleName_;
+            RefreshModulNames(model_);
+        }
     }
     QDialog::done(result);
 }

@@ -163,6 +163,11 @@ private:
     QList<HeldBinding> heldBindings_;
     QString heldModuleGateway_;
     int heldKeyLayout_ = 0;
+    // The module's name and address as the editor found them: a rename written when
+    // the field is left and a module address moved with a channel are taken back on
+    // any close without OK.
+    QString heldModuleName_;
+    QString heldModuleAddress_;
 };
 
 } // namespace quintor

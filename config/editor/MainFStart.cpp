@@ -13,6 +13,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileDialogs.h"
+#include "config/model/ProjectMode.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 #include "config/modules/ModulAuswF.h"
@@ -171,7 +172,7 @@ void TMainF::finishStart() {
     }
     placeMainWindow();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (!e.MultiProjMode) LoadDefaultsFile(model_, settings_.DataDir);
+    if (InstallationKeepsSettings(model_)) LoadDefaultsFile(model_, settings_.DataDir);
     if (win_.InterfacePrograms) win_.InterfacePrograms->takeComPort();
 
     model_.AnwSimObj = PPSObj();

@@ -41,6 +41,7 @@
 #include "config/viewedit/TypDefF.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
+#include "controls/StoredColor.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -130,6 +131,19 @@ void QuintordeskProgram::InstallEditorHooks() {
         };
         layout.showReferences = [this, owner](TPSObj& object) {
             RunRelObjF(model, owner, object.ObjNam, false, SettingsTexts::objectInUse());
+        };
+        // The list's font and colour: the program's choosers.
+        layout.chooseColour = [this](TColor& colour) {
+            QColor chosen = StoredColorToQColor(colour);
+            if (!dialogs.chooseColor(chosen)) return false;
+            colour = QColorToStoredColor(chosen);
+            return true;
+        };
+        layout.chooseFont = [this](TFontInfo& info) {
+            QFont chosen = FontOfInfo(info);
+            if (!dialogs.chooseFont(chosen)) return false;
+            TakeFont(chosen, info);
+            return true;
         };
         EditView(model, settings_, model.ViewList.text(viewIndex), owner, std::move(layout));
     };

@@ -51,12 +51,13 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
     // The peer the failure names: the gateway, then the central's BidCoS service.
     auto peer = std::make_shared<QString>();
     // The end: nothing when cancelled.
-    const auto finish = [this, done, peer](std::optional<TGatewayRegistration> r) {
+    const auto finish = [this, done, peer, hardware](std::optional<TGatewayRegistration> r) {
         status_->clear();
         if (r && *r != TGatewayRegistration::Connected)
             model_.prompts().showMessage(MessageKind::Error,
                                          *r == TGatewayRegistration::NoCallbackServer
-                                             ? u"Fehler beim Starten des Verbindungsservers"_s
+                                             ? (hardware ? hardware->callbackServerFailure()
+                                                         : u"Fehler beim Starten des Verbindungsservers"_s)
                                              : u"Fehler beim Verbindungsaufbau mit "_s + *peer);
         done(r == TGatewayRegistration::Connected);
     };

@@ -1,4 +1,5 @@
 #include "config/model/DefaultsFile.h"
+#include "config/model/ProjectMode.h"
 
 #include "common/FileRewrite.h"
 #include "common/LineScramble.h"
@@ -228,8 +229,9 @@ void ReadDefaultsLine(ProjectModel& m, DefaultsSection& section, const QString& 
         if (name == QLatin1String("HIF")) {
             const QStringList f = value.split(u';');
             auto hif = readInterface(f, 10, false);
+            // Modules name their gateway: a name already listed is that gateway.
             const QString key = hif->Name;
-            m.HdwInterfList.add(key, hif.release());
+            if (!m.HdwInterfList.contains(key)) m.HdwInterfList.add(key, hif.release());
         }
         break;
     case DefaultsSection::FHZ2000:
@@ -237,7 +239,7 @@ void ReadDefaultsLine(ProjectModel& m, DefaultsSection& section, const QString& 
             const QStringList f = value.split(u';');
             auto fhz = readInterface(f, 0, true);
             const QString key = fhz->Name;
-            m.FHZInterfList.add(key, fhz.release());
+            if (!m.FHZInterfList.contains(key)) m.FHZInterfList.add(key, fhz.release());
         }
         break;
     case DefaultsSection::None:
@@ -279,7 +281,7 @@ QStringList GlobalDefaultsLines(const ProjectModel& m, QChar mark) {
 
 bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir) {
     // The project carries them in multi-project mode; the installation's own file stays.
-    if (m.EinstData.MultiProjMode) return true;
+    if (!InstallationKeepsSettings(m)) return true;
     const QStringList lines = GlobalDefaultsLines(m, u'@');
     std::vector<std::string> raw;
     raw.reserve(static_cast<size_t>(lines.size()));
@@ -317,7 +319,7 @@ void LoadDefaultsFile(ProjectModel& m, const QString& dataDir) {
     for (size_t i = first; i < lines.size(); ++i) {
         std::string raw = lines[i];
         if (key) DescrambleLine(*key, raw);
-        ReadDefaultsLine(m, section, fromCp1252(raw), u'@', !m.EinstData.MultiProjMode);
+        ReadDefaultsLine(m, section, fromCp1252(raw), u'@', InstallationKeepsSettings(m));
     }
     if (ElementKindDefault* out = m.ElementKindDefaults.of(u'P')) out->Width = 220;
 }

@@ -91,4 +91,21 @@ void ApplyChannelSettings(const TPSModul& module, TDevice& device, const Channel
     if (s.busIndex >= 0 && s.busIndex < 4) device.BusTyp = BusTypes[s.busIndex];
 }
 
+void RenameGatewayBindings(ProjectModel& m, const QString& oldName, const QString& newName) {
+    if (oldName.isEmpty() || oldName == newName) return;
+    for (int i = 0; i < m.ModulList.count(); ++i) {
+        TPSModul* module = m.ModulList.object(i);
+        if (!module) continue;
+        const bool moduleBound = module->HdwInterf == oldName;
+        if (moduleBound) module->HdwInterf = newName;
+        for (const PDevice& device : module->DeviceList) {
+            if (!device) continue;
+            const bool bound = device->HdwInterf == oldName;
+            if (bound) device->HdwInterf = newName;
+            if ((bound || moduleBound) && device->AdrS.startsWith(oldName + u':'))
+                device->AdrS = newName + device->AdrS.mid(oldName.size());
+        }
+    }
+}
+
 } // namespace quintor

@@ -39,4 +39,10 @@ ChannelSettings ReadChannelSettings(const TPSModul& module, const TDevice& devic
 // index keeps it).
 void ApplyChannelSettings(const TPSModul& module, TDevice& device, const ChannelSettings& settings);
 
+// A gateway renamed from oldName to newName: every module and channel bound to
+// oldName is bound to newName, and a bound channel's address of the form
+// "oldName:rest" becomes "newName:rest"; any other address (a device serial such
+// as "ZXH0000001:1") stays as it is.
+void RenameGatewayBindings(ProjectModel& m, const QString& oldName, const QString& newName);
+
 } // namespace quintor

@@ -1,4 +1,5 @@
 #include "config/model/ProgramSettings.h"
+#include "config/model/ProjectMode.h"
 #include "config/model/SettingsDefaults.h"
 
 #include "common/qt/SettingsStore.h"
@@ -107,7 +108,7 @@ constexpr IntValue kInts[] = {
 constexpr BoolValue kBools[] = {
     {"CONHDW", false, &TEinstData::ExternHdw},
     {"SHOWHINT", false, &TEinstData::ShowHint},
-    {"MULTIPROJ", false, &TEinstData::MultiProjMode},
+    {"MULTIPROJ", false, &TEinstData::ProjectModeFlag},
     {"NOHDWREQ", false, &TEinstData::NoHdwRequest},
     {"SHOWUNVISOBJ", false, &TEinstData::ShowUnvisibleObjInLayout},
     {"MENMAKROMAN", false, &TEinstData::MenMakroMan},
@@ -316,7 +317,7 @@ void SaveSettings(ProjectModel& m, const ProgramSettings& s) {
         }
     }
     // In multi-project mode the account is the project's: the installation's own stays.
-    if (!e.MultiProjMode) SaveMailSettings(m.MailData);
+    if (InstallationKeepsSettings(m)) SaveMailSettings(m.MailData);
     {
         Key font = SettingsKey::open(kEditFont, SettingsRoot::CurrentUser, true);
         font->writeText(name("NAME"), e.AktFont);

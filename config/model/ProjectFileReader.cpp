@@ -14,6 +14,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileTexts.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/model/ProjectMode.h"
 #include "config/model/SharedHelpers.h"
 
 #include <QFile>
@@ -187,14 +188,18 @@ void Reader::handle(const QString& line) {
         if (!skipRecord_) visu(line);
         return;
     case ProjectSection::MultiProject:
-        if (m_.EinstData.MultiProjMode && !ReadMultiProjectSetting(m_, s_, line, sourceDir_)) throw ParseError{};
+        if (ProjectCarriesSettings(m_) && !ReadMultiProjectSetting(m_, s_, line, sourceDir_)) throw ParseError{};
         return;
     case ProjectSection::GlobalProject:
-        ReadGlobalProjectData(m_, global_, line);
+        // The installation's own lists stay as they are while it keeps them.
+        if (ProjectCarriesSettings(m_))
+            ReadGlobalProjectData(m_, global_, line);
+        else
+            ReadGlobalProjectTypes(m_, global_, line);
         return;
     case ProjectSection::Mail:
         // The installation's account stays unless the project keeps its own.
-        if (m_.EinstData.MultiProjMode && !import_) mail(line);
+        if (ProjectCarriesSettings(m_) && !import_) mail(line);
         return;
     default:
         break;
@@ -732,7 +737,7 @@ LoadResult loadData(ProjectModel& m, ProgramSettings& s, const QByteArray& data,
     const QString before = m.ProjectFileName;
     m.EinstData.CentPathHistory.clear();
     m.EinstData.CentPathWritefile.clear();
-    if (m.EinstData.MultiProjMode && !import) ClearInterfaceLists(m);
+    if (ProjectCarriesSettings(m) && !import) ClearInterfaceLists(m);
     m.EinstData.HardwareDisabled = false;
     if (!import) {
         m.ProjectFileName = fileName;

@@ -10,6 +10,7 @@
 #include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/MultiProjectBlock.h"
+#include "config/model/ProjectMode.h"
 #include "config/model/ObjectTimeTable.h"
 #include "config/model/PasswordHash.h"
 #include "config/model/ProgramSettings.h"
@@ -162,7 +163,7 @@ std::string Writer::build(const QString& baseName) {
     mail();
     if (m_.ProjectChanged) m_.CodeCompiled = false;
     m_.ProjectChanged = false;
-    if (m_.EinstData.MultiProjMode) {
+    if (ProjectCarriesSettings(m_)) {
         MultiProjectLines block = WriteMultiProjectData(m_, s_);
         for (const QString& l : block) line(l);
     }

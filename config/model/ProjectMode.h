@@ -1,18 +1,23 @@
-// Switching multi-project mode ("Allgemeine Einstellungen in Projektdatei
-// speichern"): while it is on, the projects carry their gateways, FHZ entries
-// (with the Hue key) and mail account, and the installation keeps its own in its
-// defaults file and settings store, which bring them back when it goes off.
 #pragma once
+// The project mode ("Allgemeine Einstellungen in Projektdatei speichern", stored
+// as MULTIPROJ): while it is on, the projects carry the general settings (gateways,
+// FHZ entries with the Hue key, mail account, the general block of the project
+// file) and the installation keeps its own copy in its defaults file and settings
+// store untouched, which bring them back when it goes off. Nothing else reads or
+// sets the flag: the reader, the writer, the settings store and the windows ask
+// here; ProjectModeSwitch.h turns it on and off.
 
 #include "config/model/ProjectModel.h"
 
 namespace quintor {
 
-struct ProgramSettings;
-
-// Turns the mode on or off; nothing happens when it is so already. On: the
-// installation's lists and account are stored first, as they are now. Off: they
-// are read back from their stores (what a store does not hold stays as it is).
-void SwitchProjectMode(ProjectModel& m, const ProgramSettings& s, bool on);
+// Mode on: the project file carries the general settings; the reader takes them
+// from it and the writer writes them into it.
+bool ProjectCarriesSettings(const ProjectModel& m);
+// Mode off: the program holds the installation's general settings; they are read
+// from and written to its defaults file and settings store.
+bool InstallationKeepsSettings(const ProjectModel& m);
+// The flag as stored (the settings store, a test), moving nothing.
+void SetProjectModeFlag(ProjectModel& m, bool on);
 
 } // namespace quintor

@@ -73,7 +73,7 @@ struct TEinstData {
     bool MenMakroMan = false;
     bool IOLog = false;
     bool ShowPassw = false;
-    bool MultiProjMode = false;
+    bool ProjectModeFlag = false; // read and set through ProjectMode only
     bool NoHdwRequest = false;
     bool ShowUnvisibleObjInLayout = false;
     bool DeactivateBidCos = false;

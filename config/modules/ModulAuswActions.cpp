@@ -375,6 +375,18 @@ void TModulAuswF::GetModulBtnClick() {
             MessageAnswer::Yes)
             return;
     }
+    // Bound to a gateway of the module's own family, never to the one another family's
+    // module needs.
+    const std::optional<QString> gateway = GatewayForManualAdd(model_, rec.SysID, InterfaceCB->currentText());
+    if (!gateway) {
+        model_.prompts().showMessage(
+            MessageKind::Information,
+            QStringLiteral("Für dieses Modul kommen mehrere Gateways in Frage (%1). Bitte wählen Sie im Feld "
+                           "\"Gateway\" das Gateway des Moduls aus und fügen Sie es dann hinzu.")
+                .arg(GatewaysOfFamily(model_, rec.SysID).join(QStringLiteral(", "))));
+        InterfaceCB->setFocus();
+        return;
+    }
     // The module list itself is checked too: a gateway filter hides modules from Modulbox.
     auto listed = [this](const QString& name) {
         return !Modulbox->findItems(name, Qt::MatchExactly).isEmpty() || model_.ModulList.contains(name);
@@ -405,7 +417,7 @@ void TModulAuswF::GetModulBtnClick() {
         }
         break;
     }
-    AddCatalogueModule(model_, rec.ModulTyp, name, InterfaceCB->currentText(), types_);
+    AddCatalogueModule(model_, rec.ModulTyp, name, *gateway, types_);
     FillFromModulList();
     RefreshBox();
     emit objectsChanged();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -457,6 +458,31 @@ void TModulAuswF::showEvent(QShowEvent* event) {
         InterfModulCB->blockSignals(blocked);
     }
     ModulAuswLB->setFocus();
+}
+
+void TModulAuswF::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    const QStringList names = model_.HdwInterfList.texts();
+    QStringList listed;
+    for (int i = 0; i < InterfaceCB->count(); ++i) listed << InterfaceCB->itemText(i);
+    if (listed == names) return;
+    const QString shown = InterfaceCB->currentIndex() >= 0 ? InterfaceCB->currentText() : QString();
+    const QString filter = InterfModulCB->currentIndex() > 0 ? InterfModulCB->currentText() : QString();
+    const bool blocked = InterfModulCB->blockSignals(true);
+    InterfaceCB->clear();
+    InterfModulCB->clear();
+    InterfModulCB->addItem(QStringLiteral("Alle Geräte"));
+    InterfaceCB->addItems(names);
+    InterfModulCB->addItems(names);
+    InterfaceCB->setCurrentIndex(InterfaceCB->findText(shown));
+    const int kept = filter.isEmpty() ? -1 : InterfModulCB->findText(filter);
+    InterfModulCB->setCurrentIndex(kept);
+    InterfModulCB->blockSignals(blocked);
+    InterfModulCB->setVisible(!names.isEmpty());
+    InterfLb->setVisible(!names.isEmpty());
+    // A filter whose gateway is gone shows every module again.
+    if (!filter.isEmpty() && kept < 0) RefreshBox();
 }
 
 void TModulAuswF::hideEvent(QHideEvent* event) {

@@ -75,6 +75,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Activated again: the gateway combos follow the gateways' names (a rename in the
+    // hardware window), the choices kept where their gateway is still there.
+    void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -114,6 +114,10 @@ void TPeerRegistration::unregisterGateway(int index, int port, int deadlineMs,
     registerAt(QString(), gateway->IPAdr, port, std::move(done), deadlineMs);
 }
 
+QString TPeerRegistration::callbackServerFailure() const {
+    return core_.serverFailure();
+}
+
 // A registration on 2000 alone does not count: it is refused and the gateway is
 // not marked connected, so the next call tries again.
 void TPeerRegistration::registerAtGateway(const QString& name,

@@ -33,6 +33,9 @@ class TPeerRegistration : public QObject {
 public:
     TPeerRegistration(TPeerService& core, ProjectModel& model, QObject* parent = nullptr);
 
+    // Why the callback server does not run (a NoCallbackServer result), for the user.
+    QString callbackServerFailure() const;
+
     // At the PC's BidCoS service (or the central) on port.
     void registerAtPcBidCos(int port, std::function<void(bool)> done);
     // At the project's gateway name on its ports.

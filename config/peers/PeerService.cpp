@@ -10,11 +10,16 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <dlfcn.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace quintor {
@@ -79,6 +84,34 @@ bool TPeerService::startServer() {
     if (!library_.StartXMLServer) return false;
     notices_.attach(library_);
     return library_.StartXMLServer(model_.EinstData.PortOwn) >= 1;
+}
+
+QString TPeerService::serverFailure() const {
+    const int port = model_.EinstData.PortOwn;
+    const QString head = QStringLiteral("Fehler beim Starten des Verbindungsservers auf Port %1: ").arg(port);
+    if (!library_.loaded() || !library_.StartXMLServer)
+        return head + QStringLiteral("die Kommunikationsbibliothek ist nicht geladen");
+    if (port <= 0 || port > 65535) return head + QStringLiteral("kein gültiger Port");
+    // The port tried as the server would take it: a refusal names its cause.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return head + QString::fromLocal8Bit(std::strerror(errno));
+    const int on = 1;
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    at.sin_port = htons(static_cast<std::uint16_t>(port));
+    const int bound = ::bind(probe, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+    const int error = errno;
+    ::close(probe);
+    if (bound == 0)
+        return head + QStringLiteral("die Kommunikationsbibliothek konnte ihren Server nicht starten, obwohl der "
+                                     "Port frei ist");
+    if (error == EADDRINUSE)
+        return head + QStringLiteral("der Port ist schon belegt (läuft das Programm zweimal oder ein anderes "
+                                     "auf diesem Port?)");
+    if (error == EACCES) return head + QStringLiteral("keine Berechtigung für diesen Port");
+    return head + QString::fromLocal8Bit(std::strerror(error));
 }
 
 void TPeerService::listenForDeviceEvents() {

@@ -57,6 +57,10 @@ public:
     // Starts the callback server on the own port (true when it runs); the device
     // events are taken from then on.
     [[nodiscard]] bool startServer();
+    // Why the callback server does not run, for the user: "Fehler beim Starten des
+    // Verbindungsservers auf Port <port>: <cause>" (the port taken, not allowed, not
+    // valid, or the library's server refusing on a free port).
+    QString serverFailure() const;
     // Takes the library's device events from now on, the server started or not.
     void listenForDeviceEvents();
 

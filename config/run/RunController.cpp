@@ -4,6 +4,7 @@
 #include "common/qt/ChildProgram.h"
 #include "common/qt/PeerCall.h"
 #include "config/model/ProgramSettings.h"
+#include "config/model/ProjectMode.h"
 #include "config/model/ProjectModel.h"
 
 #include <QProcess>
@@ -159,7 +160,7 @@ bool TRunController::offerRunHere() {
     e.DravxInCent = false;
     e.IPDravx = QStringLiteral("127.0.0.1");
     if (e.PortDravx <= 0) e.PortDravx = 2110;
-    if (e.MultiProjMode) model_.ProjectChanged = true; // the project file carries the central type
+    if (ProjectCarriesSettings(model_)) model_.ProjectChanged = true; // the project file carries the central type
     SaveSettings(model_, settings_);
     SaveConnectionSettings(model_);
     emit centralTypeChanged();

@@ -1,6 +1,7 @@
 #include "config/settings/EinstellF.h"
 
 #include "config/model/ProgramSettings.h"
+#include "controls/ReturnButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,7 +108,7 @@ TEinstellF::TEinstellF(ProjectModel& model, ProgramSettings& settings, const Edi
     PCModeAutostartCB->setObjectName(QStringLiteral("PCModeAutostartCB"));
     MenMakroManCB->setObjectName(QStringLiteral("MenMakroManCB"));
     WriteMsgFileCB->setObjectName(QStringLiteral("WriteMsgFileCB"));
-    MultiProjModeCB->setObjectName(QStringLiteral("MultiProjModeCB"));
+    ProjectModeCB->setObjectName(QStringLiteral("ProjectModeCB"));
     SaveReloadExeValsCB->setObjectName(QStringLiteral("SaveReloadExeValsCB"));
     NoHdwRequestCB->setObjectName(QStringLiteral("NoHdwRequestCB"));
     HistoryCB->setObjectName(QStringLiteral("HistoryCB"));
@@ -191,6 +192,8 @@ void TEinstellF::refreshCommands() {
     route(UsersBtn, hooks_.hasDialog(DialogNames::Users));
     route(AnwSimBtn, hooks_.hasDialog(DialogNames::PresenceSimulation));
     UpdateButtons();
+    // Return is OK wherever the focus is, never a page's button ("Neu" beside a list).
+    SetReturnButton(*this, btClose);
 }
 
 bool TEinstellF::error(const QString& text) {
@@ -200,6 +203,7 @@ bool TEinstellF::error(const QString& text) {
 
 void TEinstellF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    visitAccount_ = model_.MailData;
     UnlockObjDelete = false;
     PageControl1->blockSignals(true);
     PageControl1->setCurrentWidget(ObjectsPg);

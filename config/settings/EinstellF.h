@@ -97,7 +97,7 @@ private:
     QListWidget* MakroLB;
     QPushButton *NewMakroBtn, *EditMakroBtn, *RenameMakroBtn, *DelMakroBtn, *MacroTimesBtn;
     QCheckBox *ShowHintCB, *MainVorneCB, *AutoSaveCB, *AutoLoadCB, *PCModeAutostartCB, *MenMakroManCB,
-        *WriteMsgFileCB, *MultiProjModeCB, *SaveReloadExeValsCB, *NoHdwRequestCB, *HistoryCB, *cbSQLiteHistory;
+        *WriteMsgFileCB, *ProjectModeCB, *SaveReloadExeValsCB, *NoHdwRequestCB, *HistoryCB, *cbSQLiteHistory;
     QSpinBox *SaveFilesCountSE, *AutoSaveMinutesSE, *seRequestLimit;
     QWidget* pnHistory;
     QLineEdit* edIPSQLiteServer;
@@ -145,6 +145,9 @@ private:
     const EditorHooks& hooks_;
     SettingsServices services_;
     QWidget* lastPage_ = nullptr;
+    // The mail account as this visit found it: the installation's when the visit ticks
+    // the project mode, whatever the visit edited.
+    TMailData visitAccount_;
     QList<QPushButton*> later_; // commands whose windows are not there yet
 
     // "&OK": stores the settings and closes.

@@ -3,6 +3,7 @@
 #include "common/qt/QtCp1252.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectMode.h"
+#include "config/model/ProjectModeSwitch.h"
 #include "config/settings/EinstellF.h"
 #include "config/settings/PlaceList.h"
 #include "config/settings/ProjectEdits.h"
@@ -63,7 +64,7 @@ QWidget* TEinstellF::buildGeneralPage() {
     PCModeAutostartCB = check(page, "Im PC-Modus Ausführung bei Programmstart aktivieren", left);
     MenMakroManCB = check(page, "Manuelle Änderungen in Menü-Makros zulassen", left);
     WriteMsgFileCB = check(page, "Systemlog schreiben", left);
-    MultiProjModeCB = check(page, "Allgemeine Einstellungen in Projektdatei speichern", left);
+    ProjectModeCB = check(page, "Allgemeine Einstellungen in Projektdatei speichern", left);
     auto* limit = new QHBoxLayout;
     SaveReloadExeValsCB = new QCheckBox(QStringLiteral("Aktuelle Werte der Dravix speichern/laden"), page);
     seRequestLimit = new QSpinBox(page);
@@ -299,7 +300,7 @@ void TEinstellF::Init() {
     PCModeAutostartCB->setEnabled(e.AutoLoad);
     MenMakroManCB->setChecked(e.MenMakroMan);
     WriteMsgFileCB->setChecked(p.SysLog);
-    MultiProjModeCB->setChecked(e.MultiProjMode);
+    ProjectModeCB->setChecked(ProjectCarriesSettings(model_));
     SaveReloadExeValsCB->setChecked(e.SaveExeFile);
     emit SaveReloadExeValsCB->toggled(e.SaveExeFile);
     seRequestLimit->setValue(e.RequestLimitStart);
@@ -332,7 +333,7 @@ void TEinstellF::storeGeneralPage() {
     e.Autostart = PCModeAutostartCB->isChecked();
     e.MenMakroMan = MenMakroManCB->isChecked();
     p.SysLog = WriteMsgFileCB->isChecked();
-    SwitchProjectMode(model_, settings_, MultiProjModeCB->isChecked());
+    SwitchProjectMode(model_, settings_, ProjectModeCB->isChecked(), visitAccount_);
     e.SaveExeFile = SaveReloadExeValsCB->isChecked();
     e.RequestLimitStart = seRequestLimit->value();
     e.NoHdwRequest = NoHdwRequestCB->isChecked();

@@ -65,7 +65,7 @@ struct EinstellFControls {
     QCheckBox* PCModeAutostartCB = child<QCheckBox>(w, "PCModeAutostartCB");
     QCheckBox* MenMakroManCB = child<QCheckBox>(w, "MenMakroManCB");
     QCheckBox* WriteMsgFileCB = child<QCheckBox>(w, "WriteMsgFileCB");
-    QCheckBox* MultiProjModeCB = child<QCheckBox>(w, "MultiProjModeCB");
+    QCheckBox* ProjectModeCB = child<QCheckBox>(w, "ProjectModeCB");
     QCheckBox* SaveReloadExeValsCB = child<QCheckBox>(w, "SaveReloadExeValsCB");
     QCheckBox* NoHdwRequestCB = child<QCheckBox>(w, "NoHdwRequestCB");
     QCheckBox* HistoryCB = child<QCheckBox>(w, "HistoryCB");

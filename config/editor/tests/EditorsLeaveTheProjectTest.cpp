@@ -11,6 +11,8 @@
 
 #include "common/qt/Clock.h"
 #include "config/model/NewObject.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectMode.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/settings/EinstellF.h"
@@ -23,8 +25,15 @@
 #include "testsupport/qt/ReturnTarget.h"
 #include "testsupport/windows/EinstellFControls.h"
 #include "testsupport/windows/ObjDefFControls.h"
+#include "controls/StoredColor.h"
 
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
@@ -43,6 +52,21 @@ namespace quintor {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// Leaves a dialog by its OK button (a button box's or one named so).
+void PressOkOf(QDialog& d) {
+    for (QDialogButtonBox* box : d.findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok); ok && box->window() == &d) {
+            ok->click();
+            return;
+        }
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->window() == &d && (b->objectName() == u"OKBtn"_s || b->text().remove(u'&') == u"OK"_s)) {
+            b->click();
+            return;
+        }
+    d.accept();
+}
 
 class EditorsLeaveTheProject : public ProgramFixture {
 protected:
@@ -546,6 +570,315 @@ TEST_F(EditorsLeaveTheProject, FS20ActorWithTheOnlyFHZInterface) {
     tryEditor(u"Modul FX-ST1"_s,
               [this, &module](ScriptedDialogs::Step step) { openModuleEditor(module.get(), std::move(step)); });
     EXPECT_TRUE(module->HdwInterf.isEmpty()) << module->HdwInterf.toStdString();
+}
+
+// The example home's devices bound to a gateway "CCU" (as an import through it binds
+// them), edited in the hardware window: an edit refused for its port and then left by
+// "Abbruch" changes nothing; a rename changes the gateway's name and no device
+// address (the lines DAS= and AD= hold the devices' serials); renamed back the project
+// is byte for byte as at the start.
+TEST_F(EditorsLeaveTheProject, GatewayRenameKeepsTheDeviceAddresses) {
+    auto* ccu = new THdwInterface;
+    ccu->Name = u"CCU"_s;
+    ccu->IType = 10;
+    ccu->SysID = 6000;
+    ccu->IPAdr = u"127.0.0.1"_s;
+    ccu->IPPort = 2001;
+    home.HdwInterfList.add(ccu->Name, ccu);
+    for (int i = 0; i < home.ModulList.count(); ++i) {
+        TPSModul* module = home.ModulList.object(i);
+        module->HdwInterf = u"CCU"_s;
+        for (const PDevice& cell : module->DeviceList)
+            if (cell) cell->HdwInterf = u"CCU"_s;
+    }
+    const std::string start = bytes();
+    const auto addresses = [](const std::string& file) {
+        std::vector<std::string> found;
+        for (const std::string& line : PlainLines(file))
+            if (line.starts_with("DAS=") || line.starts_with("AD=")) found.push_back(line);
+        return found;
+    };
+    ASSERT_GE(addresses(start).size(), 6u);
+    QDialog& hardware = *program->HdwInterfacesF;
+    ui().MenHdw->trigger();
+    ASSERT_TRUE(hardware.isVisible());
+    child<QPushButton>(hardware, "Page_Gateways")->click();
+    auto* list = child<QListWidget>(hardware, "InterfLB");
+    ASSERT_EQ(list->count(), 1);
+    const auto editGateway = [&](const QString& name, const QString& port) {
+        list->setCurrentRow(0);
+        list->item(0)->setSelected(true);
+        child<QPushButton>(hardware, "EditBt")->click();
+        child<QLineEdit>(hardware, "InterfNameEd")->setText(name);
+        child<QLineEdit>(hardware, "InterfPortEd")->setText(port);
+        child<QPushButton>(hardware, "EditOkBt")->click();
+    };
+    script.expectMessage();
+    editGateway(u"CCUneu"_s, u"99999"_s);
+    EXPECT_EQ(script.messages, QStringList{u"Ungültige Portangabe"_s});
+    script.messages.clear();
+    child<QPushButton>(hardware, "EditCanceBt")->click();
+    EXPECT_EQ(Difference(start, bytes()), "") << "a refused and cancelled edit changed the project";
+    EXPECT_EQ(list->item(0)->text(), u"CCU"_s);
+
+    editGateway(u"CCUneu"_s, u"2001"_s);
+    const std::string renamed = bytes();
+    EXPECT_NE(Difference(start, renamed), "");
+    EXPECT_EQ(addresses(renamed), addresses(start));
+    EXPECT_EQ(home.ModulList.object(0)->HdwInterf, u"CCUneu"_s);
+    editGateway(u"CCU"_s, u"2001"_s);
+    EXPECT_EQ(Difference(start, bytes()), "") << "renamed back";
+    EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
+    hardware.hide();
+}
+
+// A visit of "Einstellungen" that ticks the project mode and edits the mail account:
+// the edit is the project's and the installation's account stays as the visit found
+// it; the next visit unticks the mode and shows the installation's account again.
+TEST_F(EditorsLeaveTheProject, MailEditInTheVisitThatTicksTheProjectMode) {
+    home.MailData.MyMailAdress = u"haus@installation.example"_s;
+    home.MailData.SMTPServer = u"smtp.installation.example"_s;
+    home.MailData.SMTPServerPort = 465;
+    SaveMailSettings(home.MailData);
+    TEinstellF* window = program->EinstellF.get();
+    EinstellFControls controls(*window);
+    const auto visit = [&](const std::function<void()>& act) {
+        window->show();
+        controls.PageControl1->setCurrentWidget(controls.GeneralPg);
+        act();
+        controls.btClose->click();
+    };
+    visit([&] {
+        controls.ProjectModeCB->setChecked(true);
+        script.expect([](QDialog& d) {
+            const QList<QLineEdit*> fields = d.findChildren<QLineEdit*>();
+            const QList<QSpinBox*> ports = d.findChildren<QSpinBox*>();
+            ASSERT_GE(fields.size(), 2);
+            ASSERT_GE(ports.size(), 1);
+            fields[0]->setText(u"projekt@haus.example"_s);
+            ports[0]->setValue(2525);
+            PressOkOf(d);
+        });
+        controls.EmailBtn->click();
+    });
+    EXPECT_TRUE(ProjectCarriesSettings(home));
+    EXPECT_EQ(home.MailData.MyMailAdress, u"projekt@haus.example"_s);
+    EXPECT_EQ(home.MailData.SMTPServerPort, 2525);
+    TMailData stored;
+    ASSERT_TRUE(LoadStoredMailSettings(stored));
+    EXPECT_EQ(stored.MyMailAdress, u"haus@installation.example"_s);
+    EXPECT_EQ(stored.SMTPServer, u"smtp.installation.example"_s);
+    EXPECT_EQ(stored.SMTPServerPort, 465);
+    visit([&] { controls.ProjectModeCB->setChecked(false); });
+    EXPECT_FALSE(ProjectCarriesSettings(home));
+    EXPECT_EQ(home.MailData.MyMailAdress, u"haus@installation.example"_s);
+    EXPECT_EQ(home.MailData.SMTPServerPort, 465);
+    EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
+}
+
+// A module renamed in its device editor ("Modul - Bezeichnung", written when the field
+// is left) and the editor left by Escape: the project byte for byte as before, in
+// every device editor that shows the field (the sensor editors among them).
+TEST_F(EditorsLeaveTheProject, EscapeTakesBackAModuleRename) {
+    auto* gateway = new THdwInterface;
+    gateway->Name = u"EnoGW"_s;
+    gateway->IType = 100;
+    gateway->IPAdr = u"127.0.0.1"_s;
+    gateway->IPPort = 14000;
+    gateway->SysID = 14000;
+    home.HdwInterfList.add(gateway->Name, gateway);
+    for (const QString& type : {u"EO-TA4"_s, u"HM-ZX-TK1"_s})
+        ASSERT_TRUE(AddShippedModule(home, type, u"Zusatz_"_s + type.right(3)).get() != nullptr);
+    program->ModulAuswF->FillFromModulList();
+    std::vector<const TPSModul*> modules;
+    for (int i = 0; i < home.ModulList.count(); ++i) modules.push_back(home.ModulList.object(i));
+    QStringList renamedIn;
+    for (const TPSModul* module : modules) {
+        SCOPED_TRACE(module->Name.toStdString());
+        const std::string before = bytes();
+        QString title;
+        openModuleEditor(module, [&](QDialog& d) {
+            auto* name = d.findChild<QLineEdit*>(u"ModNamEdt"_s);
+            if (!name || !name->isVisibleTo(&d) || !name->isEnabled() || name->isReadOnly()) return;
+            title = d.windowTitle();
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            name->setFocus();
+            name->setText(u"Umbenannt"_s);
+            // The field left (without entering another, whose warnings a Tab would bring):
+            // the rename is written.
+            name->clearFocus();
+            EXPECT_EQ(module->Name, u"Umbenannt"_s);
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        if (title.isEmpty()) continue;
+        renamedIn << title;
+        EXPECT_EQ(Difference(before, bytes()), "") << "Escape kept the rename in " << title.toStdString();
+        EXPECT_NE(module->Name, u"Umbenannt"_s);
+        EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
+        script.messages.clear();
+    }
+    EXPECT_TRUE(renamedIn.contains(u"Sensoren HomeMatic"_s)) << renamedIn.join(u", "_s).toStdString();
+    EXPECT_TRUE(renamedIn.contains(u"Tast/Schaltsensoren"_s)) << renamedIn.join(u", "_s).toStdString();
+}
+
+// "Listansicht" of the view editor: a font and a colour chosen in the program's
+// choosers and OK are in the file and on the view's list; Cancel leaves the file and
+// the list as they were.
+TEST_F(EditorsLeaveTheProject, ListFontAndColour) {
+    const QString view = home.ViewList.text(0);
+    const auto setList = [&](bool ok) {
+        int choosers = 0;
+        inViewEditor(view, [&](TLayoutF& editor) {
+            QAction* list = nullptr;
+            for (QAction* a : editor.findChildren<QAction*>())
+                if (a->text() == u"&Liste"_s) list = a;
+            ASSERT_NE(list, nullptr);
+            script.expect([&](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), u"Listansicht"_s);
+                QPushButton* font = nullptr;
+                QPushButton* colour = nullptr;
+                for (QPushButton* b : d.findChildren<QPushButton*>()) {
+                    if (b->text() == u"Schrift"_s) font = b;
+                    if (b->text() == u"Hintergrundfarbe"_s) colour = b;
+                }
+                ASSERT_NE(font, nullptr);
+                ASSERT_NE(colour, nullptr);
+                script.expect([&](QDialog& chooser) {
+                    auto* fonts = qobject_cast<QFontDialog*>(&chooser);
+                    ASSERT_NE(fonts, nullptr) << chooser.windowTitle().toStdString();
+                    QFont chosen = fonts->currentFont();
+                    chosen.setPointSize(17);
+                    fonts->setCurrentFont(chosen);
+                    ++choosers;
+                    chooser.accept();
+                });
+                font->click();
+                script.expect([&](QDialog& chooser) {
+                    auto* colours = qobject_cast<QColorDialog*>(&chooser);
+                    ASSERT_NE(colours, nullptr) << chooser.windowTitle().toStdString();
+                    colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
+                    ++choosers;
+                    chooser.accept();
+                });
+                colour->click();
+                if (ok)
+                    PressOkOf(d);
+                else
+                    d.reject();
+            });
+            list->trigger();
+            // The list on the view as OK or Cancel left it.
+            QTableWidget* shown = nullptr;
+            for (QTableWidget* t : editor.findChildren<QTableWidget*>())
+                if (t->window() == &editor && t->isVisibleTo(&editor)) shown = t;
+            if (ok) {
+                ASSERT_NE(shown, nullptr);
+                EXPECT_EQ(shown->font().pointSize(), 17);
+                EXPECT_TRUE(shown->styleSheet().contains(u"#123456"_s)) << shown->styleSheet().toStdString();
+            } else if (shown) {
+                EXPECT_NE(shown->font().pointSize(), 17);
+            }
+        });
+        EXPECT_EQ(choosers, 2);
+    };
+    const std::string before = bytes();
+    setList(false);
+    EXPECT_EQ(Difference(before, bytes()), "") << "Cancel in Listansicht";
+    setList(true);
+    const std::string after = bytes();
+    EXPECT_NE(Difference(before, after), "");
+    // The list's line: ...;font size;font colour;style;background;font name;height.
+    QStringList values;
+    for (const std::string& line : PlainLines(after))
+        if (line.starts_with("-Vals=")) values = QString::fromStdString(line.substr(6)).split(u';');
+    ASSERT_GE(values.size(), 12) << Difference(before, after);
+    EXPECT_EQ(values[6], u"17"_s);
+    EXPECT_EQ(values[9], QString::number(QColorToStoredColor(QColor(0x12, 0x34, 0x56))));
+}
+
+// A module added from the library while the module window's gateway combo shows a Hue
+// bridge: an FS20 module is never bound to the bridge (its editor binds it to the FHZ
+// with the FHZ's address), and its editor's untouched OK writes nothing; with two centrals and the bridge shown, a HomeMatic
+// module is not added and the user is told to choose.
+TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
+    auto* bridge = new THdwInterface;
+    bridge->Name = u"Bridge"_s;
+    bridge->IType = 500;
+    bridge->SysID = 5000;
+    bridge->IPAdr = u"127.0.0.1"_s;
+    bridge->IPPort = 500;
+    home.HdwInterfList.add(bridge->Name, bridge);
+    auto* fhz = new THdwInterface;
+    fhz->Name = u"FHZ1"_s;
+    fhz->IType = 2000;
+    fhz->IPAdr = u"127.0.0.1"_s;
+    fhz->IPPort = 12000;
+    fhz->SysID = 2000;
+    fhz->HdwAddr = u"1"_s;
+    home.FHZInterfList.add(fhz->Name, fhz);
+    TModulAuswF* window = program->ModulAuswF.get();
+    window->show();
+    auto* gateways = child<QComboBox>(*window, "InterfaceCB");
+    const auto addType = [&](const QString& type) {
+        gateways->setCurrentIndex(gateways->findText(u"Bridge"_s));
+        ASSERT_EQ(gateways->currentText(), u"Bridge"_s);
+        auto* library = child<QListWidget>(*window, "ModulAuswLB");
+        const auto items = library->findItems(type, Qt::MatchStartsWith);
+        ASSERT_FALSE(items.isEmpty()) << type.toStdString();
+        library->setCurrentItem(items[0]);
+        items[0]->setSelected(true);
+        child<QPushButton>(*window, "GetModulBtn")->click();
+    };
+    const int before = home.ModulList.count();
+    script.expect([](QDialog& d) { PressOkOf(d); }); // the proposed name
+    addType(u"FX-ST1"_s);
+    ASSERT_EQ(home.ModulList.count(), before + 1);
+    const TPSModul* added = home.ModulList.object(home.ModulList.count() - 1);
+    // Never the bridge: the FHZ binding (with the FHZ's address) is the editor's.
+    EXPECT_TRUE(added->HdwInterf.isEmpty()) << added->HdwInterf.toStdString();
+    ASSERT_FALSE(added->DeviceList.isEmpty());
+    for (const PDevice& cell : added->DeviceList)
+        if (cell) EXPECT_TRUE(cell->HdwInterf.isEmpty()) << cell->HdwInterf.toStdString();
+    tryEditor(u"Modul FX-ST1"_s,
+              [this, added](ScriptedDialogs::Step step) { openModuleEditor(added, std::move(step)); });
+
+    for (const char* name : {"CCU-1", "CCU-2"}) {
+        auto* central = new THdwInterface;
+        central->Name = QString::fromLatin1(name);
+        central->IType = 10;
+        central->SysID = 6000;
+        central->IPAdr = u"127.0.0.1"_s;
+        home.HdwInterfList.add(central->Name, central);
+    }
+    window->hide();
+    window->show();
+    script.expectMessage(QMessageBox::Yes); // the warning before a HomeMatic module by hand
+    script.expectMessage();
+    addType(u"HM-ZX-SA1"_s);
+    EXPECT_EQ(home.ModulList.count(), before + 1);
+    ASSERT_EQ(script.messages.size(), 2);
+    EXPECT_TRUE(script.messages[1].contains(u"CCU-1, CCU-2"_s)) << script.messages[1].toStdString();
+    window->hide();
+}
+
+// Return in "Einstellungen" with the focus in the view list presses its OK (the window
+// closes), never "Neu" (whose name dialog would fail as unscripted).
+TEST_F(EditorsLeaveTheProject, ReturnInTheSettingsWindowIsItsOk) {
+    TEinstellF* window = program->EinstellF.get();
+    EinstellFControls controls(*window);
+    window->show();
+    controls.PageControl1->setCurrentWidget(controls.ViewsPg);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    controls.AnsichtLB->setFocus();
+    ASSERT_TRUE(controls.AnsichtLB->hasFocus());
+    const int views = home.ViewList.count();
+    const int shown = script.shown;
+    QTest::keyClick(controls.AnsichtLB, Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(home.ViewList.count(), views);
+    EXPECT_EQ(script.shown, shown);
 }
 
 // The dialogs the settings window and the main window's menus open on the project

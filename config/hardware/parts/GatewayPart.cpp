@@ -5,6 +5,7 @@
 #include "common/qt/QtNumbers.h"
 #include "config/devtypes/HueReplies.h"
 #include "config/devtypes/LampChecks.h"
+#include "config/model/DeviceBinding.h"
 #include "config/model/ProjectModel.h"
 #include "config/peers/LibraryCalls.h"
 #include "config/peers/PeerPorts.h"
@@ -180,33 +181,22 @@ THdwGatewayPart::Stored THdwGatewayPart::storeEntry(const TGatewayEntry& typed) 
     }
     THdwInterface* entry = selected();
     if (!entry) return Stored::Stored;
-    entry->IType = iType;
-    entry->SysID = sysId;
-    const int row = pick_().row;
-    const QString oldName = model_.HdwInterfList.text(row);
-    if (name != oldName) {
-        for (int m = 0; m < model_.ModulList.count(); ++m) {
-            TPSModul* module = model_.ModulList.object(m);
-            if (!module || module->HdwInterf != oldName) continue;
-            module->HdwInterf = name;
-            for (int c = 0; c < module->CntDev && c < static_cast<int>(module->DeviceList.size()); ++c) {
-                TDevice* device = module->DeviceList[static_cast<size_t>(c)].get();
-                if (!device || device->AdrS.isEmpty()) continue;
-                device->HdwInterf = name;
-                device->AdrS = name + u':' + device->AdrS.section(u':', 1, 1);
-            }
-        }
-    }
-    entry->Name = name;
-    model_.HdwInterfList.setText(row, name);
-    emit entriesChanged();
-    entry->Descr = typed.description;
-    entry->IPAdr = typed.address.trimmed();
+    // A refused edit changes nothing, its name included.
     if (!port) {
         emit message(MessageKind::Error, QStringLiteral("Ungültige Portangabe"));
         return Stored::BadPort;
     }
+    entry->IType = iType;
+    entry->SysID = sysId;
+    const int row = pick_().row;
+    const QString oldName = model_.HdwInterfList.text(row);
+    if (name != oldName) RenameGatewayBindings(model_, oldName, name);
+    entry->Name = name;
+    model_.HdwInterfList.setText(row, name);
+    entry->Descr = typed.description;
+    entry->IPAdr = typed.address.trimmed();
     entry->IPPort = *port;
+    emit entriesChanged();
     return Stored::Stored;
 }
 

@@ -119,7 +119,7 @@ TEST_F(GatewayPageTest, EditorTypesPortsAndRenameCarryIntoModules) {
     click("EditOkBt");
     EXPECT_EQ(module->HdwInterf, "GW2");
     EXPECT_EQ(module->DeviceList[0]->AdrS, "GW2:ABC123");
-    EXPECT_EQ(module->DeviceList[1]->HdwInterf, "GW1"); // no address: kept
+    EXPECT_EQ(module->DeviceList[1]->HdwInterf, "GW2"); // bound to the gateway, whatever its address
     EXPECT_EQ(model.HdwInterfList.text(0), "GW2");
 
     // A stored entry of a type the list does not offer: the warning, then IType 20.

@@ -3,6 +3,7 @@
 // into a fresh model, its lines written back and read again.
 #include "common/ScrambledFile.h"
 #include "config/model/DefaultsFile.h"
+#include "config/model/ProjectMode.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     ProjectModel model; // silent prompts
     model.ProductFileBase = QStringLiteral("QuintorZephX");
-    model.EinstData.MultiProjMode = (data[0] & 2) != 0;
+    SetProjectModeFlag(model, (data[0] & 2) != 0);
     const std::string bytes = (data[0] & 1) != 0 ? ScrambleFileText(Lines(text)) : std::string(text);
     {
         QFile file(DefaultsFilePath(model, Folder()));

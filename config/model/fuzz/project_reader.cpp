@@ -8,6 +8,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/model/ProjectMode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const bool multi = (size & 1) != 0;
         Reset(model, settings, fresh);
-        model.EinstData.MultiProjMode = multi;
+        SetProjectModeFlag(model, multi);
         model.NewerFileRefusals = 3; // newer builds load with the warning, so the rest is read
         int lines = 0;
         LoadOptions options;

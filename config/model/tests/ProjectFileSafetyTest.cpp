@@ -1,3 +1,4 @@
+#include "config/model/ProjectMode.h"
 #include "config/model/AutoBackupOffer.h"
 #include "config/model/ProjectFileDialogs.h"
 #include "config/model/ProjectFileReader.h"
@@ -258,7 +259,7 @@ TEST_F(ProjectFileSafety, AuxiliaryValueReadsNumbersOnly) {
 }
 
 TEST_F(ProjectFileSafety, LoadFileTakesOnlyABareProjectNameBesideTheFile) {
-    m.EinstData.MultiProjMode = true;
+    SetProjectModeFlag(m, true);
     const struct {
         const char* value;
         QString expected;

@@ -1,3 +1,4 @@
+#include "config/model/ProjectMode.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/SettingsDefaults.h"
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(ProjectFile, FullProjectSavesLoadsAndSavesToTheSameBytes) {
     FillFullProject(m, s);
-    m.EinstData.MultiProjMode = true;
+    SetProjectModeFlag(m, true);
     m.ProjectFileName = path(u"Haus.SPG"_s);
     ASSERT_TRUE(SaveProjectFile(m, s, m.ProjectFileName, SaveMode::Normal));
     const QByteArray first = readAll(path(u"Haus.SPG"_s));
@@ -68,7 +69,7 @@ TEST_F(ProjectFile, FullProjectSavesLoadsAndSavesToTheSameBytes) {
     ProjectModel again{FixedFillers('a', 'z')};
     ProgramSettings s2;
     prepare(again, s2);
-    again.EinstData.MultiProjMode = true;
+    SetProjectModeFlag(again, true);
     again.TypDefList.add(u"Licht"_s, new TStrObj(u"Licht;1Z:aus;1V:B0;2Z:an;2V:B1"_s, ArtBuiltIn));
     // Machine settings the file does not carry back.
     again.EinstData.RequestLimitStart = 7;
@@ -107,7 +108,7 @@ TEST_F(ProjectFile, ExtraInformationIsUpperCasedWithTheGermanMapping) {
 // (the fresh default 465), the project's mail port is still 25.
 TEST_F(ProjectFile, AMultiProjectBlockWithoutAPortLineMeansPort25) {
     FillFullProject(m, s);
-    m.EinstData.MultiProjMode = true;
+    SetProjectModeFlag(m, true);
     m.MailData.SMTPServerPort = 25;
     m.MailData.SSLIdx = 0;
     ASSERT_TRUE(SaveProjectFile(m, s, path(u"Haus.SPG"_s), SaveMode::Normal));
@@ -115,7 +116,7 @@ TEST_F(ProjectFile, AMultiProjectBlockWithoutAPortLineMeansPort25) {
     ProjectModel again{FixedFillers('a', 'z')};
     ProgramSettings s2;
     prepare(again, s2);
-    again.EinstData.MultiProjMode = true;
+    SetProjectModeFlag(again, true);
     again.MailData.SMTPServerPort = kDefaultSmtpPort;
     ASSERT_EQ(LoadProjectFile(again, s2, path(u"Haus.SPG"_s)), LoadResult::Loaded);
     EXPECT_EQ(again.MailData.SMTPServerPort, 25);
@@ -147,7 +148,7 @@ TEST_F(ProjectFile, AProjectKeepsItsOwnGatewaysAndMailInMultiProjectMode) {
         ProjectModel own{FixedFillers('a', 'z')};
         ProgramSettings s1;
         prepare(own, s1);
-        own.EinstData.MultiProjMode = multi;
+        SetProjectModeFlag(own, multi);
         own.MailData.SMTPServerPort = 0;
         own.MailData.SSLIdx = 0;
         own.MailData.Authenticate = false;
@@ -159,7 +160,7 @@ TEST_F(ProjectFile, AProjectKeepsItsOwnGatewaysAndMailInMultiProjectMode) {
         ProjectModel other{FixedFillers('a', 'z')};
         ProgramSettings s2;
         prepare(other, s2);
-        other.EinstData.MultiProjMode = multi;
+        SetProjectModeFlag(other, multi);
         gateways(other);
         ASSERT_EQ(LoadProjectFile(other, s2, path(u"Eigen.SPG"_s)), LoadResult::Loaded);
         const std::string again = descrambled(QByteArray::fromStdString(ProjectFileBytes(other, s2, u"Eigen"_s)));
@@ -208,7 +209,7 @@ TEST_F(ProjectFile, QvxToolDescramblesChecksAndResaves) {
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
     FillFullProject(m, s);
-    m.EinstData.MultiProjMode = true;
+    SetProjectModeFlag(m, true);
     m.ProjectFileName = path(u"Haus.SPG"_s);
     ASSERT_TRUE(SaveProjectFile(m, s, m.ProjectFileName, SaveMode::Normal));
     QByteArray out;

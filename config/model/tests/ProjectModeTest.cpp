@@ -1,6 +1,7 @@
 // Multi-project mode switched on and off: the installation's own gateways, FHZ
 // entries, Hue key and mail account survive a project that has none of them.
 #include "config/model/ProjectMode.h"
+#include "config/model/ProjectModeSwitch.h"
 #include "config/model/DefaultsFile.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
@@ -61,7 +62,7 @@ TEST(ProjectMode, TheInstallationsSettingsComeBackAfterAProjectWithoutThem) {
         own.m.MailData.Authenticate = true;
         // Ticked before anything was saved: what the installation holds now is stored.
         SwitchProjectMode(own.m, own.s, true);
-        ASSERT_TRUE(own.m.EinstData.MultiProjMode);
+        ASSERT_TRUE(ProjectCarriesSettings(own.m));
 
         // The example home, made without the mode: no gateways, its own mail account.
         own.m.ClearProject();
@@ -82,10 +83,10 @@ TEST(ProjectMode, TheInstallationsSettingsComeBackAfterAProjectWithoutThem) {
     }
     // Started again in the mode, then unticked: the installation's own are back.
     Installation again(xdg, prompts);
-    ASSERT_TRUE(again.m.EinstData.MultiProjMode);
+    ASSERT_TRUE(ProjectCarriesSettings(again.m));
     ASSERT_EQ(LoadProjectFile(again.m, again.s, project), LoadResult::Loaded);
     SwitchProjectMode(again.m, again.s, false);
-    EXPECT_FALSE(again.m.EinstData.MultiProjMode);
+    EXPECT_FALSE(ProjectCarriesSettings(again.m));
     EXPECT_EQ(again.m.HdwInterfList.texts(), QStringList({u"CCU-Keller"_s, u"Bridge"_s}));
     ASSERT_NE(again.m.HdwInterfList.find(u"Bridge"_s), nullptr);
     EXPECT_EQ(again.m.HdwInterfList.find(u"Bridge"_s)->HdwAddr, hueKey);
@@ -99,6 +100,44 @@ TEST(ProjectMode, TheInstallationsSettingsComeBackAfterAProjectWithoutThem) {
     again.m.HdwInterfList.removeAt(0);
     SwitchProjectMode(again.m, again.s, false);
     EXPECT_EQ(again.m.HdwInterfList.count(), 1);
+}
+
+// The mode round trip five times (ticked, the project saved, unticked, another
+// project opened, the saved one opened again with the mode off): the installation's
+// gateways and FHZ entries stay as they were, in the program and in its defaults file.
+TEST(ProjectMode, ARoundTripNeitherDoublesNorSwapsTheInstallationsLists) {
+    TempXdgFolders xdg;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
+    const QString carried = xdg.data() + u"/Getragen.SPG"_s;
+    const QString other = xdg.data() + u"/Haus.SPG"_s;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG"), other));
+    Installation own(xdg, prompts);
+    addInterface(own.m.HdwInterfList, u"CCU-Keller"_s, 10, 6000, {});
+    addInterface(own.m.HdwInterfList, u"Bridge"_s, 500, 5000, u"0123456789abcdef"_s);
+    addInterface(own.m.FHZInterfList, u"FHZ1"_s, ITypeFHZ2000, 0, u"12345"_s);
+    ASSERT_TRUE(SaveDefaultsFile(own.m, own.s.DataDir));
+    const QStringList gateways = own.m.HdwInterfList.texts();
+    const QStringList fhz = own.m.FHZInterfList.texts();
+    const std::string defaults = descrambled(readAll(DefaultsFilePath(own.m, own.s.DataDir)));
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        SwitchProjectMode(own.m, own.s, true);
+        ASSERT_TRUE(SaveProjectFile(own.m, own.s, carried, SaveMode::Normal));
+        SwitchProjectMode(own.m, own.s, false);
+        own.m.ClearProject();
+        ASSERT_EQ(LoadProjectFile(own.m, own.s, other), LoadResult::Loaded);
+        own.m.ClearProject();
+        ASSERT_EQ(LoadProjectFile(own.m, own.s, carried), LoadResult::Loaded);
+        EXPECT_EQ(own.m.HdwInterfList.texts(), gateways);
+        EXPECT_EQ(own.m.FHZInterfList.texts(), fhz);
+        ASSERT_TRUE(SaveDefaultsFile(own.m, own.s.DataDir));
+        EXPECT_EQ(descrambled(readAll(DefaultsFilePath(own.m, own.s.DataDir))), defaults);
+    }
+    // A second entry of a listed name is never added, from whatever block.
+    DefaultsSection section = DefaultsSection::None;
+    ReadDefaultsLine(own.m, section, u"#HIFList"_s, u'#', true);
+    ReadDefaultsLine(own.m, section, u"HIF=Bridge;500;;127.0.0.1;500;5000;key"_s, u'#', true);
+    EXPECT_EQ(own.m.HdwInterfList.texts(), gateways);
 }
 
 } // namespace quintor

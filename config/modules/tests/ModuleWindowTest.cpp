@@ -99,6 +99,7 @@ TEST_F(ModuleWindowTest, ManualAddRefusesANameTheGatewayFilterHides) {
     window->RefreshBox();
     child<QComboBox>("InterfModulCB")->setCurrentIndex(2);
     ASSERT_TRUE(listed("Modulbox").isEmpty());
+    child<QComboBox>("InterfaceCB")->setCurrentIndex(0); // the new module's gateway of the two
     chooseType("HM-LC-Sw1-FM");
     ask.inputs = {QStringLiteral("Schalter"), std::nullopt};
     click("GetModulBtn");

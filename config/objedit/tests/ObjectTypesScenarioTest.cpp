@@ -2,6 +2,7 @@
 // object of that type placed in two views with two representations, two
 // time-table rows and a channel of a module; the project is saved, compiled by
 // ZephCompile and run by the engine, which answers the object's time table.
+#include "config/model/ProjectMode.h"
 #include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/DeviceBindingPanel.h"
 #include "config/objedit/DeviceF.h"
@@ -228,9 +229,9 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
 
     // Saved: the project file holds the type, the placements, the rows and the channel.
     // In multi-project mode the user types travel inside the project file too.
-    m.EinstData.MultiProjMode = true;
+    SetProjectModeFlag(m, true);
     ASSERT_TRUE(SaveProjectFile(m, s, projectFile, SaveMode::Direct));
-    m.EinstData.MultiProjMode = false;
+    SetProjectModeFlag(m, false);
     s.DataDir = QString::fromStdString(folder.path().string());
     ASSERT_TRUE(SaveDefaultsFile(m, s.DataDir));
     const std::string defaults = Plain(EngineTest::ReadFile(folder.path() / "QuintorZephX.GLD"));

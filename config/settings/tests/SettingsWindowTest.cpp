@@ -1,3 +1,4 @@
+#include "config/model/ProjectMode.h"
 #include "config/settings/EinstellF.h"
 #include "testsupport/windows/EinstellFControls.h"
 
@@ -317,11 +318,14 @@ TEST_F(SettingsWindowTest, TheProjectModeBoxKeepsTheInstallationsGatewaysAndMail
     bridge->HdwAddr = key;
     m.HdwInterfList.add(bridge->Name, bridge);
     m.MailData.SMTPServer = QStringLiteral("smtp.haus.example");
+    // A visit that finds the account (one that edits it is the project's, when it ticks the mode).
+    window->hide();
+    window->show();
     for (const bool on : {true, false}) {
         ui().PageControl1->setCurrentWidget(ui().GeneralPg);
-        ui().MultiProjModeCB->setChecked(on);
+        ui().ProjectModeCB->setChecked(on);
         ui().PageControl1->setCurrentWidget(ui().ObjectsPg);
-        EXPECT_EQ(m.EinstData.MultiProjMode, on);
+        EXPECT_EQ(ProjectCarriesSettings(m), on);
         if (!on) break;
         ClearInterfaceLists(m);
         m.MailData = {};

@@ -78,13 +78,20 @@ TEST_F(GatewayPartTest, EntriesAreStoredAsTheEditorSaysOrRefused) {
     EXPECT_EQ(model.HdwInterfList.count(), 4);
 }
 
-// A renamed gateway carries its name into the modules bound to it; a bad port
-// keeps the editor open with the rest stored.
-TEST_F(GatewayPartTest, ARenameReachesTheModulesAndABadPortIsRefusedAlone) {
+// A renamed gateway carries its name into the modules and channels bound to it and
+// into the addresses that begin with its name, never into a device serial; an edit
+// refused for its port changes nothing, its name included.
+TEST_F(GatewayPartTest, ARenameReachesWhatNamesTheGatewayAndARefusedEditNothing) {
     addGateway("CCU", 10, 6000, "127.0.0.1", 2110);
-    PPSModul module = addModule("Aktor", 1, 1);
+    PPSModul module = addModule("Aktor", 1, 3);
     module->HdwInterf = QStringLiteral("CCU");
     module->DeviceList[0]->AdrS = QStringLiteral("CCU:LEQ0001");
+    module->DeviceList[1]->AdrS = QStringLiteral("ZXH0000001:1");
+    module->DeviceList[1]->HdwInterf = QStringLiteral("CCU");
+    module->DeviceList[2]->AdrS = QStringLiteral("CCUX:7"); // another gateway's name begins alike
+    PPSModul other = addModule("Fremd", 1, 1);
+    other->HdwInterf = QStringLiteral("Andere");
+    other->DeviceList[0]->AdrS = QStringLiteral("CCU:9"); // bound elsewhere: not this gateway's
     choose(-1);
     EXPECT_FALSE(gateways->beginEdit());
     EXPECT_EQ(toldTexts(), QStringList{"Kein Eintrag ausgewählt"});
@@ -95,14 +102,33 @@ TEST_F(GatewayPartTest, ARenameReachesTheModulesAndABadPortIsRefusedAlone) {
     EXPECT_EQ(gateways->storeEntry({"Haus", "neu", "127.0.0.9", "CCU", "70000"}),
               THdwGatewayPart::Stored::BadPort);
     EXPECT_EQ(toldTexts(), QStringList{"Ungültige Portangabe"});
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
     const THdwInterface& entry = *model.HdwInterfList.object(0);
+    EXPECT_EQ(model.HdwInterfList.text(0), "CCU");
+    EXPECT_EQ(entry.Name, "CCU");
+    EXPECT_EQ(entry.IPAdr, "127.0.0.1");
+    EXPECT_EQ(entry.IPPort, 2110);
+    EXPECT_EQ(module->HdwInterf, "CCU");
+    EXPECT_EQ(module->DeviceList[0]->AdrS, "CCU:LEQ0001");
+
+    EXPECT_EQ(gateways->storeEntry({"Haus", "neu", "127.0.0.9", "CCU", "2111"}), THdwGatewayPart::Stored::Stored);
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(model.HdwInterfList.text(0), "Haus");
     EXPECT_EQ(entry.IPAdr, "127.0.0.9");
-    EXPECT_EQ(entry.IPPort, 2110);
+    EXPECT_EQ(entry.IPPort, 2111);
     EXPECT_EQ(module->HdwInterf, "Haus");
     EXPECT_EQ(module->DeviceList[0]->AdrS, "Haus:LEQ0001");
-    EXPECT_EQ(module->DeviceList[0]->HdwInterf, "Haus");
+    EXPECT_EQ(module->DeviceList[1]->AdrS, "ZXH0000001:1");
+    EXPECT_EQ(module->DeviceList[1]->HdwInterf, "Haus");
+    EXPECT_EQ(module->DeviceList[2]->AdrS, "CCUX:7");
+    EXPECT_EQ(other->DeviceList[0]->AdrS, "CCU:9");
+    // Renamed back: every field as at the start.
+    ASSERT_TRUE(gateways->beginEdit());
+    EXPECT_EQ(gateways->storeEntry({"CCU", "neu", "127.0.0.9", "CCU", "2111"}), THdwGatewayPart::Stored::Stored);
+    EXPECT_EQ(module->HdwInterf, "CCU");
+    EXPECT_EQ(module->DeviceList[0]->AdrS, "CCU:LEQ0001");
+    EXPECT_EQ(module->DeviceList[1]->HdwInterf, "CCU");
+    EXPECT_TRUE(module->DeviceList[2]->HdwInterf.isEmpty());
     EXPECT_TRUE(gateways->deleteEntry());
     EXPECT_TRUE(model.HdwInterfList.isEmpty());
 }
