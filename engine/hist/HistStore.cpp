@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 
 namespace {
 
@@ -65,8 +66,10 @@ bool THistStore::CloseAll(std::string& what) {
     for (const std::string& folder : folders) {
         std::string problem, error;
         const auto found = databases_.find(folder);
-        if (found != databases_.end() && found->second.Db->Overwritten(problem))
-            RewriteAfterWal(folder, found->second.Db->Path() + " " + problem, error, true);
+        if (found != databases_.end() && found->second.Db->Overwritten(problem)) {
+            const std::string what = found->second.Db->Path() + " " + problem;
+            if (!RepairWaits(folder, what, error, true)) RewriteAfterWal(folder, what, error, true);
+        }
     }
     bool all = true;
     std::vector<std::string> lines;
@@ -77,6 +80,11 @@ bool THistStore::CloseAll(std::string& what) {
         const std::string where = db.WhereNow();
         const bool atPath = away || db.StillAtPath();
         const long long rows = db.Uncheckpointed();
+        const bool waited = db.RepairWaits();
+        const auto identities = db.RecentIdentities();
+        if (waited)
+            lines.push_back(path + ": " + pending_[folder].first + "; the repair still waited for another program"
+                                   " to let go of the database");
         if (!db.Close()) {
             all = false;
             lines.push_back(path + ": the journal with the " + std::to_string(rows) +
@@ -88,8 +96,18 @@ bool THistStore::CloseAll(std::string& what) {
         } else if (away) {
             lines.push_back(path + " was renamed away: its rows are in " + where);
         }
+        // Said only when checked: the rows stored last are in the file, and
+        // the file passes SQLite's quick check.
+        if (atPath) {
+            std::string found;
+            if (!CheckClosed(away ? where : path, identities, found)) {
+                all = false;
+                lines.push_back(path + ": " + found);
+            }
+        }
     }
     databases_.clear();
+    pending_.clear();
     if (lost_ > 0) {
         all = false;
         lines.push_back(std::to_string(lost_) + " rows answered in this run were lost (each told when it was found)");
@@ -98,6 +116,91 @@ bool THistStore::CloseAll(std::string& what) {
     for (const std::string& line : lines)
         what += (what.empty() ? "" : "; ") + line;
     return all;
+}
+
+void THistStore::WatchJournal(const std::string& resolved, TOpen& open, TClock::time_point now) {
+    THistDatabase& db = *open.Db;
+    const std::string wal = HistFolderPrefix(resolved) + HistDatabaseName + "-wal";
+    const auto megabytes = [&db] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(std::max(0LL, db.JournalSize())) / 1e6);
+        return std::string(text);
+    };
+    if (db.Uncheckpointed() > 0 && now - db.HeldSince() >= kJournalWaitTold) {
+        if (open.JournalTold != TClock::time_point{} && now - open.JournalTold < kJournalToldAgain) return;
+        open.JournalTold = now;
+        // Who holds it is not knowable: its size and since when.
+        const std::time_t since = std::chrono::system_clock::to_time_t(
+            std::chrono::system_clock::now() -
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(now - db.HeldSince()));
+        std::tm local{};
+        localtime_r(&since, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        notice_(wal + " has not been written into the file since " + stamp + " (" + megabytes() + ", " +
+                std::to_string(db.Uncheckpointed()) +
+                " rows answered since): another program holds a read of the database; it is written back once"
+                " that read ends");
+        return;
+    }
+    if (open.JournalTold == TClock::time_point{} || db.Uncheckpointed() > 0) return;
+    open.JournalTold = {};
+    db.Checkpoint(true); // emptied, unless another program still has the database open
+    notice_(wal + " is written into the file again (" + megabytes() + " now)");
+}
+
+bool THistStore::CheckClosed(const std::string& path, const std::vector<std::pair<long long, long long>>& identities,
+                             std::string& found) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    long long missing = 0;
+    std::string problem;
+    // Read and write, as SQLite then removes the -wal it opens once it closes.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        found = "cannot be read to check it (" + std::string(db ? sqlite3_errmsg(db) : "out of memory") + ")";
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM history WHERE run = ?1 AND seq = ?2", -1, &statement, nullptr) ==
+        SQLITE_OK) {
+        for (const auto& [run, seq] : identities) {
+            sqlite3_reset(statement);
+            sqlite3_bind_int64(statement, 1, run);
+            sqlite3_bind_int64(statement, 2, seq);
+            const int rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE) ++missing;
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                problem = sqlite3_errmsg(db);
+                break;
+            }
+        }
+    } else {
+        problem = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    std::string check;
+    if (problem.empty()) {
+        statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            check = text ? reinterpret_cast<const char*>(text) : "";
+        } else {
+            check = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    if (problem.empty() && missing == 0 && check == "ok") return true;
+    if (!problem.empty())
+        found = "its rows cannot be read to check them (" + problem + ")";
+    else if (missing > 0)
+        found = std::to_string(missing) + " of the " + std::to_string(identities.size()) +
+                " rows it was given last are not in it";
+    if (problem.empty() && check != "ok")
+        found += (found.empty() ? "" : "; ") + std::string("it fails SQLite's quick check (") + check + ")";
+    return false;
 }
 
 void THistStore::FollowAll(bool skipRecent) {
@@ -157,6 +260,11 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
         }
         LoadNews(resolved);
         auto db = std::make_unique<THistDatabase>();
+        if (pending_.count(resolved) > 0) db->SetRepairWaits(true);
+        if (const auto fence = fences_.find(resolved); fence != fences_.end()) {
+            db->AdoptFence(fence->second);
+            fences_.erase(fence);
+        }
         std::string notice;
         if (!db->Open(resolved, error, notice)) {
             Notice("cannot open the history: " + error);
@@ -179,6 +287,14 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
     auto found = databases_.find(resolved);
     if (found == databases_.end()) return true;
     THistDatabase& db = *found->second.Db;
+    if (const auto pending = pending_.find(resolved); pending != pending_.end()) {
+        // A repair that waited: done once no other process holds the database.
+        const auto [what, overwritten] = pending->second;
+        found->second.Looked = TClock::now();
+        if (RepairWaits(resolved, what, error, overwritten)) return false;
+        pending_.erase(resolved);
+        return RewriteAfterWal(resolved, what, error, overwritten);
+    }
     // A second look only when the main file left while the first looked at
     // its companions (a program deleting the files one by one).
     for (int look = 0;; ++look) {
@@ -211,7 +327,10 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
         case THistFiles::Replaced:
             return TakeReplaced(resolved, what, error);
         case THistFiles::WalDamaged:
+            if (RepairWaits(resolved, what, error, false)) return false;
             return RewriteAfterWal(resolved, what, error, false);
+        case THistFiles::RowsGone:
+            return RewriteRows(resolved, what, error);
         case THistFiles::Overwritten: {
             // A copy still being written (cp writes a large file for seconds)
             // is taken once it has been left alone for a moment; the batch
@@ -221,6 +340,7 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
                 Notice(error);
                 return false;
             }
+            if (RepairWaits(resolved, what, error, true)) return false;
             return RewriteAfterWal(resolved, what, error, true);
         }
         case THistFiles::CompanionGone: {
@@ -364,12 +484,25 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
     THistDatabase& db = *found->second.Db;
     const long long checkpointed = db.CheckpointedRowid();
     std::string aside;
-    if (!db.CloseDamagedWal(aside, error)) {
-        error = what + "; " + error;
+    int fence = -1;
+    if (!db.CloseDamagedWal(aside, error, fence)) {
+        // Another program opened it meanwhile: the file is opened again as
+        // it is (nothing was touched) and the repair waits.
+        error = what + "; " + error + "; the repair waits until no other program holds the database, and the"
+                                      " batches wait with the engine meanwhile";
         Notice(error);
+        std::vector<THistRow> held, recent;
+        long long dropped = 0, recentFirst = 0;
+        db.TakeHeld(held, dropped);
+        db.TakeRecent(recent, recentFirst);
         databases_.erase(found);
+        pending_[resolved] = {what, overwritten};
+        std::string ignored;
+        if (THistDatabase* again = Get(resolved, ignored))
+            again->KeepRows(std::move(held), dropped, std::move(recent), recentFirst, checkpointed);
         return false;
     }
+    if (fence >= 0) fences_[resolved] = fence;
     std::vector<THistRow> held, recent;
     long long dropped = 0, recentFirst = 0;
     db.TakeHeld(held, dropped);
@@ -380,6 +513,7 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
         held = std::move(recent);
         dropped = 0;
     }
+    const long long lostBefore = lost_;
     THistDatabase* now = Get(resolved, error);
     const long long restoredLast = now ? now->LastRowid() : 0;
     int stored = 0;
@@ -409,7 +543,66 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
                                " given back (lost)"
                          : "; it lacks no row answered before them";
     }
+    if (!aside.empty() && stored == 0 && lost_ == lostBefore) {
+        // It held nothing the file lacks: nothing to keep.
+        ::unlink(aside.c_str());
+        aside.clear();
+    }
     if (!aside.empty()) line += "; what it held is kept as " + aside;
+    Tell(resolved, line);
+    return true;
+}
+
+bool THistStore::RepairWaits(const std::string& resolved, const std::string& what, std::string& error,
+                             bool overwritten) {
+    // Its journal is only touched while no other process holds the
+    // database; meanwhile nothing is written (the batches wait with the
+    // engine) and nothing goes from the -wal into the file.
+    THistDatabase& db = *databases_.at(resolved).Db;
+    if (db.JournalFrames() == 0 || !db.OthersHold()) return false;
+    db.SetRepairWaits(true);
+    pending_[resolved] = {what, overwritten};
+    error = what + "; another program holds the database (a reader, the sqlite3 tool, a backup), so the repair"
+                   " waits until it lets go, and the batches wait with the engine meanwhile";
+    Notice(error);
+    return true;
+}
+
+bool THistStore::RewriteRows(const std::string& resolved, const std::string& what, std::string& error) {
+    // Written through SQLite, so the file is sound as it is: the rows the
+    // service stored that it lacks are written again from memory, those
+    // before them counted.
+    THistDatabase& db = *databases_.at(resolved).Db;
+    const long long checkpointed = db.CheckpointedRowid();
+    const long long restoredLast = db.LastRowid();
+    std::vector<THistRow> held, recent;
+    long long dropped = 0, recentFirst = 0;
+    db.TakeHeld(held, dropped);
+    db.TakeRecent(recent, recentFirst);
+    const bool fromRecent = recent.size() > held.size() + static_cast<std::size_t>(dropped);
+    if (fromRecent) {
+        held = std::move(recent);
+        dropped = 0;
+    }
+    int stored = 0;
+    if (!db.Insert(held, error, &stored, true)) {
+        const std::string line = what + "; the " + std::to_string(held.size() + dropped) +
+                                 " rows it lacks cannot be written again now (" + error + ")";
+        db.KeepRows(std::move(held), dropped, {}, 0, checkpointed);
+        error = line;
+        Notice(line);
+        return false;
+    }
+    db.Checkpoint(false);
+    const long long before = fromRecent ? recentFirst - 1 : checkpointed;
+    const long long lost = dropped + (before > restoredLast ? before - restoredLast : 0);
+    lost_ += lost;
+    std::string line = what + "; the " + std::to_string(held.size()) +
+                       (fromRecent ? " rows stored last" : " rows answered since the file's last checkpoint") +
+                       " are written again (" + std::to_string(stored) + " were missing)";
+    line += lost > 0 ? "; " + std::to_string(lost) +
+                           " rows answered before them are not in the file and cannot be given back (lost)"
+                     : "; it lacks no row answered before them";
     Tell(resolved, line);
     return true;
 }
@@ -498,7 +691,9 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     if (!inserted) {
         error = "cannot write " + HistFolderPrefix(resolved) + HistDatabaseName + ": " + error;
         failing_ = true;
-        databases_.erase(resolved);
+        // A full disk keeps the file open: its journal went into it and it
+        // catches up batch by batch once there is room.
+        if (!(db && db->FoundFull())) databases_.erase(resolved);
         Notice(error);
         return false;
     }
@@ -523,11 +718,13 @@ bool THistStore::Upkeep(TClock::time_point now) {
         // quiet moment (and at 1,000 frames, Insert); under a steady load
         // the -wal's watch and the rows held cover them.
         // Under a steady load, every CheckpointEvery whatever the rate.
+        if (open.Db->RepairWaits()) continue; // nothing written until the repair is done
         const bool quiet = now - open.Used >= kCheckpointAfter;
         if (open.Db->Uncheckpointed() > 0 && (quiet || now - open.Db->HeldSince() >= CheckpointEvery))
             open.Db->Checkpoint(false); // passive: a reader never holds the service up
         // A file renamed away has its journal emptied when it is quiet.
         if (open.Db->Away() && open.Db->WalUsed() && quiet) open.Db->Checkpoint(true);
+        WatchJournal(folder, open, now);
         if (now >= open.NextPrune) {
             open.UpkeepDue = true;
             open.NextPrune = now + kPruneInterval;

@@ -147,6 +147,16 @@ protected:
         sqlite3_close_v2(db);
         return seqs;
     }
+    // The rows in the main file itself (its journal not read).
+    long long InMainFile() const {
+        sqlite3* db = nullptr;
+        long long count = -1;
+        if (sqlite3_open_v2(("file:" + (data / "history.sqlite").string() + "?immutable=1").c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+            count = HistIntOf(db, "SELECT count(*) FROM history");
+        sqlite3_close_v2(db);
+        return count;
+    }
     long long Count(const fs::path& folder) {
         const std::string answer = Query(folder, "SELECT count(*) FROM history");
         return answer.empty() || !std::isdigit(static_cast<unsigned char>(answer[0])) ? -1 : std::stoll(answer);
@@ -611,11 +621,17 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
         CheckpointFromOutside();
         const std::string backup = EngineTest::ReadFile(data / "history.sqlite");
         const int inBackup = sent;
+        // The copy put back is older than the main file: rows after it went
+        // into the file by the service's checkpoint of a quiet second.
+        WriteMany(500);
+        ASSERT_TRUE(RpcTest::waitFor([&] { return InMainFile() >= sent; }, 30000));
         std::atomic<bool> stop{false};
         std::atomic<bool> restored{false};
         std::atomic<int> answered{0};
         std::atomic<int> firstAfter{0};
         std::vector<int> answeredSeqs; // the writer's until it is joined
+        for (int seq = inBackup + 1; seq <= sent; ++seq)
+            answeredSeqs.push_back(seq);
         std::thread writer([&] {
             while (!stop) {
                 const bool after = restored;
@@ -653,7 +669,9 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
         EXPECT_EQ(missing, 0);
         for (const int seq : answeredSeqs) {
             missing += seqs.count(seq) == 0 ? 1 : 0;
-            if (seq >= firstAfter) EXPECT_EQ(seqs.count(seq), 1u) << seq;
+            if (seq >= firstAfter) {
+                EXPECT_EQ(seqs.count(seq), 1u) << seq;
+            }
         }
         ASSERT_NE(output.find("written over in place by another program"), std::string::npos) << output;
         const std::string lostLine = " rows answered before them are not in the file put in its place";
@@ -682,16 +700,6 @@ TEST_F(HistDamage, UnderASteadyLoadTheJournalStaysSmallAndTheFileGrows) {
     HistFolderTest::Start({"--keep-days", "0", "--checkpoint-every", "300"}, true);
     // A home's few sets a second, a batch each, never a quiet second.
     WriteMany(10);
-    // The rows in the main file itself (its journal not read).
-    const auto inMainFile = [&] {
-        sqlite3* db = nullptr;
-        long long count = -1;
-        if (sqlite3_open_v2(("file:" + (data / "history.sqlite").string() + "?immutable=1").c_str(), &db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
-            count = HistIntOf(db, "SELECT count(*) FROM history");
-        sqlite3_close_v2(db);
-        return count;
-    };
     std::uintmax_t largest = 0;
     for (int batch = 0; batch < 60; ++batch) {
         bool fault = true;
@@ -702,7 +710,7 @@ TEST_F(HistDamage, UnderASteadyLoadTheJournalStaysSmallAndTheFileGrows) {
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
     }
     EXPECT_LT(largest, 200u * 1024u);
-    EXPECT_GE(inMainFile(), 40);
+    EXPECT_GE(InMainFile(), 40);
     EXPECT_EQ(Count(data), sent);
 }
 
