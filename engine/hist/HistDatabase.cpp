@@ -351,6 +351,8 @@ bool THistDatabase::Close(bool writeJournal) {
     walUsed_ = false;
     away_ = false;
     checkpointed_ = {};
+    commitSeen_.clear();
+    rowsGone_.clear();
     lastRun_ = lastSeq_ = 0;
     return written;
 }
@@ -510,6 +512,7 @@ bool THistDatabase::OpenAndCheck(const std::string& folder, std::string& error, 
             checkpointedRowid_ = LastRowid();
             NoteCheckpointed();
             NoteOwnWrite();
+            commitSeen_ = seen_.Journal.substr(0, 48);
             return true;
         }
         Close();
@@ -802,11 +805,13 @@ THistFiles THistDatabase::LookAtMain(std::string& what) {
         what = path_ + " " + problem;
         return THistFiles::Overwritten;
     }
-    // Another connection of SQLite wrote or checkpointed: legitimate unless
-    // it took the service's rows with it (a restore of a backup).
-    if (const std::string journal = JournalState(); journal != seen_.Journal) {
-        if (!OwnRowsThere(what)) return THistFiles::RowsGone;
-        NoteOtherWrite();
+    // Another connection of SQLite committed: legitimate unless it took the
+    // service's rows with it (a restore of a backup).
+    LookForOtherCommits();
+    if (!rowsGone_.empty()) {
+        what = rowsGone_;
+        rowsGone_.clear();
+        return THistFiles::RowsGone;
     }
     return THistFiles::Intact;
 }
@@ -956,6 +961,17 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     // each batch, so the backlog does not pile up in the -wal again.
     if (CatchingUp() && walUsed_) Checkpoint(true);
     int rc = ExecHistSql(db_, "BEGIN IMMEDIATE", error);
+    if (rc == SQLITE_OK) {
+        // A commit of another connection between the look before the batch
+        // and this transaction is looked at too: nothing is written over a
+        // restore until the rows it took are told and written again.
+        LookForOtherCommits();
+        if (!rowsGone_.empty()) {
+            ExecHistSql(db_, "ROLLBACK", error);
+            error = rowsGone_;
+            return false;
+        }
+    }
     int added = 0;
     long long firstStored = 0;
     std::vector<const THistRow*> storedRows;
@@ -1047,6 +1063,7 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         recent_.pop_front();
     walUsed_ = true;
     seen_.Journal = JournalState(); // what another connection of SQLite would change
+    commitSeen_ = seen_.Journal.substr(0, 48);
     // A file renamed away gets its journal after each batch, before it is
     // answered: SQLite would write none into it on closing, and a new file
     // at the path would drop the -wal. Else as SQLite's own automatic
@@ -1071,6 +1088,8 @@ bool THistDatabase::Checkpoint(bool truncate) {
     // Emptying the -wal waits for every reader: not while another process
     // may read (the frames go into the file all the same).
     if (truncate && OthersHold()) truncate = false;
+    // A commit of another connection is looked at before the journal moves.
+    LookForOtherCommits();
     // Never the old journal into a file another program wrote in place.
     std::string problem;
     if (Overwritten(problem)) return false;
@@ -1079,6 +1098,7 @@ bool THistDatabase::Checkpoint(bool truncate) {
                                              truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
                                              &log, &done);
     NoteOwnWrite(); // also when it wrote part of the frames
+    if (truncate) commitSeen_ = JournalState().substr(0, 48);
     if (rc != SQLITE_OK || log != done) return false;
     checkpointedRowid_ = LastRowid();
     NoteCheckpointed();
@@ -1088,6 +1108,14 @@ bool THistDatabase::Checkpoint(bool truncate) {
     walFrames_ = 0;
     if (truncate) walUsed_ = false;
     return true;
+}
+
+void THistDatabase::LookForOtherCommits() {
+    const std::string state = JournalState().substr(0, 48);
+    if (state.empty() || state == commitSeen_) return;
+    std::string what;
+    if (!OwnRowsThere(what)) rowsGone_ = what;
+    commitSeen_ = state;
 }
 
 void THistDatabase::NoteOtherWrite() {
@@ -1321,7 +1349,18 @@ bool THistDatabase::WalIntact(std::string& problem) const {
     const sqlite3_int64 need = 32 + static_cast<sqlite3_int64>(frames) * (page + 24);
     sqlite3_int64 size = 0;
     if (wal->pMethods->xFileSize(wal, &size) != SQLITE_OK) return true;
+    // Another process writing a transaction (its -wal begun anew, its frames
+    // not yet named in the shared memory) is no damage: looked at again later.
+    const auto otherWrites = [this] {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kShmLocksFrom; // the writer's lock
+        lock.l_len = 1;
+        return shmFd_ >= 0 && ::fcntl(shmFd_, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    };
     if (size < need) {
+        if (otherWrites()) return true;
         problem = "was shortened (" + std::to_string(size) + " bytes, the " + std::to_string(frames) +
                   " frames of answered rows need " + std::to_string(need) + ")";
         return false;
@@ -1335,8 +1374,9 @@ bool THistDatabase::WalIntact(std::string& problem) const {
     const auto big = [](const unsigned char* at) {
         return (std::uint32_t(at[0]) << 24) | (std::uint32_t(at[1]) << 16) | (std::uint32_t(at[2]) << 8) | at[3];
     };
-    if (std::memcmp(walHeader + 16, header + 32, 8) != 0 || std::memcmp(frame + 8, header + 32, 8) != 0 ||
-        big(frame + 16) != sums[0] || big(frame + 20) != sums[1]) {
+    if ((std::memcmp(walHeader + 16, header + 32, 8) != 0 || std::memcmp(frame + 8, header + 32, 8) != 0 ||
+         big(frame + 16) != sums[0] || big(frame + 20) != sums[1]) &&
+        !otherWrites()) {
         problem = "was written over (its frames are not the ones the service wrote)";
         return false;
     }

@@ -108,6 +108,9 @@ public:
     static constexpr std::chrono::seconds kCatchUpFor{60};
     void NoteDiskFull() { catchUpUntil_ = std::chrono::steady_clock::now() + kCatchUpFor; }
     bool CatchingUp() const { return std::chrono::steady_clock::now() < catchUpUntil_; }
+    // The last write found a commit of another connection that took rows
+    // the service stored (the next look tells it).
+    bool RowsGonePending() const { return !rowsGone_.empty(); }
     // The last write failed because the disk (or a quota) is full.
     bool FoundFull() const { return full_; }
     // The rows stored last with a run (at most kRecentRows): what the end
@@ -264,6 +267,9 @@ private:
     void NoteCheckpointed();
     // Another connection of SQLite wrote or checkpointed the file.
     void NoteOtherWrite();
+    // A commit of another connection since the last look: the service's
+    // last row is looked for (rowsGone_ says what is missing).
+    void LookForOtherCommits();
     bool MainHoldsCheckpointed() const;
     // SQLite's handle of the main file, or null.
     sqlite3_file* MainFile() const;
@@ -299,6 +305,8 @@ private:
         std::string Name;
     } checkpointed_;
     long long lastRun_ = 0, lastSeq_ = 0; // the last row with a run stored
+    std::string commitSeen_; // the shared memory's header after the last commit looked at
+    std::string rowsGone_;   // what a commit of another connection took, until told
     std::vector<THistRow> held_;
     long long heldDropped_ = 0;
     std::deque<THistRow> recent_;

@@ -543,8 +543,8 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
                                " given back (lost)"
                          : "; it lacks no row answered before them";
     }
-    if (!aside.empty() && stored == 0 && lost_ == lostBefore) {
-        // It held nothing the file lacks: nothing to keep.
+    if (!aside.empty() && lost_ == lostBefore) {
+        // Every row it held is in the file again: nothing to keep.
         ::unlink(aside.c_str());
         aside.clear();
     }
@@ -682,7 +682,12 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     int added = 0;
     if (stored == nullptr) stored = &added;
     bool inserted = db->Insert(rows, error, stored);
-    if (!inserted && db->FoundDamaged()) {
+    if (!inserted && db->RowsGonePending()) {
+        // Another program restored the file between the look and the batch.
+        db = Follow(resolved, error) ? Get(resolved, error) : nullptr;
+        inserted = db && db->Insert(rows, error, stored);
+    }
+    if (!inserted && db && db->FoundDamaged()) {
         // Kept aside, a new file with what could be read, and the batch in it.
         Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " is damaged (" + error + ")");
         db = Get(resolved, error);

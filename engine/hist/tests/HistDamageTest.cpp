@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -693,6 +694,134 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
         Start();
         sent = 0;
     }
+}
+
+// A reader in another program holds a snapshot (a query tool left in a
+// transaction) while the file is changed under the service at its full
+// batch rate: the service touches no journal while the reader holds the
+// database, every answered row ends in a sound file or is counted, and a
+// file that was only touched is nothing to tell.
+TEST_F(HistDamage, AReaderHoldingASnapshotWhileTheFileIsChangedCostsNoAnsweredRowUntold) {
+    const fs::path main = data / "history.sqlite";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* told; // null: nothing to tell
+    } cases[] = {
+        {"touched", [&] { EXPECT_EQ(::utimensat(AT_FDCWD, main.c_str(), nullptr, 0), 0); }, nullptr},
+        {"its -wal emptied", [&] { EXPECT_EQ(::truncate((data / "history.sqlite-wal").c_str(), 0), 0); },
+         "history.sqlite-wal was shortened"},
+        {"an older copy put over it in place",
+         [&] {
+             const std::string backup = EngineTest::ReadFile(folder.path() / "backup.sqlite");
+             const int fd = ::open(main.c_str(), O_WRONLY | O_TRUNC);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::write(fd, backup.data(), backup.size()), static_cast<ssize_t>(backup.size()));
+             ::close(fd);
+         },
+         "was written over in place by another program"},
+        {"an older copy restored through SQLite's backup",
+         [&] {
+             sqlite3 *from = nullptr, *to = nullptr;
+             ASSERT_EQ(sqlite3_open((folder.path() / "backup.sqlite").c_str(), &from), SQLITE_OK);
+             ASSERT_EQ(sqlite3_open(main.c_str(), &to), SQLITE_OK);
+             sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+             ASSERT_NE(backup, nullptr);
+             int rc = SQLITE_OK;
+             while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             EXPECT_EQ(rc, SQLITE_DONE);
+             sqlite3_backup_finish(backup);
+             sqlite3_close(to);
+             sqlite3_close(from);
+         },
+         "was written by another program through SQLite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMany(1000);
+        CheckpointFromOutside();
+        fs::copy_file(main, folder.path() / "backup.sqlite", fs::copy_options::overwrite_existing);
+        // Rows after the copy reach the main file (a quiet second's checkpoint).
+        WriteMany(500);
+        ASSERT_TRUE(RpcTest::waitFor([&] { return InMainFile() >= sent; }, 30000));
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(main.c_str(), &reader), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM history;", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::atomic<bool> stop{false};
+        std::atomic<int> answered{0};
+        std::vector<int> answeredSeqs; // the writer's until it is joined
+        std::thread writer([&] {
+            while (!stop) {
+                const int from = sent + 1;
+                bool fault = true;
+                Write(20, &fault);
+                if (fault) { // waits with the engine: not answered
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+                for (int seq = from; seq <= sent; ++seq)
+                    answeredSeqs.push_back(seq);
+                answered += 20;
+            }
+        });
+        ASSERT_TRUE(RpcTest::waitFor([&] { return answered >= 400; }, 60000));
+        c.change();
+        const int atChange = answered;
+        RpcTest::waitFor([&] { return answered >= atChange + 400; }, 3000);
+        sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        const int atRelease = answered;
+        ASSERT_TRUE(RpcTest::waitFor([&] { return answered >= atRelease + 400; }, 60000)) << hist.output();
+        stop = true;
+        writer.join();
+        EXPECT_EQ(hist.stop(), 0);
+        const std::string output = hist.output();
+        EXPECT_EQ(Query(data, "PRAGMA integrity_check"), "ok;") << output;
+        EXPECT_EQ(Query(data, "SELECT count(DISTINCT seq) = count(*) FROM history"), "1;");
+        const std::set<long long> seqs = Seqs(main);
+        long long missing = 0;
+        for (const int seq : answeredSeqs)
+            missing += seqs.count(seq) == 0 ? 1 : 0;
+        const std::string lostLine = " rows answered before them are not in the file";
+        long long counted = 0;
+        for (size_t at = output.find(lostLine); at != std::string::npos; at = output.find(lostLine, at + 1)) {
+            const size_t number = output.rfind("; ", at) + 2;
+            counted += std::stoll(output.substr(number, at - number));
+        }
+        EXPECT_EQ(counted, missing) << output;
+        EXPECT_NE(output.find(missing > 0 ? "NOT every answered row is in its file"
+                                          : "; every answered row is in its file"),
+                  std::string::npos)
+            << output;
+        if (c.told)
+            EXPECT_NE(output.find(c.told), std::string::npos) << output;
+        else
+            EXPECT_EQ(output.find("written over"), std::string::npos) << output;
+        fs::remove(main);
+        fs::remove(data / "history.sqlite-wal");
+        fs::remove(data / "history.sqlite-shm");
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().filename().string().starts_with("history.sqlite.damaged-"))
+                ADD_FAILURE() << entry.path() << " left beside the file:\n" << output;
+        Start();
+        sent = 0;
+    }
+}
+
+// The last line says every answered row is in its file only after it looked:
+// a file that fails SQLite's check is named.
+TEST_F(HistDamage, TheLastLineOverADamagedFileSaysWhatItFound) {
+    WriteMany(3000);
+    DamagePageOf("history_utc");
+    hist.signal(SIGTERM);
+    hist.reap();
+    const std::string output = hist.output();
+    EXPECT_EQ(output.find("; every answered row is in its file"), std::string::npos) << output;
+    EXPECT_NE(output.find("NOT every answered row is in its file: " + (data / "history.sqlite").string() +
+                          ": it fails SQLite's quick check"),
+              std::string::npos)
+        << output;
 }
 
 TEST_F(HistDamage, UnderASteadyLoadTheJournalStaysSmallAndTheFileGrows) {
