@@ -12,10 +12,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -822,6 +825,72 @@ TEST_F(HistDamage, TheLastLineOverADamagedFileSaysWhatItFound) {
                           ": it fails SQLite's quick check"),
               std::string::npos)
         << output;
+}
+
+// A file system that filled up and was freed while batches come: the
+// backlog goes through the journal into the file batch by batch, so the
+// service writes again soon after the freeing and keeps writing while the
+// rows fit. Needs a small file system of its own (mounted as root).
+TEST_F(HistDamage, AFullFileSystemOnceFreedStaysBehind) {
+    WriteMany(10); // the file made before the folder fills
+    hist.stop();
+    fs::remove(data / "history.sqlite");
+    if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=4m,mode=0700") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{data};
+    Start();
+    sent = 0;
+    WriteMany(2000);
+    { // the rest of the file system taken
+        std::ofstream filler(data / "filler", std::ios::binary);
+        const std::string block(64 * 1024, '\0');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    // 500 changes a second as the engine sends them: a batch every 100 ms,
+    // one refused kept and sent again before the newer ones.
+    std::deque<XmlRpcValue> waiting;
+    std::vector<int> answeredSeqs;
+    int refusedAfterFreed = 0;
+    const auto turn = [&](bool freed) {
+        waiting.push_back(Batch(50));
+        while (!waiting.empty()) {
+            bool fault = true;
+            hist.call("writehistrows", waiting.front(), &fault);
+            if (fault) {
+                refusedAfterFreed += freed ? 1 : 0;
+                break;
+            }
+            XmlRpcValue& rows = waiting.front()[2];
+            for (int i = 0; i < rows.size(); ++i)
+                answeredSeqs.push_back(std::stoi(rows[i]["seq"].getString()));
+            waiting.pop_front();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    for (int i = 0; i < 20; ++i)
+        turn(false);
+    EXPECT_FALSE(waiting.empty()) << "the file system did not fill:\n" << hist.output();
+    fs::remove(data / "filler");
+    const auto freed = std::chrono::steady_clock::now();
+    while (!waiting.empty() && std::chrono::steady_clock::now() - freed < std::chrono::seconds(5))
+        turn(false);
+    EXPECT_TRUE(waiting.empty()) << "not written within 5 s of the freeing:\n" << hist.output();
+    const std::size_t outputAtWritten = hist.output().size();
+    for (int i = 0; i < 50; ++i)
+        turn(true);
+    EXPECT_EQ(refusedAfterFreed, 0) << hist.output();
+    EXPECT_EQ(hist.output().find("full", outputAtWritten), std::string::npos) << hist.output();
+    EXPECT_EQ(hist.stop(), 0);
+    EXPECT_EQ(Query(data, "PRAGMA integrity_check"), "ok;");
+    const std::set<long long> seqs = Seqs(data / "history.sqlite");
+    long long missing = 0;
+    for (const int seq : answeredSeqs)
+        missing += seqs.count(seq) == 0 ? 1 : 0;
+    EXPECT_EQ(missing, 0);
 }
 
 TEST_F(HistDamage, UnderASteadyLoadTheJournalStaysSmallAndTheFileGrows) {
