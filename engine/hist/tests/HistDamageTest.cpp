@@ -855,8 +855,8 @@ TEST_F(HistDamage, AFullFileSystemOnceFreedStaysBehind) {
     std::deque<XmlRpcValue> waiting;
     std::vector<int> answeredSeqs;
     int refusedAfterFreed = 0;
-    const auto turn = [&](bool freed) {
-        waiting.push_back(Batch(50));
+    const auto turn = [&](bool freed, int rows) {
+        waiting.push_back(Batch(rows));
         while (!waiting.empty()) {
             bool fault = true;
             hist.call("writehistrows", waiting.front(), &fault);
@@ -871,17 +871,19 @@ TEST_F(HistDamage, AFullFileSystemOnceFreedStaysBehind) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     };
-    for (int i = 0; i < 20; ++i)
-        turn(false);
+    // A backlog that fits the freed room in the main file (about 1.3 MB)
+    // but not beside a journal that grows to its usual bound (4 MB).
+    for (int i = 0; i < 40; ++i)
+        turn(false, 256);
     EXPECT_FALSE(waiting.empty()) << "the file system did not fill:\n" << hist.output();
     fs::remove(data / "filler");
     const auto freed = std::chrono::steady_clock::now();
     while (!waiting.empty() && std::chrono::steady_clock::now() - freed < std::chrono::seconds(5))
-        turn(false);
+        turn(false, 50);
     EXPECT_TRUE(waiting.empty()) << "not written within 5 s of the freeing:\n" << hist.output();
     const std::size_t outputAtWritten = hist.output().size();
     for (int i = 0; i < 50; ++i)
-        turn(true);
+        turn(true, 50);
     EXPECT_EQ(refusedAfterFreed, 0) << hist.output();
     EXPECT_EQ(hist.output().find("full", outputAtWritten), std::string::npos) << hist.output();
     EXPECT_EQ(hist.stop(), 0);
