@@ -111,6 +111,9 @@ public:
     // The last write found a commit of another connection that took rows
     // the service stored (the next look tells it).
     bool RowsGonePending() const { return !rowsGone_.empty(); }
+    // A checkpoint of this handle stopped at an error reading the -wal (one
+    // emptied under it): the main file may hold pages of two states.
+    bool CheckpointCut() const { return checkpointCut_; }
     // The last write failed because the disk (or a quota) is full.
     bool FoundFull() const { return full_; }
     // The rows stored last with a run (at most kRecentRows): what the end
@@ -298,6 +301,7 @@ private:
     int fence_ = -1; // SQLite's first lock of the -shm, held until Open took it over
     bool repairWaits_ = false;
     bool full_ = false;
+    bool checkpointCut_ = false;
     std::chrono::steady_clock::time_point catchUpUntil_{};
     // The last row when the journal was last written into the file whole.
     struct TCheckpointed {

@@ -36,6 +36,28 @@ bool WrittenWithin(const std::string& path, std::chrono::seconds span) {
     return now >= written && now - written < span;
 }
 
+// SQLite's whole check, indexes against the table too (reads the whole
+// file: only after a repair that may have mixed two states); the first
+// problem in problem.
+int HistIntegrityCheck(sqlite3* db, std::string& problem) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            const std::string answer = text ? reinterpret_cast<const char*>(text) : "";
+            rc = answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+            if (rc != SQLITE_OK) problem = answer;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK && problem.empty()) problem = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return rc;
+}
+
 } // namespace
 
 std::int64_t LocalSecondsNow() {
@@ -483,6 +505,7 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
     auto found = databases_.find(resolved);
     THistDatabase& db = *found->second.Db;
     const long long checkpointed = db.CheckpointedRowid();
+    const bool cut = db.CheckpointCut();
     std::string aside;
     int fence = -1;
     if (!db.CloseDamagedWal(aside, error, fence)) {
@@ -542,6 +565,35 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
                                " rows answered before them are not in the file put in its place and cannot be"
                                " given back (lost)"
                          : "; it lacks no row answered before them";
+    }
+    if (cut || static_cast<std::size_t>(stored) < held.size()) {
+        // A checkpoint that the lost frames cut short, or one that got
+        // further than the last complete one, may have left pages of two
+        // states in the main file: the whole file is checked once.
+        // (Another program closing the database last writes the journal
+        // its shared memory names into the file, and stops where the frames
+        // are gone.) Its readable rows go into a new file, and the rows held
+        // in memory into it again: the index of the mixed file may have named
+        // some as present that its table no longer holds.
+        std::string problem;
+        if (HistIntegrityCheck(now->Handle(), problem) != SQLITE_OK) {
+            Tell(resolved, line);
+            Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " is damaged (" + problem +
+                                  ": a write of its journal into it was cut short when the journal lost its frames)");
+            int again = 0;
+            THistDatabase* fresh = Get(resolved, error);
+            if (!fresh || !fresh->Insert(held, error, &again, true) || !fresh->Checkpoint(true)) {
+                lost_ += static_cast<long long>(held.size());
+                Tell(resolved, "the " + std::to_string(held.size()) +
+                                   " rows answered since its last checkpoint cannot be written into the new file (" +
+                                   error + ")");
+                return false;
+            }
+            Tell(resolved, "the " + std::to_string(held.size()) +
+                               " rows answered since its last checkpoint are written into the new file again (" +
+                               std::to_string(again) + " were missing)");
+            return true;
+        }
     }
     if (!aside.empty() && lost_ == lostBefore) {
         // Every row it held is in the file again: nothing to keep.
