@@ -1352,7 +1352,9 @@ bool THistDatabase::WalIntact(std::string& problem) const {
     if (wal->pMethods->xFileSize(wal, &size) != SQLITE_OK) return true;
     // Another process writing a transaction (its -wal begun anew, its frames
     // not yet named in the shared memory) is no damage: looked at again later.
-    const auto otherWrites = [this] {
+    const auto otherWrites = [this, region, &header] {
+        // or one that committed since the shared memory was read
+        if (std::memcmp(const_cast<const void*>(region), header, 48) != 0) return true;
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;

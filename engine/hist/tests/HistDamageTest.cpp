@@ -713,7 +713,8 @@ TEST_F(HistDamage, AReaderHoldingASnapshotWhileTheFileIsChangedCostsNoAnsweredRo
     } cases[] = {
         {"touched", [&] { EXPECT_EQ(::utimensat(AT_FDCWD, main.c_str(), nullptr, 0), 0); }, nullptr},
         {"its -wal emptied", [&] { EXPECT_EQ(::truncate((data / "history.sqlite-wal").c_str(), 0), 0); },
-         "history.sqlite-wal was shortened"},
+         // or, emptied while a batch was being committed, found written over
+         "history.sqlite-wal was "},
         {"an older copy put over it in place",
          [&] {
              const std::string backup = EngineTest::ReadFile(folder.path() / "backup.sqlite");
