@@ -219,9 +219,11 @@ bool EmptyJournal(const std::string& path, long long frames, std::string& aside,
     struct stat st {};
     bool done = ::fstat(fd, &st) == 0;
     if (done && st.st_size > 0) {
+        // A copy for reading it later; without room for it the journal is
+        // emptied all the same (the rows it lacks are held in memory).
         aside = HistAsidePath(path, "damaged") + "-wal";
-        done = HistCopyOpenFile(fd, aside, error);
-        if (!done) aside.clear();
+        std::string ignored;
+        if (!HistCopyOpenFile(fd, aside, ignored)) aside.clear();
     }
     if (done && (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0)) {
         error = "cannot empty " + wal + ": " + std::strerror(errno);

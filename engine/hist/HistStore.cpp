@@ -509,6 +509,7 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
     std::string aside;
     int fence = -1;
     if (!db.CloseDamagedWal(aside, error, fence)) {
+        if (fence >= 0) ::close(fence); // SQLite's handle is closed: no lock of its own is dropped
         // Another program opened it meanwhile: the file is opened again as
         // it is (nothing was touched) and the repair waits.
         error = what + "; " + error + "; the repair waits until no other program holds the database, and the"
