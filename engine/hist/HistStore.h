@@ -19,7 +19,11 @@
 // new one started with every row that can still be read, and the next batch
 // into it is stored there. What was done goes to the service's output and to
 // the engine whose folder it is (the answer of its next batch, until one
-// reaches a caller still there).
+// reaches a caller still there). Whether a file was written over is decided
+// by its rows (the service's last ones), and a commit of another connection
+// that took them has them written again; the -wal and -shm are touched only
+// while no other process holds the database, a repair that needs that waits
+// (its batches refused, so the engine keeps them).
 // Upkeep (pruning, filling in old rows, giving back free pages, the day's
 // check of every page) runs in bounded steps between batches. Runs on the
 // server thread only.
