@@ -22,6 +22,14 @@ namespace {
 constexpr int kVacuumPages = 256;
 // The time one step of the check takes at most (besides its entries).
 constexpr std::chrono::milliseconds kCheckBudget{3};
+// What SQLite leaves of the -wal once its frames are in the main file (the
+// journal's size under a long read is not kept after it).
+constexpr long long kJournalSizeLimit = 1 << 20;
+// SQLite's locks in the -shm (its WAL format): the writer's, the
+// checkpointer's, recovery's and the readers' bytes, then the one every
+// connection holds while it has the shared memory open.
+constexpr off_t kShmLocksFrom = 120;
+constexpr off_t kShmOpenLock = 128;
 
 // SQLite's words for a file that is no database or a damaged one.
 bool Damaged(int code) {
@@ -178,6 +186,53 @@ long long RowsOnJournalPages(const std::string& wal, long long& frames) {
     return rows;
 }
 
+// With no connection of this process open on the database: takes the lock
+// SQLite's first connection takes on the -shm, which fails while another
+// process has it open and keeps any from opening it meanwhile; then the -wal
+// (frames: what the shared memory said it holds) is copied aside and
+// emptied, so SQLite's next opening, the first, starts its shared memory
+// anew from an empty journal. fence: that lock, kept until the file is open
+// again (closing it drops this process's locks of the -shm).
+bool EmptyJournal(const std::string& path, long long frames, std::string& aside, std::string& error, int& fence) {
+    fence = -1;
+    aside.clear();
+    if (frames <= 0) return true;
+    fence = ::open((path + "-shm").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fence < 0) {
+        error = "cannot open " + path + "-shm: " + std::strerror(errno);
+        return false;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kShmOpenLock;
+    lock.l_len = 1;
+    if (::fcntl(fence, F_SETLK, &lock) != 0) {
+        ::close(fence);
+        fence = -1;
+        error = "another program holds the database";
+        return false;
+    }
+    const std::string wal = path + "-wal";
+    const int fd = ::open(wal.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st {};
+    bool done = ::fstat(fd, &st) == 0;
+    if (done && st.st_size > 0) {
+        // A copy for reading it later; without room for it the journal is
+        // emptied all the same (the rows it lacks are held in memory).
+        aside = HistAsidePath(path, "damaged") + "-wal";
+        std::string ignored;
+        if (!HistCopyOpenFile(fd, aside, ignored)) aside.clear();
+    }
+    if (done && (::ftruncate(fd, 0) != 0 || ::fsync(fd) != 0)) {
+        error = "cannot empty " + wal + ": " + std::strerror(errno);
+        done = false;
+    }
+    ::close(fd);
+    return done;
+}
+
 } // namespace
 
 std::string HistAsidePath(const std::string& path, const std::string& why) {
@@ -236,6 +291,7 @@ std::int64_t UtcOfLocalSecond(std::int64_t localSecond) {
 
 THistDatabase::~THistDatabase() {
     Close();
+    if (fence_ >= 0) ::close(fence_);
 }
 
 bool THistDatabase::Close(bool writeJournal) {
@@ -256,7 +312,7 @@ bool THistDatabase::Close(bool writeJournal) {
         // it: the service does, whether the file is at its path or not.
         std::string problem;
         overwritten = Overwritten(problem);
-        if (writeJournal && !overwritten) {
+        if (writeJournal && !overwritten && !repairWaits_) {
             int log = -1, done = -1;
             written = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &log, &done) ==
                           SQLITE_OK &&
@@ -270,16 +326,21 @@ bool THistDatabase::Close(bool writeJournal) {
             sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &off);
         }
     }
+    const long long frames = overwritten && writeJournal && !away_ ? JournalFrames() : 0;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    struct stat st {};
-    if (overwritten && !away_ && ::stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size > 0) {
+    if (shmFd_ >= 0) ::close(shmFd_); // after SQLite's: it drops this process's locks of the -shm
+    shmFd_ = -1;
+    if (frames > 0) {
         // Not left where the next opening would write it into the file put
-        // in its place.
-        ::rename((path_ + "-wal").c_str(), (AsidePath(path_) + "-wal").c_str());
-        ::unlink((path_ + "-shm").c_str());
+        // in its place: emptied (a copy kept) when no other process holds
+        // the database, else left to it.
+        std::string aside, ignored;
+        int fence = -1;
+        EmptyJournal(path_, frames, aside, ignored, fence);
+        if (fence >= 0) ::close(fence);
     }
     folder_.clear();
     path_.clear();
@@ -291,6 +352,10 @@ bool THistDatabase::Close(bool writeJournal) {
     walFrames_ = 0;
     walUsed_ = false;
     away_ = false;
+    checkpointed_ = {};
+    commitSeen_.clear();
+    rowsGone_.clear();
+    lastRun_ = lastSeq_ = 0;
     return written;
 }
 
@@ -351,6 +416,15 @@ bool THistDatabase::Prepare(std::string& error) {
 }
 
 bool THistDatabase::Open(const std::string& folder, std::string& error, std::string& notice, bool check) {
+    const bool opened = OpenAndCheck(folder, error, notice, check);
+    if (fence_ >= 0) { // not taken over: SQLite's handle is closed, or its -shm is another file
+        ::close(fence_);
+        fence_ = -1;
+    }
+    return opened;
+}
+
+bool THistDatabase::OpenAndCheck(const std::string& folder, std::string& error, std::string& notice, bool check) {
     Close();
     notice.clear();
     noticeIsNews_ = false;
@@ -418,11 +492,29 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
             ::chmod(path.c_str(), 0600);
             folder_ = folder;
             path_ = path;
+            // What the -wal keeps of its size once its frames are in the file.
+            const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(kJournalSizeLimit);
+            std::string ignored;
+            ExecHistSql(db_, limit.c_str(), ignored);
+            // The -shm, to see whether another process holds it: the lock
+            // of an emptied journal's repair when it is that file (SQLite
+            // holds it now as its own), else a descriptor of its own.
+            struct stat shm {}, fenced {};
+            if (fence_ >= 0 && ::fstat(fence_, &fenced) == 0 && ::stat((path + "-shm").c_str(), &shm) == 0 &&
+                shm.st_dev == fenced.st_dev && shm.st_ino == fenced.st_ino) {
+                shmFd_ = fence_;
+                fence_ = -1;
+            } else {
+                shmFd_ = ::open((path + "-shm").c_str(), O_RDWR | O_CLOEXEC);
+            }
             // A journal left by a run before (a kill) goes into the file at
             // once: what is in the -wal alone is what this run holds.
-            sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            if (!repairWaits_)
+                sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
             checkpointedRowid_ = LastRowid();
+            NoteCheckpointed();
             NoteOwnWrite();
+            commitSeen_ = seen_.Journal.substr(0, 48);
             return true;
         }
         Close();
@@ -715,6 +807,14 @@ THistFiles THistDatabase::LookAtMain(std::string& what) {
         what = path_ + " " + problem;
         return THistFiles::Overwritten;
     }
+    // Another connection of SQLite committed: legitimate unless it took the
+    // service's rows with it (a restore of a backup).
+    LookForOtherCommits();
+    if (!rowsGone_.empty()) {
+        what = rowsGone_;
+        rowsGone_.clear();
+        return THistFiles::RowsGone;
+    }
     return THistFiles::Intact;
 }
 
@@ -752,6 +852,7 @@ void THistDatabase::StartCheck() {
 }
 
 bool THistDatabase::CheckStep(int limit, std::string& error) {
+    if (repairWaits_) return false;
     // The table by rowid, then each index by its columns: every page read in
     // turn, each step from where the last one ended.
     static const struct {
@@ -853,7 +954,26 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         error = "no database open";
         return false;
     }
+    if (repairWaits_) {
+        error = "a repair of its journal waits until no other program holds the database";
+        return false;
+    }
+    full_ = false;
+    // Catching up after a full disk: the journal goes into the file before
+    // each batch, so the backlog does not pile up in the -wal again.
+    if (CatchingUp() && walUsed_) Checkpoint(true);
     int rc = ExecHistSql(db_, "BEGIN IMMEDIATE", error);
+    if (rc == SQLITE_OK) {
+        // A commit of another connection between the look before the batch
+        // and this transaction is looked at too: nothing is written over a
+        // restore until the rows it took are told and written again.
+        LookForOtherCommits();
+        if (!rowsGone_.empty()) {
+            ExecHistSql(db_, "ROLLBACK", error);
+            error = rowsGone_;
+            return false;
+        }
+    }
     int added = 0;
     long long firstStored = 0;
     std::vector<const THistRow*> storedRows;
@@ -918,11 +1038,24 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     if (rc == SQLITE_OK) rc = ExecHistSql(db_, "COMMIT", error);
     if (rc != SQLITE_OK) {
         damaged_ = Damaged(sqlite3_extended_errcode(db_)) || Damaged(rc);
+        full_ = (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_FULL;
         std::string ignored;
         ExecHistSql(db_, "ROLLBACK", ignored);
+        if (full_) {
+            NoteDiskFull();
+            // Room for the next batch: the journal's frames into the file and
+            // the -wal emptied before another batch is taken.
+            Checkpoint(true);
+        }
         return false;
     }
     if (stored) *stored = added;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        if (row->Run != 0) {
+            lastRun_ = row->Run;
+            lastSeq_ = row->Seq;
+            break;
+        }
     Hold(rows);
     // Rowids follow on from the largest, so the recent rows' are consecutive.
     if (recent_.empty()) recentFirstRowid_ = firstStored;
@@ -932,11 +1065,12 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         recent_.pop_front();
     walUsed_ = true;
     seen_.Journal = JournalState(); // what another connection of SQLite would change
+    commitSeen_ = seen_.Journal.substr(0, 48);
     // A file renamed away gets its journal after each batch, before it is
     // answered: SQLite would write none into it on closing, and a new file
     // at the path would drop the -wal. Else as SQLite's own automatic
     // checkpoint would (1,000 frames), but known.
-    if (away_ || walFrames_ >= 1000) Checkpoint(false);
+    if (away_ || walFrames_ >= 1000 || CatchingUp()) Checkpoint(false);
     return true;
 }
 
@@ -951,8 +1085,13 @@ void THistDatabase::Hold(const std::vector<THistRow>& rows) {
 }
 
 bool THistDatabase::Checkpoint(bool truncate) {
-    if (!db_) return false;
+    if (!db_ || repairWaits_) return false;
     if (held_.empty() && heldDropped_ == 0 && walFrames_ == 0 && (!truncate || !walUsed_)) return true;
+    // Emptying the -wal waits for every reader: not while another process
+    // may read (the frames go into the file all the same).
+    if (truncate && OthersHold()) truncate = false;
+    // A commit of another connection is looked at before the journal moves.
+    LookForOtherCommits();
     // Never the old journal into a file another program wrote in place.
     std::string problem;
     if (Overwritten(problem)) return false;
@@ -961,14 +1100,144 @@ bool THistDatabase::Checkpoint(bool truncate) {
                                              truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
                                              &log, &done);
     NoteOwnWrite(); // also when it wrote part of the frames
+    if (truncate) commitSeen_ = JournalState().substr(0, 48);
+    if ((rc & 0xff) == SQLITE_IOERR) checkpointCut_ = true;
     if (rc != SQLITE_OK || log != done) return false;
     checkpointedRowid_ = LastRowid();
+    NoteCheckpointed();
     held_.clear();
     heldDropped_ = 0;
     heldSince_ = {};
     walFrames_ = 0;
     if (truncate) walUsed_ = false;
     return true;
+}
+
+void THistDatabase::LookForOtherCommits() {
+    const std::string state = JournalState().substr(0, 48);
+    if (state.empty() || state == commitSeen_) return;
+    std::string what;
+    if (!OwnRowsThere(what)) rowsGone_ = what;
+    commitSeen_ = state;
+}
+
+void THistDatabase::NoteOtherWrite() {
+    // Every frame in the main file (another connection's checkpoint): what
+    // it holds now is the mark a copy put over it is read against.
+    sqlite3_file* main = MainFile();
+    volatile void* region = nullptr;
+    if (main && main->pMethods->iVersion >= 2 && main->pMethods->xShmMap &&
+        main->pMethods->xShmMap(main, 0, 32768, 0, &region) == SQLITE_OK && region) {
+        std::uint32_t frames = 0, backfilled = 0;
+        const char* at = const_cast<const char*>(static_cast<volatile char*>(region));
+        std::memcpy(&frames, at + 16, 4);
+        std::memcpy(&backfilled, at + 96, 4);
+        if (frames == backfilled) NoteCheckpointed();
+    }
+    NoteOwnWrite();
+}
+
+bool THistDatabase::OthersHold() const {
+    // Locks of this process never conflict with its own test.
+    if (shmFd_ < 0) return db_ != nullptr;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kShmLocksFrom;
+    lock.l_len = kShmOpenLock - kShmLocksFrom + 1;
+    if (::fcntl(shmFd_, F_GETLK, &lock) != 0) return true;
+    return lock.l_type != F_UNLCK;
+}
+
+long long THistDatabase::JournalFrames() const {
+    sqlite3_file* main = MainFile();
+    if (!main || main->pMethods->iVersion < 2 || !main->pMethods->xShmMap) return 0;
+    volatile void* region = nullptr;
+    if (main->pMethods->xShmMap(main, 0, 32768, 0, &region) != SQLITE_OK || !region) return 0;
+    std::uint32_t frames = 0;
+    std::memcpy(&frames, const_cast<const char*>(static_cast<volatile char*>(region)) + 16, 4);
+    return frames;
+}
+
+long long THistDatabase::JournalSize() const {
+    sqlite3_file* wal = nullptr;
+    sqlite3_int64 size = -1;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
+        !wal->pMethods || wal->pMethods->xFileSize(wal, &size) != SQLITE_OK)
+        return -1;
+    return size;
+}
+
+void THistDatabase::NoteCheckpointed() {
+    checkpointed_ = {};
+    if (!db_) return;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT rowid, coalesce(run, 0), coalesce(seq, 0), coalesce(utc, 0), name FROM history"
+                           " ORDER BY rowid DESC LIMIT 1",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        checkpointed_.Rowid = sqlite3_column_int64(statement, 0);
+        checkpointed_.Run = sqlite3_column_int64(statement, 1);
+        checkpointed_.Seq = sqlite3_column_int64(statement, 2);
+        checkpointed_.Utc = sqlite3_column_int64(statement, 3);
+        const unsigned char* name = sqlite3_column_text(statement, 4);
+        checkpointed_.Name = name ? reinterpret_cast<const char*>(name) : "";
+    }
+    sqlite3_finalize(statement);
+}
+
+bool THistDatabase::MainHoldsCheckpointed() const {
+    if (!db_ || checkpointed_.Rowid == 0) return true;
+    // The main file alone, without its journal; SQLite shares this
+    // process's handles of one file, so closing it drops no lock.
+    const std::string where = away_ ? WhereNow() : path_;
+    if (where.empty() || where.ends_with(" (deleted)")) return false;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    bool holds = false;
+    if (sqlite3_open_v2(("file:" + where + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "SELECT coalesce(run, 0), coalesce(seq, 0), coalesce(utc, 0), name FROM history"
+                           " WHERE rowid = ?1",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, checkpointed_.Rowid);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(statement, 3);
+            holds = sqlite3_column_int64(statement, 0) == checkpointed_.Run &&
+                    sqlite3_column_int64(statement, 1) == checkpointed_.Seq &&
+                    sqlite3_column_int64(statement, 2) == checkpointed_.Utc &&
+                    checkpointed_.Name == (name ? reinterpret_cast<const char*>(name) : "");
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return holds;
+}
+
+bool THistDatabase::OwnRowsThere(std::string& what) {
+    if (!db_ || lastRun_ == 0) return true;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM history WHERE run = ?1 AND seq = ?2", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, lastRun_);
+        sqlite3_bind_int64(statement, 2, lastSeq_);
+        rc = sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) return true; // not known: the next look, or the next write, tells
+    what = path_ + " was written by another program through SQLite (a restore): the row the service stored last"
+                   " (run " + std::to_string(lastRun_) + ", number " + std::to_string(lastSeq_) + ") is no longer in it";
+    return false;
+}
+
+std::vector<std::pair<long long, long long>> THistDatabase::RecentIdentities() const {
+    std::vector<std::pair<long long, long long>> identities;
+    for (const THistRow& row : recent_)
+        if (row.Run != 0) identities.emplace_back(row.Run, row.Seq);
+    return identities;
 }
 
 sqlite3_file* THistDatabase::MainFile() const {
@@ -1035,6 +1304,12 @@ bool THistDatabase::Overwritten(const TMainNow& now, std::string& problem) {
     // (a checkpoint) wrote the service's own pages: then the shared memory
     // changed too.
     if (JournalState() != seen_.Journal) {
+        NoteOtherWrite();
+        return false;
+    }
+    // A sign only: the main file read alone still holds the row last written
+    // into it whole (a touch, a copy of itself), so nothing was lost.
+    if (MainHoldsCheckpointed()) {
         NoteOwnWrite();
         return false;
     }
@@ -1077,7 +1352,20 @@ bool THistDatabase::WalIntact(std::string& problem) const {
     const sqlite3_int64 need = 32 + static_cast<sqlite3_int64>(frames) * (page + 24);
     sqlite3_int64 size = 0;
     if (wal->pMethods->xFileSize(wal, &size) != SQLITE_OK) return true;
+    // Another process writing a transaction (its -wal begun anew, its frames
+    // not yet named in the shared memory) is no damage: looked at again later.
+    const auto otherWrites = [this, region, &header] {
+        // or one that committed since the shared memory was read
+        if (std::memcmp(const_cast<const void*>(region), header, 48) != 0) return true;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = kShmLocksFrom; // the writer's lock
+        lock.l_len = 1;
+        return shmFd_ >= 0 && ::fcntl(shmFd_, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    };
     if (size < need) {
+        if (otherWrites()) return true;
         problem = "was shortened (" + std::to_string(size) + " bytes, the " + std::to_string(frames) +
                   " frames of answered rows need " + std::to_string(need) + ")";
         return false;
@@ -1091,17 +1379,21 @@ bool THistDatabase::WalIntact(std::string& problem) const {
     const auto big = [](const unsigned char* at) {
         return (std::uint32_t(at[0]) << 24) | (std::uint32_t(at[1]) << 16) | (std::uint32_t(at[2]) << 8) | at[3];
     };
-    if (std::memcmp(walHeader + 16, header + 32, 8) != 0 || std::memcmp(frame + 8, header + 32, 8) != 0 ||
-        big(frame + 16) != sums[0] || big(frame + 20) != sums[1]) {
+    if ((std::memcmp(walHeader + 16, header + 32, 8) != 0 || std::memcmp(frame + 8, header + 32, 8) != 0 ||
+         big(frame + 16) != sums[0] || big(frame + 20) != sums[1]) &&
+        !otherWrites()) {
         problem = "was written over (its frames are not the ones the service wrote)";
         return false;
     }
     return true;
 }
 
-bool THistDatabase::CloseDamagedWal(std::string& aside, std::string& error) {
+bool THistDatabase::CloseDamagedWal(std::string& aside, std::string& error, int& fence) {
+    fence = -1;
+    aside.clear();
     if (!db_) return false;
     const std::string path = path_;
+    const long long frames = JournalFrames();
     std::vector<THistRow> held = std::move(held_);
     const long long dropped = heldDropped_;
     std::deque<THistRow> recent = std::move(recent_);
@@ -1113,19 +1405,10 @@ bool THistDatabase::CloseDamagedWal(std::string& aside, std::string& error) {
     heldDropped_ = dropped;
     recent_ = std::move(recent);
     recentFirstRowid_ = recentFirst;
-    const std::string wal = path + "-wal";
-    struct stat st {};
-    aside.clear();
-    if (::stat(wal.c_str(), &st) == 0 && st.st_size > 0) {
-        aside = AsidePath(path) + "-wal";
-        if (::rename(wal.c_str(), aside.c_str()) != 0) {
-            error = "cannot move " + wal + " aside: " + std::strerror(errno);
-            return false;
-        }
-    } else {
-        ::unlink(wal.c_str());
+    if (!EmptyJournal(path, frames, aside, error, fence)) {
+        error = "cannot empty " + path + "-wal now (" + error + ")";
+        return false;
     }
-    ::unlink((path + "-shm").c_str());
     return true;
 }
 
@@ -1134,6 +1417,17 @@ void THistDatabase::TakeRecent(std::vector<THistRow>& rows, long long& firstRowi
     firstRowid = recent_.empty() ? 0 : recentFirstRowid_;
     recent_.clear();
     recentFirstRowid_ = 0;
+}
+
+void THistDatabase::KeepRows(std::vector<THistRow> held, long long dropped, std::vector<THistRow> recent,
+                             long long recentFirst, long long checkpointedRowid) {
+    if (held_.empty() && heldDropped_ == 0) heldSince_ = std::chrono::steady_clock::now();
+    held_.insert(held_.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+    heldDropped_ += dropped;
+    if (recent_.empty()) recentFirstRowid_ = recentFirst;
+    recent_.insert(recent_.begin(), std::make_move_iterator(recent.begin()), std::make_move_iterator(recent.end()));
+    if (!recent.empty()) recentFirstRowid_ = recentFirst;
+    checkpointedRowid_ = checkpointedRowid;
 }
 
 void THistDatabase::TakeHeld(std::vector<THistRow>& rows, long long& dropped) {
@@ -1190,7 +1484,7 @@ long long THistDatabase::RemoveOldest(std::int64_t keepFromUtc, int limit, std::
 }
 
 bool THistDatabase::Upkeep(std::int64_t keepFromUtc, int limit, std::string& error) {
-    if (!db_) return false;
+    if (!db_ || repairWaits_) return false;
     const bool more = UpkeepStep(keepFromUtc, limit, error);
     damaged_ = !error.empty() && Damaged(sqlite3_extended_errcode(db_));
     return more;

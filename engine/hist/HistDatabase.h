@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -45,6 +46,7 @@ enum class THistFiles {
     WalDamaged,    // the -wal was shortened or written over in place (same file)
     Damaged,       // the header of the main file was overwritten
     Overwritten,   // the main file was written in place by another program (a backup copied over it)
+    RowsGone,      // another connection of SQLite wrote the file and rows the service stored are gone (a restore)
     CheckAsked,    // a reader left HistCheckMarkName: it met damage
 };
 
@@ -89,6 +91,34 @@ public:
     // (its size, the salts of its header, the checksum of its last frame);
     // problem: what is wrong.
     bool WalIntact(std::string& problem) const;
+    // Another process may hold the database: it has the shared memory open
+    // (SQLite's lock on it), as every connection in WAL mode has, a reader
+    // in a transaction, the sqlite3 tool left open, a backup. Unknown is held.
+    bool OthersHold() const;
+    // Frames the shared memory says the -wal holds (0: none, or unknown).
+    long long JournalFrames() const;
+    // A repair waits (another program holds the database): no checkpoint
+    // copies the journal into the file meanwhile, nothing is written, and
+    // an Open made in that state leaves the -wal as it is.
+    void SetRepairWaits(bool waits) { repairWaits_ = waits; }
+    bool RepairWaits() const { return repairWaits_; }
+    // After a write failed for lack of space: the journal is written into
+    // the file and emptied before each batch until kCatchUpFor passed
+    // without another such failure.
+    static constexpr std::chrono::seconds kCatchUpFor{60};
+    void NoteDiskFull() { catchUpUntil_ = std::chrono::steady_clock::now() + kCatchUpFor; }
+    bool CatchingUp() const { return std::chrono::steady_clock::now() < catchUpUntil_; }
+    // The last write found a commit of another connection that took rows
+    // the service stored (the next look tells it).
+    bool RowsGonePending() const { return !rowsGone_.empty(); }
+    // A checkpoint of this handle stopped at an error reading the -wal (one
+    // emptied under it): the main file may hold pages of two states.
+    bool CheckpointCut() const { return checkpointCut_; }
+    // The last write failed because the disk (or a quota) is full.
+    bool FoundFull() const { return full_; }
+    // The rows stored last with a run (at most kRecentRows): what the end
+    // checks in the closed file.
+    std::vector<std::pair<long long, long long>> RecentIdentities() const;
     // Rows answered since the last complete checkpoint, as far as they are
     // held (at most kHeldRows; the oldest beyond that are counted in
     // HeldDropped). What a -wal written over in place would lose.
@@ -114,9 +144,27 @@ public:
     // journal into the file (it would copy the frames the -wal lost), the
     // -wal is kept aside (emptied: removed) with the -shm removed; the held
     // rows stay for the caller to write again. False with the reason.
-    bool CloseDamagedWal(std::string& aside, std::string& error);
+    // The journal is only touched while no other process holds the
+    // database: the -wal is copied aside and emptied under SQLite's own lock
+    // of the shared memory (taken as SQLite's first connection takes it), which
+    // fence keeps until the next Open has the file open (AdoptFence). With
+    // no frames in the -wal the files are left as they are.
+    bool CloseDamagedWal(std::string& aside, std::string& error, int& fence);
+    // The lock of CloseDamagedWal, kept until this database's Open took the
+    // shared memory over.
+    void AdoptFence(int fence) { fence_ = fence; }
+    // Another connection of SQLite wrote the file: the service's last row
+    // is still in it (by its run and seq); what: what was found otherwise.
+    bool OwnRowsThere(std::string& what);
+    // The journal has not been written back (a reader holds it) since
+    // HeldSince; its size in bytes (-1 unknown).
+    long long JournalSize() const;
     // Takes the held rows of a database closed before (CloseDamagedWal).
     void TakeHeld(std::vector<THistRow>& rows, long long& dropped);
+    // Gives a database opened again the rows the one before held (a repair
+    // that waits keeps them).
+    void KeepRows(std::vector<THistRow> held, long long dropped, std::vector<THistRow> recent, long long recentFirst,
+                  long long checkpointedRowid);
     // The rows stored last (at most kRecentRows), in the main file or not:
     // what a file written over in place by an older copy of itself is given
     // again. firstRowid: the rowid the oldest got (0: none).
@@ -201,6 +249,7 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
+    bool OpenAndCheck(const std::string& folder, std::string& error, std::string& notice, bool check);
     bool OpenFile(const std::string& path, bool create, std::string& error);
     bool Prepare(std::string& error);
     bool UpkeepStep(std::int64_t keepFromUtc, int limit, std::string& error);
@@ -215,6 +264,16 @@ private:
     void Hold(const std::vector<THistRow>& rows);
     // What the main file looks like after a write of the service's own.
     void NoteOwnWrite();
+    // The last row when the journal was last written into the file whole,
+    // and whether the main file alone (read without its journal) still
+    // holds it: what decides whether it was written over.
+    void NoteCheckpointed();
+    // Another connection of SQLite wrote or checkpointed the file.
+    void NoteOtherWrite();
+    // A commit of another connection since the last look: the service's
+    // last row is looked for (rowsGone_ says what is missing).
+    void LookForOtherCommits();
+    bool MainHoldsCheckpointed() const;
     // SQLite's handle of the main file, or null.
     sqlite3_file* MainFile() const;
     // The state of the journal as the shared memory holds it (empty:
@@ -236,6 +295,22 @@ private:
     // still has a name (closed after SQLite's: closing it first would drop
     // SQLite's locks).
     int fd_ = -1;
+    // The -shm, open beside SQLite's handle to see whether another process
+    // holds it (closed after SQLite's, as fd_).
+    int shmFd_ = -1;
+    int fence_ = -1; // SQLite's first lock of the -shm, held until Open took it over
+    bool repairWaits_ = false;
+    bool full_ = false;
+    bool checkpointCut_ = false;
+    std::chrono::steady_clock::time_point catchUpUntil_{};
+    // The last row when the journal was last written into the file whole.
+    struct TCheckpointed {
+        long long Rowid = 0, Run = 0, Seq = 0, Utc = 0;
+        std::string Name;
+    } checkpointed_;
+    long long lastRun_ = 0, lastSeq_ = 0; // the last row with a run stored
+    std::string commitSeen_; // the shared memory's header after the last commit looked at
+    std::string rowsGone_;   // what a commit of another connection took, until told
     std::vector<THistRow> held_;
     long long heldDropped_ = 0;
     std::deque<THistRow> recent_;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +34,28 @@ bool WrittenWithin(const std::string& path, std::chrono::seconds span) {
         std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     const auto now = std::chrono::system_clock::now();
     return now >= written && now - written < span;
+}
+
+// SQLite's whole check, indexes against the table too (reads the whole
+// file: only after a repair that may have mixed two states); the first
+// problem in problem.
+int HistIntegrityCheck(sqlite3* db, std::string& problem) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            const std::string answer = text ? reinterpret_cast<const char*>(text) : "";
+            rc = answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+            if (rc != SQLITE_OK) problem = answer;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK && problem.empty()) problem = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return rc;
 }
 
 } // namespace
@@ -65,8 +88,10 @@ bool THistStore::CloseAll(std::string& what) {
     for (const std::string& folder : folders) {
         std::string problem, error;
         const auto found = databases_.find(folder);
-        if (found != databases_.end() && found->second.Db->Overwritten(problem))
-            RewriteAfterWal(folder, found->second.Db->Path() + " " + problem, error, true);
+        if (found != databases_.end() && found->second.Db->Overwritten(problem)) {
+            const std::string what = found->second.Db->Path() + " " + problem;
+            if (!RepairWaits(folder, what, error, true)) RewriteAfterWal(folder, what, error, true);
+        }
     }
     bool all = true;
     std::vector<std::string> lines;
@@ -77,6 +102,11 @@ bool THistStore::CloseAll(std::string& what) {
         const std::string where = db.WhereNow();
         const bool atPath = away || db.StillAtPath();
         const long long rows = db.Uncheckpointed();
+        const bool waited = db.RepairWaits();
+        const auto identities = db.RecentIdentities();
+        if (waited)
+            lines.push_back(path + ": " + pending_[folder].first + "; the repair still waited for another program"
+                                   " to let go of the database");
         if (!db.Close()) {
             all = false;
             lines.push_back(path + ": the journal with the " + std::to_string(rows) +
@@ -88,8 +118,18 @@ bool THistStore::CloseAll(std::string& what) {
         } else if (away) {
             lines.push_back(path + " was renamed away: its rows are in " + where);
         }
+        // Said only when checked: the rows stored last are in the file, and
+        // the file passes SQLite's quick check.
+        if (atPath) {
+            std::string found;
+            if (!CheckClosed(away ? where : path, identities, found)) {
+                all = false;
+                lines.push_back(path + ": " + found);
+            }
+        }
     }
     databases_.clear();
+    pending_.clear();
     if (lost_ > 0) {
         all = false;
         lines.push_back(std::to_string(lost_) + " rows answered in this run were lost (each told when it was found)");
@@ -98,6 +138,91 @@ bool THistStore::CloseAll(std::string& what) {
     for (const std::string& line : lines)
         what += (what.empty() ? "" : "; ") + line;
     return all;
+}
+
+void THistStore::WatchJournal(const std::string& resolved, TOpen& open, TClock::time_point now) {
+    THistDatabase& db = *open.Db;
+    const std::string wal = HistFolderPrefix(resolved) + HistDatabaseName + "-wal";
+    const auto megabytes = [&db] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(std::max(0LL, db.JournalSize())) / 1e6);
+        return std::string(text);
+    };
+    if (db.Uncheckpointed() > 0 && now - db.HeldSince() >= kJournalWaitTold) {
+        if (open.JournalTold != TClock::time_point{} && now - open.JournalTold < kJournalToldAgain) return;
+        open.JournalTold = now;
+        // Who holds it is not knowable: its size and since when.
+        const std::time_t since = std::chrono::system_clock::to_time_t(
+            std::chrono::system_clock::now() -
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(now - db.HeldSince()));
+        std::tm local{};
+        localtime_r(&since, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        notice_(wal + " has not been written into the file since " + stamp + " (" + megabytes() + ", " +
+                std::to_string(db.Uncheckpointed()) +
+                " rows answered since): another program holds a read of the database; it is written back once"
+                " that read ends");
+        return;
+    }
+    if (open.JournalTold == TClock::time_point{} || db.Uncheckpointed() > 0) return;
+    open.JournalTold = {};
+    db.Checkpoint(true); // emptied, unless another program still has the database open
+    notice_(wal + " is written into the file again (" + megabytes() + " now)");
+}
+
+bool THistStore::CheckClosed(const std::string& path, const std::vector<std::pair<long long, long long>>& identities,
+                             std::string& found) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    long long missing = 0;
+    std::string problem;
+    // Read and write, as SQLite then removes the -wal it opens once it closes.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        found = "cannot be read to check it (" + std::string(db ? sqlite3_errmsg(db) : "out of memory") + ")";
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM history WHERE run = ?1 AND seq = ?2", -1, &statement, nullptr) ==
+        SQLITE_OK) {
+        for (const auto& [run, seq] : identities) {
+            sqlite3_reset(statement);
+            sqlite3_bind_int64(statement, 1, run);
+            sqlite3_bind_int64(statement, 2, seq);
+            const int rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE) ++missing;
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                problem = sqlite3_errmsg(db);
+                break;
+            }
+        }
+    } else {
+        problem = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    std::string check;
+    if (problem.empty()) {
+        statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            check = text ? reinterpret_cast<const char*>(text) : "";
+        } else {
+            check = sqlite3_errmsg(db);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    if (problem.empty() && missing == 0 && check == "ok") return true;
+    if (!problem.empty())
+        found = "its rows cannot be read to check them (" + problem + ")";
+    else if (missing > 0)
+        found = std::to_string(missing) + " of the " + std::to_string(identities.size()) +
+                " rows it was given last are not in it";
+    if (problem.empty() && check != "ok")
+        found += (found.empty() ? "" : "; ") + std::string("it fails SQLite's quick check (") + check + ")";
+    return false;
 }
 
 void THistStore::FollowAll(bool skipRecent) {
@@ -157,6 +282,11 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
         }
         LoadNews(resolved);
         auto db = std::make_unique<THistDatabase>();
+        if (pending_.count(resolved) > 0) db->SetRepairWaits(true);
+        if (const auto fence = fences_.find(resolved); fence != fences_.end()) {
+            db->AdoptFence(fence->second);
+            fences_.erase(fence);
+        }
         std::string notice;
         if (!db->Open(resolved, error, notice)) {
             Notice("cannot open the history: " + error);
@@ -179,6 +309,14 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
     auto found = databases_.find(resolved);
     if (found == databases_.end()) return true;
     THistDatabase& db = *found->second.Db;
+    if (const auto pending = pending_.find(resolved); pending != pending_.end()) {
+        // A repair that waited: done once no other process holds the database.
+        const auto [what, overwritten] = pending->second;
+        found->second.Looked = TClock::now();
+        if (RepairWaits(resolved, what, error, overwritten)) return false;
+        pending_.erase(resolved);
+        return RewriteAfterWal(resolved, what, error, overwritten);
+    }
     // A second look only when the main file left while the first looked at
     // its companions (a program deleting the files one by one).
     for (int look = 0;; ++look) {
@@ -211,7 +349,10 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
         case THistFiles::Replaced:
             return TakeReplaced(resolved, what, error);
         case THistFiles::WalDamaged:
+            if (RepairWaits(resolved, what, error, false)) return false;
             return RewriteAfterWal(resolved, what, error, false);
+        case THistFiles::RowsGone:
+            return RewriteRows(resolved, what, error);
         case THistFiles::Overwritten: {
             // A copy still being written (cp writes a large file for seconds)
             // is taken once it has been left alone for a moment; the batch
@@ -221,6 +362,7 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
                 Notice(error);
                 return false;
             }
+            if (RepairWaits(resolved, what, error, true)) return false;
             return RewriteAfterWal(resolved, what, error, true);
         }
         case THistFiles::CompanionGone: {
@@ -363,13 +505,28 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
     auto found = databases_.find(resolved);
     THistDatabase& db = *found->second.Db;
     const long long checkpointed = db.CheckpointedRowid();
+    const bool cut = db.CheckpointCut();
     std::string aside;
-    if (!db.CloseDamagedWal(aside, error)) {
-        error = what + "; " + error;
+    int fence = -1;
+    if (!db.CloseDamagedWal(aside, error, fence)) {
+        if (fence >= 0) ::close(fence); // SQLite's handle is closed: no lock of its own is dropped
+        // Another program opened it meanwhile: the file is opened again as
+        // it is (nothing was touched) and the repair waits.
+        error = what + "; " + error + "; the repair waits until no other program holds the database, and the"
+                                      " batches wait with the engine meanwhile";
         Notice(error);
+        std::vector<THistRow> held, recent;
+        long long dropped = 0, recentFirst = 0;
+        db.TakeHeld(held, dropped);
+        db.TakeRecent(recent, recentFirst);
         databases_.erase(found);
+        pending_[resolved] = {what, overwritten};
+        std::string ignored;
+        if (THistDatabase* again = Get(resolved, ignored))
+            again->KeepRows(std::move(held), dropped, std::move(recent), recentFirst, checkpointed);
         return false;
     }
+    if (fence >= 0) fences_[resolved] = fence;
     std::vector<THistRow> held, recent;
     long long dropped = 0, recentFirst = 0;
     db.TakeHeld(held, dropped);
@@ -380,6 +537,7 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
         held = std::move(recent);
         dropped = 0;
     }
+    const long long lostBefore = lost_;
     THistDatabase* now = Get(resolved, error);
     const long long restoredLast = now ? now->LastRowid() : 0;
     int stored = 0;
@@ -409,7 +567,95 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
                                " given back (lost)"
                          : "; it lacks no row answered before them";
     }
+    if (cut || static_cast<std::size_t>(stored) < held.size()) {
+        // A checkpoint that the lost frames cut short, or one that got
+        // further than the last complete one, may have left pages of two
+        // states in the main file: the whole file is checked once.
+        // (Another program closing the database last writes the journal
+        // its shared memory names into the file, and stops where the frames
+        // are gone.) Its readable rows go into a new file, and the rows held
+        // in memory into it again: the index of the mixed file may have named
+        // some as present that its table no longer holds.
+        std::string problem;
+        if (HistIntegrityCheck(now->Handle(), problem) != SQLITE_OK) {
+            Tell(resolved, line);
+            Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " is damaged (" + problem +
+                                  ": a write of its journal into it was cut short when the journal lost its frames)");
+            int again = 0;
+            THistDatabase* fresh = Get(resolved, error);
+            if (!fresh || !fresh->Insert(held, error, &again, true) || !fresh->Checkpoint(true)) {
+                lost_ += static_cast<long long>(held.size());
+                Tell(resolved, "the " + std::to_string(held.size()) +
+                                   " rows answered since its last checkpoint cannot be written into the new file (" +
+                                   error + ")");
+                return false;
+            }
+            Tell(resolved, "the " + std::to_string(held.size()) +
+                               " rows answered since its last checkpoint are written into the new file again (" +
+                               std::to_string(again) + " were missing)");
+            return true;
+        }
+    }
+    if (!aside.empty() && lost_ == lostBefore) {
+        // Every row it held is in the file again: nothing to keep.
+        ::unlink(aside.c_str());
+        aside.clear();
+    }
     if (!aside.empty()) line += "; what it held is kept as " + aside;
+    Tell(resolved, line);
+    return true;
+}
+
+bool THistStore::RepairWaits(const std::string& resolved, const std::string& what, std::string& error,
+                             bool overwritten) {
+    // Its journal is only touched while no other process holds the
+    // database; meanwhile nothing is written (the batches wait with the
+    // engine) and nothing goes from the -wal into the file.
+    THistDatabase& db = *databases_.at(resolved).Db;
+    if (db.JournalFrames() == 0 || !db.OthersHold()) return false;
+    db.SetRepairWaits(true);
+    pending_[resolved] = {what, overwritten};
+    error = what + "; another program holds the database (a reader, the sqlite3 tool, a backup), so the repair"
+                   " waits until it lets go, and the batches wait with the engine meanwhile";
+    Notice(error);
+    return true;
+}
+
+bool THistStore::RewriteRows(const std::string& resolved, const std::string& what, std::string& error) {
+    // Written through SQLite, so the file is sound as it is: the rows the
+    // service stored that it lacks are written again from memory, those
+    // before them counted.
+    THistDatabase& db = *databases_.at(resolved).Db;
+    const long long checkpointed = db.CheckpointedRowid();
+    const long long restoredLast = db.LastRowid();
+    std::vector<THistRow> held, recent;
+    long long dropped = 0, recentFirst = 0;
+    db.TakeHeld(held, dropped);
+    db.TakeRecent(recent, recentFirst);
+    const bool fromRecent = recent.size() > held.size() + static_cast<std::size_t>(dropped);
+    if (fromRecent) {
+        held = std::move(recent);
+        dropped = 0;
+    }
+    int stored = 0;
+    if (!db.Insert(held, error, &stored, true)) {
+        const std::string line = what + "; the " + std::to_string(held.size() + dropped) +
+                                 " rows it lacks cannot be written again now (" + error + ")";
+        db.KeepRows(std::move(held), dropped, {}, 0, checkpointed);
+        error = line;
+        Notice(line);
+        return false;
+    }
+    db.Checkpoint(false);
+    const long long before = fromRecent ? recentFirst - 1 : checkpointed;
+    const long long lost = dropped + (before > restoredLast ? before - restoredLast : 0);
+    lost_ += lost;
+    std::string line = what + "; the " + std::to_string(held.size()) +
+                       (fromRecent ? " rows stored last" : " rows answered since the file's last checkpoint") +
+                       " are written again (" + std::to_string(stored) + " were missing)";
+    line += lost > 0 ? "; " + std::to_string(lost) +
+                           " rows answered before them are not in the file and cannot be given back (lost)"
+                     : "; it lacks no row answered before them";
     Tell(resolved, line);
     return true;
 }
@@ -489,7 +735,12 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     int added = 0;
     if (stored == nullptr) stored = &added;
     bool inserted = db->Insert(rows, error, stored);
-    if (!inserted && db->FoundDamaged()) {
+    if (!inserted && db->RowsGonePending()) {
+        // Another program restored the file between the look and the batch.
+        db = Follow(resolved, error) ? Get(resolved, error) : nullptr;
+        inserted = db && db->Insert(rows, error, stored);
+    }
+    if (!inserted && db && db->FoundDamaged()) {
         // Kept aside, a new file with what could be read, and the batch in it.
         Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " is damaged (" + error + ")");
         db = Get(resolved, error);
@@ -498,7 +749,9 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     if (!inserted) {
         error = "cannot write " + HistFolderPrefix(resolved) + HistDatabaseName + ": " + error;
         failing_ = true;
-        databases_.erase(resolved);
+        // A full disk keeps the file open: its journal went into it and it
+        // catches up batch by batch once there is room.
+        if (!(db && db->FoundFull())) databases_.erase(resolved);
         Notice(error);
         return false;
     }
@@ -523,11 +776,13 @@ bool THistStore::Upkeep(TClock::time_point now) {
         // quiet moment (and at 1,000 frames, Insert); under a steady load
         // the -wal's watch and the rows held cover them.
         // Under a steady load, every CheckpointEvery whatever the rate.
+        if (open.Db->RepairWaits()) continue; // nothing written until the repair is done
         const bool quiet = now - open.Used >= kCheckpointAfter;
         if (open.Db->Uncheckpointed() > 0 && (quiet || now - open.Db->HeldSince() >= CheckpointEvery))
             open.Db->Checkpoint(false); // passive: a reader never holds the service up
         // A file renamed away has its journal emptied when it is quiet.
         if (open.Db->Away() && open.Db->WalUsed() && quiet) open.Db->Checkpoint(true);
+        WatchJournal(folder, open, now);
         if (now >= open.NextPrune) {
             open.UpkeepDue = true;
             open.NextPrune = now + kPruneInterval;

@@ -19,7 +19,11 @@
 // new one started with every row that can still be read, and the next batch
 // into it is stored there. What was done goes to the service's output and to
 // the engine whose folder it is (the answer of its next batch, until one
-// reaches a caller still there).
+// reaches a caller still there). Whether a file was written over is decided
+// by its rows (the service's last ones), and a commit of another connection
+// that took them has them written again; the -wal and -shm are touched only
+// while no other process holds the database, a repair that needs that waits
+// (its batches refused, so the engine keeps them).
 // Upkeep (pruning, filling in old rows, giving back free pages, the day's
 // check of every page) runs in bounded steps between batches. Runs on the
 // server thread only.
@@ -33,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class THistStore {
@@ -53,6 +58,10 @@ public:
     // A main file written in place by another program is taken as the file
     // at the path once it was not written for this long.
     static constexpr std::chrono::seconds kLeftAlone{1};
+    // A journal not written back for this long (another program's read
+    // holds it) is told, and again each kJournalToldAgain while it lasts.
+    static constexpr std::chrono::seconds kJournalWaitTold{60};
+    static constexpr std::chrono::hours kJournalToldAgain{1};
 
     // root: the folder every database lies in (or below). keepDays: rows
     // older than this many days are removed; 0 keeps all. notice: where a
@@ -105,6 +114,7 @@ private:
         // The last rowid when the file was seen renamed away; -1 at its path.
         long long AwayFromRowid = -1;
         TClock::time_point Looked{}; // when its files were looked at last
+        TClock::time_point JournalTold{}; // when the journal's long wait was told last (epoch: not now)
     };
 
 
@@ -143,12 +153,29 @@ private:
     // checkpointed before that the file put in its place lacks are counted.
     bool RewriteAfterWal(const std::string& resolved, const std::string& what, std::string& error,
                          bool overwritten);
+    // The journal of the folder's file must be emptied but another process
+    // holds the database: the repair waits (error says so). False when it
+    // can be done now.
+    bool RepairWaits(const std::string& resolved, const std::string& what, std::string& error, bool overwritten);
+    // Another connection of SQLite took rows the service stored (a restore):
+    // those held in memory are written again, those before them counted.
+    bool RewriteRows(const std::string& resolved, const std::string& what, std::string& error);
+    // The closed file at path holds the rows of identities (run, seq) and
+    // passes SQLite's quick check; found: what is wrong otherwise.
+    static bool CheckClosed(const std::string& path, const std::vector<std::pair<long long, long long>>& identities,
+                            std::string& found);
+    // Lines about a journal not written back for a long time (a reader).
+    void WatchJournal(const std::string& resolved, TOpen& open, TClock::time_point now);
 
     std::string root_;
     int keepDays_;
     std::function<void(const std::string&)> notice_;
     std::map<std::string, TOpen> databases_;
     std::map<std::string, std::string> news_; // per folder: for its engine, until an answer carried it
+    std::map<std::string, int> fences_; // per folder: the -shm's lock of a repair, until it is open again
+    // Per folder: a repair of the journal that waits for other programs to
+    // let go of the database (what was found; the main file written over).
+    std::map<std::string, std::pair<std::string, bool>> pending_;
     std::string default_;
     std::string lastNotice_;
     bool failing_ = false;

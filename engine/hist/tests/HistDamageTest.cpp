@@ -12,11 +12,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -146,6 +150,16 @@ protected:
         sqlite3_finalize(statement);
         sqlite3_close_v2(db);
         return seqs;
+    }
+    // The rows in the main file itself (its journal not read).
+    long long InMainFile() const {
+        sqlite3* db = nullptr;
+        long long count = -1;
+        if (sqlite3_open_v2(("file:" + (data / "history.sqlite").string() + "?immutable=1").c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+            count = HistIntOf(db, "SELECT count(*) FROM history");
+        sqlite3_close_v2(db);
+        return count;
     }
     long long Count(const fs::path& folder) {
         const std::string answer = Query(folder, "SELECT count(*) FROM history");
@@ -611,11 +625,17 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
         CheckpointFromOutside();
         const std::string backup = EngineTest::ReadFile(data / "history.sqlite");
         const int inBackup = sent;
+        // The copy put back is older than the main file: rows after it went
+        // into the file by the service's checkpoint of a quiet second.
+        WriteMany(500);
+        ASSERT_TRUE(RpcTest::waitFor([&] { return InMainFile() >= sent; }, 30000));
         std::atomic<bool> stop{false};
         std::atomic<bool> restored{false};
         std::atomic<int> answered{0};
         std::atomic<int> firstAfter{0};
         std::vector<int> answeredSeqs; // the writer's until it is joined
+        for (int seq = inBackup + 1; seq <= sent; ++seq)
+            answeredSeqs.push_back(seq);
         std::thread writer([&] {
             while (!stop) {
                 const bool after = restored;
@@ -653,7 +673,9 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
         EXPECT_EQ(missing, 0);
         for (const int seq : answeredSeqs) {
             missing += seqs.count(seq) == 0 ? 1 : 0;
-            if (seq >= firstAfter) EXPECT_EQ(seqs.count(seq), 1u) << seq;
+            if (seq >= firstAfter) {
+                EXPECT_EQ(seqs.count(seq), 1u) << seq;
+            }
         }
         ASSERT_NE(output.find("written over in place by another program"), std::string::npos) << output;
         const std::string lostLine = " rows answered before them are not in the file put in its place";
@@ -677,21 +699,208 @@ TEST_F(HistDamage, ABackupCopiedOverTheLiveFileWhileBatchesComeCostsOnlyWhatItLa
     }
 }
 
+// A reader in another program holds a snapshot (a query tool left in a
+// transaction) while the file is changed under the service at its full
+// batch rate: the service touches no journal while the reader holds the
+// database, every answered row ends in a sound file or is counted, and a
+// file that was only touched is nothing to tell.
+TEST_F(HistDamage, AReaderHoldingASnapshotWhileTheFileIsChangedCostsNoAnsweredRowUntold) {
+    const fs::path main = data / "history.sqlite";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* told; // null: nothing to tell
+    } cases[] = {
+        {"touched", [&] { EXPECT_EQ(::utimensat(AT_FDCWD, main.c_str(), nullptr, 0), 0); }, nullptr},
+        {"its -wal emptied", [&] { EXPECT_EQ(::truncate((data / "history.sqlite-wal").c_str(), 0), 0); },
+         // or, emptied while a batch was being committed, found written over
+         "history.sqlite-wal was "},
+        {"an older copy put over it in place",
+         [&] {
+             const std::string backup = EngineTest::ReadFile(folder.path() / "backup.sqlite");
+             const int fd = ::open(main.c_str(), O_WRONLY | O_TRUNC);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::write(fd, backup.data(), backup.size()), static_cast<ssize_t>(backup.size()));
+             ::close(fd);
+         },
+         "was written over in place by another program"},
+        {"an older copy restored through SQLite's backup",
+         [&] {
+             sqlite3 *from = nullptr, *to = nullptr;
+             ASSERT_EQ(sqlite3_open((folder.path() / "backup.sqlite").c_str(), &from), SQLITE_OK);
+             ASSERT_EQ(sqlite3_open(main.c_str(), &to), SQLITE_OK);
+             sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+             ASSERT_NE(backup, nullptr);
+             int rc = SQLITE_OK;
+             while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             EXPECT_EQ(rc, SQLITE_DONE);
+             sqlite3_backup_finish(backup);
+             sqlite3_close(to);
+             sqlite3_close(from);
+         },
+         "was written by another program through SQLite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMany(1000);
+        CheckpointFromOutside();
+        fs::copy_file(main, folder.path() / "backup.sqlite", fs::copy_options::overwrite_existing);
+        // Rows after the copy reach the main file (a quiet second's checkpoint).
+        WriteMany(500);
+        ASSERT_TRUE(RpcTest::waitFor([&] { return InMainFile() >= sent; }, 30000));
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open(main.c_str(), &reader), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM history;", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::atomic<bool> stop{false};
+        std::atomic<int> answered{0};
+        std::vector<int> answeredSeqs; // the writer's until it is joined
+        std::thread writer([&] {
+            while (!stop) {
+                const int from = sent + 1;
+                bool fault = true;
+                Write(20, &fault);
+                if (fault) { // waits with the engine: not answered
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+                for (int seq = from; seq <= sent; ++seq)
+                    answeredSeqs.push_back(seq);
+                answered += 20;
+            }
+        });
+        ASSERT_TRUE(RpcTest::waitFor([&] { return answered >= 400; }, 60000));
+        c.change();
+        const int atChange = answered;
+        RpcTest::waitFor([&] { return answered >= atChange + 400; }, 3000);
+        sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        const int atRelease = answered;
+        ASSERT_TRUE(RpcTest::waitFor([&] { return answered >= atRelease + 400; }, 60000)) << hist.output();
+        stop = true;
+        writer.join();
+        EXPECT_EQ(hist.stop(), 0);
+        const std::string output = hist.output();
+        EXPECT_EQ(Query(data, "PRAGMA integrity_check"), "ok;") << output;
+        EXPECT_EQ(Query(data, "SELECT count(DISTINCT seq) = count(*) FROM history"), "1;");
+        const std::set<long long> seqs = Seqs(main);
+        long long missing = 0;
+        for (const int seq : answeredSeqs)
+            missing += seqs.count(seq) == 0 ? 1 : 0;
+        const std::string lostLine = " rows answered before them are not in the file";
+        long long counted = 0;
+        for (size_t at = output.find(lostLine); at != std::string::npos; at = output.find(lostLine, at + 1)) {
+            const size_t number = output.rfind("; ", at) + 2;
+            counted += std::stoll(output.substr(number, at - number));
+        }
+        EXPECT_EQ(counted, missing) << output;
+        EXPECT_NE(output.find(missing > 0 ? "NOT every answered row is in its file"
+                                          : "; every answered row is in its file"),
+                  std::string::npos)
+            << output;
+        if (c.told)
+            EXPECT_NE(output.find(c.told), std::string::npos) << output;
+        else
+            EXPECT_EQ(output.find("written over"), std::string::npos) << output;
+        fs::remove(main);
+        fs::remove(data / "history.sqlite-wal");
+        fs::remove(data / "history.sqlite-shm");
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().filename().string().starts_with("history.sqlite.damaged-"))
+                ADD_FAILURE() << entry.path() << " left beside the file:\n" << output;
+        Start();
+        sent = 0;
+    }
+}
+
+// The last line says every answered row is in its file only after it looked:
+// a file that fails SQLite's check is named.
+TEST_F(HistDamage, TheLastLineOverADamagedFileSaysWhatItFound) {
+    WriteMany(3000);
+    DamagePageOf("history_utc");
+    hist.signal(SIGTERM);
+    hist.reap();
+    const std::string output = hist.output();
+    EXPECT_EQ(output.find("; every answered row is in its file"), std::string::npos) << output;
+    EXPECT_NE(output.find("NOT every answered row is in its file: " + (data / "history.sqlite").string() +
+                          ": it fails SQLite's quick check"),
+              std::string::npos)
+        << output;
+}
+
+// A file system that filled up and was freed while batches come: the
+// backlog goes through the journal into the file batch by batch, so the
+// service writes again soon after the freeing and keeps writing while the
+// rows fit. Needs a small file system of its own (mounted as root).
+TEST_F(HistDamage, AFullFileSystemOnceFreedStaysBehind) {
+    WriteMany(10); // the file made before the folder fills
+    hist.stop();
+    fs::remove(data / "history.sqlite");
+    if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=4m,mode=0700") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{data};
+    Start();
+    sent = 0;
+    WriteMany(2000);
+    { // the rest of the file system taken
+        std::ofstream filler(data / "filler", std::ios::binary);
+        const std::string block(64 * 1024, '\0');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    // 500 changes a second as the engine sends them: a batch every 100 ms,
+    // one refused kept and sent again before the newer ones.
+    std::deque<XmlRpcValue> waiting;
+    std::vector<int> answeredSeqs;
+    int refusedAfterFreed = 0;
+    const auto turn = [&](bool freed, int rows) {
+        waiting.push_back(Batch(rows));
+        while (!waiting.empty()) {
+            bool fault = true;
+            hist.call("writehistrows", waiting.front(), &fault);
+            if (fault) {
+                refusedAfterFreed += freed ? 1 : 0;
+                break;
+            }
+            XmlRpcValue& rows = waiting.front()[2];
+            for (int i = 0; i < rows.size(); ++i)
+                answeredSeqs.push_back(std::stoi(rows[i]["seq"].getString()));
+            waiting.pop_front();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    // A backlog that fits the freed room in the main file (about 1.3 MB)
+    // but not beside a journal that grows to its usual bound (4 MB).
+    for (int i = 0; i < 40; ++i)
+        turn(false, 256);
+    EXPECT_FALSE(waiting.empty()) << "the file system did not fill:\n" << hist.output();
+    fs::remove(data / "filler");
+    const auto freed = std::chrono::steady_clock::now();
+    while (!waiting.empty() && std::chrono::steady_clock::now() - freed < std::chrono::seconds(5))
+        turn(false, 50);
+    EXPECT_TRUE(waiting.empty()) << "not written within 5 s of the freeing:\n" << hist.output();
+    const std::size_t outputAtWritten = hist.output().size();
+    for (int i = 0; i < 50; ++i)
+        turn(true, 50);
+    EXPECT_EQ(refusedAfterFreed, 0) << hist.output();
+    EXPECT_EQ(hist.output().find("full", outputAtWritten), std::string::npos) << hist.output();
+    EXPECT_EQ(hist.stop(), 0);
+    EXPECT_EQ(Query(data, "PRAGMA integrity_check"), "ok;");
+    const std::set<long long> seqs = Seqs(data / "history.sqlite");
+    long long missing = 0;
+    for (const int seq : answeredSeqs)
+        missing += seqs.count(seq) == 0 ? 1 : 0;
+    EXPECT_EQ(missing, 0);
+}
+
 TEST_F(HistDamage, UnderASteadyLoadTheJournalStaysSmallAndTheFileGrows) {
     hist.stop();
     HistFolderTest::Start({"--keep-days", "0", "--checkpoint-every", "300"}, true);
     // A home's few sets a second, a batch each, never a quiet second.
     WriteMany(10);
-    // The rows in the main file itself (its journal not read).
-    const auto inMainFile = [&] {
-        sqlite3* db = nullptr;
-        long long count = -1;
-        if (sqlite3_open_v2(("file:" + (data / "history.sqlite").string() + "?immutable=1").c_str(), &db,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
-            count = HistIntOf(db, "SELECT count(*) FROM history");
-        sqlite3_close_v2(db);
-        return count;
-    };
     std::uintmax_t largest = 0;
     for (int batch = 0; batch < 60; ++batch) {
         bool fault = true;
@@ -702,7 +911,7 @@ TEST_F(HistDamage, UnderASteadyLoadTheJournalStaysSmallAndTheFileGrows) {
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
     }
     EXPECT_LT(largest, 200u * 1024u);
-    EXPECT_GE(inMainFile(), 40);
+    EXPECT_GE(InMainFile(), 40);
     EXPECT_EQ(Count(data), sent);
 }
 

@@ -109,12 +109,14 @@ TEST(HistStoreFollow, AFileRestoredByRenameAfterTheClockWasSetBackGetsEveryRowIt
 
 // Once the folder has been left alone long enough, a look takes its names as
 // the last one found them while its times stay: every change of a name still
-// shows at the next batch, and so does a write in place.
+// shows at the next batch; a header written in place with every row still
+// there is nothing to tell.
 TEST(HistStoreFollow, AFolderLeftAloneStillShowsEveryChangeAtTheNextBatch) {
     const struct {
         const char* what;
         std::function<void(const fs::path&)> change;
         const char* told;
+        int times = 1;
     } cases[] = {
         {"renamed away",
          [](const fs::path& data) { fs::rename(data / "history.sqlite", data / "2026.sqlite"); },
@@ -132,13 +134,13 @@ TEST(HistStoreFollow, AFolderLeftAloneStillShowsEveryChangeAtTheNextBatch) {
              std::ofstream(data / HistCheckMarkName) << "a page could not be read\n";
          },
          "is damaged (a page could not be read)"},
-        {"written in place",
+        {"its change counter written in place, every row still there",
          [](const fs::path& data) {
              std::fstream file(data / "history.sqlite", std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(24);
-             file.write("\x7F\x7F\x7F\x7F", 4); // the change counter
+             file.write("\x7F\x7F\x7F\x7F", 4);
          },
-         "was written over in place by another program"},
+         "was written over in place by another program", 0},
     };
     for (const auto& c : cases) {
         EngineTest::TempFolder folder;
@@ -156,7 +158,7 @@ TEST(HistStoreFollow, AFolderLeftAloneStillShowsEveryChangeAtTheNextBatch) {
         notices.clear();
         c.change(data);
         store.Write(data.string(), Rows(3, 10), error);
-        EXPECT_EQ(Count(notices, c.told), 1) << c.what << ":\n" << ::testing::PrintToString(notices) << error;
+        EXPECT_EQ(Count(notices, c.told), c.times) << c.what << ":\n" << ::testing::PrintToString(notices) << error;
     }
 }
 
