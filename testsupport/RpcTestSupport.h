@@ -6,6 +6,7 @@
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "common/xmlrpc/XmlRpcTools.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>

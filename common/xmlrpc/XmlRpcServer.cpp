@@ -860,3 +860,4 @@ void XmlRpcServer::releaseConnection(XmlRpcServerConnection* connection) {
 }
 
 } // namespace XmlRpc
+

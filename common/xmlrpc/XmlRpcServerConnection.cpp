@@ -846,3 +846,4 @@ void XmlRpcServerConnection::encodeAnswer(bool fault, const XmlRpcValue& value) 
 }
 
 } // namespace XmlRpc
+

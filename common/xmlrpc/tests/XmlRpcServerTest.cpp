@@ -822,11 +822,14 @@ TEST_P(XmlRpcServerLimits, ASlowReaderTakesItsAnswerWholeANeverReaderIsClosed) {
     XmlRpcServer server;
     server.setIoThreads(GetParam());
     server.setAnswerTimeout(1000);
+    server.setMaxAnswerSize(2 * kHuge);
     FunctionMethod large("large", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kAnswer, 'l'); });
+    // more than the sockets' buffers hold: the rest waits in the server
+    FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
     Socket never = Socket::connectTo(thread.port());
-    never.sendAll(httpPost(methodCall("large")));
+    never.sendAll(httpPost(methodCall("huge")));
     Socket slow = Socket::connectTo(thread.port());
     slow.sendAll(httpPost(methodCall("large")));
     std::size_t taken = 0;
@@ -836,8 +839,8 @@ TEST_P(XmlRpcServerLimits, ASlowReaderTakesItsAnswerWholeANeverReaderIsClosed) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_GT(taken, kAnswer) << "the slow reader has its answer whole";
-    EXPECT_TRUE(never.peerClosed());
-    EXPECT_TRUE(waitFor([&] { return errors.contains("answer not taken within 1000 ms"); }));
+    EXPECT_LT(never.receiveAll(2000).size(), kHuge - (1u << 20)) << "cut";
+    EXPECT_TRUE(errors.contains("XmlRpcServerConnection: answer not taken within 1000 ms; closed (peer 127.0.0.1)."));
 }
 
 // I/O threads started for a burst of connections end once they have served none for

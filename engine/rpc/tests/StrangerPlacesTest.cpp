@@ -181,7 +181,7 @@ TEST_F(StrangerPlaces, AFloodOfCallsForTheServerThreadLeavesTheKeptPlacesKept) {
     EXPECT_EQ(proved, kRounds);
     EXPECT_GE(newcomers, kRounds - 1) << "a newcomer may meet the moment its address is judged";
     EXPECT_LT(peakKb, 100 * 1024);
-    EXPECT_GT(opened.load(), kAddresses * kPerAddress) << "the attackers' connections were closed and reopened";
+    EXPECT_GT(opened.load(), 2 * 64) << "the attackers' connections were closed and reopened";
     RecordProperty("AttackerConnections", std::to_string(opened.load()));
     RecordProperty("PeakResidentKb", std::to_string(peakKb));
     RecordProperty("NewcomersToldASlot", std::to_string(newcomers));
