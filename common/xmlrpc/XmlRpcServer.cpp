@@ -860,4 +860,3 @@ void XmlRpcServer::releaseConnection(XmlRpcServerConnection* connection) {
 }
 
 } // namespace XmlRpc
-

@@ -68,7 +68,12 @@ public:
     // receiving, from the one that holds the most connections, the one longest in it;
     // never one whose call runs or whose peer takes its answer, and never a privileged
     // peer's for a stranger. The newcomer of an address at its limit closes one of its
-    // own. When none is left to close, the new connection is closed.
+    // own. With privileged peers, when none of those is left, a stranger's connection
+    // whose call waits or runs, or whose peer takes its answer, is closed for a
+    // privileged newcomer, and for a stranger newcomer of an address that is not
+    // crowding (kCrowdedMs) when it is of a crowding one; a stranger's connection
+    // chosen is closed whatever it does meanwhile. When none is left to close, the
+    // new connection is closed.
     static constexpr std::size_t kDefaultMaxConnections = LimitOf("connections");
     static constexpr std::size_t kDefaultMaxPerPeer = LimitOf("connections per address");
     static constexpr std::size_t kReservedPlaces = LimitOf("kept places");

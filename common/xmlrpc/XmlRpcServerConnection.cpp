@@ -846,4 +846,3 @@ void XmlRpcServerConnection::encodeAnswer(bool fault, const XmlRpcValue& value) 
 }
 
 } // namespace XmlRpc
-

@@ -39,10 +39,10 @@ TEST(LimitsTable, ValuesReadAsTheManualWritesThem) {
         TLimit limit;
         const char* text;
     } cases[] = {
-        {{"", 1500, TLimitUnit::Ms, ""}, "1.5 s"},   {{"", 60000, TLimitUnit::Ms, ""}, "60 s"},
-        {{"", 250, TLimitUnit::Ms, ""}, "250 ms"},   {{"", 8 << 20, TLimitUnit::Bytes, ""}, "8 MB"},
+        {{"", 1500, TLimitUnit::Ms, ""}, "1.5 s"},        {{"", 60000, TLimitUnit::Ms, ""}, "60 s"},
+        {{"", 250, TLimitUnit::Ms, ""}, "250 ms"},        {{"", 8 << 20, TLimitUnit::Bytes, ""}, "8 MB"},
         {{"", 64 << 10, TLimitUnit::Bytes, ""}, "64 KB"}, {{"", 300, TLimitUnit::Bytes, ""}, "300 bytes"},
-        {{"", 10000, TLimitUnit::Count, ""}, "10,000"}, {{"", 64, TLimitUnit::Count, ""}, "64"},
+        {{"", 10000, TLimitUnit::Count, ""}, "10,000"},   {{"", 64, TLimitUnit::Count, ""}, "64"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LimitText(c.limit), c.text);
