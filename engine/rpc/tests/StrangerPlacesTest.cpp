@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -106,14 +105,6 @@ TEST_F(StrangerPlaces, ConnectionsThatNeverReadTheirAnswersHoldNoPlaceOthersNeed
     RecordProperty("AttackerConnections", std::to_string(opened.load()));
 }
 
-// The peak resident memory of a process, in KB (0: unknown).
-long PeakResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // The engine closed the connection (or it was never made).
 bool ClosedByEngine(const Socket& s) {
     if (!s.valid()) return true;
@@ -172,7 +163,7 @@ TEST_F(StrangerPlaces, AFloodOfCallsForTheServerThreadLeavesTheKeptPlacesKept) {
         newcomers += ToldASlot("127.0.2." + std::to_string(1 + round), 3100);
         std::this_thread::sleep_for(250ms);
     }
-    const long peakKb = PeakResidentKb(engine.pid());
+    const long peakKb = EngineTest::StatusKb(engine.pid(), "VmHWM");
     stop = true;
     for (std::thread& attacker : attackers)
         attacker.join();
@@ -180,7 +171,9 @@ TEST_F(StrangerPlaces, AFloodOfCallsForTheServerThreadLeavesTheKeptPlacesKept) {
     EXPECT_EQ(central, kRounds);
     EXPECT_EQ(proved, kRounds);
     EXPECT_GE(newcomers, kRounds - 1) << "a newcomer may meet the moment its address is judged";
-    EXPECT_LT(peakKb, 100 * 1024);
+    if (EngineTest::kResidentSizeTells) {
+        EXPECT_LT(peakKb, 100 * 1024);
+    }
     EXPECT_GT(opened.load(), 2 * 64) << "the attackers' connections were closed and reopened";
     RecordProperty("AttackerConnections", std::to_string(opened.load()));
     RecordProperty("PeakResidentKb", std::to_string(peakKb));
