@@ -6,6 +6,7 @@
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "common/xmlrpc/XmlRpcTools.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -170,11 +171,11 @@ public:
         return true;
     }
     // Waits up to timeoutMs for data; empty on timeout or when the peer has closed.
-    std::string receiveSome(int timeoutMs = 5000) const {
+    std::string receiveSome(int timeoutMs = 5000, std::size_t maxBytes = 65536) const {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0) return {};
         char buffer[65536];
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, maxBytes), 0);
         return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
     }
     // Everything until the peer closes (or timeoutMs of silence).

@@ -11,6 +11,8 @@
 // request — a sign-on, a proof, a short read — goes through whatever the others hold.
 // The connection table bounds how many such allowances there are.
 
+#include "common/Limits.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -22,7 +24,7 @@ namespace XmlRpc {
 
 class XmlRpcByteBudget {
 public:
-    static constexpr std::size_t kSmallHold = 64u << 10;
+    static constexpr std::size_t kSmallHold = LimitOf("stranger small hold");
 
     explicit XmlRpcByteBudget(std::size_t limit) : limit_(limit) {}
     XmlRpcByteBudget(const XmlRpcByteBudget&) = delete;

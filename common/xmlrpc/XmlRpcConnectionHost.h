@@ -4,6 +4,7 @@
 // of a connection's life. The server implements it, so connections and I/O threads
 // need not include the server.
 
+#include "common/Limits.h"
 #include "common/xmlrpc/XmlRpcHttp.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
@@ -28,7 +29,7 @@ public:
     // then crosses the threads without two wake-ups.
     static constexpr std::chrono::microseconds kHandOffSpin{50};
     // The longest HTTP request header.
-    static constexpr std::size_t kMaxHeaderSize = 64u << 10;
+    static constexpr std::size_t kMaxHeaderSize = LimitOf("header size");
 
     // The answer of a fault.
     static XmlRpcValue faultValue(int code, const std::string& message) {

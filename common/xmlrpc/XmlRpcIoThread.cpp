@@ -82,10 +82,11 @@ bool XmlRpcIoThread::pollAWhile(int waitMs) {
     return dispatcher_.work(waitMs) > 0;
 }
 
-void XmlRpcIoThread::closeLater(std::uint64_t id, int phase, std::chrono::steady_clock::time_point since) {
+void XmlRpcIoThread::closeLater(std::uint64_t id, int phase, std::chrono::steady_clock::time_point since,
+                               bool force) {
     {
         std::lock_guard lock(inboxMutex_);
-        closes_.push_back({id, phase, since});
+        closes_.push_back({id, phase, since, force});
     }
     dispatcher_.wake();
 }
@@ -142,8 +143,16 @@ bool XmlRpcIoThread::takeInbox() {
         // on since (a request arrived, its answer was written), or whose request waits
         // unread, is kept.
         XmlRpcServerConnection& connection = *it->second;
-        if (connection.mayBeEvicted() && static_cast<int>(connection.phase()) == close.phase &&
-            connection.phaseSince() == close.since)
+        if (close.force) {
+            connection.close(); // its call's answer, when it comes, finds it gone
+            continue;
+        }
+        // One stalled then is closed while it still answers: the kernel may have let a
+        // few more bytes out since, which is no peer taking its answer.
+        const auto phase = connection.phase();
+        const bool same = static_cast<int>(phase) == close.phase &&
+                          (phase == XmlRpcServerConnection::Phase::Answering || connection.phaseSince() == close.since);
+        if (connection.mayBeEvicted() && same)
             connection.close();
         else
             server_.keepConnection(close.id);

@@ -45,8 +45,8 @@ public:
     void postAnswer(std::uint64_t id, bool fault, XmlRpcValue value);
     // Closes the connection with this id, if it is still open and still in the phase
     // the server chose it in (the phase and when it began, as published); else keeps
-    // it (XmlRpcConnectionHost::keepConnection).
-    void closeLater(std::uint64_t id, int phase, std::chrono::steady_clock::time_point since);
+    // it (XmlRpcConnectionHost::keepConnection). Forced: closes it whatever it does.
+    void closeLater(std::uint64_t id, int phase, std::chrono::steady_clock::time_point since, bool force);
     void wake() { dispatcher_.wake(); }
     std::size_t connectionCount() const { return count_.load(); }
 
@@ -59,6 +59,7 @@ private:
         std::uint64_t id;
         int phase;
         std::chrono::steady_clock::time_point since;
+        bool force;
     };
     struct Answer {
         std::uint64_t id;

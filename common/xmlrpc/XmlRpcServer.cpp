@@ -370,10 +370,22 @@ XmlRpcServer::Clock::duration XmlRpcServer::applyDeadlines(const std::vector<Xml
             limitMs = requestTimeoutMs_;
             why = "request not complete within ";
             break;
-        case Phase::Answering:
-            limitMs = requestTimeoutMs_;
+        case Phase::Answering: {
+            connection->refreshTaken();
+            limitMs = answerTimeoutMs_;
             why = "answer not taken within ";
+            // A stranger's whole answer has a deadline of its own, by its size.
+            const Clock::time_point end = connection->answerDeadline(kStrangerAnswerMs, kStrangerAnswerStep);
+            if (end == Clock::time_point::max()) break;
+            if (end > now) {
+                next = std::min(next, end - now);
+                break;
+            }
+            expired.emplace_back(connection, "XmlRpcServerConnection: a stranger's answer not taken whole in time; "
+                                             "closed (peer " + connection->peerAddress() + ").");
+            limitMs = 0;
             break;
+        }
         }
         if (limitMs <= 0) continue;
         const Clock::duration left = connection->phaseSince() + std::chrono::milliseconds(limitMs) - now;
@@ -399,14 +411,15 @@ std::vector<XmlRpcServer::Candidate> XmlRpcServer::candidates() {
         open.reserve(connections_.size());
         for (const auto& [connection, owned] : connections_)
             open.push_back({connection, 0, nullptr, connection->peerAddress(),
-                            static_cast<int>(connection->phase()), connection->phaseSince(), false});
+                            static_cast<int>(connection->phase()), connection->phaseSince(), false, false});
     } else {
         std::lock_guard lock(registryMutex_);
         open.reserve(registry_.size());
         for (const auto& [id, connection] : registry_) {
             if (connection->evicted()) continue; // closing already
             open.push_back({nullptr, id, connection->owner(), connection->peerAddress(),
-                            static_cast<int>(connection->publishedPhase()), connection->publishedSince(), false});
+                            static_cast<int>(connection->publishedPhase()), connection->publishedSince(), false,
+                            false});
         }
     }
     // Asked once for each address (outside the registry's lock).
@@ -415,13 +428,20 @@ std::vector<XmlRpcServer::Candidate> XmlRpcServer::candidates() {
         const auto [it, added] = privileged.try_emplace(candidate.peer, false);
         if (added) it->second = isPrivileged(candidate.peer);
         candidate.privileged = it->second;
+        candidate.crowding = !candidate.privileged && crowding(candidate.peer);
     }
     return open;
 }
 
-void XmlRpcServer::evict(const Candidate& victim) {
+void XmlRpcServer::evict(const Candidate& victim, bool force) {
+    // A stranger's connection chosen goes whatever it does meanwhile: one kept after
+    // all would leave strangers holding a place kept for callers with rights.
+    if (privileged_ && !victim.privileged) {
+        force = true;
+        markCrowding(victim.peer);
+    }
     if (victim.connection) {
-        if (victim.connection->mayBeEvicted()) victim.connection->close();
+        if (force || victim.connection->mayBeEvicted()) victim.connection->close();
         return;
     }
     {
@@ -431,7 +451,27 @@ void XmlRpcServer::evict(const Candidate& victim) {
         ++evictedOpen_;
         connectionCount_ = registry_.size() - evictedOpen_;
     }
-    victim.owner->closeLater(victim.id, victim.phase, victim.since);
+    victim.owner->closeLater(victim.id, victim.phase, victim.since, force);
+}
+
+bool XmlRpcServer::crowding(const std::string& address) const {
+    const auto it = crowded_.find(address);
+    return it != crowded_.end() && Clock::now() - it->second < std::chrono::milliseconds(kCrowdedMs);
+}
+
+void XmlRpcServer::markCrowding(const std::string& address) {
+    if (!privileged_) return;
+    const Clock::time_point now = Clock::now();
+    if (crowded_.size() >= kCrowdedAddresses && !crowded_.contains(address)) {
+        std::erase_if(crowded_, [&](const auto& entry) {
+            return now - entry.second >= std::chrono::milliseconds(kCrowdedMs);
+        });
+        if (crowded_.size() >= kCrowdedAddresses)
+            crowded_.erase(std::min_element(crowded_.begin(), crowded_.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            }));
+    }
+    crowded_[address] = now;
 }
 
 int XmlRpcServer::closablePhase(const Candidate& candidate, Clock::time_point now) const {
@@ -453,9 +493,40 @@ int XmlRpcServer::closablePhase(const Candidate& candidate, Clock::time_point no
 }
 
 const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate>& open, const std::string& peer,
-                                                     bool newcomerPrivileged, bool sameAddress) const {
+                                                     bool newcomerPrivileged, bool sameAddress, bool& force) const {
+    force = false;
+    const Candidate* chosen = stalestMayClose(open, peer, newcomerPrivileged, sameAddress);
+    if (sameAddress || !privileged_) return chosen;
+    // A caller with rights closes a stranger's before one of another caller with rights.
+    if (chosen && !(newcomerPrivileged && chosen->privileged)) return chosen;
+    const Candidate* ofRights = chosen;
+    chosen = nullptr;
+    // None of those: a stranger's connection whose call waits or runs, or whose
+    // peer takes its answer, goes for a caller with rights, and for a newcomer of an
+    // address that is not crowding when it is of a crowding one: from the stranger
+    // address holding the most connections, the one longest in its phase.
+    if (!newcomerPrivileged && crowding(peer)) return nullptr;
+    std::unordered_map<std::string, int> held;
+    for (const Candidate& candidate : open)
+        if (!candidate.privileged) ++held[candidate.peer];
+    for (const Candidate& candidate : open) {
+        if (candidate.privileged || (!newcomerPrivileged && !candidate.crowding)) continue;
+        if (!chosen || held[candidate.peer] > held[chosen->peer] ||
+            (held[candidate.peer] == held[chosen->peer] && candidate.since < chosen->since))
+            chosen = &candidate;
+    }
+    force = chosen != nullptr;
+    return chosen ? chosen : ofRights;
+}
+
+const XmlRpcServer::Candidate* XmlRpcServer::stalestMayClose(const std::vector<Candidate>& open,
+                                                             const std::string& peer, bool newcomerPrivileged,
+                                                             bool sameAddress) const {
     constexpr int kGroups = kStalled + 1;
     const Clock::time_point now = Clock::now();
+    // A newcomer of a crowding address closes no connection of an address that is
+    // not crowding unless its peer takes nothing of its answer.
+    const bool newcomerCrowding = privileged_ && !newcomerPrivileged && !sameAddress && crowding(peer);
     // Strangers first, privileged peers only for a privileged newcomer when no
     // stranger is left; never a connection whose call runs, nor one whose peer
     // takes its answer.
@@ -464,6 +535,7 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate
         if (sameAddress && candidate.peer != peer) continue;
         const int group = closablePhase(candidate, now);
         if (group < 0) continue;
+        if (newcomerCrowding && !candidate.privileged && !candidate.crowding && group != kStalled) continue;
         if (!sameAddress && candidate.privileged) {
             if (newcomerPrivileged) privileged.emplace_back(&candidate, group);
         } else {
@@ -641,15 +713,17 @@ bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
         // One its thread kept after all (its request arrived meanwhile) leaves the
         // address over its limit: the next newcomer closes as many more.
         for (std::size_t left = fromPeer; left >= maxPerPeer_; --left) {
-            const Candidate* victim = stalest(open, peerAddress, false, true);
+            bool force = false;
+            const Candidate* victim = stalest(open, peerAddress, false, true, force);
             if (!victim) {
+                markCrowding(peerAddress);
                 connectionError("XmlRpcServer::acceptConnection: " + std::to_string(fromPeer) +
                                 " connections from " + peerAddress + "; connection refused.");
                 return false;
             }
             connectionError("XmlRpcServer::acceptConnection: " + std::to_string(fromPeer) + " connections from " +
                             peerAddress + "; closed its stalest.");
-            evict(*victim);
+            evict(*victim, force);
             open.erase(open.begin() + (victim - open.data()));
         }
     }
@@ -665,16 +739,18 @@ bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
     // A connection chosen but kept by its thread (its request arrived meanwhile)
     // leaves the table one over: the next newcomers close two until it is back.
     for (int closed = 0; full() && closed < 2; ++closed) {
-        const Candidate* victim = stalest(open, peerAddress, privileged, false);
+        bool force = false;
+        const Candidate* victim = stalest(open, peerAddress, privileged, false, force);
         if (!victim) {
             if (closed > 0) break;
+            if (!privileged) markCrowding(peerAddress);
             connectionError("XmlRpcServer::acceptConnection: Too many connections (" +
                             std::to_string(open.size()) + "); connection refused.");
             return false;
         }
         connectionError("XmlRpcServer::acceptConnection: Too many connections (" + std::to_string(open.size()) +
                         "); closed the stalest (peer " + victim->peer + ").");
-        evict(*victim);
+        evict(*victim, force);
         open.erase(open.begin() + (victim - open.data()));
     }
     return true;

@@ -12,6 +12,7 @@
 // such calls on other I/O threads and beside the server thread's calls: such a method
 // is unregistered and destroyed only while the I/O threads are stopped.
 
+#include "common/Limits.h"
 #include "common/Published.h"
 #include "common/SpinWait.h"
 #include "common/WorkerThread.h"
@@ -47,17 +48,17 @@ public:
     // Limits. A longer request is refused with "413" (Bin: the connection closes); an
     // answer beyond the answer limit, or a multicall of more calls, becomes a fault. An
     // HTTP header is at most kMaxHeaderSize (XmlRpcConnectionHost).
-    static constexpr std::size_t kDefaultMaxRequestSize = 16u << 20;
-    static constexpr std::size_t kDefaultMaxAnswerSize = 8u << 20;
-    static constexpr int kDefaultMaxMulticallCalls = 10000;
+    static constexpr std::size_t kDefaultMaxRequestSize = LimitOf("request size");
+    static constexpr std::size_t kDefaultMaxAnswerSize = LimitOf("answer size");
+    static constexpr int kDefaultMaxMulticallCalls = LimitOf("multicall calls");
     // Callers without rights (setStrangerPeer): the bytes they hold at once (request
     // bytes as they arrive, their parsed form as it grows, answers not taken) share one
     // budget, with a share for each address and connection (XmlRpcByteBudget.h); a
     // request past it is refused ("503", a Bin fault; a body larger than a connection's
     // share before it is read), a parse past it and an answer past it become a short
     // fault. Their multicalls hold at most this many calls.
-    static constexpr std::size_t kDefaultStrangerBudget = 32u << 20;
-    static constexpr int kStrangerMulticallCalls = 1000;
+    static constexpr std::size_t kDefaultStrangerBudget = LimitOf("stranger budget");
+    static constexpr int kStrangerMulticallCalls = LimitOf("stranger multicall calls");
     // Connections: at most this many open, at most this many from one peer address
     // (privileged peers excepted), and with a privileged-peer predicate (setPrivilegedPeer)
     // kReservedPlaces of them (at most a quarter) kept for privileged peers. A new
@@ -67,19 +68,35 @@ public:
     // receiving, from the one that holds the most connections, the one longest in it;
     // never one whose call runs or whose peer takes its answer, and never a privileged
     // peer's for a stranger. The newcomer of an address at its limit closes one of its
-    // own. When none is left to close, the new connection is closed.
-    static constexpr std::size_t kDefaultMaxConnections = 64;
-    static constexpr std::size_t kDefaultMaxPerPeer = 16;
-    static constexpr std::size_t kReservedPlaces = 8;
-    static constexpr int kDefaultStallGraceMs = 1500;
+    // own. With privileged peers, when none of those is left, a stranger's connection
+    // whose call waits or runs, or whose peer takes its answer, is closed for a
+    // privileged newcomer, and for a stranger newcomer of an address that is not
+    // crowding (kCrowdedMs) when it is of a crowding one; a stranger's connection
+    // chosen is closed whatever it does meanwhile. When none is left to close, the
+    // new connection is closed.
+    static constexpr std::size_t kDefaultMaxConnections = LimitOf("connections");
+    static constexpr std::size_t kDefaultMaxPerPeer = LimitOf("connections per address");
+    static constexpr std::size_t kReservedPlaces = LimitOf("kept places");
+    static constexpr int kDefaultStallGraceMs = LimitOf("stall grace");
     // Deadlines: a connection that sends nothing at all, a whole request (header and
     // body, from its first byte), an answer the peer does not take, and a kept-alive
     // connection between requests.
-    static constexpr int kDefaultSilentTimeoutMs = 10000;
-    static constexpr int kDefaultRequestTimeoutMs = 30000;
-    static constexpr int kDefaultIdleTimeoutMs = 60000;
+    static constexpr int kDefaultSilentTimeoutMs = LimitOf("silent");
+    static constexpr int kDefaultRequestTimeoutMs = LimitOf("request");
+    static constexpr int kDefaultIdleTimeoutMs = LimitOf("idle");
+    // An answer of which the peer acknowledges not one byte for this long closes its
+    // connection; a stranger's whole answer must be taken within kStrangerAnswerMs and
+    // a second more for each kStrangerAnswerStep bytes of it.
+    static constexpr int kDefaultAnswerTimeoutMs = LimitOf("answer not taken");
+    static constexpr int kStrangerAnswerMs = LimitOf("stranger answer");
+    static constexpr std::size_t kStrangerAnswerStep = LimitOf("stranger answer step");
+    // A stranger address that lost a connection for another, or whose newcomer was
+    // refused, within this long is crowding (see makeRoom); at most kCrowdedAddresses
+    // are remembered (the oldest forgotten first: a forgotten one is not crowding).
+    static constexpr int kCrowdedMs = LimitOf("crowded address");
+    static constexpr std::size_t kCrowdedAddresses = 4096;
     // At most this many connection error lines a minute; the rest are counted in one line.
-    static constexpr int kErrorLinesPerMinute = 20;
+    static constexpr int kErrorLinesPerMinute = LimitOf("error lines");
     // An I/O thread waits at most kIoRoundMs (XmlRpcConnectionHost) between looks at
     // its deadlines.
     static constexpr int kMaxIoThreads = 64;
@@ -153,6 +170,7 @@ public:
     void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; }
     void setSilentTimeout(int ms) { silentTimeoutMs_ = ms; }
     void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
+    void setAnswerTimeout(int ms) { answerTimeoutMs_ = ms; }
     // How long a peer may take nothing of its answer before its connection may be
     // closed for a newcomer; at or below 0: never.
     void setStallGrace(int ms) { stallGraceMs_ = ms; }
@@ -264,15 +282,26 @@ private:
         int phase;
         Clock::time_point since;
         bool privileged;
+        bool crowding; // a stranger whose address is crowding
     };
     std::vector<Candidate> candidates();
     // The group a candidate may be closed from (its phase, or kStalled), or -1.
     static constexpr int kStalled = 5; // after XmlRpcServerConnection::Phase's values
     int closablePhase(const Candidate& candidate, Clock::time_point now) const;
+    // force: the one chosen is closed whatever it does meanwhile.
     const Candidate* stalest(const std::vector<Candidate>& open, const std::string& peer, bool newcomerPrivileged,
-                             bool sameAddress) const;
-    // Closes a connection the server chose to drop, on its own thread.
-    void evict(const Candidate& victim);
+                             bool sameAddress, bool& force) const;
+    // Of the connections that are silent, idle, receiving or stalled.
+    const Candidate* stalestMayClose(const std::vector<Candidate>& open, const std::string& peer,
+                                     bool newcomerPrivileged, bool sameAddress) const;
+    // Closes a connection the server chose to drop, on its own thread; unless forced,
+    // only while it still is as it was weighed.
+    void evict(const Candidate& victim, bool force);
+    // Stranger addresses that lost a connection for another or had one refused, and
+    // when (kCrowdedMs); only with a privileged-peer predicate. Server thread's.
+    bool crowding(const std::string& address) const;
+    void markCrowding(const std::string& address);
+    std::unordered_map<std::string, Clock::time_point> crowded_;
     void flushErrorCount(bool force);
 
     using MethodTable = std::map<std::string, XmlRpcServerMethod*>;
@@ -292,6 +321,7 @@ private:
     std::atomic<int> silentTimeoutMs_{kDefaultSilentTimeoutMs};
     std::atomic<int> requestTimeoutMs_{kDefaultRequestTimeoutMs};
     std::atomic<int> idleTimeoutMs_{kDefaultIdleTimeoutMs};
+    std::atomic<int> answerTimeoutMs_{kDefaultAnswerTimeoutMs};
     std::atomic<int> stallGraceMs_{kDefaultStallGraceMs};
     PeerPredicate privileged_;
     PeerPredicate stranger_;

@@ -11,6 +11,7 @@
 #include "common/xmlrpc/XmlRpcXmlScanner.h"
 
 #include "common/Cp1252.h"
+#include "common/Limits.h"
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -21,10 +22,13 @@ namespace {
 // Input is read in steps of at least this much beyond what the current request needs,
 // so that pipelined requests arrive with few reads.
 constexpr std::size_t kReadAhead = 64u << 10;
+// A caller without rights' input is read this far beyond what arrived while the end
+// of its request is not known yet.
+constexpr std::size_t kStrangerReadStep = 4096;
 // A refused request's rest up to this size is read and dropped before the close.
-constexpr std::size_t kDiscardAtMost = 1u << 20;
+constexpr std::size_t kDiscardAtMost = LimitOf("refused rest");
 // The send buffer of a caller without rights (the kernel doubles it).
-constexpr int kStrangerSendBuffer = 128 << 10;
+constexpr int kStrangerSendBuffer = LimitOf("stranger send buffer");
 // Buffers grown beyond this by one large call are given back afterwards.
 constexpr std::size_t kKeepCapacity = 256u << 10;
 
@@ -287,6 +291,31 @@ bool XmlRpcServerConnection::mayBeEvicted() const {
     return ::ioctl(getfd(), FIONREAD, &waiting) != 0 || waiting == 0;
 }
 
+std::size_t XmlRpcServerConnection::unacknowledged() const {
+    int bytes = 0; // the socket's send queue: written, not yet acknowledged
+    if (::ioctl(getfd(), TIOCOUTQ, &bytes) != 0 || bytes < 0) return 0;
+    return static_cast<std::size_t>(bytes);
+}
+
+void XmlRpcServerConnection::noteTaken(Clock::time_point now) {
+    const std::size_t left = outPending() + unacknowledged();
+    if (left < notTaken_) lastTaken_ = now;
+    notTaken_ = left;
+}
+
+void XmlRpcServerConnection::refreshTaken() {
+    if (outPending() == 0) return;
+    noteTaken(Clock::now());
+    publish();
+}
+
+XmlRpcServerConnection::Clock::time_point XmlRpcServerConnection::answerDeadline(int baseMs,
+                                                                                 std::size_t bytesPerSecond) const {
+    if (!stranger_ || outPending() == 0 || baseMs <= 0 || bytesPerSecond == 0) return Clock::time_point::max();
+    return answerStart_ + std::chrono::milliseconds(baseMs) +
+           std::chrono::seconds(static_cast<long long>(answerBytes_ / bytesPerSecond));
+}
+
 XmlRpcServerConnection::ConnectionState XmlRpcServerConnection::state() const {
     if (outPending() > 0) return ConnectionState::WriteResponse;
     if (headerDone_ || (binMode_ && pending() > 0)) return ConnectionState::ReadRequest;
@@ -309,7 +338,7 @@ XmlRpcServerConnection::Clock::time_point XmlRpcServerConnection::phaseSince() c
     case Phase::Receiving:
         return requestStart_;
     case Phase::Answering:
-        return lastWrite_;
+        return lastTaken_;
     case Phase::Running:
         return requestStart_;
     }
@@ -369,6 +398,10 @@ bool XmlRpcServerConnection::readInput() {
     std::size_t need = XmlRpcConnectionHost::kMaxHeaderSize;
     if (binMode_ || headerDone_) need = headerDone_ ? bodyStart_ + bodyLength_ : 8;
     std::size_t limit = inStart_ + std::max(need, kReadAhead);
+    // A caller without rights gets no read-ahead: nothing of a request pipelined
+    // behind its current one is read before that one is answered (up to a step
+    // while its header's end is not known yet).
+    if (stranger_) limit = inStart_ + (headerDone_ ? need : pending() + kStrangerReadStep);
     if (in_.size() >= limit) return true; // enough to go on with
     // A caller without rights reads only what the budget holds for it: the bytes
     // pending and one step more (no further than its request), taken as they come.
@@ -614,7 +647,7 @@ bool XmlRpcServerConnection::writeOutput() {
                                 XmlRpcSocket::socketErrorText() + ").");
         return false;
     }
-    if (outWritten_ > before) lastWrite_ = now;
+    if (outWritten_ > before) noteTaken(now);
     XmlRpcTools::trace(3, [&] {
         return "XmlRpcServerConnection::writeResponse: wrote " + number(static_cast<long long>(outWritten_)) +
                " of " + number(static_cast<long long>(out_.size())) + " bytes.";
@@ -754,17 +787,23 @@ void XmlRpcServerConnection::executeRequest() {
 void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) {
     giveBack(heldRequest_); // the request is done with
     const std::size_t start = out_.size();
+    const bool first = outPending() == 0;
     encodeAnswer(fault, value);
-    XmlRpcByteBudget* budget = stranger_ ? server_.strangerBudget() : nullptr;
-    if (budget == nullptr) return;
-    std::size_t bytes = out_.size() - start;
-    if (!budget->tryTake(bytes, peerAddress_, heldInput_ + heldRequest_ + heldAnswer_)) {
-        out_.resize(start);
-        encodeAnswer(true, busyFault());
-        bytes = out_.size() - start;
-        budget->take(bytes, peerAddress_); // a short fault: held whether it fits or not
+    if (XmlRpcByteBudget* budget = stranger_ ? server_.strangerBudget() : nullptr) {
+        std::size_t bytes = out_.size() - start;
+        if (!budget->tryTake(bytes, peerAddress_, heldInput_ + heldRequest_ + heldAnswer_)) {
+            out_.resize(start);
+            encodeAnswer(true, busyFault());
+            bytes = out_.size() - start;
+            budget->take(bytes, peerAddress_); // a short fault: held whether it fits or not
+        }
+        heldAnswer_ += bytes;
     }
-    heldAnswer_ += bytes;
+    if (first) { // an answer begins: its deadlines run from now
+        answerStart_ = lastTaken_ = Clock::now();
+        answerBytes_ = out_.size() - start;
+        notTaken_ = outPending() + unacknowledged();
+    }
 }
 
 void XmlRpcServerConnection::encodeAnswer(bool fault, const XmlRpcValue& value) {

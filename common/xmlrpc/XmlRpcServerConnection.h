@@ -40,7 +40,7 @@ public:
         Silent = 0,    // nothing received since it was accepted
         Idle = 1,      // between requests
         Receiving = 2, // a request has begun to arrive
-        Answering = 3, // an answer waits for the peer to take it (since: the peer last took a byte)
+        Answering = 3, // an answer waits for the peer to take it (since: the peer last acknowledged a byte)
         Running = 4,   // its call runs, or waits to run, on the server thread
     };
     using Clock = std::chrono::steady_clock;
@@ -84,6 +84,14 @@ public:
     // peer has taken nothing for a while (the server checks the time, its thread
     // that nothing was taken since).
     bool mayBeEvicted() const;
+    // While answering: looks whether the peer acknowledged bytes of the answer since
+    // the last look (the socket's unacknowledged bytes shrank), and publishes the
+    // phase. On the connection's own thread.
+    void refreshTaken();
+    // The end of the whole answer of a caller without rights (a base and a second more
+    // for each step of its bytes, from its first byte written); max for others and
+    // outside an answer.
+    Clock::time_point answerDeadline(int baseMs, std::size_t bytesPerSecond) const;
     // Undoes markEvicted (the server's registry lock held); true when it was marked.
     bool unmarkEvicted() { return evicted_.exchange(false); }
     bool evicted() const { return evicted_.load(); }
@@ -241,7 +249,16 @@ private:
     Clock::time_point acceptedAt_ = Clock::now();
     Clock::time_point requestStart_ = acceptedAt_;
     Clock::time_point idleSince_ = acceptedAt_;
-    Clock::time_point lastWrite_ = acceptedAt_;
+    // The answer in flight: when the peer last acknowledged a byte of it, the bytes
+    // not acknowledged then (ours and the socket's), when it began and its size.
+    Clock::time_point lastTaken_ = acceptedAt_;
+    std::size_t notTaken_ = 0;
+    Clock::time_point answerStart_ = acceptedAt_;
+    std::size_t answerBytes_ = 0;
+    // Bytes written to the socket that its peer has not acknowledged.
+    std::size_t unacknowledged() const;
+    // Notes an acknowledgement since the last look (the bytes not taken shrank).
+    void noteTaken(Clock::time_point now);
 };
 
 } // namespace XmlRpc

@@ -813,6 +813,36 @@ TEST_P(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
     EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
 }
 
+// "Not taken" counts from the last byte the peer acknowledged, not from the server's
+// last write: a peer that reads its answer slowly, in small steps, has it whole, while
+// one that reads nothing is closed once the answer limit has passed.
+TEST_P(XmlRpcServerLimits, ASlowReaderTakesItsAnswerWholeANeverReaderIsClosed) {
+    constexpr std::size_t kAnswer = 2u << 20;
+    ErrorRecorder errors;
+    XmlRpcServer server;
+    server.setIoThreads(GetParam());
+    server.setAnswerTimeout(1000);
+    server.setMaxAnswerSize(2 * kHuge);
+    FunctionMethod large("large", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kAnswer, 'l'); });
+    // more than the sockets' buffers hold: the rest waits in the server
+    FunctionMethod huge("huge", &server, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(kHuge, 'h'); });
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    Socket never = Socket::connectTo(thread.port());
+    never.sendAll(httpPost(methodCall("huge")));
+    Socket slow = Socket::connectTo(thread.port());
+    slow.sendAll(httpPost(methodCall("large")));
+    std::size_t taken = 0;
+    for (std::string part; taken < kAnswer; taken += part.size()) {
+        part = slow.receiveSome(5000, 16u << 10); // 16 KB every 50 ms
+        if (part.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GT(taken, kAnswer) << "the slow reader has its answer whole";
+    EXPECT_LT(never.receiveAll(2000).size(), kHuge - (1u << 20)) << "cut";
+    EXPECT_TRUE(errors.contains("XmlRpcServerConnection: answer not taken within 1000 ms; closed (peer 127.0.0.1)."));
+}
+
 // I/O threads started for a burst of connections end once they have served none for
 // a while, down to the count set; calls on new connections are served before, during
 // and after.

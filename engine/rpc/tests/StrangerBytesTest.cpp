@@ -18,36 +18,15 @@
 #include <sys/socket.h>
 #include <thread>
 
-// A sanitizer's shadow memory and its allocator make the engine's resident size
-// tell nothing of what it holds: there the sizes are recorded, not checked.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define HA_SANITIZED_BUILD 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(HA_SANITIZED_BUILD)
-constexpr bool kResidentSizeTells = false;
-#else
-constexpr bool kResidentSizeTells = true;
-#endif
-
 namespace {
 
+using EngineTest::kResidentSizeTells;
 using EngineTest::Params;
+using EngineTest::StatusKb;
 using RemoteCaller::ConnectFrom;
 using RpcTest::Socket;
 using StrangerBytes = EngineTest::ServedEngine;
 using XmlRpc::XmlRpcValue;
-
-// A field of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.
-long StatusKb(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
 
 // The i-th of count stranger addresses on the net 127.0.<net>.x.
 std::string StrangerAddress(int net, int i) {

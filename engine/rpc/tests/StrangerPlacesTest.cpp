@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -102,6 +103,81 @@ TEST_F(StrangerPlaces, ConnectionsThatNeverReadTheirAnswersHoldNoPlaceOthersNeed
     EXPECT_EQ(newcomers, kRounds);
     EXPECT_GT(opened.load(), 16) << "the attacker's connections were closed and reopened";
     RecordProperty("AttackerConnections", std::to_string(opened.load()));
+}
+
+// The engine closed the connection (or it was never made).
+bool ClosedByEngine(const Socket& s) {
+    if (!s.valid()) return true;
+    pollfd p{s.fd(), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// 100 stranger addresses with 16 connections each, every one sending calls for the
+// server thread one behind the other (XML "comdravix" 10, Bin "system.listMethods")
+// and never reading an answer, reopened as they are closed: a local program, the
+// central's events, a proved user's reads and the sign-ons of newcomers are answered
+// beside them, and the engine's memory stays bounded.
+TEST_F(StrangerPlaces, AFloodOfCallsForTheServerThreadLeavesTheKeptPlacesKept) {
+    const std::string reply = SignOn(kAnna, 3100);
+    ASSERT_EQ(Prove(kAnna, reply, "anna", Home::kAnnaPassword), "Wohnen:1&Keller:0");
+
+    std::string xmlCalls, binCalls;
+    const std::string command = RpcTest::httpPost(RpcTest::methodCall(
+        "comdravix", "<params><param><value><i4>10</i4></value></param><param><value><string></string></value>"
+                     "</param></params>"));
+    for (int i = 0; i < 200; ++i)
+        xmlCalls += command;
+    for (int i = 0; i < 2000; ++i)
+        binCalls += RpcTest::binRequest("system.listMethods", {});
+    constexpr int kAddresses = 100, kPerAddress = 16, kAttackers = 4;
+    std::atomic<bool> stop{false};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> attackers;
+    for (int a = 0; a < kAttackers; ++a) {
+        attackers.emplace_back([&, a] {
+            std::vector<std::pair<std::string, Socket>> held;
+            for (int i = a; i < kAddresses; i += kAttackers)
+                for (int c = 0; c < kPerAddress; ++c)
+                    held.emplace_back("127.1.0." + std::to_string(1 + i), Socket());
+            while (!stop) {
+                for (std::size_t i = 0; i < held.size() && !stop; ++i) {
+                    auto& [from, s] = held[i];
+                    if (!ClosedByEngine(s)) continue;
+                    s = ConnectFrom(from, port);
+                    if (!s.valid()) continue;
+                    ++opened;
+                    const std::string& calls = i % 2 == 0 ? xmlCalls : binCalls;
+                    ::send(s.fd(), calls.data(), calls.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        });
+    }
+    std::this_thread::sleep_for(3s);
+    int local = 0, central = 0, proved = 0, newcomers = 0;
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        local += Answered("127.0.0.1", "getvarvali", Params({Home::kTemperatur}));
+        central += Answered(kCentral, "event", Params({"BidCos-RF", "ABC0012345:1", "STATE", true}));
+        proved += Answered(kAnna, "getvarvali", Params({Home::kTemperatur}));
+        newcomers += ToldASlot("127.0.2." + std::to_string(1 + round), 3100);
+        std::this_thread::sleep_for(250ms);
+    }
+    const long peakKb = EngineTest::StatusKb(engine.pid(), "VmHWM");
+    stop = true;
+    for (std::thread& attacker : attackers)
+        attacker.join();
+    EXPECT_EQ(local, kRounds);
+    EXPECT_EQ(central, kRounds);
+    EXPECT_EQ(proved, kRounds);
+    EXPECT_GE(newcomers, kRounds - 1) << "a newcomer may meet the moment its address is judged";
+    if (EngineTest::kResidentSizeTells) {
+        EXPECT_LT(peakKb, 100 * 1024);
+    }
+    EXPECT_GT(opened.load(), 2 * 64) << "the attackers' connections were closed and reopened";
+    RecordProperty("AttackerConnections", std::to_string(opened.load()));
+    RecordProperty("PeakResidentKb", std::to_string(peakKb));
+    RecordProperty("NewcomersToldASlot", std::to_string(newcomers));
 }
 
 // Bare headers from two strangers, announcing 16 MiB (refused at once) or 8 MiB (the

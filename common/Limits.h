@@ -1,0 +1,69 @@
+#pragma once
+// The bounds a peer of the engine can meet, in one table: each row's name, its value
+// (in the row's unit), the unit and the sentence of engine/MANUAL.md ("Limits") that
+// states it, "{}" standing for the value as the manual writes it (LimitText). The code
+// takes its bounds from here by name (LimitOf, at compile time: a name not in the table
+// does not compile); a test holds the manual to the table.
+//
+// Adding a bound: append a row (a name not used yet, the value, the unit, the sentence
+// the manual says it in) and write the constant as `= LimitOf("name")` where it was;
+// then the manual test names the sentence the manual must hold.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum class TLimitUnit { Count, Ms, Bytes };
+
+struct TLimit {
+    std::string_view Name;
+    long long Value;
+    TLimitUnit Unit;
+    std::string_view Sentence; // of engine/MANUAL.md's "Limits", "{}": the value
+};
+
+inline constexpr std::array kLimits{
+    // connections
+    TLimit{"connections", 64, TLimitUnit::Count, "At most {} connections"},
+    TLimit{"connections per address", 16, TLimitUnit::Count, "at most {} from one address"},
+    TLimit{"kept places", 8, TLimitUnit::Count, "and {} of these places are kept for them"},
+    TLimit{"stall grace", 1500, TLimitUnit::Ms, "taken nothing of its answer for {}"},
+    TLimit{"stranger send buffer", 128 << 10, TLimitUnit::Bytes,
+           "a stranger's send buffer is asked for {} (the kernel doubles it)"},
+    TLimit{"crowded address", 60000, TLimitUnit::Ms,
+           "a stranger address that lost a connection or was refused one within {} is crowding"},
+    // deadlines
+    TLimit{"silent", 10000, TLimitUnit::Ms, "A connection must send something within {}"},
+    TLimit{"request", 30000, TLimitUnit::Ms, "a whole request must arrive within {} of its first byte"},
+    TLimit{"idle", 60000, TLimitUnit::Ms, "an idle kept-alive connection is closed after {}"},
+    TLimit{"answer not taken", 60000, TLimitUnit::Ms,
+           "a connection whose peer takes (acknowledges) not one byte of its answer for {} is closed"},
+    TLimit{"stranger answer", 30000, TLimitUnit::Ms, "a stranger's whole answer must be taken within {}"},
+    TLimit{"stranger answer step", 1024, TLimitUnit::Bytes, "and one second more for each {} of it"},
+    // sizes
+    TLimit{"request size", 16 << 20, TLimitUnit::Bytes, "a body over {} with \"413\""},
+    TLimit{"header size", 64 << 10, TLimitUnit::Bytes, "a header over {} with \"400 Bad Request\""},
+    TLimit{"answer size", 8 << 20, TLimitUnit::Bytes, "one answer may be at most {}"},
+    TLimit{"multicall calls", 10000, TLimitUnit::Count, "One `system.multicall` may hold at most {} calls"},
+    TLimit{"stranger multicall calls", 1000, TLimitUnit::Count,
+           "Such a caller's `system.multicall` holds at most {} calls"},
+    TLimit{"stranger budget", 32 << 20, TLimitUnit::Bytes, "share one budget of {} for the whole engine"},
+    TLimit{"stranger small hold", 64 << 10, TLimitUnit::Bytes, "a connection's first {} are never refused"},
+    TLimit{"refused rest", 1 << 20, TLimitUnit::Bytes, "a rest of up to {} is read and dropped first"},
+    // the log
+    TLimit{"error lines", 20, TLimitUnit::Count, "Connection errors are logged at most {} a minute"},
+};
+
+// The value of the row of that name; at compile time only, so a missing name is an error.
+consteval long long LimitOf(std::string_view name) {
+    for (const TLimit& limit : kLimits)
+        if (limit.Name == name) return limit.Value;
+    throw "no such limit"; // not a constant expression: the name is not in kLimits
+}
+
+// The value as the manual writes it: "1,000", "1.5 s", "60 s", "250 ms", "8 MB", "64 KB",
+// "300 bytes".
+std::string LimitText(const TLimit& limit);
+// The row's sentence with its value in it.
+std::string LimitSentence(const TLimit& limit);
