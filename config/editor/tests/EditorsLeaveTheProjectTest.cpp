@@ -839,7 +839,9 @@ TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
     EXPECT_TRUE(added->HdwInterf.isEmpty()) << added->HdwInterf.toStdString();
     ASSERT_FALSE(added->DeviceList.isEmpty());
     for (const PDevice& cell : added->DeviceList)
-        if (cell) EXPECT_TRUE(cell->HdwInterf.isEmpty()) << cell->HdwInterf.toStdString();
+        if (cell) {
+            EXPECT_TRUE(cell->HdwInterf.isEmpty()) << cell->HdwInterf.toStdString();
+        }
     tryEditor(u"Modul FX-ST1"_s,
               [this, added](ScriptedDialogs::Step step) { openModuleEditor(added, std::move(step)); });
 

@@ -167,7 +167,9 @@ TEST_P(KeyLearningAfterThePeerStopped, NamesItAndDoesNotWait) {
     cancelAfterTimeout(*editor);
     press(*editor, "RecAdrBt");
     ASSERT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
-    if (GetParam().gateway) ASSERT_TRUE(model.HdwInterfList.object(0)->Connected);
+    if (GetParam().gateway) {
+        ASSERT_TRUE(model.HdwInterfList.object(0)->Connected);
+    }
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 
     central->stop();
@@ -176,7 +178,9 @@ TEST_P(KeyLearningAfterThePeerStopped, NamesItAndDoesNotWait) {
     press(*editor, "RecAdrBt");
     EXPECT_TRUE(prompts.messages.contains(QString::fromUtf8(GetParam().named)))
         << prompts.messages.join(u'\n').toStdString();
-    if (GetParam().gateway) EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+    if (GetParam().gateway) {
+        EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+    }
     EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     EXPECT_TRUE(child<QPushButton>(*editor, "RecAdrBt")->isEnabled());
 }

@@ -160,7 +160,7 @@ TEST_F(ObjectDialogs, ReferencesListTheMacroLinesAndOpenOneAtItsLine) {
 
 TEST_F(ObjectDialogs, AViewPlacementIsNotCalledAMacro) {
     const PPSObj light = CreateObj(m, u"Licht"_s, true, false);
-    light->Plan.push_back({.Name = u"Flur"_s});
+    light->Plan.push_back({.Name = u"Flur"_s, .VisuName = {}});
     TRelObjF f(m);
     f.Init({u"Licht"_s, true});
     f.show();
