@@ -1,10 +1,10 @@
+#pragma once
 // A short scheduler slice for a thread that only answers peers. Where the kernel's
 // fair scheduler takes a slice length per task (EEVDF, Linux 6.12 and later), a task
 // with a shorter slice gets an earlier deadline when it wakes, so a thread that wakes
 // for a request and sleeps again soon runs before busy tasks finish their longer
 // slices. Its share of the CPU stays what its nice value gives: no spin and no
 // priority raise.
-#pragma once
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
+#pragma once
 // Whether this kernel takes a scheduler slice per thread: the tests of the short
 // slice skip where it does not.
-#pragma once
 
 #include "common/SchedulerSlice.h"
 

@@ -11,6 +11,7 @@
 #include "common/xmlrpc/XmlRpcTools.h"
 
 #include <algorithm>
+#include <array>
 #include <malloc.h>
 #include <vector>
 
@@ -474,22 +475,25 @@ void XmlRpcServer::markCrowding(const std::string& address) {
     crowded_[address] = now;
 }
 
-int XmlRpcServer::closablePhase(const Candidate& candidate, Clock::time_point now) const {
+XmlRpcServer::EvictionGroup XmlRpcServer::evictionGroup(const Candidate& candidate, Clock::time_point now) const {
     using Phase = XmlRpcServerConnection::Phase;
     switch (static_cast<Phase>(candidate.phase)) {
     case Phase::Silent:
+        return EvictionGroup::Silent;
     case Phase::Idle:
+        return EvictionGroup::Idle;
     case Phase::Receiving:
-        return candidate.phase;
+        return EvictionGroup::Receiving;
     case Phase::Answering: {
         // A peer that takes nothing of its answer is not being answered.
         const int graceMs = stallGraceMs_.load(std::memory_order_relaxed);
-        return graceMs > 0 && now - candidate.since >= std::chrono::milliseconds(graceMs) ? kStalled : -1;
+        return graceMs > 0 && now - candidate.since >= std::chrono::milliseconds(graceMs) ? EvictionGroup::Stalled
+                                                                                          : EvictionGroup::None;
     }
     case Phase::Running:
         break;
     }
-    return -1;
+    return EvictionGroup::None;
 }
 
 const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate>& open, const std::string& peer,
@@ -522,7 +526,6 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate
 const XmlRpcServer::Candidate* XmlRpcServer::stalestMayClose(const std::vector<Candidate>& open,
                                                              const std::string& peer, bool newcomerPrivileged,
                                                              bool sameAddress) const {
-    constexpr int kGroups = kStalled + 1;
     const Clock::time_point now = Clock::now();
     // A newcomer of a crowding address closes no connection of an address that is
     // not crowding unless its peer takes nothing of its answer.
@@ -530,12 +533,13 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalestMayClose(const std::vector<C
     // Strangers first, privileged peers only for a privileged newcomer when no
     // stranger is left; never a connection whose call runs, nor one whose peer
     // takes its answer.
-    std::vector<std::pair<const Candidate*, int>> strangers, privileged;
+    std::vector<std::pair<const Candidate*, EvictionGroup>> strangers, privileged;
     for (const Candidate& candidate : open) {
         if (sameAddress && candidate.peer != peer) continue;
-        const int group = closablePhase(candidate, now);
-        if (group < 0) continue;
-        if (newcomerCrowding && !candidate.privileged && !candidate.crowding && group != kStalled) continue;
+        const EvictionGroup group = evictionGroup(candidate, now);
+        if (group == EvictionGroup::None) continue;
+        if (newcomerCrowding && !candidate.privileged && !candidate.crowding && group != EvictionGroup::Stalled)
+            continue;
         if (!sameAddress && candidate.privileged) {
             if (newcomerPrivileged) privileged.emplace_back(&candidate, group);
         } else {
@@ -547,20 +551,20 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalestMayClose(const std::vector<C
     // A peer that takes nothing of its answer costs least to close: it goes first.
     const Candidate* chosen = nullptr;
     for (const auto& [candidate, group] : pool)
-        if (group == kStalled && (!chosen || candidate->since < chosen->since)) chosen = candidate;
+        if (group == EvictionGroup::Stalled && (!chosen || candidate->since < chosen->since)) chosen = candidate;
     if (chosen) return chosen;
     // A flood fills one phase (connections that send nothing, or send slowly, or
     // stay idle): the one closed comes from the phase that holds the most, so a
     // client of another phase (one idle between its calls) keeps its connection.
-    int counts[kGroups] = {};
+    std::array<int, kEvictionGroups> counts{};
     for (const auto& [candidate, group] : pool)
-        ++counts[group];
+        ++counts[static_cast<std::size_t>(group)];
     // On a tie: silent before receiving before idle (a kept-alive client is idle).
-    int fullest = -1;
-    for (const auto phase : {XmlRpcServerConnection::Phase::Silent, XmlRpcServerConnection::Phase::Receiving,
-                             XmlRpcServerConnection::Phase::Idle}) {
-        const int p = static_cast<int>(phase);
-        if (fullest < 0 || counts[p] > counts[fullest]) fullest = p;
+    EvictionGroup fullest = EvictionGroup::None;
+    for (const EvictionGroup group : {EvictionGroup::Silent, EvictionGroup::Receiving, EvictionGroup::Idle}) {
+        if (fullest == EvictionGroup::None ||
+            counts[static_cast<std::size_t>(group)] > counts[static_cast<std::size_t>(fullest)])
+            fullest = group;
     }
     for (const auto& [candidate, group] : pool) {
         if (group != fullest) continue;

@@ -285,9 +285,11 @@ private:
         bool crowding; // a stranger whose address is crowding
     };
     std::vector<Candidate> candidates();
-    // The group a candidate may be closed from (its phase, or kStalled), or -1.
-    static constexpr int kStalled = 5; // after XmlRpcServerConnection::Phase's values
-    int closablePhase(const Candidate& candidate, Clock::time_point now) const;
+    // The group a candidate may be closed from: its phase, or Stalled for a peer that
+    // takes nothing of its answer; None while it may not be closed.
+    enum class EvictionGroup : std::uint8_t { Silent, Idle, Receiving, Stalled, None };
+    static constexpr std::size_t kEvictionGroups = static_cast<std::size_t>(EvictionGroup::None);
+    EvictionGroup evictionGroup(const Candidate& candidate, Clock::time_point now) const;
     // force: the one chosen is closed whatever it does meanwhile.
     const Candidate* stalest(const std::vector<Candidate>& open, const std::string& peer, bool newcomerPrivileged,
                              bool sameAddress, bool& force) const;
