@@ -91,7 +91,8 @@ std::optional<XmlRpcValue> THeldDeviceCalls::Reported(const THeld& h) const {
     return it == reports_.end() ? std::nullopt : it->second.Value;
 }
 
-void THeldDeviceCalls::NoteReported(std::string_view address, std::string_view name, const XmlRpcValue& value) {
+void THeldDeviceCalls::NoteReported(std::string_view address, std::string_view name,
+                                    const XmlRpcValue& value) {
     const std::string key = ReportKey(address, name);
     std::lock_guard lock(reportsMutex_);
     const auto it = reports_.find(key);

@@ -93,8 +93,8 @@ bool SendValueCall(const TQueueEntry& held, std::chrono::steady_clock::time_poin
     const TDeviceCallOutcome outcome = rpcSetValue(entry, &note);
     if (outcome == TDeviceCallOutcome::Unanswered) return false;
     if (outcome != TDeviceCallOutcome::Answered) return true;
-    WriteDeviceCallLine("Device call delivered after " + HeldSeconds(std::chrono::steady_clock::now() - since) +
-                            " held: ",
+    WriteDeviceCallLine("Device call delivered after " +
+                            HeldSeconds(std::chrono::steady_clock::now() - since) + " held: ",
                         note.Call);
     if (reported && ReportedValueDiffers(*reported, note.Value))
         WriteDeviceCallLine("Held device call overwrote a reported value: the device reported " +
@@ -241,7 +241,8 @@ void SendHeldCalls() {
     NoteHeld();
 }
 
-void NoteCentralReport(const std::string& address, const std::string& name, const XmlRpc::XmlRpcValue& value) {
+void NoteCentralReport(const std::string& address, const std::string& name,
+                       const XmlRpc::XmlRpcValue& value) {
     HeldCalls().NoteReported(address, name, value);
 }
 

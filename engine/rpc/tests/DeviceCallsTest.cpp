@@ -1,25 +1,25 @@
 // What the device calls send for an output entry, and how a read answers.
 
 #include "engine/rpc/outgoing/DeviceCalls.h"
-#include "testsupport/ChildProcess.h"
-#include "testsupport/RpcTestSupport.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
+#include "engine/rpc/RpcErrorLog.h"
 #include "engine/rpc/outgoing/DeviceValueRules.h"
 #include "engine/rpc/outgoing/OutputSender.h"
-#include "engine/rpc/RpcErrorLog.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -330,8 +330,8 @@ TEST_F(SetValueTargetTest, AHeldSetSaysWhichReportedValueItOverwrote) {
         NoteCentralReport("KEQ0000001:1", "STATE", XmlRpcValue(reported)); // as the served "event" does
 
         XmlRpc::XmlRpcServer back;
-        RpcTest::FunctionMethod backSetValue{"setValue", &back,
-                                             [](XmlRpcValue&, XmlRpcValue& result) { result = XmlRpcValue(""); }};
+        RpcTest::FunctionMethod backSetValue{
+            "setValue", &back, [](XmlRpcValue&, XmlRpcValue& result) { result = XmlRpcValue(""); }};
         back.setListenAddress("127.0.0.1");
         ASSERT_TRUE(back.bindAndListen(away));
         std::atomic<bool> up{true};
@@ -346,10 +346,11 @@ TEST_F(SetValueTargetTest, AHeldSetSaysWhichReportedValueItOverwrote) {
         const std::string called =
             "setValue KEQ0000001:1 STATE -> 127.0.0.1:" + std::to_string(away) + " (the central)";
         EXPECT_EQ(count("Device call delivered after "), reported ? 2u : 1u) << Log();
-        EXPECT_EQ(count("Held device call overwrote a reported value: the device reported false, the held call "
-                        "wrote true: " +
-                        called + "\n"),
-                  reported ? 0u : 1u)
+        EXPECT_EQ(
+            count("Held device call overwrote a reported value: the device reported false, the held call "
+                  "wrote true: " +
+                  called + "\n"),
+            reported ? 0u : 1u)
             << Log();
     }
     EXPECT_EQ(count("overwrote"), 1u) << Log();

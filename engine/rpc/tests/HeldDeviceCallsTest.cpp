@@ -73,7 +73,8 @@ TEST(HeldDeviceCalls, NewestPerDatapointGoesOutWhenTheCentralAnswersAgain) {
 TEST(HeldDeviceCalls, OldAndSurplusCallsAreGivenUp) {
     THeldDeviceCalls held;
     const Clock::time_point t0 = Clock::now();
-    held.Hold(Call("OLD", "STATE", 1), t0, {"setValue OLD STATE -> 127.0.0.1:2001 (the central)", "OLD", "STATE"});
+    held.Hold(Call("OLD", "STATE", 1), t0,
+              {"setValue OLD STATE -> 127.0.0.1:2001 (the central)", "OLD", "STATE"});
     held.Hold(Call("NEW", "STATE", 2), t0 + kMaxHeldAge);
     Central central;
     held.SendAll(t0 + kMaxHeldAge + std::chrono::seconds(1), central.Send());
@@ -140,11 +141,11 @@ TEST(HeldDeviceCalls, AReportedValueDiffersOnlyWhenItSurelyDoes) {
         bool differs;
     };
     const Case cases[] = {
-        {XmlRpcValue(false), XmlRpcValue(true), true},   {XmlRpcValue(true), XmlRpcValue(true), false},
-        {XmlRpcValue(1), XmlRpcValue(true), false},      {XmlRpcValue(0.5), XmlRpcValue(0.5), false},
-        {XmlRpcValue(0.25), XmlRpcValue(0.5), true},     {XmlRpcValue(3), XmlRpcValue(3.0), false},
-        {XmlRpcValue("on"), XmlRpcValue("off"), true},   {XmlRpcValue("on"), XmlRpcValue("on"), false},
-        {XmlRpcValue("1"), XmlRpcValue(1), false},       {XmlRpcValue(), XmlRpcValue(true), false},
+        {XmlRpcValue(false), XmlRpcValue(true), true}, {XmlRpcValue(true), XmlRpcValue(true), false},
+        {XmlRpcValue(1), XmlRpcValue(true), false},    {XmlRpcValue(0.5), XmlRpcValue(0.5), false},
+        {XmlRpcValue(0.25), XmlRpcValue(0.5), true},   {XmlRpcValue(3), XmlRpcValue(3.0), false},
+        {XmlRpcValue("on"), XmlRpcValue("off"), true}, {XmlRpcValue("on"), XmlRpcValue("on"), false},
+        {XmlRpcValue("1"), XmlRpcValue(1), false},     {XmlRpcValue(), XmlRpcValue(true), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReportedValueDiffers(c.reported, c.written), c.differs)
@@ -170,7 +171,8 @@ TEST(HeldDeviceCalls, ReportsFromAnotherThreadMeetDeliveries) {
     };
     for (int round = 0; round < 2000 || (reportedDeliveries == 0 && round < 200000); ++round) {
         for (int d = 0; d < 8; ++d)
-            held.Hold(Call("D" + std::to_string(d), "STATE", 1), t0, NoteFor("D" + std::to_string(d), "STATE"));
+            held.Hold(Call("D" + std::to_string(d), "STATE", 1), t0,
+                      NoteFor("D" + std::to_string(d), "STATE"));
         held.SendAll(t0, send);
     }
     done.store(true);
