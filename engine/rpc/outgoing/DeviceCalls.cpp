@@ -480,6 +480,11 @@ TDeviceCallOutcome rpcSetValue(TQueueEntry& entry, TDeviceCallNote* note) {
     bool reached = false;
     const TOutgoingCallResult r =
         CallDevice(target, "setValue", Params({entry.Address, args->Name, args->Value}), reached);
+    if (note) {
+        note->Address = entry.Address;
+        note->Name = args->Name;
+        note->Value = args->Value;
+    }
     return Outcome(r, reached, "setValue", entry.Address + " " + args->Name, target, entry, note);
 }
 

@@ -4,6 +4,7 @@
 // releases it and then calls with a client of its own (OutgoingCall.h); nothing
 // is retried.
 
+#include "common/xmlrpc/XmlRpcValue.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/Queues.h"
 #include "engine/core/RtValue.h"
@@ -64,10 +65,14 @@ enum class TDeviceCallOutcome { NotSent, Answered, Unanswered };
 // What a value call met, for the lines about it: "setValue
 // KEQ0000001:1 STATE -> 127.0.0.1:41001 (the central)", the target as called
 // (after DRAVIX_PEER_PORTS) and the interface; Reached: the peer took the
-// connection (it kept silent), else nothing listened.
+// connection (it kept silent), else nothing listened. A "setValue" also
+// names the address, datapoint name and value as sent.
 struct TDeviceCallNote {
     std::string Call;
     bool Reached = false;
+    std::string Address;
+    std::string Name;
+    XmlRpc::XmlRpcValue Value;
 };
 
 // Value calls for one output entry (a copy; rpcSetValue rewrites its address

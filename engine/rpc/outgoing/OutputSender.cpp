@@ -84,15 +84,22 @@ std::string HeldSeconds(std::chrono::steady_clock::duration held) {
 }
 
 // A held value call as it goes out again; true when its peer answered or it
-// had no peer to go to. Its delivery is said once, its retries never.
-bool SendValueCall(const TQueueEntry& held, std::chrono::steady_clock::time_point since) {
+// had no peer to go to. Its delivery is said once, its retries never; so is
+// a value the device reported while it was held and the call overwrote.
+bool SendValueCall(const TQueueEntry& held, std::chrono::steady_clock::time_point since,
+                   const XmlRpc::XmlRpcValue* reported) {
     TQueueEntry entry = held;
     TDeviceCallNote note;
     const TDeviceCallOutcome outcome = rpcSetValue(entry, &note);
     if (outcome == TDeviceCallOutcome::Unanswered) return false;
-    if (outcome == TDeviceCallOutcome::Answered)
-        WriteDeviceCallLine("Device call delivered after " +
-                                HeldSeconds(std::chrono::steady_clock::now() - since) + " held: ",
+    if (outcome != TDeviceCallOutcome::Answered) return true;
+    WriteDeviceCallLine("Device call delivered after " +
+                            HeldSeconds(std::chrono::steady_clock::now() - since) + " held: ",
+                        note.Call);
+    if (reported && ReportedValueDiffers(*reported, note.Value))
+        WriteDeviceCallLine("Held device call overwrote a reported value: the device reported " +
+                                ReportedValueText(*reported) + ", the held call wrote " +
+                                ReportedValueText(note.Value) + ": ",
                             note.Call);
     return true;
 }
@@ -103,7 +110,12 @@ std::atomic<void (*)()> afterHeldCalls{nullptr};
 void NoteHeld() {
     THeldDeviceCalls& held = HeldCalls();
     heldCount.store(held.Count());
-    givenUpCalls.fetch_add(held.TakeGivenUp());
+    const std::vector<THeldDeviceCalls::TGivenUp> givenUp = held.TakeGivenUp();
+    givenUpCalls.fetch_add(givenUp.size());
+    for (const THeldDeviceCalls::TGivenUp& call : givenUp)
+        WriteDeviceCallLine("Device call given up after " + HeldSeconds(call.HeldFor) + " held (" +
+                                (call.TooMany ? "too many held" : "older than 60 s") + "): ",
+                            call.Call);
     if (void (*after)() = afterHeldCalls.load()) after();
 }
 
@@ -120,7 +132,7 @@ void SendCentralValue(TQueueEntry entry) {
         WriteDeviceCallLine(note.Reached ? "Device call held (not answered; sent when the peer answers): "
                                          : "Device call held (did not reach; sent when the peer answers): ",
                             note.Call);
-        held.Hold(std::move(entry), now);
+        held.Hold(std::move(entry), now, {note.Call, note.Address, note.Name});
     } else if (outcome == TDeviceCallOutcome::Answered && held.Count() > 0)
         held.SendAll(now, SendValueCall);
     NoteHeld();
@@ -227,6 +239,11 @@ void RetryHeldDeviceCalls() {
 void SendHeldCalls() {
     if (!PeerCallsGivenUp()) HeldCalls().SendAll(std::chrono::steady_clock::now(), SendValueCall);
     NoteHeld();
+}
+
+void NoteCentralReport(const std::string& address, const std::string& name,
+                       const XmlRpc::XmlRpcValue& value) {
+    HeldCalls().NoteReported(address, name, value);
 }
 
 bool HoldsHeldCall(const std::string& address, const std::string& datapoint) {

@@ -5,6 +5,7 @@
 // holds up neither the main loop nor the client pushes; the clients get the
 // entries from the calling thread.
 
+#include "common/xmlrpc/XmlRpcValue.h"
 #include "engine/core/Queues.h"
 
 #include <cstddef>
@@ -35,6 +36,10 @@ void RetryHeldDeviceCalls();
 void SendHeldCalls();
 bool HoldsHeldCall(const std::string& address, const std::string& datapoint);
 void SetAfterHeldCalls(void (*after)());
+// Any thread (the served "event"): the central reported value for address
+// and name; kept while a call for them is held, so its delivery can say
+// when it overwrote a different value.
+void NoteCentralReport(const std::string& address, const std::string& name, const XmlRpc::XmlRpcValue& value);
 // At most once a minute, one system-log line counting merged, dropped and
 // given-up device calls.
 void WriteDeviceCallCounts();

@@ -8,6 +8,7 @@
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/FhtReportRequest.h"
+#include "engine/rpc/outgoing/OutputSender.h"
 
 #include <optional>
 #include <shared_mutex>
@@ -142,5 +143,6 @@ void xmlEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
         NotePong(value.getString());
         return;
     }
+    NoteCentralReport(address, key, value);
     HandleCentralEvent(DecodeInterfaceId(id, CentralIfCount.load()), address, key, value, fs20_, TickMs());
 }

@@ -1,22 +1,25 @@
 // What the device calls send for an output entry, and how a read answers.
 
 #include "engine/rpc/outgoing/DeviceCalls.h"
-#include "testsupport/RpcTestSupport.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/rpc/outgoing/DeviceValueRules.h"
 #include "engine/rpc/RpcErrorLog.h"
+#include "engine/rpc/outgoing/DeviceValueRules.h"
+#include "engine/rpc/outgoing/OutputSender.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -306,6 +309,51 @@ TEST_F(SetValueTargetTest, ErrorLinesFromSeveralThreadsKeepTheirBudget) {
     };
     EXPECT_GE(count("Device call not answered"), 1u) << log;
     EXPECT_LE(count("Device call not answered"), 20u) << log;
+}
+
+// A set held while its central was away, delivered once it is back: a value
+// the central reported for that datapoint meanwhile, when it differs, is
+// said with the value the set wrote over it; an equal one says nothing.
+TEST_F(SetValueTargetTest, AHeldSetSaysWhichReportedValueItOverwrote) {
+    const auto count = [this](const std::string& text) {
+        const std::string log = Log();
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    for (const bool reported : {false, true}) {
+        SCOPED_TRACE(reported ? "reported as set" : "reported otherwise");
+        const int away = FreeLoopbackPort();
+        SendEntryToHardware(Value(-1, 1, away)); // STATE true; nothing listens yet
+        ASSERT_TRUE(HoldsHeldCall("KEQ0000001:1", "STATE"));
+        NoteCentralReport("KEQ0000001:1", "STATE", XmlRpcValue(reported)); // as the served "event" does
+
+        XmlRpc::XmlRpcServer back;
+        RpcTest::FunctionMethod backSetValue{
+            "setValue", &back, [](XmlRpcValue&, XmlRpcValue& result) { result = XmlRpcValue(""); }};
+        back.setListenAddress("127.0.0.1");
+        ASSERT_TRUE(back.bindAndListen(away));
+        std::atomic<bool> up{true};
+        std::thread serving([&] {
+            while (up.load())
+                back.serverWork(20);
+        });
+        SendHeldCalls();
+        up = false;
+        serving.join();
+        EXPECT_FALSE(HoldsHeldCall("KEQ0000001:1", "STATE"));
+        const std::string called =
+            "setValue KEQ0000001:1 STATE -> 127.0.0.1:" + std::to_string(away) + " (the central)";
+        EXPECT_EQ(count("Device call delivered after "), reported ? 2u : 1u) << Log();
+        EXPECT_EQ(
+            count("Held device call overwrote a reported value: the device reported false, the held call "
+                  "wrote true: " +
+                  called + "\n"),
+            reported ? 0u : 1u)
+            << Log();
+    }
+    EXPECT_EQ(count("overwrote"), 1u) << Log();
 }
 
 TEST(InitInterfaceId, ByInterfacePortAndRegistration) {
