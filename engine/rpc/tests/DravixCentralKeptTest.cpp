@@ -548,6 +548,8 @@ TEST_F(DravixCentralKept, ACentralBackFromAnOutageIsRegisteredAtOnce) {
     EXPECT_TRUE(WaitFor([&] { return central->Count(set) == 1; }, 8000)) << central->Log();
     DoorReportArrives(0);
 
+    // The central holds the registration before the engine has its answer and says so.
+    WaitFor([&] { return Occurrences(EngineLines(folder.path(), engine), "Registration renewed after ") >= 3; });
     const std::string lines = EngineLines(folder.path(), engine);
     const std::string called = "127.0.0.1:" + std::to_string(centralPort) + " (the central)";
     EXPECT_EQ(Occurrences(lines, "Device call held (did not reach; sent when the peer answers): setValue " +
