@@ -302,6 +302,8 @@ void TBinAktorFS20F::SendAddrBtClick() {
     if (sending_) return;
     const QPointer<TPeerService> hardware = services_.peers;
     const TEinstData& e = model_.EinstData;
+    // The interface programs: in the central, or in PC mode on this PC.
+    const QString programs = hardware ? hardware->interfaceProgramsAddress() : e.IPCentr;
     std::function<int()> call;
     QString via; // what the send waits for
     bool sent = false;
@@ -313,9 +315,10 @@ void TBinAktorFS20F::SendAddrBtClick() {
                                          u"Ungültige Adresse, bitte geben Sie eine Zahl zwischen 0 und 255 ein"_s);
         } else {
             sent = true;
-            via = u"die Zentrale (%1)"_s.arg(e.IPCentr);
+            via = e.DravxInCent ? u"die Zentrale (%1)"_s.arg(programs)
+                                : u"das EnOcean-Programm dieses PCs (%1)"_s.arg(programs);
             if (hardware)
-                call = SetValueCall(*hardware, "FFFFFFFF", "ISTATE", toCp1252(typed), 2, toCp1252(e.IPCentr),
+                call = SetValueCall(*hardware, "FFFFFFFF", "ISTATE", toCp1252(typed), 2, toCp1252(programs),
                                     PeerPort(14000));
         }
     } else {
@@ -327,10 +330,10 @@ void TBinAktorFS20F::SendAddrBtClick() {
                 u"Es wurde kein FHZ-Interface ausgewählt. Der Aktor muss einem FHZ-Interface zugewiesen werden."_s);
         } else {
             sent = true;
-            via = u"das Interface %1 (%2)"_s.arg(InterfCB->currentText(), e.IPCentr);
+            via = u"das Interface %1 (%2)"_s.arg(InterfCB->currentText(), programs);
             if (hardware)
                 call = SetValueCall(*hardware, toCp1252(entry->HdwAddr + u':' + hex), "ISTATE", "00", 2,
-                                    toCp1252(e.IPCentr), PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001));
+                                    toCp1252(programs), PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001));
         }
     }
     // The button stays off while the value goes out and for the send pause after it;

@@ -46,6 +46,9 @@ void ModuleImport::startRun() {
     NotImported.clear();
     ChannelsLeftOut.clear();
     Notes.clear();
+    ListsRead = 0;
+    DevicesFound = 0;
+    FailureShown = false;
 }
 
 THdwInterface* ModuleImport::gateway(int index) const {
@@ -70,6 +73,7 @@ void ModuleImport::CreateModulsfromCent(int gatewayIndex, int port, bool quiet) 
             reply = peer_.deviceList(address, port, reply.result + 8);
         if (reply.result != 0) {
             m_.prompts().showMessage(MessageKind::Error, QStringLiteral("Speicherüberlauf"));
+            FailureShown = true;
             afterList();
             return;
         }
@@ -79,10 +83,12 @@ void ModuleImport::CreateModulsfromCent(int gatewayIndex, int port, bool quiet) 
 
 void ModuleImport::ImportListText(const QString& ip, int gatewayIndex, int port, const QString& text) {
     LastDevice = 0;
+    ++ListsRead;
     for (QString record : DeviceListRecords(text)) {
         const QString address = RecordValue(record, QStringLiteral("[ADDRESS:"));
         if (!ImportVirtual && isVirtual(address, RecordValue(record, QStringLiteral(",TYPE:")))) continue;
         if (IsDeviceRecord(record)) {
+            ++DevicesFound;
             if (CreateModulFromCentRecord(ip, gatewayIndex, port, record) == -1) {
                 const QString type = RecordValue(record, QStringLiteral(",TYPE:"));
                 if (!type.isEmpty() && types_.readDeviceTypeFile)

@@ -56,6 +56,12 @@ public:
     // What the run left out on purpose (gateways of another kind) and the lists
     // it could not read, for the one report at its end.
     QStringList Notes;
+    // The device lists read in this run and the devices they named (virtual ones
+    // left out unless asked for).
+    int ListsRead = 0;
+    int DevicesFound = 0;
+    // A list's failure was told in a message of its own (not in Notes).
+    bool FailureShown = false;
     unsigned LastDevice = 0;
     QString LastDeviceData;
 

@@ -38,6 +38,14 @@ namespace {
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kNotImported = QStringLiteral("Nicht importiert:\n");
 const QString kChannelsLeftOut = QStringLiteral("Importiert, ohne Objekt für diese Kanäle:\n");
+// An import that added no module and has nothing else to report says which of these holds.
+const QString kNothingNew =
+    QStringLiteral("Keine neuen Module: alle %1 Geräte der gelesenen Gerätelisten sind schon im Projekt.");
+const QString kNothingNewOfOne =
+    QStringLiteral("Keine neuen Module: das eine Gerät der gelesenen Gerätelisten ist schon im Projekt.");
+const QString kNoDevicesListed =
+    QStringLiteral("Keine neuen Module: die gelesenen Gerätelisten enthalten keine Geräte.");
+const QString kNothingRead = QStringLiteral("Keine neuen Module: es wurde keine Geräteliste gelesen.");
 const QString kOtherKind =
     QStringLiteral("Gateway %1: aus Gateways dieser Art werden keine Module gelesen; legen Sie sie von Hand an.");
 constexpr int kServiceStartMs = 10000;
@@ -158,6 +166,7 @@ std::shared_ptr<TModulAuswF::ImportPlan> TModulAuswF::newPlan() {
     plan->run = std::make_shared<ModuleImport>(model_, settings_.ProgramDir, ImportPeer{}, types_);
     plan->run->startRun();
     plan->run->ImportVirtual = ImportVirtModCB->isChecked();
+    plan->modulesBefore = model_.ModulList.count();
     return plan;
 }
 
@@ -264,7 +273,7 @@ void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) 
     if (plan->afterwards) plan->afterwards();
     endImport();
     ImportStatusLb->hide();
-    finishImport(run);
+    finishImport(*plan);
     emit objectsChanged();
     emit importFinished();
 }
@@ -289,13 +298,29 @@ void TModulAuswF::importLamps(int index, QObject* context, std::function<void()>
         then();
 }
 
-void TModulAuswF::finishImport(ModuleImport& run) {
+void TModulAuswF::finishImport(const ImportPlan& plan) {
+    const ModuleImport& run = *plan.run;
     colourMemo(false);
     RefreshBox();
     QStringList report;
     if (!run.NotImported.isEmpty()) report << kNotImported + run.NotImported.join(u'\n');
     if (!run.ChannelsLeftOut.isEmpty()) report << kChannelsLeftOut + run.ChannelsLeftOut.join(u'\n');
     report << run.Notes;
+    if (report.isEmpty() && model_.ModulList.count() <= plan.modulesBefore) {
+        // Only a plan that read something; a lamp gateway's exchange (which has its
+        // own messages) is no device list.
+        bool lists = false, lamps = false;
+        for (const ImportStep& s : plan.steps) {
+            lists = lists || s.kind == ImportStep::Kind::Lists;
+            lamps = lamps || s.kind == ImportStep::Kind::Lamps;
+        }
+        if (run.DevicesFound > 0)
+            report << (run.DevicesFound == 1 ? kNothingNewOfOne : kNothingNew.arg(run.DevicesFound));
+        else if (run.ListsRead > 0)
+            report << kNoDevicesListed;
+        else if (lists && !lamps && !run.FailureShown)
+            report << kNothingRead;
+    }
     if (!report.isEmpty()) model_.prompts().showMessage(MessageKind::Information, report.join(u"\n\n"));
     if (!CBNoNames->text().startsWith(u'*')) return;
     QSaveFile file(settings_.DataDir + QStringLiteral("/DevicesFromCent.txt"));

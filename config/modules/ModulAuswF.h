@@ -129,6 +129,7 @@ private:
         std::vector<ImportStep> steps;
         std::vector<ImportReadJob> jobs;
         std::function<void()> afterwards; // before the report
+        int modulesBefore = 0;            // the project's modules when the plan was made
     };
     std::shared_ptr<ImportPlan> newPlan();
     // The lamp gateway's exchange hangs on context: deleting it drops the exchange, then never follows.
@@ -145,7 +146,7 @@ private:
     // wait; endImport puts them back.
     void beginImport();
     void endImport();
-    void finishImport(ModuleImport& run);
+    void finishImport(const ImportPlan& plan);
     int gatewayIndex(const QString& name) const;
     bool mayDelete(const TPSModul& module);
     void colourMemo(bool reseted);

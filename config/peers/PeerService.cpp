@@ -73,6 +73,11 @@ QStringList TPeerService::localAddresses() {
     return out;
 }
 
+QString TPeerService::interfaceProgramsAddress() const {
+    const TEinstData& e = model_.EinstData;
+    return e.DravxInCent ? e.IPCentr : QStringLiteral("127.0.0.1");
+}
+
 QString TPeerService::ownAddressFor(const QString& peerAddress) const {
     const TEinstData& e = model_.EinstData;
     const bool loopback = peerAddress.trimmed().startsWith(QLatin1String("127."));

@@ -54,6 +54,9 @@ public:
     // address may be neither reachable nor accepted from there); any other peer the
     // chosen own address. The port is the one the callback server listens on.
     QString ownAddressFor(const QString& peerAddress) const;
+    // Where the interface programs (FHZ 12000/12001, EnOcean 14000) are reached: in
+    // the central when the engine runs there, else (PC mode) on this PC's loopback.
+    QString interfaceProgramsAddress() const;
     // Starts the callback server on the own port (true when it runs); the device
     // events are taken from then on.
     [[nodiscard]] bool startServer();

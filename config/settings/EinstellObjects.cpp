@@ -26,7 +26,9 @@ QWidget* TEinstellF::buildObjectsPage() {
     ModulSelBtn = new QPushButton(QStringLiteral("&Modulauswahl"), page);
     RelObjBtn = new QPushButton(QStringLiteral("Be&züge anzeigen"), page);
     ObjBearbBtn = new QPushButton(QStringLiteral("B&earbeiten"), page);
-    ObjEditStdBt = new QPushButton(QStringLiteral("&Bearbeiten"), page);
+    ObjBearbBtn->setToolTip(QStringLiteral("Das Objekt mit seinem Makro bearbeiten (nur mit dem Recht für Makros)"));
+    ObjEditStdBt = new QPushButton(QStringLiteral("&Eigenschaften"), page);
+    ObjEditStdBt->setToolTip(QStringLiteral("Die Eigenschaften des Objekts bearbeiten, ohne sein Makro"));
     NewObjBtn = new QPushButton(QStringLiteral("&Neues Objekt"), page);
     RenameObjBtn = new QPushButton(QStringLiteral("&Umbenennen"), page);
     DeleteObjBtn = new QPushButton(QStringLiteral("&Löschen"), page);
@@ -57,7 +59,7 @@ QWidget* TEinstellF::buildObjectsPage() {
     connect(ShowUnusedObjCB, &QCheckBox::toggled, this, [this] { FillObjLb(); });
     connect(NewObjBtn, &QPushButton::clicked, this, &TEinstellF::NewObjBtnClick);
     connect(ObjBearbBtn, &QPushButton::clicked, this, &TEinstellF::ObjBearbBtnClick);
-    connect(ObjEditStdBt, &QPushButton::clicked, this, &TEinstellF::ObjBearbBtnClick);
+    connect(ObjEditStdBt, &QPushButton::clicked, this, &TEinstellF::ObjEditStdBtClick);
     connect(RenameObjBtn, &QPushButton::clicked, this, &TEinstellF::RenameObjBtnClick);
     connect(DeleteObjBtn, &QPushButton::clicked, this, &TEinstellF::DeleteObjBtnClick);
     connect(CopyBt, &QPushButton::clicked, this, &TEinstellF::CopyBtClick);
@@ -164,16 +166,25 @@ void TEinstellF::NewObjBtnClick() {
 }
 
 void TEinstellF::ObjBearbBtnClick() {
+    if (!hooks_.openObjectEditor) return;
+    editSelectedObject([this](const PPSObj& object) { hooks_.openObjectEditor(object, 0, 0); });
+}
+
+void TEinstellF::ObjEditStdBtClick() {
+    if (hooks_.openObjectProperties) editSelectedObject(hooks_.openObjectProperties);
+}
+
+void TEinstellF::editSelectedObject(const std::function<void(const PPSObj&)>& open) {
     const QString name = selectedObject();
     if (name.isEmpty()) {
         error(SettingsTexts::noEntrySelected());
         return;
     }
     const int index = model_.ObjList.indexOf(name);
-    if (index < 0 || !hooks_.openObjectEditor) return;
+    if (index < 0) return;
     TPSObj* obj = model_.ObjList.object(index);
     const QString nameBefore = obj->ObjNam;
-    hooks_.openObjectEditor(obj->OwnP, 0, 0);
+    open(obj->OwnP);
     if (!obj->OwnP || obj->ObjNam != nameBefore) {
         FillObjLb();
         FillMakroLb();

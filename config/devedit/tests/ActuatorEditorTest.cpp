@@ -186,6 +186,47 @@ TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
         << sent.join(u'\n').toStdString();
 }
 
+// In PC mode the interface programs run on this PC: "Adresse einstellen" reaches them
+// on 127.0.0.1 as the FHZ page does, whatever the central's address (127.0.0.2, where
+// nothing listens, stands for the PC's network address).
+TEST_F(ActuatorEditorTest, PcModeSendsTheAddressToTheProgramsOnThisPc) {
+    model.EinstData.IPCentr = QStringLiteral("127.0.0.2");
+    const QString fhzLog = folder.path() + QStringLiteral("/fhz.log");
+    SimProcess fhz(QStringLiteral("SimFhz"),
+                   {QStringLiteral("--port"), QString::number(TestPort(12000)), QStringLiteral("--log"), fhzLog});
+    ASSERT_TRUE(fhz.started());
+    ASSERT_TRUE(WaitForListener(TestPort(12000)));
+    ASSERT_NO_FATAL_FAILURE(startEnoGateway());
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    struct Case {
+        const char* what;
+        PPSModul module;
+        QString address;
+        QString log;
+        QString sent;
+    };
+    const Case cases[] = {
+        {"FS20", addModule(QStringLiteral("Licht"), 2001, 1), QStringLiteral("121211111113"), fhzLog,
+         QStringLiteral("12345:110002")},
+        {"EnOcean", addModule(QStringLiteral("Schalter"), 14001, 1, 14000), QStringLiteral("7"), enoLog(),
+         QStringLiteral("[FFFFFFFF,ISTATE,7]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto editor = open(c.module);
+        if (c.module->ModID == 14001)
+            child<TELVSpezInp>(*editor, "AdressEd")->setText(c.address);
+        else
+            child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(c.address);
+        press(*editor, "SendAddrBt");
+        EXPECT_TRUE(WaitUntil([&] { return LogLines(c.log).join(u'\n').contains(c.sent); }))
+            << LogLines(c.log).join(u'\n').toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(beeps, std::vector<BeepKind>({BeepKind::Plain, BeepKind::Plain}));
+}
+
 TEST_F(ActuatorEditorTest, ShutterGetsRunningTimesForItsStates) {
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
     PPSModul module = addModule(QStringLiteral("Rollo"), 2001, 1, 2000, 1300);

@@ -82,11 +82,15 @@ TEST_F(ModuleImportWindowTest, ImportFromTheSelectedGatewayNamesModulesAndSavesT
     EXPECT_EQ(project.count("\nMName="), 5);
     EXPECT_EQ(project.count("\nDAS="), 7);
 
-    // A second import adds nothing.
+    // A second import adds nothing and says that everything it found is known.
     const int objects = model.ObjList.count();
+    prompts.clear();
     import("GetCentDevBt");
     EXPECT_EQ(model.ModulList.count(), 5);
     EXPECT_EQ(model.ObjList.count(), objects);
+    EXPECT_EQ(prompts.messages, QStringList({QString::fromUtf8(
+                                    "Keine neuen Module: alle 5 Geräte der gelesenen Gerätelisten sind "
+                                    "schon im Projekt.")}));
 }
 
 TEST_F(ModuleImportWindowTest, WithoutNamesAndWithVirtualDevices) {
@@ -266,8 +270,11 @@ TEST_F(ModuleImportWindowTest, ReimportingTheExampleHomeKeepsEveryObjectsSystemV
     window->show();
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE(round);
+        prompts.clear();
         import("GetCentDevBt");
-        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.all().toStdString();
+        EXPECT_EQ(prompts.messages, QStringList({QString::fromUtf8("Keine neuen Module: alle 4 Geräte der "
+                                                                   "gelesenen Gerätelisten sind schon im "
+                                                                   "Projekt.")}));
         EXPECT_EQ(model.ModulList.count(), modules);
         std::map<QString, QString> vars;
         for (int i = 0; i < model.ObjList.count(); ++i)

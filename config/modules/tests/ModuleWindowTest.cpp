@@ -219,6 +219,34 @@ TEST_F(ModuleWindowTest, ListTooLargeForTheLimitIsAMemoryOverflow) {
     EXPECT_EQ(ask.messages, QStringList({QString::fromUtf8("Speicherüberlauf")}));
 }
 
+// An import that adds no module tells an empty list from no list read (the known
+// devices are in ModuleImportWindowTest).
+TEST_F(ModuleWindowTest, AnImportThatAddsNothingSaysWhy) {
+    addGateway("Leer", 801, "127.0.0.1");
+    addGateway("Ohne", 804, "127.0.0.1");
+    window->InitAll();
+    ImportPeer peer;
+    peer.deviceList = [](const QString&, int, int) { return ImportPeer::ListReply{0, {}}; };
+    window->setImportPeer(peer);
+    struct Case {
+        const char* what;
+        int gateway;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"an empty list", 0, "Keine neuen Module: die gelesenen Gerätelisten enthalten keine Geräte."},
+        {"a gateway without a list port", 1, "Keine neuen Module: es wurde keine Geräteliste gelesen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectGateway(c.gateway);
+        ask.messages.clear();
+        import("GetCentDevBt");
+        EXPECT_EQ(ask.messages, QStringList({QString::fromUtf8(c.said)}));
+        EXPECT_TRUE(model.ModulList.isEmpty());
+    }
+}
+
 TEST_F(ModuleWindowTest, AbbruchWhileAListIsReadLeavesTheProjectAsItWas) {
     // The radio list answers; the port of the HmIP list takes the call and stays silent.
     SimProcess central(QStringLiteral("SimCentral"),

@@ -70,6 +70,9 @@ protected:
         hooks.openObjectEditor = [this](const PPSObj& object, int page, int line) {
             RunObjDefF(m, window.get(), object, page, line);
         };
+        hooks.openObjectProperties = [this](const PPSObj& object) {
+            RunObjDefF(m, window.get(), object, 0, 0, {}, kObjDefWithoutMacroPage);
+        };
         hooks.showReferences = [this](const QString& name, bool offerDelete) {
             return RunRelObjF(m, window.get(), name, offerDelete, SettingsTexts::objectInUse());
         };
@@ -276,6 +279,41 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     EXPECT_EQ(zeph.exitCode(), 0) << fileBytes(folder.filePath(u"Act_File.LST"_s)).toStdString();
     EXPECT_TRUE(fileBytes(folder.filePath(u"Act_File.LST"_s)).startsWith("SUCCESS"));
     EXPECT_TRUE(QFile::exists(folder.filePath(u"Act_File.QVE"_s)));
+}
+
+// The objects page's two edit buttons: "Bearbeiten" opens the object with its macro
+// page, "Eigenschaften" without it; only "Bearbeiten" needs the macro right.
+TEST_F(ObjectRoad, TheTwoEditButtonsOpenWhatTheirLabelsSay) {
+    CreateObj(m, u"Licht"_s, true, false);
+    window->FillObjLb();
+    select(u"Licht"_s);
+    window->UpdateButtons();
+    struct Case {
+        QPushButton* button;
+        const char* label;
+        bool macroPage;
+    };
+    const Case cases[] = {{ui().ObjBearbBtn, "B&earbeiten", true}, {ui().ObjEditStdBt, "&Eigenschaften", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.button->text(), QString::fromUtf8(c.label));
+        ASSERT_TRUE(c.button->isEnabled());
+        bool macroShown = !c.macroPage;
+        answer<TObjDefF>([&](TObjDefF& f) {
+            ObjDefFControls editor(f);
+            EXPECT_EQ(editor.PageControl->currentWidget(), editor.AllgemeinPg);
+            macroShown = editor.PageControl->isTabVisible(editor.PageControl->indexOf(editor.MakroPg));
+            editor.CancelBtn->click();
+        });
+        c.button->click();
+        EXPECT_EQ(macroShown, c.macroPage);
+    }
+    EXPECT_EQ(answered, 2);
+    // Without the macro right only the properties stay open to the user.
+    window->setAccessMask(0x10);
+    window->ApplyAccessRights();
+    EXPECT_FALSE(ui().ObjBearbBtn->isEnabled());
+    EXPECT_TRUE(ui().ObjEditStdBt->isEnabled());
 }
 
 TEST_F(ObjectRoad, ConfirmedDeletionDropsTheObjectAndItsListRows) {
