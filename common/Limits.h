@@ -53,6 +53,11 @@ inline constexpr std::array kLimits{
     TLimit{"refused rest", 1 << 20, TLimitUnit::Bytes, "a rest of up to {} is read and dropped first"},
     // the log
     TLimit{"error lines", 20, TLimitUnit::Count, "Connection errors are logged at most {} a minute"},
+    // looks at the central
+    TLimit{"pong wait", 3000, TLimitUnit::Ms, "sends no \"PONG\" within {}"},
+    TLimit{"pong wait after close", 1000, TLimitUnit::Ms, "({} when it closed the kept connection"},
+    TLimit{"kept connection watched", 6000, TLimitUnit::Ms,
+           "a kept connection the central closed is watched anew for {}"},
 };
 
 // The value of the row of that name; at compile time only, so a missing name is an error.

@@ -1,5 +1,6 @@
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "common/DeviceCodes.h"
+#include "common/Limits.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
@@ -138,14 +139,14 @@ namespace {
 // A look waits for its answer as long as any call (the reply limit): a
 // central is judged by its own pace, a late answer is an answer. Its "PONG"
 // is awaited this long, or as long as the "ping" took to be answered.
-constexpr int kPongWaitMs = 3000;
+constexpr int kPongWaitMs = LimitOf("pong wait");
 // After the central closed the kept connection (a restart is likely), a
 // "PONG" on loopback or a home network takes milliseconds: the loss is told sooner.
-constexpr int kPongWaitAfterCloseMs = 1000;
+constexpr int kPongWaitAfterCloseMs = LimitOf("pong wait after close");
 // A kept connection found closed is watched anew for this long: a central
 // that keeps connections keeps the new one (it restarted), one that closes
 // idle ones (keep-alive timeouts of a few seconds) closes it again.
-constexpr int kVerifyOpenMs = 6000;
+constexpr int kVerifyOpenMs = LimitOf("kept connection watched");
 // A "ping" token holds this many random 32-bit words (as hex).
 constexpr int kPingTokenWords = 4;
 
