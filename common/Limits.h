@@ -66,6 +66,10 @@ inline constexpr std::array kLimits{
     TLimit{"first look", 1000, TLimitUnit::Ms, "is looked at {} later"},
     TLimit{"look period", 5000, TLimitUnit::Ms, "later, then every {};"},
     TLimit{"renewal", 900000, TLimitUnit::Ms, "is renewed every {} by default"},
+    // client slots
+    TLimit{"client slots", 8, TLimitUnit::Count, "with all {} active the sign-on answers \"-1\""},
+    TLimit{"dormant rights", 120000, TLimitUnit::Ms,
+           "a dormant slot (a push to it failed) keeps its user's rights for its address for {} after the failure"},
 };
 
 // The value of the row of that name; at compile time only, so a missing name is an error.
