@@ -53,6 +53,23 @@ inline constexpr std::array kLimits{
     TLimit{"refused rest", 1 << 20, TLimitUnit::Bytes, "a rest of up to {} is read and dropped first"},
     // the log
     TLimit{"error lines", 20, TLimitUnit::Count, "Connection errors are logged at most {} a minute"},
+    // looks at the central
+    TLimit{"pong wait", 3000, TLimitUnit::Ms, "sends no \"PONG\" within {}"},
+    TLimit{"pong wait after close", 1000, TLimitUnit::Ms, "({} when it closed the kept connection"},
+    TLimit{"kept connection watched", 6000, TLimitUnit::Ms,
+           "a kept connection the central closed is watched anew for {}"},
+    // registration at a central
+    TLimit{"init retry", 1000, TLimitUnit::Ms, "a port whose \"init\" failed gets it again after {}"},
+    TLimit{"longest init retry", 15000, TLimitUnit::Ms, "up to {} between tries"},
+    TLimit{"init retry after refusal", 5000, TLimitUnit::Ms, "an HTTP error status, waits at least {}"},
+    TLimit{"init retry while away", 2000, TLimitUnit::Ms, "is tried at least every {} while its central is away"},
+    TLimit{"first look", 1000, TLimitUnit::Ms, "is looked at {} later"},
+    TLimit{"look period", 5000, TLimitUnit::Ms, "later, then every {};"},
+    TLimit{"renewal", 900000, TLimitUnit::Ms, "is renewed every {} by default"},
+    // client slots
+    TLimit{"client slots", 8, TLimitUnit::Count, "with all {} active the sign-on answers \"-1\""},
+    TLimit{"dormant rights", 120000, TLimitUnit::Ms,
+           "a dormant slot (a push to it failed) keeps its user's rights for its address for {} after the failure"},
 };
 
 // The value of the row of that name; at compile time only, so a missing name is an error.

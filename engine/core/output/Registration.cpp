@@ -1,4 +1,5 @@
 #include "engine/core/output/Registration.h"
+#include "common/Limits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -106,14 +107,14 @@ std::string CentralKey(const TInterfaceInfo* info, int port) {
 // No engine lock is held while a call is out.
 
 using TClock = std::chrono::steady_clock;
-constexpr auto kFirstRetry = std::chrono::seconds(1);
-constexpr auto kLongestRetry = std::chrono::seconds(15);
+constexpr auto kFirstRetry = std::chrono::milliseconds(LimitOf("init retry"));
+constexpr auto kLongestRetry = std::chrono::milliseconds(LimitOf("longest init retry"));
 // The longest wait between tries at a central that was registered before.
-constexpr auto kAwayRetry = std::chrono::seconds(2);
-constexpr auto kRefusedRetry = std::chrono::seconds(5);
-constexpr auto kLookEvery = std::chrono::seconds(5);
-constexpr auto kFirstLook = std::chrono::seconds(1);
-constexpr int kDefaultRenewSeconds = 900;
+constexpr auto kAwayRetry = std::chrono::milliseconds(LimitOf("init retry while away"));
+constexpr auto kRefusedRetry = std::chrono::milliseconds(LimitOf("init retry after refusal"));
+constexpr auto kLookEvery = std::chrono::milliseconds(LimitOf("look period"));
+constexpr auto kFirstLook = std::chrono::milliseconds(LimitOf("first look"));
+constexpr int kDefaultRenewSeconds = LimitOf("renewal") / 1000;
 
 // DRAVIX_CENTRAL_RENEW_S (10 to 3600 seconds), else 15 minutes: a central that
 // stays up gets one "init" per port in 10 minutes, whatever its habits.

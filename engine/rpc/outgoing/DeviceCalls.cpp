@@ -1,5 +1,6 @@
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "common/DeviceCodes.h"
+#include "common/Limits.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
@@ -14,6 +15,9 @@
 #include "engine/rpc/outgoing/DeviceValueRules.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +30,7 @@
 #include <set>
 #include <shared_mutex>
 #include <utility>
+#include <vector>
 
 using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
@@ -134,14 +139,16 @@ namespace {
 // A look waits for its answer as long as any call (the reply limit): a
 // central is judged by its own pace, a late answer is an answer. Its "PONG"
 // is awaited this long, or as long as the "ping" took to be answered.
-constexpr int kPongWaitMs = 3000;
+constexpr int kPongWaitMs = LimitOf("pong wait");
 // After the central closed the kept connection (a restart is likely), a
 // "PONG" on loopback or a home network takes milliseconds: the loss is told sooner.
-constexpr int kPongWaitAfterCloseMs = 1000;
+constexpr int kPongWaitAfterCloseMs = LimitOf("pong wait after close");
 // A kept connection found closed is watched anew for this long: a central
 // that keeps connections keeps the new one (it restarted), one that closes
 // idle ones (keep-alive timeouts of a few seconds) closes it again.
-constexpr int kVerifyOpenMs = 6000;
+constexpr int kVerifyOpenMs = LimitOf("kept connection watched");
+// A "ping" token holds this many random 32-bit words (as hex).
+constexpr int kPingTokenWords = 4;
 
 enum class TPing { Unknown, Works, NotOffered };
 
@@ -167,11 +174,11 @@ TWatchedPort& WatchOf(const std::string& target) {
     return *watch;
 }
 
-// The "PONG"s looks wait for, by their token.
+// The "PONG"s looks wait for, by their token, with the addresses each may come from.
 struct TPongs {
     std::mutex Mutex; // leaf
     std::condition_variable Arrived;
-    std::set<std::string> Awaited;
+    std::map<std::string, std::vector<std::string>> Awaited;
     std::set<std::string> Came;
 };
 
@@ -180,12 +187,55 @@ TPongs& Pongs() {
     return pongs;
 }
 
-std::string NewPingToken() {
-    static std::atomic<std::uint64_t> next{std::random_device{}()};
-    return "Dravix-" + std::to_string(next.fetch_add(1));
+// The IPv4 addresses of host (itself when dotted); resolved on the calling
+// thread, no lock held.
+std::vector<std::string> AddressesOfHost(const std::string& host) {
+    std::vector<std::string> out;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return out;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+        if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) out.emplace_back(text);
+    }
+    ::freeaddrinfo(found);
+    return out;
 }
 
-// Waits up to ms for the token's "PONG" (a quit ends the wait); forgets the token.
+} // namespace
+
+std::string NewPingToken() {
+    std::random_device random; // the kernel's random source: a token cannot be guessed from the last
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token = "Dravix-";
+    for (int i = 0; i < kPingTokenWords; ++i) {
+        const std::uint32_t word = random();
+        for (int shift = 28; shift >= 0; shift -= 4) token += kHex[(word >> shift) & 0xf];
+    }
+    return token;
+}
+
+void ExpectPong(const std::string& token, std::vector<std::string> from) {
+    std::lock_guard lock(Pongs().Mutex);
+    Pongs().Awaited[token] = std::move(from);
+}
+
+void NotePong(const std::string& token, const std::string& from) {
+    TPongs& p = Pongs();
+    {
+        std::lock_guard lock(p.Mutex);
+        const auto awaited = p.Awaited.find(token);
+        if (awaited == p.Awaited.end()) return; // no look waits for it, or a guessed token
+        if (std::find(awaited->second.begin(), awaited->second.end(), from) == awaited->second.end())
+            return; // not from the central's host: proves nothing
+        p.Came.insert(token);
+    }
+    p.Arrived.notify_all();
+}
+
 bool AwaitPong(const std::string& token, int ms) {
     TPongs& p = Pongs();
     std::unique_lock lock(p.Mutex);
@@ -196,6 +246,8 @@ bool AwaitPong(const std::string& token, int ms) {
     p.Awaited.erase(token);
     return came;
 }
+
+namespace {
 
 // The central answers and cannot show that it holds the registration: said
 // once per central port; the keeper renews the registration at its period.
@@ -211,10 +263,9 @@ int Unproved(TWatchedPort& watch, const std::string& target) {
 // either way (not offered), else the look's answer.
 int PingLook(TWatchedPort& watch, const std::string& target) {
     const std::string token = NewPingToken();
-    {
-        std::lock_guard lock(Pongs().Mutex);
-        Pongs().Awaited.insert(token);
-    }
+    // The "PONG" counts from the host the "ping" goes to.
+    const std::string called = CalledTarget(target);
+    ExpectPong(token, AddressesOfHost(called.substr(0, called.rfind(':'))));
     TPeerConnection& connection = watch.Connection;
     const bool kept = connection.KeptOpen();
     const int keptPort = kept ? connection.LocalPort() : 0;
@@ -282,14 +333,6 @@ int ConnectionLook(TWatchedPort& watch, const std::string& target) {
 }
 
 } // namespace
-
-void NotePong(const std::string& token) {
-    TPongs& p = Pongs();
-    std::lock_guard lock(p.Mutex);
-    if (!p.Awaited.contains(token)) return;
-    p.Came.insert(token);
-    p.Arrived.notify_all();
-}
 
 bool rpcWaitKeptConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd) {
     const std::string target = NoHardware.load() ? std::string() : InitTarget(iface, port);

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The interface at index, copied; none for an index outside the table.
 std::optional<TInterfaceInfo> InterfaceSnapshot(int index);
@@ -43,8 +44,15 @@ int rpcLookAtCentral(const TInterfaceInfo* iface, int port);
 // closed by its peer (true) or wakeFd is readable (false); without a kept
 // connection (or while a call is out on it) for wakeFd alone.
 bool rpcWaitKeptConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd);
-// A "PONG" event with this token came (the served "event").
-void NotePong(const std::string& token);
+// A new "ping" token: random, so that no other peer can guess it.
+std::string NewPingToken();
+// The token's "PONG" is awaited from one of these addresses (the central's host).
+void ExpectPong(const std::string& token, std::vector<std::string> from);
+// A "PONG" event with this token came from that address (the served "event");
+// it counts only for an awaited token and from its central's host.
+void NotePong(const std::string& token, const std::string& from);
+// Waits up to ms for the token's "PONG" (a quit ends the wait); forgets the token.
+bool AwaitPong(const std::string& token, int ms);
 // "host:port" an "init" on port goes to (empty: no such interface).
 std::string InitTarget(const TInterfaceInfo* iface, int port);
 // The interface id "init" sends.

@@ -140,7 +140,7 @@ void xmlEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
     const XmlRpcValue& value = parameters.size() > 3 ? parameters.checkedAt(3) : none;
     // The answer to the registration keeper's "ping", no device's report.
     if (key == "PONG" && value.type() == XmlRpcValueType::String) {
-        NotePong(value.getString());
+        NotePong(value.getString(), server() ? server()->currentPeerAddress() : std::string());
         return;
     }
     NoteCentralReport(address, key, value);

@@ -6,6 +6,7 @@
 // lock (the lock order: engine/core/Tables.h); nobody holds it across a call
 // to a client.
 
+#include "common/Limits.h"
 #include "common/CountedMutex.h"
 #include "engine/rpc/served/PendingSignOns.h"
 
@@ -48,7 +49,7 @@ struct TVisuClientSlot {
     std::string PushPath;
 };
 
-inline constexpr int VisuClientSlotCount = 8;
+inline constexpr int VisuClientSlotCount = LimitOf("client slots");
 static_assert(TPendingSignOns::PerSource == VisuClientSlotCount);
 
 // The rights of a proved user whose slot the end of execution freed: kept for
@@ -74,7 +75,7 @@ extern int VisuClientCount;
 // A dormant slot (a push to it failed) keeps its user's rights for its
 // address this long after the failure: as long as its client goes on without
 // signing on again (its alive check's gap), so a network blip costs nothing.
-inline constexpr std::chrono::seconds DormantRights{120};
+inline constexpr std::chrono::seconds DormantRights{LimitOf("dormant rights") / 1000};
 
 // When the rights of the slot's user end: never while it is active, else
 // DormantRights after the failed push.

@@ -365,4 +365,26 @@ TEST(InitInterfaceId, ByInterfacePortAndRegistration) {
     EXPECT_EQ(InitInterfaceId(&ccu, 2000, false), "");
 }
 
+// A "PONG" proves the registration only with the look's token and from the
+// central's host: another loopback address, a guessed or a spent token counts
+// for nothing; tokens are random, not a count one could follow.
+TEST(PingToken, OnlyTheTokenFromTheCentralsHostCounts) {
+    const std::string token = NewPingToken();
+    const std::string next = NewPingToken();
+    ASSERT_NE(token, next);
+    EXPECT_GE(token.size(), 32u);
+    ExpectPong(token, {"127.0.0.1"});
+    NotePong(token, "127.0.0.2");           // another host
+    NotePong(token + "0", "127.0.0.1");     // a guessed token
+    NotePong(next, "127.0.0.1");            // a token no look waits for
+    NotePong(token, "");                    // no caller
+    EXPECT_FALSE(AwaitPong(token, 0));
+
+    ExpectPong(token, {"127.0.0.1"});
+    NotePong(token, "127.0.0.1");
+    EXPECT_TRUE(AwaitPong(token, 0));
+    NotePong(token, "127.0.0.1"); // spent: forgotten after the wait
+    EXPECT_FALSE(AwaitPong(token, 0));
+}
+
 } // namespace
