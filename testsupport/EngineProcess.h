@@ -52,18 +52,20 @@ inline std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A sanitizer's shadow memory and its allocator make a process's resident size tell
-// nothing of what it holds: there sizes are recorded, not checked.
+// Whether this is a sanitizer build (the engine runs several times slower).
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define HA_SANITIZED_BUILD 1
 #endif
 #endif
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(HA_SANITIZED_BUILD)
-inline constexpr bool kResidentSizeTells = false;
+inline constexpr bool kSanitizedBuild = true;
 #else
-inline constexpr bool kResidentSizeTells = true;
+inline constexpr bool kSanitizedBuild = false;
 #endif
+// A sanitizer's shadow memory and its allocator make a process's resident size tell
+// nothing of what it holds: there sizes are recorded, not checked.
+inline constexpr bool kResidentSizeTells = !kSanitizedBuild;
 
 // A field of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.
 inline long StatusKb(pid_t pid, const std::string& field) {

@@ -44,22 +44,7 @@ std::string SqlError(sqlite3* db, const std::string& what) {
 // "ok" from a quick check (reads the whole file: only after a failure), or
 // SQLITE_CORRUPT with the first problem.
 int QuickCheck(sqlite3* db, std::string& error) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            const std::string answer = text ? reinterpret_cast<const char*>(text) : "";
-            rc = answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
-            if (rc != SQLITE_OK) error = answer;
-        } else if (rc == SQLITE_DONE) {
-            rc = SQLITE_OK;
-        }
-    }
-    if (rc != SQLITE_OK && error.empty()) error = sqlite3_errmsg(db);
-    sqlite3_finalize(statement);
-    return rc;
+    return HistCheck(db, "PRAGMA quick_check(1)", error);
 }
 
 bool Exists(const std::string& path) {
@@ -234,6 +219,25 @@ bool EmptyJournal(const std::string& path, long long frames, std::string& aside,
 }
 
 } // namespace
+
+int HistCheck(sqlite3* db, const char* pragma, std::string& problem) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, pragma, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            const std::string answer = text ? reinterpret_cast<const char*>(text) : "";
+            rc = answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+            if (rc != SQLITE_OK) problem = answer;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK && problem.empty()) problem = sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    return rc;
+}
 
 std::string HistAsidePath(const std::string& path, const std::string& why) {
     const std::time_t now = std::time(nullptr);

@@ -357,6 +357,10 @@ private:
     bool fillDone_ = false;
 };
 
+// SQLITE_OK when a check pragma ("PRAGMA quick_check(1)", "PRAGMA
+// integrity_check(1)") says "ok", else SQLITE_CORRUPT or SQLite's error, with
+// the first problem in problem.
+int HistCheck(sqlite3* db, const char* pragma, std::string& problem);
 // The first free "<path>.<why>-yyyymmdd-hhmmss[-n]" (nor its -wal).
 std::string HistAsidePath(const std::string& path, const std::string& why);
 // Copies what the descriptor reads (a file that may have no name any more)

@@ -36,28 +36,6 @@ bool WrittenWithin(const std::string& path, std::chrono::seconds span) {
     return now >= written && now - written < span;
 }
 
-// SQLite's whole check, indexes against the table too (reads the whole
-// file: only after a repair that may have mixed two states); the first
-// problem in problem.
-int HistIntegrityCheck(sqlite3* db, std::string& problem) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            const std::string answer = text ? reinterpret_cast<const char*>(text) : "";
-            rc = answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
-            if (rc != SQLITE_OK) problem = answer;
-        } else if (rc == SQLITE_DONE) {
-            rc = SQLITE_OK;
-        }
-    }
-    if (rc != SQLITE_OK && problem.empty()) problem = sqlite3_errmsg(db);
-    sqlite3_finalize(statement);
-    return rc;
-}
-
 } // namespace
 
 std::int64_t LocalSecondsNow() {
@@ -577,7 +555,9 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
         // in memory into it again: the index of the mixed file may have named
         // some as present that its table no longer holds.
         std::string problem;
-        if (HistIntegrityCheck(now->Handle(), problem) != SQLITE_OK) {
+        // SQLite's whole check, indexes against the table too (reads the whole
+        // file: only after a repair that may have mixed two states).
+        if (HistCheck(now->Handle(), "PRAGMA integrity_check(1)", problem) != SQLITE_OK) {
             Tell(resolved, line);
             Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " is damaged (" + problem +
                                   ": a write of its journal into it was cut short when the journal lost its frames)");

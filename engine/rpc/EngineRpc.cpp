@@ -257,6 +257,7 @@ void TEngineRpc::PushClientChanges() {
 
 void TEngineRpc::NotifyExecutionEnded() {
     pushEngineEnd();
+    GraceLastPeerCalls(PeerQuitGraceMs);
 }
 
 void TEngineRpc::BeginQuit() {

@@ -53,6 +53,18 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The FHZ interface "FHZ1" on this PC, number 1.
+void AddFhz1(ProjectModel& home) {
+    auto* fhz = new THdwInterface;
+    fhz->Name = u"FHZ1"_s;
+    fhz->IType = 2000;
+    fhz->IPAdr = u"127.0.0.1"_s;
+    fhz->IPPort = 12000;
+    fhz->SysID = 2000;
+    fhz->HdwAddr = u"1"_s;
+    home.FHZInterfList.add(fhz->Name, fhz);
+}
+
 // Leaves a dialog by its OK button (a button box's or one named so).
 void PressOkOf(QDialog& d) {
     for (QDialogButtonBox* box : d.findChildren<QDialogButtonBox*>())
@@ -329,14 +341,7 @@ TEST_F(EditorsLeaveTheProject, EveryShippedTypeAddedByHand) {
     gateway->IPPort = 14000;
     gateway->SysID = 14000;
     home.HdwInterfList.add(gateway->Name, gateway);
-    auto* fhz = new THdwInterface;
-    fhz->Name = u"FHZ1"_s;
-    fhz->IType = 2000;
-    fhz->IPAdr = u"127.0.0.1"_s;
-    fhz->IPPort = 12000;
-    fhz->SysID = 2000;
-    fhz->HdwAddr = u"1"_s;
-    home.FHZInterfList.add(fhz->Name, fhz);
+    AddFhz1(home);
     const QStringList types = {u"FX-ST1"_s, u"FX-DI1"_s, u"FX-TS1"_s, u"EO-ST1"_s, u"EO-TA4"_s,
                                u"HM-ZX-SA1"_s, u"HM-ZX-DA1"_s, u"HM-ZX-RA1"_s, u"HM-ZX-TK1"_s,
                                u"HM-ZX-HT1"_s};
@@ -550,14 +555,7 @@ TEST_F(EditorsLeaveTheProject, ObjectEditorFromTheViewEditor) {
 // An FS20 actor whose channels an import bound to the project's only FHZ interface
 // (the module's own entry empty): OK with nothing edited writes no interface to it.
 TEST_F(EditorsLeaveTheProject, FS20ActorWithTheOnlyFHZInterface) {
-    auto* fhz = new THdwInterface;
-    fhz->Name = u"FHZ1"_s;
-    fhz->IType = 2000;
-    fhz->IPAdr = u"127.0.0.1"_s;
-    fhz->IPPort = 12000;
-    fhz->SysID = 2000;
-    fhz->HdwAddr = u"1"_s;
-    home.FHZInterfList.add(fhz->Name, fhz);
+    AddFhz1(home);
     const PPSModul module = AddShippedModule(home, u"FX-ST1"_s, u"Steckdose"_s);
     ASSERT_TRUE(module.get() != nullptr);
     for (const PDevice& cell : module->DeviceList)
@@ -809,14 +807,7 @@ TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
     bridge->IPAdr = u"127.0.0.1"_s;
     bridge->IPPort = 500;
     home.HdwInterfList.add(bridge->Name, bridge);
-    auto* fhz = new THdwInterface;
-    fhz->Name = u"FHZ1"_s;
-    fhz->IType = 2000;
-    fhz->IPAdr = u"127.0.0.1"_s;
-    fhz->IPPort = 12000;
-    fhz->SysID = 2000;
-    fhz->HdwAddr = u"1"_s;
-    home.FHZInterfList.add(fhz->Name, fhz);
+    AddFhz1(home);
     TModulAuswF* window = program->ModulAuswF.get();
     window->show();
     auto* gateways = child<QComboBox>(*window, "InterfaceCB");

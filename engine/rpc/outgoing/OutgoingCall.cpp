@@ -58,6 +58,14 @@ void GiveUpPeerCallsAfter(int ms) {
     }
 }
 
+void GraceLastPeerCalls(int ms) {
+    const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(ms));
+    const std::int64_t at = SteadyNow() + delay.count();
+    std::int64_t current = giveUpAt.load();
+    while (current != 0 && current < at && !giveUpAt.compare_exchange_weak(current, at)) {
+    }
+}
+
 void AllowPeerCalls() {
     giveUpAt.store(0);
 }

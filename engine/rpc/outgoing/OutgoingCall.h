@@ -42,6 +42,10 @@ int MappedPeerPort(int standardPort);
 // given up as failed: a quitting engine does not wait for a silent peer. An
 // earlier limit set before stays. AllowPeerCalls lifts it again.
 void GiveUpPeerCallsAfter(int ms);
+// While a limit is set: moves it to ms from now when it is nearer, so the calls a
+// quit makes last (the clients' end, the unregistration) get their grace from
+// when they are made, not from the quit's request.
+void GraceLastPeerCalls(int ms);
 // The limit GiveUpPeerCallsAfter set has passed: calls give up at once.
 bool PeerCallsGivenUp();
 void AllowPeerCalls();

@@ -332,16 +332,7 @@ private:
 };
 
 // The sanitizer builds run the engine several times slower.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define HA_SANITIZED_BUILD 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(HA_SANITIZED_BUILD)
-constexpr int kSlowdown = 5;
-#else
-constexpr int kSlowdown = 1;
-#endif
+constexpr int kSlowdown = EngineTest::kSanitizedBuild ? 5 : 1;
 
 // A client that accepts and never answers is signed on first, beside a
 // central that does the same: the second client still gets every push at

@@ -56,6 +56,23 @@ protected:
     }
 
     fs::path engineFile = folder.path() / "places.QVP";
+    static constexpr int kRounds = 20;
+    struct TRounds {
+        int local = 0, central = 0, proved = 0, newcomers = 0;
+    };
+    // kRounds rounds, a quarter second apart, of a local call, a central's event, a
+    // proved user's read and a newcomer's sign-on: how many of each were answered.
+    TRounds RoundsOfCallersWithRights() {
+        TRounds answered;
+        for (int round = 0; round < kRounds; ++round) {
+            answered.local += Answered("127.0.0.1", "getvarvali", Params({Home::kTemperatur}));
+            answered.central += Answered(kCentral, "event", Params({"BidCos-RF", "ABC0012345:1", "STATE", true}));
+            answered.proved += Answered(kAnna, "getvarvali", Params({Home::kTemperatur}));
+            answered.newcomers += ToldASlot("127.0.2." + std::to_string(1 + round), 3100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return answered;
+    }
 };
 
 // 64 connections from one stranger address, each sending 8,000 Bin requests in one
@@ -86,15 +103,7 @@ TEST_F(StrangerPlaces, ConnectionsThatNeverReadTheirAnswersHoldNoPlaceOthersNeed
         }
     });
     std::this_thread::sleep_for(3s); // every answer waits, past the stall grace
-    int local = 0, central = 0, proved = 0, newcomers = 0;
-    constexpr int kRounds = 20;
-    for (int round = 0; round < kRounds; ++round) {
-        local += Answered("127.0.0.1", "getvarvali", Params({Home::kTemperatur}));
-        central += Answered(kCentral, "event", Params({"BidCos-RF", "ABC0012345:1", "STATE", true}));
-        proved += Answered(kAnna, "getvarvali", Params({Home::kTemperatur}));
-        newcomers += ToldASlot("127.0.2." + std::to_string(1 + round), 3100);
-        std::this_thread::sleep_for(250ms);
-    }
+    const auto [local, central, proved, newcomers] = RoundsOfCallersWithRights();
     stop = true;
     attacker.join();
     EXPECT_EQ(local, kRounds);
@@ -154,15 +163,7 @@ TEST_F(StrangerPlaces, AFloodOfCallsForTheServerThreadLeavesTheKeptPlacesKept) {
         });
     }
     std::this_thread::sleep_for(3s);
-    int local = 0, central = 0, proved = 0, newcomers = 0;
-    constexpr int kRounds = 20;
-    for (int round = 0; round < kRounds; ++round) {
-        local += Answered("127.0.0.1", "getvarvali", Params({Home::kTemperatur}));
-        central += Answered(kCentral, "event", Params({"BidCos-RF", "ABC0012345:1", "STATE", true}));
-        proved += Answered(kAnna, "getvarvali", Params({Home::kTemperatur}));
-        newcomers += ToldASlot("127.0.2." + std::to_string(1 + round), 3100);
-        std::this_thread::sleep_for(250ms);
-    }
+    const auto [local, central, proved, newcomers] = RoundsOfCallersWithRights();
     const long peakKb = EngineTest::StatusKb(engine.pid(), "VmHWM");
     stop = true;
     for (std::thread& attacker : attackers)
