@@ -171,8 +171,7 @@ void TPeerRegistration::registerAtInterfaceProgram(const QString& interfaceId, i
 // The FHZ interface programs run in the central, or in PC mode on this PC, where
 // they are started and reached on loopback.
 QString TPeerRegistration::interfaceProgramsAddress() const {
-    const TEinstData& e = model_.EinstData;
-    return e.DravxInCent ? e.IPCentr : QStringLiteral("127.0.0.1");
+    return core_.interfaceProgramsAddress();
 }
 
 void TPeerRegistration::unregisterAtInterfaceProgram(int port, std::function<void(bool)> done) {
