@@ -214,6 +214,7 @@ Reply Library::call(const Target& target, const std::string& method, const XmlRp
     Reply reply;
     if (!client.execute(method, params, reply.value)) {
         reply.value.reset();
+        if (client.notReached()) reply.status = Reply::Status::NotReached;
         return reply;
     }
     reply.status = client.faultReceived() ? Reply::Status::Fault : Reply::Status::Ok;

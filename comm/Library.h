@@ -29,7 +29,9 @@ struct Target {
 bool ParseTarget(const std::string& address, int port, Target& target);
 
 struct Reply {
-    enum class Status { Ok, Failed, Fault };
+    // NotReached: no connection was made and nothing was sent (XmlRpcClient::notReached);
+    // Failed: any other call without a readable answer.
+    enum class Status { Ok, Failed, NotReached, Fault };
     Status status = Status::Failed;
     XmlRpc::XmlRpcValue value; // the result, or the fault struct
     bool ok() const { return status == Status::Ok; }

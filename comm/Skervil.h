@@ -10,8 +10,12 @@
  * An address may carry its port ("host:port", also behind "xmlrpc://" or "http://");
  * that port then replaces the port argument.
  *
- * Failure results: SKERVIL_FAILED (no connection, time-out, unreadable reply),
- * SKERVIL_REFUSED (the peer answered with a fault or refused), SKERVIL_BAD_ARGUMENT. */
+ * Failure results: SKERVIL_NOT_REACHED (no connection was made: refused, no route to
+ * the host, none within the connect time-out; nothing was sent), SKERVIL_FAILED (no
+ * answer on a connection that was made, or an unreadable one: the request may have
+ * arrived), SKERVIL_REFUSED (the peer answered with a fault or refused),
+ * SKERVIL_BAD_ARGUMENT. Every entry that calls a peer may give SKERVIL_NOT_REACHED
+ * where it gives SKERVIL_FAILED. */
 #ifndef SKERVIL_H
 #define SKERVIL_H
 
@@ -24,6 +28,7 @@ extern "C" {
 #define SKERVIL_BAD_ARGUMENT (-3)
 #define SKERVIL_BUSY (-4) /* the engine's queue was busy; the value was not taken */
 #define SKERVIL_NOT_CHECKED (-5) /* the engine did not check a user proof (1003): sign on again */
+#define SKERVIL_NOT_REACHED (-6) /* no connection was made; nothing was sent */
 
 /* The message number the window programs register and its LParam values. */
 #define SKERVIL_WM_DLLEVENT 1134

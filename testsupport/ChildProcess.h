@@ -173,13 +173,14 @@ inline int FreeLoopbackPort() {
 // A loopback port nobody answers on for as long as this lives: bound, never
 // listening, so a connection is refused, no other program can take the port
 // and no outgoing connection gets it as its own port (which would connect to
-// itself).
+// itself). port: the one to hold (0: any free one); port() is 0 when it was taken.
 class RefusingPort {
 public:
-    RefusingPort() {
+    explicit RefusingPort(int port = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&

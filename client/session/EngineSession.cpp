@@ -47,8 +47,14 @@ EngineTarget LaneTarget(const SessionTarget& target) {
     return {target.host, target.port};
 }
 
+// An engine that took no connection is one that did not answer: the session's
+// callers read both as the engine lost.
+int OurResult(int result) {
+    return result == SKERVIL_NOT_REACHED ? EngineResult::Failed : result;
+}
+
 SessionAnswer Ours(const EngineAnswer& answer) {
-    return {answer.timedOut, answer.result, answer.text};
+    return {answer.timedOut, OurResult(answer.result), answer.text};
 }
 
 // The session's done as a lane's.
@@ -153,8 +159,8 @@ bool TEngineSession::sendValues(int source, std::vector<OutgoingValue> values, M
             const std::string host = at.host.toStdString();
             for (OutgoingValue& value : *results) {
                 const std::string text = toCp1252(value.text);
-                value.result =
-                    library.DravxSetObjValue(source, value.objIdxMain, text.c_str(), host.c_str(), at.port);
+                value.result = OurResult(
+                    library.DravxSetObjValue(source, value.objIdxMain, text.c_str(), host.c_str(), at.port));
                 // a failed connection ends the batch: the rest waits
                 if (value.result < 0 && value.result != SKERVIL_BUSY) break;
             }
@@ -232,7 +238,7 @@ TEngineSession::SideLane TEngineSession::sideLane(QObject* owner, std::function<
                                              std::function<void(int, const QString&)> reply) {
         if (!held || !session) return false;
         return held->command(LaneTarget(session->target()), code, text, size, deadline,
-                             [reply](const EngineAnswer& answer) { reply(answer.result, answer.text); });
+                             [reply](const EngineAnswer& answer) { reply(OurResult(answer.result), answer.text); });
     };
     side.cancel = [held] {
         if (held) held->cancel();

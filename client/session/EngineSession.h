@@ -26,7 +26,7 @@ class TProofKey;
 // The library's results the session's callers tell apart (the session's source
 // checks them against the library's).
 namespace EngineResult {
-inline constexpr int Failed = -1;     // nobody answered (or past the deadline)
+inline constexpr int Failed = -1;     // nobody answered, or took the connection (or past the deadline)
 inline constexpr int Refused = -2;    // the engine refused the call
 inline constexpr int Busy = -4;       // the engine's queue was full
 inline constexpr int NotChecked = -5; // a user proof the engine did not check

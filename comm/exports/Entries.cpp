@@ -55,10 +55,16 @@ Reply Call(const char* address, int port, const std::string& method, const XmlRp
     return Library::instance().call(target, method, params);
 }
 
+// A call without an answer: whether it reached the peer at all.
+int NoAnswerResult(const Reply& reply) {
+    return reply.status == Reply::Status::NotReached ? SKERVIL_NOT_REACHED : SKERVIL_FAILED;
+}
+
 // 0 for a reply other than a fault or Boolean false; the failure codes otherwise.
 int DoneResult(const Reply& reply, bool badTarget) {
     if (badTarget) return SKERVIL_BAD_ARGUMENT;
-    if (reply.status == Reply::Status::Failed) return SKERVIL_FAILED;
+    if (reply.status == Reply::Status::Failed || reply.status == Reply::Status::NotReached)
+        return NoAnswerResult(reply);
     if (reply.status == Reply::Status::Fault) return SKERVIL_REFUSED;
     if (reply.value.type() == XmlRpcValueType::Boolean && !reply.value.getBool()) return SKERVIL_REFUSED;
     return 0;
@@ -71,7 +77,7 @@ int TextResult(const Reply& reply, bool badTarget, char* buffer, std::size_t siz
         CopyText(buffer, size, "");
         return badTarget                              ? SKERVIL_BAD_ARGUMENT
                : reply.status == Reply::Status::Fault ? SKERVIL_REFUSED
-                                                      : SKERVIL_FAILED;
+                                                      : NoAnswerResult(reply);
     }
     const std::string text = reply.value.type() == XmlRpcValueType::String ? reply.value.getString()
                                                                            : skervil::ValueText(reply.value);
@@ -172,6 +178,10 @@ int DeviceList(char* buffer, int size, int /*checkBus*/, const char* address, in
     if (badTarget) {
         CopyText(buffer, capacity, "ERROR: address " + Text(address));
         return SKERVIL_BAD_ARGUMENT;
+    }
+    if (reply.status == Reply::Status::NotReached) {
+        CopyText(buffer, capacity, "ERROR: no connection to " + Text(address));
+        return SKERVIL_NOT_REACHED;
     }
     if (reply.status == Reply::Status::Failed) {
         CopyText(buffer, capacity, "ERROR: no answer from " + Text(address));
@@ -323,7 +333,8 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
     bool badTarget = false;
     const Reply reply = Call(address, port, "comdravix", Params({code, argument}), badTarget);
     if (badTarget) return SKERVIL_BAD_ARGUMENT;
-    if (!reply.ok()) return SKERVIL_FAILED;
+    if (reply.status == Reply::Status::Fault) return SKERVIL_FAILED;
+    if (!reply.ok()) return NoAnswerResult(reply);
     const XmlRpcValue& answer = EngineAnswer(reply.value);
     if (answer.type() == XmlRpcValueType::Int) {
         CopyText(buffer, capacity, std::to_string(answer.getInt()));
@@ -351,7 +362,8 @@ int DravxSetObjValue(int source, int objectIndex, const char* value, const char*
     const Reply reply =
         Call(address, port, "setobjvalidx", Params({source, objectIndex, Text(value)}), badTarget);
     if (badTarget) return SKERVIL_BAD_ARGUMENT;
-    if (!reply.ok()) return SKERVIL_FAILED;
+    if (reply.status == Reply::Status::Fault) return SKERVIL_FAILED;
+    if (!reply.ok()) return NoAnswerResult(reply);
     const XmlRpcValue& answer = EngineAnswer(reply.value);
     if (answer.type() == XmlRpcValueType::Int) return answer.getInt() == -1 ? SKERVIL_BUSY : answer.getInt();
     // the engine answers an empty value with an empty text: taken

@@ -291,54 +291,82 @@ TEST_F(CentralExchange, ScriptPortAnswersTheNameList) {
 }
 
 // A central that accepts connections but never answers, and one whose port is closed:
-// every entry comes back with its failure within the time-outs.
-TEST(DeadCentral, EveryEntryFailsWithinTheTimeouts) {
+// every entry comes back with its failure within the time-outs, and tells the two
+// apart: SKERVIL_FAILED when the request went out (it may have arrived),
+// SKERVIL_NOT_REACHED when no connection was made (nothing was sent).
+TEST(DeadCentral, EveryEntryFailsWithinTheTimeoutsAndSaysWhetherItReachedThePeer) {
     SkervilLibrary lib;
     ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
-    lib.SetCallTimeouts(300, 600);
     int silentPort = 0;
     RpcTest::Socket silent = RpcTest::Socket::listenOn(silentPort, 64);
-    const int closedPort = FreeLoopbackPort();
+    const RefusingPort closed;
 
     struct Entry {
         const char* name;
         std::function<int(int port, std::string& text)> call;
-        int failure;
     };
     const std::vector<Entry> entries = {
         {"InitInterface",
-         [&](int p, std::string&) { return lib.InitInterface("xmlrpc://127.0.0.1:1", "81", "127.0.0.1", p); },
-         SKERVIL_FAILED},
+         [&](int p, std::string&) { return lib.InitInterface("xmlrpc://127.0.0.1:1", "81", "127.0.0.1", p); }},
         {"DeviceList",
          [&](int p, std::string& text) {
              std::vector<char> buffer(256);
              const int r = lib.DeviceList(buffer.data(), 256, 0, "127.0.0.1", p);
              text = buffer.data();
              return r;
-         },
-         SKERVIL_FAILED},
+         }},
+        {"GetParamInfo",
+         [&](int p, std::string&) {
+             std::vector<char> buffer(SKERVIL_PARAMSET_DESCRIPTION_SIZE);
+             std::strcpy(buffer.data(), "getParamsetDescription");
+             return lib.GetParamInfo(buffer.data(), "ZXH0000001:1", "VALUES", "127.0.0.1", p);
+         }},
+        {"SetValue",
+         [&](int p, std::string&) { return lib.SetValue("ABC:1", "STATE", "1", 1, "127.0.0.1", p); }},
+        {"GetValue",
+         [&](int p, std::string&) {
+             char buffer[SKERVIL_VALUE_BUFFER_SIZE] = "ABC:1";
+             return lib.GetValue(buffer, "STATE", "127.0.0.1", p);
+         }},
+        {"ReportValueUsage",
+         [&](int p, std::string&) { return lib.ReportValueUsage("ABC:1", "STATE", 1, "127.0.0.1", p); }},
+        {"Command", [&](int p, std::string&) { return lib.Command("ALIVE", "127.0.0.1", p); }},
+        {"EnoGatewayConfig",
+         [&](int p, std::string&) {
+             const std::string gateway = "127.0.0.1:" + std::to_string(p);
+             return lib.EnoGatewayConfig(gateway.c_str(), "127.0.0.1:1", 1);
+         }},
+        {"ReadSerialNumber",
+         [&](int p, std::string&) {
+             char buffer[SKERVIL_SERIAL_BUFFER_SIZE] = "";
+             return lib.ReadSerialNumber(0, buffer, "127.0.0.1", p);
+         }},
         {"ComDravix",
          [&](int p, std::string&) {
              char buffer[64] = "";
              return lib.ComDravix(buffer, 10, sizeof buffer, "127.0.0.1", p);
-         },
-         SKERVIL_FAILED},
-        {"DravxSetObjValue",
-         [&](int p, std::string&) { return lib.DravxSetObjValue(11, 0, "1", "127.0.0.1", p); },
-         SKERVIL_FAILED},
-        {"Command", [&](int p, std::string&) { return lib.Command("ALIVE", "127.0.0.1", p); },
-         SKERVIL_FAILED},
+         }},
+        {"DravxSetObjValue", [&](int p, std::string&) { return lib.DravxSetObjValue(11, 0, "1", "127.0.0.1", p); }},
+    };
+    const struct {
+        const char* peer;
+        int port;
+        int failure;
+        const char* listText;
+    } peers[] = {
+        {"silent", silentPort, SKERVIL_FAILED, "ERROR: no answer from 127.0.0.1"},
+        {"closed", closed.port(), SKERVIL_NOT_REACHED, "ERROR: no connection to 127.0.0.1"},
     };
     lib.SetCallTimeouts(300, 600);
-    for (int port : {silentPort, closedPort})
+    for (const auto& peer : peers)
         for (const Entry& e : entries) {
-            SCOPED_TRACE(std::string(e.name) + " on " + std::to_string(port));
+            SCOPED_TRACE(std::string(e.name) + " on the " + peer.peer + " port");
             std::string text;
             const auto started = std::chrono::steady_clock::now();
-            EXPECT_EQ(e.call(port, text), e.failure);
+            EXPECT_EQ(e.call(peer.port, text), peer.failure);
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
             if (std::string(e.name) == "DeviceList") {
-                EXPECT_EQ(text.rfind("ERROR", 0), 0u) << text;
+                EXPECT_EQ(text, peer.listText);
             }
         }
     lib.SetCallTimeouts(0, 0);

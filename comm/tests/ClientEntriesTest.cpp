@@ -124,14 +124,15 @@ TEST(ClientEntriesStandIn, AFloodOfInterimAnswersFailsTheCall) {
 TEST(ClientEntriesStandIn, AnEngineNotThereWritesNoTraceUnlessAskedFor) {
     SkervilLibrary lib;
     ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
-    const int closed = FreeLoopbackPort(); // nothing listens there
+    const RefusingPort refusing; // nothing listens there
+    const int closed = refusing.port();
     char buffer[64] = "";
     for (const char* trace : {static_cast<const char*>(nullptr), "0", "1"}) {
         SCOPED_TRACE(trace ? trace : "unset");
         if (trace) ::setenv("SKERVIL_TRACE", trace, 1);
         else ::unsetenv("SKERVIL_TRACE");
         testing::internal::CaptureStderr();
-        EXPECT_EQ(lib.ComDravix(buffer, 1300, sizeof buffer, "127.0.0.1", closed), SKERVIL_FAILED);
+        EXPECT_EQ(lib.ComDravix(buffer, 1300, sizeof buffer, "127.0.0.1", closed), SKERVIL_NOT_REACHED);
         const std::string written = testing::internal::GetCapturedStderr();
         if (trace && std::string(trace) == "1")
             EXPECT_NE(written.find("could not connect to server"), std::string::npos) << written;

@@ -92,16 +92,28 @@ bool XmlRpcClient::execute(const std::string& method, const XmlRpcValue& paramet
     faultReceived_ = false;
     requestSent_ = false;
     answerStatus_ = 0;
+    connectFailed_ = false;
+    requestStarted_ = false;
+    notReached_ = false;
 
-    if (!openConnection() || !generateRequest(method, parameters)) return false;
+    if (!openConnection() || !generateRequest(method, parameters)) return failed();
     result.reset();
-    if (!waitForResponse()) return false;
+    if (!waitForResponse()) return failed();
     if (state_ == ClientState::Idle && parseResponse(result)) {
         XmlRpcTools::trace(1, [&] { return "XmlRpcClient::execute: method " + method + " completed."; });
         response_.clear();
         return true;
     }
+    return failed();
+}
+
+bool XmlRpcClient::failed() {
+    notReached_ = connectFailed_ && !requestStarted_;
     return false;
+}
+
+void XmlRpcClient::noteConnectError(int error) {
+    if (XmlRpcSocket::isNotReachedError(error)) connectFailed_ = true;
 }
 
 bool XmlRpcClient::waitForResponse() {
@@ -119,6 +131,7 @@ bool XmlRpcClient::waitForResponse() {
             return false;
         }
         if (now >= deadline) {
+            if (!connected_) connectFailed_ = true; // nothing was written on this connection
             if (connecting &&
                 (replyTimeoutMs_ <= 0 || now < started + std::chrono::milliseconds(replyTimeoutMs_)))
                 XmlRpcTools::error("Error in XmlRpcClient::execute: Could not connect to server within " +
@@ -178,6 +191,7 @@ bool XmlRpcClient::doConnect() {
     const bool connecting = host_.empty() ? XmlRpcSocket::connectLocalPath(fd, localPath_)
                                           : XmlRpcSocket::connectByName(fd, host_, port_);
     if (!connecting) {
+        noteConnectError(XmlRpcSocket::lastSocketError());
         const std::string reason = XmlRpcSocket::socketErrorText();
         close();
         XmlRpcTools::error("Error in XmlRpcClient::doConnect: Could not connect to server (" + reason + ").");
@@ -247,7 +261,7 @@ std::string XmlRpcClient::buildHttpHeader(const std::string& body) const {
 
 unsigned XmlRpcClient::handleEvent(unsigned eventType) {
     if (eventType == XmlRpcDispatch::Exception) {
-        XmlRpcSocket::takePendingError(getfd());
+        const int pending = XmlRpcSocket::takePendingError(getfd());
         if (reused_ && state_ == ClientState::WriteRequest && bytesWritten_ == 0 && sendAttempts_++ == 0) {
             // A kept-alive connection the server has reset: send once more on a new one.
             XmlRpcTools::log(4, "XmlRpcClient::handleEvent: re-trying connection");
@@ -256,6 +270,7 @@ unsigned XmlRpcClient::handleEvent(unsigned eventType) {
             state_ = ClientState::NoConnection;
             return openConnection() ? static_cast<unsigned>(XmlRpcDispatch::WritableEvent) : 0u;
         }
+        if (state_ == ClientState::WriteRequest && bytesWritten_ == 0 && !connected_) noteConnectError(pending);
         if (state_ == ClientState::WriteRequest && bytesWritten_ == 0)
             XmlRpcTools::error("Error in XmlRpcClient::handleEvent: could not connect to server (" +
                                XmlRpcSocket::socketErrorText() + ").");
@@ -285,7 +300,11 @@ bool XmlRpcClient::writeRequest() {
     if (bytesWritten_ == 0)
         XmlRpcTools::trace(
             5, [&] { return "XmlRpcClient::writeRequest (attempt " + number(sendAttempts_ + 1) + ")."; });
-    if (!XmlRpcSocket::nbWrite(getfd(), request_, bytesWritten_)) {
+    const bool written = XmlRpcSocket::nbWrite(getfd(), request_, bytesWritten_);
+    if (bytesWritten_ > 0) requestStarted_ = true;
+    if (!written) {
+        // A connect that failed shows first at the send: nothing of it went out.
+        if (bytesWritten_ == 0) noteConnectError(XmlRpcSocket::lastSocketError());
         if (reused_ && bytesWritten_ == 0 && sendAttempts_++ == 0) {
             // A kept-alive connection the server has dropped: send once more on a new one.
             XmlRpcTools::log(4, "XmlRpcClient::writeRequest: re-trying connection");

@@ -50,6 +50,11 @@ public:
     // no answer header was read).
     bool requestSent() const { return requestSent_; }
     int answerStatus() const { return answerStatus_; }
+    // Of the last failed execute: no connection was made (refused, host or network
+    // not reachable, none within the connect time-out) and no byte of the request
+    // went out on any connection, so nothing can have arrived. A connection that was
+    // made and then got no answer, or an unreadable one, is not this.
+    bool notReached() const { return notReached_; }
 
     // Until the connection is made / until the whole response is read, counted from the
     // start of execute; at or below 0 no limit. Both end the call as a failure.
@@ -88,6 +93,9 @@ private:
     using Clock = std::chrono::steady_clock;
 
     bool waitForResponse();
+    // The call's failure: notReached_ from what the connections saw.
+    bool failed();
+    void noteConnectError(int error);
 
     std::string host_;
     std::string localPath_;
@@ -112,6 +120,12 @@ private:
     bool faultReceived_ = false;
     bool requestSent_ = false;
     int answerStatus_ = 0;
+    // A connect of this execute was refused, found no route or timed out / some
+    // byte of its request was written; notReached_ is decided from both when the
+    // call fails.
+    bool connectFailed_ = false;
+    bool requestStarted_ = false;
+    bool notReached_ = false;
     bool binMode_ = false;
     int contentLength_ = 0;
     std::size_t headerScan_ = 0;

@@ -209,6 +209,10 @@ bool XmlRpcSocket::isTransientError() {
     return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS || e == EALREADY || e == EINTR;
 }
 
+bool XmlRpcSocket::isNotReachedError(int error) {
+    return error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH;
+}
+
 } // namespace XmlRpc
 
 namespace XmlRpc {

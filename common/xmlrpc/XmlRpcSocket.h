@@ -55,6 +55,9 @@ public:
     static int lastSocketError();
     static std::string socketErrorText(); // "error %d"
     static bool isTransientError();
+    // A connect's error that says the peer was not reached: refused, or no route to
+    // the host or its network (a name that did not resolve counts as no route).
+    static bool isNotReachedError(int error);
 };
 
 } // namespace XmlRpc

@@ -367,6 +367,12 @@ void TBinAktorFS20F::sentAddress(bool sent, int result, const QString& via) {
                 MessageKind::Error,
                 u"Auf das Senden der Adresse über %1 kam keine Antwort. Ob sie angekommen ist, ist nicht "
                 u"bekannt: Sie kann das Gerät noch erreichen, sobald %1 wieder antwortet."_s.arg(via));
+        else if (result == kLibraryCallNotReached)
+            // No connection: nothing went out.
+            model_.prompts().showMessage(
+                MessageKind::Error,
+                u"%1 hat die Verbindung nicht angenommen; die Adresse wurde nicht gesendet."_s.arg(
+                    via.left(1).toUpper() + via.mid(1)));
         else if (result < 0)
             model_.prompts().showMessage(MessageKind::Error,
                                          u"Die Adresse wurde nicht über %1 gesendet: Fehler beim Verbindungsaufbau"_s.arg(via));

@@ -54,7 +54,8 @@ private:
     void receiveAddress();
     // The address send's answer (result of the library's SetValue; sent false when
     // nothing went out; kLibraryCallFailed: no answer in time, the address may still
-    // arrive), then the send pause before the button is back.
+    // arrive; kLibraryCallNotReached: no connection, nothing sent), then the send
+    // pause before the button is back.
     // via: whom the send went through, for the failure message.
     void sentAddress(bool sent, int result, const QString& via);
 

@@ -3,11 +3,12 @@
 #include "config/devedit/ASensorFHZF.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
+#include "config/modulelogic/EditorDispatch.h"
 
 namespace quintor {
 
 bool IsFS20ActuatorEditor(int editPgm) {
-    return editPgm >= 2001 && editPgm <= 2201;
+    return IsFhzActorEditor(editPgm);
 }
 
 bool IsFS20SensorEditor(int editPgm) {

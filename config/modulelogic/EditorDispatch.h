@@ -49,6 +49,14 @@ private:
 //   6995 "Multi-IO-Modul"
 // Any other number (6652 among them) opens nothing.
 
+// The numbers of the FS20 actuator editor (FS20 and FHT actuators, 2001-2201): it
+// binds a channel to its FHZ with the FHZ's address before its own.
+inline constexpr int kFhzActorEditorFirst = 2001;
+inline constexpr int kFhzActorEditorLast = 2201;
+inline bool IsFhzActorEditor(int editPgm) {
+    return editPgm >= kFhzActorEditorFirst && editPgm <= kFhzActorEditorLast;
+}
+
 // The message for a module whose type has no editor: "Kein Editor für " + the type.
 QString NoEditorText(const TPSModul& module);
 

@@ -1,6 +1,7 @@
 #include "config/modulelogic/ManualAdd.h"
 
 #include "config/model/ObjectOperations.h"
+#include "config/modulelogic/EditorDispatch.h"
 #include "config/modulelogic/ModuleChannels.h"
 #include "config/modulelogic/ModuleNaming.h"
 
@@ -36,9 +37,50 @@ std::optional<QString> GatewayForManualAdd(const ProjectModel& m, std::uint32_t 
     const QStringList names = GatewaysOfFamily(m, sysId);
     if (!shown.isEmpty() && names.contains(shown)) return shown;
     if (names.isEmpty()) return QString();
-    if (names.size() == 1 || sysId == kFhzFamily) return names.first();
+    if (names.size() == 1) return names.first();
+    // Several FHZ: the window's "Gateway" offers none of them, the module's editor does.
+    if (sysId == kFhzFamily) return QString();
     return std::nullopt;
 }
+
+QString ManualAddNote(const ProjectModel& m, std::uint32_t sysId, const QString& gateway) {
+    if (sysId != kFhzFamily) return {};
+    const QStringList names = GatewaysOfFamily(m, sysId);
+    if (names.isEmpty())
+        return QStringLiteral("Es ist kein FHZ-Interface angelegt: das Modul ist keinem Interface zugeordnet. "
+                              "Legen Sie unter \"Hardware\" ein FHZ-Interface an und wählen Sie es im Editor "
+                              "des Moduls aus.");
+    if (gateway.isEmpty())
+        return QStringLiteral("Das Modul ist keinem FHZ-Interface zugeordnet, es kommen mehrere in Frage (%1). "
+                              "Bitte wählen Sie das Interface im Editor des Moduls aus.")
+            .arg(names.join(QStringLiteral(", ")));
+    if (const THdwInterface* fhz = m.FHZInterfList.find(gateway); fhz && fhz->HdwAddr.trimmed().isEmpty())
+        return QStringLiteral("Das FHZ-Interface %1 hat keine Adresse: das Modul ist keinem Interface "
+                              "zugeordnet. Bitte tragen Sie die Adresse unter \"Hardware\" ein und wählen Sie "
+                              "das Interface im Editor des Moduls aus.")
+            .arg(gateway);
+    return {};
+}
+
+namespace {
+
+// Binds a module of the FHZ family to the FHZ as its editor does when the user picks
+// it: module and channels by name, and an actuator's channels with the FHZ's address
+// before their own ("address:code"), the form the engine sends to the interface
+// program; an empty address reaches nothing. No FHZ of that name, or one without
+// address: bound to nothing.
+void BindToFhz(const ProjectModel& m, TPSModul& module, const QString& gateway, bool actor) {
+    const THdwInterface* fhz = gateway.isEmpty() ? nullptr : m.FHZInterfList.find(gateway);
+    const bool usable = fhz && !fhz->HdwAddr.trimmed().isEmpty();
+    module.HdwInterf = usable ? gateway : QString();
+    for (const PDevice& cell : module.DeviceList) {
+        if (!cell) continue;
+        cell->HdwInterf = module.HdwInterf;
+        if (usable && actor) cell->AdrS = fhz->HdwAddr + u':' + cell->AdrS;
+    }
+}
+
+} // namespace
 
 PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QString& name,
                             const QString& gateway, const DeviceTypeServices& services) {
@@ -57,13 +99,7 @@ PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QStri
         else
             LeastModuleChannels(m, module);
     }
-    // An FHZ is no gateway of the module: its editor binds the channels to one with
-    // their addresses, and the hardware window re-binds them to an existing one.
-    if (rec->SysID == kFhzFamily) {
-        for (const PDevice& cell : module->DeviceList)
-            if (cell) cell->HdwInterf.clear();
-        module->HdwInterf.clear();
-    }
+    if (rec->SysID == kFhzFamily) BindToFhz(m, *module, gateway, IsFhzActorEditor(rec->EditPgm));
     return module;
 }
 

@@ -29,6 +29,8 @@ QString DeviceListFailure(const QString& address, int port, const QString& reply
     const QString said = reply.mid(reply.indexOf(u':') + 1).trimmed();
     if (said.startsWith(QLatin1String("no answer")) || said.startsWith(QLatin1String("keine Antwort")))
         return head + QStringLiteral("keine Antwort.");
+    if (said.startsWith(QLatin1String("no connection")))
+        return head + QStringLiteral("die Verbindung wurde nicht angenommen.");
     if (said.startsWith(QLatin1String("address "))) return head + QStringLiteral("die Adresse ist ungültig.");
     if (said.startsWith(QLatin1String("Skervil.DLL not loaded")))
         return head + QStringLiteral("die Kommunikationsbibliothek ist nicht geladen.");

@@ -446,6 +446,8 @@ void TModulAuswF::GetModulBtnClick() {
     FillFromModulList();
     RefreshBox();
     emit objectsChanged();
+    if (const QString note = ManualAddNote(model_, rec.SysID, *gateway); !note.isEmpty())
+        model_.prompts().showMessage(MessageKind::Information, note);
 }
 
 void TModulAuswF::EditModulBtnClick() {

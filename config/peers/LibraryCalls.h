@@ -17,8 +17,10 @@ namespace quintor {
 class TPeerService;
 
 using LibraryCall = std::function<int()>;
-// A call's result when it failed (no connection, time-out, unreadable reply) or was not made.
+// A call's result when it failed (no answer in time, unreadable reply) or was not made.
 inline constexpr int kLibraryCallFailed = SKERVIL_FAILED;
+// A call's result when no connection was made (refused, no route): nothing was sent.
+inline constexpr int kLibraryCallNotReached = SKERVIL_NOT_REACHED;
 // A call's result when the peer answered with a fault or refused, or nothing went out.
 inline constexpr int kLibraryCallRefused = SKERVIL_REFUSED;
 // A reply buffer the call and the caller share: a call given up at its deadline may still write.

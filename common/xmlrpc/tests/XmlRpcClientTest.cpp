@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace RpcTest;
 using XmlRpc::XmlRpcClient;
 using XmlRpc::XmlRpcValue;
@@ -346,6 +348,7 @@ TEST(XmlRpcClient, FailsOnRefusedConnectionsAndSilentServers) {
     ASSERT_EQ(errors.lines().size(), 1u);
     EXPECT_EQ(errors.lines()[0],
               "Error in XmlRpcClient::handleEvent: could not connect to server (error 111).");
+    EXPECT_TRUE(refused.notReached()); // nothing can have arrived
 
     ScriptedPeer silent([](Socket& s, int) {
         s.receiveMessage();
@@ -355,6 +358,28 @@ TEST(XmlRpcClient, FailsOnRefusedConnectionsAndSilentServers) {
     waiting.setReplyTimeout(300);
     EXPECT_FALSE(waiting.execute("m", XmlRpcValue(), result));
     EXPECT_EQ(errors.lines().back(), "Error in XmlRpcClient::execute: No response within 300 ms.");
+    EXPECT_FALSE(waiting.notReached()); // the request went out: it may have arrived
+}
+
+// A request that went out on a connection the server then ended is resent once; when
+// that second connection is refused the first may still have carried it: not "not
+// reached".
+TEST(XmlRpcClient, ARequestThatWentOutIsNeverNotReached) {
+    ErrorRecorder errors;
+    int port = 0;
+    Socket listener = Socket::listenOn(port);
+    std::thread server([&listener] {
+        Socket s = listener.accept();
+        s.receiveMessage();
+        listener.reset(); // the resend finds nobody
+        s.reset();
+    });
+    XmlRpcClient client("http://127.0.0.1:" + std::to_string(port));
+    XmlRpcValue result;
+    EXPECT_FALSE(client.execute("m", XmlRpcValue(), result));
+    server.join();
+    EXPECT_TRUE(client.requestSent());
+    EXPECT_FALSE(client.notReached());
 }
 
 TEST(XmlRpcClient, GivesUpConnectingAfterTheConnectTimeout) {
@@ -379,6 +404,7 @@ TEST(XmlRpcClient, GivesUpConnectingAfterTheConnectTimeout) {
     ASSERT_FALSE(errors.lines().empty());
     EXPECT_EQ(errors.lines().back(),
               "Error in XmlRpcClient::execute: Could not connect to server within 300 ms.");
+    EXPECT_TRUE(client.notReached()); // no connection: nothing was written
 }
 
 } // namespace

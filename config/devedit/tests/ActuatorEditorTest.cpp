@@ -122,28 +122,42 @@ TEST_F(ActuatorEditorTest, AddressSentToASilentInterfaceProgramCanBeCancelled) {
 
 // A send whose interface program takes the request and does not answer in time may
 // still be carried out when the program resumes: the message says so, not that the
-// address was not sent.
-TEST_F(ActuatorEditorTest, AnUnansweredSendSaysTheAddressMayStillArrive) {
-    auto program = std::make_unique<SilentListener>(TestPort(12000));
-    ASSERT_TRUE(program->port());
+// address was not sent. One whose program does not take the connection sent nothing,
+// and says that.
+TEST_F(ActuatorEditorTest, AnUnansweredSendSaysWhetherTheAddressMayStillArrive) {
     PeerServiceTestAccess::setPeerDeadline(*peers, 300);
     model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
-    const PPSModul module = AddShippedModule(model, QStringLiteral("FX-ST1"), QStringLiteral("Licht"));
-    ASSERT_TRUE(module);
-    auto editor = open(module);
-    child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(0);
-    child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
-    click(*editor, "SendAddrBt");
-    ASSERT_TRUE(WaitUntil([&] { return !prompts.messages.isEmpty(); }, 30000));
-    EXPECT_EQ(prompts.messages,
-              QStringList(QStringLiteral(
-                  "Auf das Senden der Adresse über das Interface FHZ1 (127.0.0.1) kam keine Antwort. Ob sie "
-                  "angekommen ist, ist nicht bekannt: Sie kann das Gerät noch erreichen, sobald das Interface "
-                  "FHZ1 (127.0.0.1) wieder antwortet.")));
-    EXPECT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
-    prompts.messages.clear();
-    endSilentPeer(std::move(program));
+    const struct {
+        const char* program;
+        bool listens;
+        const char* message;
+    } cases[] = {
+        {"takes the connection, never answers", true,
+         "Auf das Senden der Adresse über das Interface FHZ1 (127.0.0.1) kam keine Antwort. Ob sie angekommen "
+         "ist, ist nicht bekannt: Sie kann das Gerät noch erreichen, sobald das Interface FHZ1 (127.0.0.1) "
+         "wieder antwortet."},
+        {"refuses the connection", false,
+         "Das Interface FHZ1 (127.0.0.1) hat die Verbindung nicht angenommen; die Adresse wurde nicht gesendet."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        auto silent = c.listens ? std::make_unique<SilentListener>(TestPort(12000)) : nullptr;
+        auto refusing = c.listens ? nullptr : std::make_unique<RefusingPort>(TestPort(12000));
+        ASSERT_TRUE(silent ? silent->port() : refusing->port());
+        const PPSModul module = AddShippedModule(model, QStringLiteral("FX-ST1"), QStringLiteral("Licht"));
+        ASSERT_TRUE(module);
+        auto editor = open(module);
+        child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(0);
+        child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
+        click(*editor, "SendAddrBt");
+        ASSERT_TRUE(WaitUntil([&] { return !prompts.messages.isEmpty(); }, 30000));
+        EXPECT_EQ(prompts.messages, QStringList(QString::fromUtf8(c.message)));
+        EXPECT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
+        prompts.messages.clear();
+        if (silent) endSilentPeer(std::move(silent));
+        EXPECT_TRUE(beeps.empty());
+    }
 }
 
 // An FHT code is sent in its own hexadecimal form, not read as FS20 digits.

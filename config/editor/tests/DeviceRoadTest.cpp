@@ -298,10 +298,11 @@ QTimer* WhenLearningWaits(std::function<void()> action) {
     return timer;
 }
 
-// FS20 and FHT/HMS: every shipped type added by hand at the project's FHZ interface
-// (SimFhz as the interface program), each editor changes its object (the sensor's
-// address typed in), the engine switches the FS20 actuator through the interface
-// program and takes its report and the temperature sensor's.
+// FS20 and FHT/HMS: every shipped type added by hand, bound to the project's one FHZ
+// interface (SimFhz as the interface program) by the add itself, each editor changes
+// its object (the sensor's address typed in, the interface left as shown), the
+// engine switches the FS20 actuator through the interface program and takes its
+// report and the temperature sensor's.
 TEST_F(DeviceRoad, FhzFamily) {
     const QString log = startSim(u"SimFhz"_s,
                                  {u"--port"_s, QString::number(TestPort(12000)), u"--engine"_s,
@@ -315,14 +316,10 @@ TEST_F(DeviceRoad, FhzFamily) {
     fhz->HdwAddr = u"127.0.0.1"_s;
     model.FHZInterfList.add(fhz->Name, fhz);
 
-    // the sensor's address as the user types it into its editor, and the actuators'
-    // interface as the user picks it (one only shown chosen binds nothing)
+    // the sensor's address as the user types it into its editor; the interface is
+    // the one the add bound
     beforeOk = [](QDialog& dialog) {
         if (auto* address = dialog.findChild<QLineEdit*>(u"AddressEd"_s)) address->setText(u"12"_s);
-        if (auto* gateway = dialog.findChild<QComboBox*>(u"InterfCB"_s); gateway && gateway->count() > 0) {
-            gateway->setCurrentIndex(0);
-            emit gateway->activated(0);
-        }
     };
     for (const TModuleRec& rec : model.ModuleTable) {
         if (rec.SysID != 2000) continue;
@@ -330,6 +327,7 @@ TEST_F(DeviceRoad, FhzFamily) {
         const TPSModul* module = addByHand(rec.ModulTyp, QString(rec.ModulTyp).remove(u'-'));
         EXPECT_EQ(takeMessages(), QStringList());
         ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->HdwInterf, u"FHZ1"_s);
     }
     editEach();
     const QString engineFile = compile();
@@ -338,6 +336,8 @@ TEST_F(DeviceRoad, FhzFamily) {
     const TPSModul* sw = model.ModulList.find(u"FXST1"_s);
     ASSERT_NE(sw, nullptr);
     const QString object = sw->DeviceList.front()->ObjP->ObjNam;
+    // the engine file binds the actuator to the FHZ with its address ("127.0.0.1:" and the code)
+    EXPECT_TRUE(sw->DeviceList.front()->AdrS.startsWith(u"127.0.0.1:"_s)) << sw->DeviceList.front()->AdrS.toStdString();
     ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
     EXPECT_TRUE(logShows(log, u"setValue [%1,"_s.arg(sw->DeviceList.front()->AdrS)))
         << LogLines(log).join(u'\n').toStdString() << engine->output();

@@ -796,9 +796,11 @@ TEST_F(EditorsLeaveTheProject, ListFontAndColour) {
 }
 
 // A module added from the library while the module window's gateway combo shows a Hue
-// bridge: an FS20 module is never bound to the bridge (its editor binds it to the FHZ
-// with the FHZ's address), and its editor's untouched OK writes nothing; with two centrals and the bridge shown, a HomeMatic
-// module is not added and the user is told to choose.
+// bridge: FS20 and FHZ sensor modules are never bound to the bridge but to the project's
+// one FHZ, as their editor binds them when the user picks it (the actuator's channels
+// with the FHZ's address before their own), without a message; their editor's untouched
+// OK and every Escape write nothing. With two centrals and the bridge shown, a
+// HomeMatic module is not added and the user is told to choose.
 TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
     auto* bridge = new THdwInterface;
     bridge->Name = u"Bridge"_s;
@@ -822,19 +824,28 @@ TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
         child<QPushButton>(*window, "GetModulBtn")->click();
     };
     const int before = home.ModulList.count();
-    script.expect([](QDialog& d) { PressOkOf(d); }); // the proposed name
-    addType(u"FX-ST1"_s);
-    ASSERT_EQ(home.ModulList.count(), before + 1);
-    const TPSModul* added = home.ModulList.object(home.ModulList.count() - 1);
-    // Never the bridge: the FHZ binding (with the FHZ's address) is the editor's.
-    EXPECT_TRUE(added->HdwInterf.isEmpty()) << added->HdwInterf.toStdString();
-    ASSERT_FALSE(added->DeviceList.isEmpty());
-    for (const PDevice& cell : added->DeviceList)
-        if (cell) {
-            EXPECT_TRUE(cell->HdwInterf.isEmpty()) << cell->HdwInterf.toStdString();
-        }
-    tryEditor(u"Modul FX-ST1"_s,
-              [this, added](ScriptedDialogs::Step step) { openModuleEditor(added, std::move(step)); });
+    const struct {
+        const char* type;
+        const char* address; // of its channels: FHZ1's address "1" before the actuator's own
+    } fhzTypes[] = {{"FX-ST1", "1:"}, {"FX-DI1", "1:"}, {"FX-TS1", ""}};
+    int added = 0;
+    for (const auto& t : fhzTypes) {
+        SCOPED_TRACE(t.type);
+        script.expect([](QDialog& d) { PressOkOf(d); }); // the proposed name
+        addType(QString::fromLatin1(t.type));
+        ASSERT_EQ(home.ModulList.count(), before + ++added);
+        EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
+        const TPSModul* module = home.ModulList.object(home.ModulList.count() - 1);
+        EXPECT_EQ(module->HdwInterf, u"FHZ1"_s);
+        ASSERT_FALSE(module->DeviceList.isEmpty());
+        for (const PDevice& cell : module->DeviceList)
+            if (cell) {
+                EXPECT_EQ(cell->HdwInterf, u"FHZ1"_s);
+                EXPECT_EQ(cell->AdrS, QString::fromLatin1(t.address));
+            }
+        tryEditor(u"Modul "_s + QString::fromLatin1(t.type),
+                  [this, module](ScriptedDialogs::Step step) { openModuleEditor(module, std::move(step)); });
+    }
 
     for (const char* name : {"CCU-1", "CCU-2"}) {
         auto* central = new THdwInterface;
@@ -849,7 +860,7 @@ TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
     script.expectMessage(QMessageBox::Yes); // the warning before a HomeMatic module by hand
     script.expectMessage();
     addType(u"HM-ZX-SA1"_s);
-    EXPECT_EQ(home.ModulList.count(), before + 1);
+    EXPECT_EQ(home.ModulList.count(), before + added);
     ASSERT_EQ(script.messages.size(), 2);
     EXPECT_TRUE(script.messages[1].contains(u"CCU-1, CCU-2"_s)) << script.messages[1].toStdString();
     window->hide();

@@ -101,6 +101,7 @@ protected:
         fhz->Name = u"FHZ1"_s;
         fhz->IType = 2000;
         fhz->SysID = 2000;
+        fhz->HdwAddr = u"1"_s;
         model.FHZInterfList.add(fhz->Name, fhz);
         auto* eno = new THdwInterface;
         eno->Name = u"EnOcean1"_s;

@@ -95,6 +95,72 @@ TEST_F(ImportFixture, ManualAddNamesChannelsAndUnknownTypes) {
     EXPECT_TRUE(seam->DeviceList.isEmpty());
 }
 
+// FS20, FHT and HMS modules added by hand are bound to the project's one FHZ as their
+// editor binds them when the user picks it: module and channels by name, an
+// actuator's channels with the FHZ's address before their own (the engine sends to
+// "address:code"), a sensor's address as it is. Several FHZ, none, or one without
+// address: bound to nothing, and the note says why and where to bind it. Never to
+// another family's gateway.
+TEST_F(ImportFixture, ManualAddBindsTheFhzFamilyToTheOneFhz) {
+    model.ModuleTable.push_back(CatalogueRec(2000, 2101, "FX-ST1", 2, "Funkschalter", 2001));
+    model.ModuleTable.push_back(CatalogueRec(2000, 2810, "FX-HT1", 1, "Heizung", 2001));
+    model.ModuleTable.push_back(CatalogueRec(2000, 2750, "FX-HMS1", 1, "Feuchte", 2750));
+    auto* bridge = new THdwInterface;
+    bridge->Name = QStringLiteral("Bridge");
+    bridge->SysID = 5000;
+    model.HdwInterfList.add(bridge->Name, bridge);
+    const auto addFhz = [this](const char* name, const char* address) {
+        auto* fhz = new THdwInterface;
+        fhz->Name = QString::fromLatin1(name);
+        fhz->IType = 2000;
+        fhz->SysID = 2000;
+        fhz->HdwAddr = QString::fromLatin1(address);
+        model.FHZInterfList.add(fhz->Name, fhz);
+    };
+    const struct {
+        const char* type;
+        const char* address; // of each channel with FHZ1 ("1234") as the one FHZ
+    } types[] = {{"FX-ST1", "1234:"}, {"FX-HT1", "1234:"}, {"FX-HMS1", ""}};
+    const struct {
+        const char* fhzs;  // "name=address," each
+        const char* shown; // the module window's "Gateway"
+        const char* bound;
+        const char* note; // the start of ManualAddNote; "" none
+    } cases[] = {
+        {"FHZ1=1234,", "Bridge", "FHZ1", ""},
+        {"FHZ1=1234,", "", "FHZ1", ""},
+        {"", "Bridge", "", "Es ist kein FHZ-Interface angelegt"},
+        {"FHZ1=1234,FHZ2=5678,", "Bridge", "", "Das Modul ist keinem FHZ-Interface zugeordnet, es kommen mehrere in "
+                                               "Frage (FHZ1, FHZ2)."},
+        {"FHZ1=,", "Bridge", "", "Das FHZ-Interface FHZ1 hat keine Adresse"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        model.FHZInterfList.clear();
+        for (const QString& entry : QString::fromLatin1(c.fhzs).split(u',', Qt::SkipEmptyParts))
+            addFhz(entry.section(u'=', 0, 0).toLatin1().constData(), entry.section(u'=', 1).toLatin1().constData());
+        for (const auto& t : types) {
+            SCOPED_TRACE(std::string(c.fhzs) + " shown " + c.shown + ": " + t.type);
+            const std::optional<QString> gateway = GatewayForManualAdd(model, 2000, QString::fromLatin1(c.shown));
+            ASSERT_TRUE(gateway.has_value()); // never refused: the editor offers the FHZ
+            const PPSModul module =
+                AddCatalogueModule(model, QString::fromLatin1(t.type), QStringLiteral("M%1").arg(++n), *gateway, {});
+            EXPECT_EQ(module->HdwInterf, QString::fromLatin1(c.bound));
+            ASSERT_FALSE(module->DeviceList.isEmpty());
+            for (const PDevice& cell : module->DeviceList) {
+                EXPECT_EQ(cell->HdwInterf, QString::fromLatin1(c.bound));
+                EXPECT_EQ(cell->AdrS, *c.bound ? QString::fromLatin1(t.address) : QString());
+            }
+            const QString note = ManualAddNote(model, 2000, *gateway);
+            EXPECT_TRUE(*c.note ? note.startsWith(QString::fromUtf8(c.note)) : note.isEmpty())
+                << note.toStdString();
+        }
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    // Another family's module is not touched by the FHZ rule and has no note.
+    EXPECT_EQ(ManualAddNote(model, 6000, QString()), QString());
+}
+
 } // namespace
 
 } // namespace quintor

@@ -164,6 +164,7 @@ TEST(DeviceListFailure, SaysInGermanWhyTheListWasNotRead) {
     } cases[] = {
         {"ERROR: no answer from 127.0.0.2", "keine Antwort."},
         {"ERROR: keine Antwort", "keine Antwort."},
+        {"ERROR: no connection to 127.0.0.2", "die Verbindung wurde nicht angenommen."},
         {"ERROR: address 127.0.0.x", "die Adresse ist ungültig."},
         {"ERROR: Skervil.DLL not loaded", "die Kommunikationsbibliothek ist nicht geladen."},
         {"ERROR: Unknown method", "die Zentrale meldet „Unknown method“."},
