@@ -17,6 +17,8 @@
 // that a new sign-on is kept unless Capacity addresses each signed on once
 // within ProtectedMs.
 
+#include "common/Limits.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,12 +42,12 @@ struct TPendingSignOn {
 // Guarded by VisuClientLock (VisuClientSlots.h).
 class TPendingSignOns {
 public:
-    static constexpr std::size_t PerSource = 8;
-    static constexpr std::size_t Capacity = 32768;
+    static constexpr std::size_t PerSource = LimitOf("sign-ons per address");
+    static constexpr std::size_t Capacity = LimitOf("sign-ons");
     // A client proves about 2 s after its sign-on (at a person's pace).
-    static constexpr std::int64_t ProtectedMs = 3000;
+    static constexpr std::int64_t ProtectedMs = LimitTime("young sign-on").count();
     // A challenge serves one checked proof within this time.
-    static constexpr std::int64_t LifeMs = 120000;
+    static constexpr std::int64_t LifeMs = LimitTime("challenge life").count();
 
     // The next sign-on's number (part of its challenge).
     std::uint64_t NextSeq() { return ++seq_; }

@@ -1,6 +1,7 @@
 #include "engine/rpc/served/ProofThrottle.h"
 
 #include "common/FileRewrite.h"
+#include "common/Limits.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/file/StateFile.h"
@@ -27,48 +28,62 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kFreeFailures = 3;
-constexpr int kLockFailures = 10;
-constexpr auto kLongestWait = 30s;
-constexpr auto kLockTime = 5min;
-constexpr auto kSuspectTime = 10min;
-constexpr double kChecksPerSecond = 5; // per budget: quick proofs and those at a person's pace
-constexpr auto kBudgetLineEvery = 1min;
+// The bounds are rows of the table of limits (common/Limits.h).
+constexpr int kFreeFailures = LimitOf("free wrong proofs");
+constexpr int kLockFailures = LimitOf("wrong proofs refused");
+constexpr auto kFirstWait = LimitTime("first proof wait"); // doubling up to kLongestWait
+constexpr auto kLongestWait = LimitTime("longest proof wait");
+constexpr auto kLockTime = LimitTime("address refused");
+constexpr auto kSuspectTime = 10min; // ProofSuspect's: no bound a peer meets
+constexpr double kChecksPerSecond =
+    LimitOf("strangers' checks"); // per budget: quick proofs and those at a person's pace
+constexpr auto kBudgetLineEvery = LimitTime("budget line");
 // The record of guessers.
-constexpr std::size_t kMaxAddresses = 16384;
+constexpr std::size_t kMaxAddresses = LimitOf("guessers' record");
 // A checked wrong proof for a target makes the address its guesser this long:
 // longer than a pool's longest round of locks (64 minutes locked, forgotten an
 // hour later), so one address never locks the newcomers' pool twice.
-constexpr auto kGuesserTime = 24h;
+constexpr auto kGuesserTime = LimitTime("guesser");
 // The third proof the target's budget refused within this time makes the
 // address its guesser for as long (one refusal, after which the person waits
 // as told, leaves a newcomer a newcomer).
-constexpr auto kRefusalGuesserTime = 1h;
-constexpr int kGuesserRefusals = 3;
+constexpr auto kRefusalGuesserTime = LimitTime("refused guesser");
+constexpr int kGuesserRefusals = LimitOf("refused proofs");
 // Targets one address keeps apart (the project's users, names no user has,
 // the apps); beyond, the oldest target's record is folded into the rest.
-constexpr std::size_t kMaxTargetsPerAddress = 64;
+constexpr std::size_t kMaxTargetsPerAddress = LimitOf("names per address");
 // The targets' budgets and known addresses.
-constexpr std::size_t kMaxTargets = 1024;
-constexpr double kPoolBurst = 5;
-constexpr auto kPoolRefill = 2min; // one check more each
-constexpr auto kFirstPoolLock = 2min;
-constexpr int kLongestPoolLockDoublings = 5; // 64 minutes
-constexpr auto kPoolLocksForgotten = 1h;
+constexpr std::size_t kMaxTargets = LimitOf("names");
+constexpr double kPoolBurst = LimitOf("pool checks");
+constexpr auto kPoolRefill = LimitTime("pool refill");        // one check more each
+constexpr auto kFirstPoolLock = LimitTime("first pool lock"); // doubling up to kLongestPoolLock
+constexpr auto kLongestPoolLock = LimitTime("longest pool lock");
+constexpr auto kPoolLocksForgotten = LimitTime("pool locks forgotten");
 // Known addresses.
-constexpr std::size_t kKnownPerTarget = 16;
-constexpr auto kKnownTime = std::chrono::hours(24 * 14);
-constexpr int kKnownAllowance = 5; // checked wrong proofs per address and target
-constexpr auto kKnownAllowanceTime = 1h; // ... within this time, whatever its right proofs
-constexpr auto kKnownRenewedAfter = 1h; // a right proof writes the file again only after this
+constexpr std::size_t kKnownPerTarget = LimitOf("proved before per name");
+constexpr auto kKnownTime = LimitTime("proved before");
+constexpr int kKnownAllowance =
+    LimitOf("proved before allowance"); // checked wrong proofs per address and target
+constexpr auto kKnownAllowanceTime =
+    LimitTime("proved before allowance time"); // ... whatever its right proofs
+constexpr auto kKnownRenewedAfter =
+    LimitTime("proved before written"); // a right proof writes the file again only after this
 // The file of what is kept over a restart.
-constexpr std::size_t kStateLineLimit = 512;
-constexpr std::size_t kStateFileLimit = 4 << 20; // bytes read at most
-constexpr std::size_t kGuessersWritten = 4096;   // the latest guessers of the targets
+constexpr std::size_t kStateLineLimit = LimitOf("proof file line");
+constexpr std::size_t kStateFileLimit = LimitOf("proof file read");   // bytes read at most
+constexpr std::size_t kGuessersWritten = LimitOf("guessers written"); // the latest guessers of the targets
 // A stop counts at most this long: a clock set forward ages nothing past it.
-constexpr auto kLongestStopCounted = 24h;
+constexpr auto kLongestStopCounted = LimitTime("stop counted");
 
 using TTime = TProofClock::time_point;
+
+// first, doubled times times, at most longest.
+TProofClock::duration Doubled(TProofClock::duration first, int times, TProofClock::duration longest) {
+    TProofClock::duration d = first;
+    for (int i = 0; i < times && d < longest; ++i)
+        d *= 2;
+    return std::min(d, longest);
+}
 
 int CeilSeconds(TProofClock::duration d) {
     const double s = std::chrono::duration<double>(d).count();
@@ -150,7 +165,7 @@ struct TPool {
     // A wrong proof emptied the pool: locked, for longer each time.
     TProofClock::duration Lock(TTime now) {
         if (Locks > 0 && now - LockEnded > kPoolLocksForgotten) Locks = 0;
-        const auto length = kFirstPoolLock * (1 << std::min(Locks, kLongestPoolLockDoublings));
+        const auto length = Doubled(kFirstPoolLock, Locks, kLongestPoolLock);
         ++Locks;
         Checks.PausedUntil = now + length;
         LockEnded = Checks.PausedUntil;
@@ -349,12 +364,11 @@ std::string CountAddressFailure(const std::string& address, const std::string& t
     Reorder(address, entry);
     if (entry.Count >= kLockFailures) {
         entry.NextAllowed = now + kLockTime;
-        if (entry.Count == kLockFailures) return "Error - Wrong user proofs: address refused for 5 minutes ";
+        if (entry.Count == kLockFailures)
+            return "Error - Wrong user proofs: address refused for " +
+                   LimitText(LimitRow("address refused")) + " ";
     } else if (entry.Count >= kFreeFailures) {
-        const int doublings = std::min(entry.Count - kFreeFailures, 5);
-        const auto wait =
-            std::min<TProofClock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
-        entry.NextAllowed = now + wait;
+        entry.NextAllowed = now + Doubled(kFirstWait, entry.Count - kFreeFailures, kLongestWait);
         if (entry.Count == kFreeFailures) return "Error - Wrong user proofs: further proofs slowed from ";
     }
     return std::string();
