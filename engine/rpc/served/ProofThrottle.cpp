@@ -6,6 +6,7 @@
 #include "common/TextUtils.h"
 #include "engine/core/file/StateFile.h"
 #include "engine/core/logs/CallerLines.h"
+#include "engine/rpc/served/BoundedMap.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,9 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <set>
 #include <tuple>
 #include <vector>
 
@@ -98,14 +97,37 @@ struct TTargetFailures {
     int Refused = 0; // proofs the target's budget refused since LastTry's hour began
 };
 
+// The targets one address keeps apart: beyond, the one tried longest ago is
+// folded into the names no user has (still counted, never forgotten by a
+// right proof).
+struct TTargetsApart {
+    static constexpr std::size_t Capacity = kMaxTargetsPerAddress;
+    static TTime Rank(const TTargetFailures& tries) { return tries.LastTry; }
+    static std::string RestKey() { return std::string(); }
+    static void Fold(TTargetFailures& rest, const TTargetFailures& folded) {
+        rest.Count += folded.Count;
+        rest.LastFailure = std::max(rest.LastFailure, folded.LastFailure);
+        rest.LastTry = std::max(rest.LastTry, folded.LastTry);
+        rest.Refused += folded.Refused;
+    }
+};
+
 struct TFailures {
     int Count = 0; // every target, since the last fresh start: the wait
     TTime NextAllowed;
     TTime LastFailure; // of the targets not forgotten
-    std::map<std::string, TTargetFailures> Targets;
+    TBoundedMap<std::string, TTargetFailures, TTargetsApart> Targets;
     // The record's order of dropping: tries ever (least guilty first), then seen.
     int Guilt = 0;
     TTime Seen;
+};
+
+// The record of guessers: when full, the least guilty address goes, and among
+// them the one seen longest ago; a dropped address is a newcomer again.
+struct TGuessersRecord {
+    static constexpr std::size_t Capacity = kMaxAddresses;
+    static constexpr bool Indexed = true;
+    static std::pair<int, TTime> Rank(const TFailures& entry) { return {entry.Guilt, entry.Seen}; }
 };
 
 // A token bucket: Capacity checks, one more each Period, none before
@@ -188,11 +210,16 @@ struct TTarget {
     TTime Used;
 };
 
+// The targets' budgets and known addresses: when full, the one used longest
+// ago goes, its pools and known addresses forgotten.
+struct TTargetsKept {
+    static constexpr std::size_t Capacity = kMaxTargets;
+    static TTime Rank(const TTarget& target) { return target.Used; }
+};
+
 std::mutex throttleLock;
-std::map<std::string, TFailures> failures; // guarded by throttleLock
-// failures by (guilt, seen): the first goes when the record is full
-std::set<std::tuple<int, TTime, std::string>> dropOrder; // guarded by throttleLock
-std::map<std::string, TTarget> targets;                  // guarded by throttleLock
+TBoundedMap<std::string, TFailures, TGuessersRecord> failures; // guarded by throttleLock
+TBoundedMap<std::string, TTarget, TTargetsKept> targets;       // guarded by throttleLock
 TBucket quickBudget = StrangersBudget();                 // guarded by throttleLock
 TBucket personsBudget = StrangersBudget();               // guarded by throttleLock
 int budgetRefused = 0;                                   // guarded by throttleLock
@@ -217,18 +244,9 @@ std::string TargetText(const std::string& name) {
 }
 
 TTarget& TargetOf(const std::string& name, TTime now) {
-    auto it = targets.find(name);
-    if (it == targets.end()) {
-        if (targets.size() >= kMaxTargets) { // the one used longest ago goes
-            auto oldest = targets.begin();
-            for (auto t = targets.begin(); t != targets.end(); ++t)
-                if (t->second.Used < oldest->second.Used) oldest = t;
-            targets.erase(oldest);
-        }
-        it = targets.emplace(name, TTarget{}).first;
-    }
-    it->second.Used = now;
-    return it->second;
+    TTarget& target = targets.Touch(name);
+    target.Used = now;
+    return target;
 }
 
 // The address proved the target within kKnownTime.
@@ -260,31 +278,13 @@ void SeeTime(TTime now) {
     latestNow = std::max(latestNow, now);
 }
 
-// The record's entry of the address, made (and the record's least guilty
-// dropped when full) when it has none.
-TFailures& Record(const std::string& address, TTime now) {
-    auto it = failures.find(address);
-    if (it != failures.end()) {
-        dropOrder.erase({it->second.Guilt, it->second.Seen, address});
-    } else {
-        if (failures.size() >= kMaxAddresses && !dropOrder.empty()) {
-            const auto first = dropOrder.begin();
-            failures.erase(std::get<2>(*first));
-            dropOrder.erase(first);
-        }
-        it = failures.emplace(address, TFailures{}).first;
-    }
-    it->second.Seen = now;
-    return it->second;
-}
-
-void Reorder(const std::string& address, const TFailures& entry) {
-    dropOrder.insert({entry.Guilt, entry.Seen, address});
-}
-
-void Drop(std::map<std::string, TFailures>::iterator it) {
-    dropOrder.erase({it->second.Guilt, it->second.Seen, it->first});
-    failures.erase(it);
+// f(the record's entry of the address), made (and the record's least guilty
+// dropped when full) when it has none, seen now.
+template <class F> decltype(auto) Record(const std::string& address, TTime now, F&& f) {
+    return failures.Edit(address, [&](TFailures& entry) -> decltype(auto) {
+        entry.Seen = now;
+        return f(entry);
+    });
 }
 
 bool AddressAllowed(const std::string& address, TTime now) {
@@ -321,47 +321,35 @@ bool Guesser(const std::string& address, const std::string& name, TTime now) {
 }
 
 TTargetFailures& TargetRecord(TFailures& entry, const std::string& target) {
-    if (entry.Targets.size() >= kMaxTargetsPerAddress && entry.Targets.find(target) == entry.Targets.end()) {
-        // folded into the names no user has: still counted, never forgotten by a right proof
-        auto oldest = entry.Targets.begin();
-        for (auto it = entry.Targets.begin(); it != entry.Targets.end(); ++it)
-            if (it->second.LastTry < oldest->second.LastTry) oldest = it;
-        const TTargetFailures folded = oldest->second;
-        entry.Targets.erase(oldest);
-        TTargetFailures& rest = entry.Targets[std::string()];
-        rest.Count += folded.Count;
-        rest.LastFailure = std::max(rest.LastFailure, folded.LastFailure);
-        rest.LastTry = std::max(rest.LastTry, folded.LastTry);
-        rest.Refused += folded.Refused;
-    }
-    return entry.Targets[target];
+    return entry.Targets.Touch(target);
 }
 
 // A proof for the target that its budget refused: the address is its guesser.
 void CountTry(const std::string& address, const std::string& target, TTime now) {
-    TFailures& entry = Record(address, now);
-    TTargetFailures& counted = TargetRecord(entry, target);
-    if (now - counted.LastTry >= kRefusalGuesserTime) {
-        counted.Refused = 0;
-        ++entry.Guilt; // once a while: a refusal costs no CPU
-    }
-    ++counted.Refused;
-    counted.LastTry = now;
-    Reorder(address, entry);
+    Record(address, now, [&](TFailures& entry) {
+        TTargetFailures& counted = TargetRecord(entry, target);
+        if (now - counted.LastTry >= kRefusalGuesserTime) {
+            counted.Refused = 0;
+            ++entry.Guilt; // once a while: a refusal costs no CPU
+        }
+        ++counted.Refused;
+        counted.LastTry = now;
+    });
 }
 
 // The wrong proof against target (a user's name, "" for names no user has,
 // ProofTargetApps); a line for the caller to write after the lock.
 std::string CountAddressFailure(const std::string& address, const std::string& target, TTime now) {
-    TFailures& entry = Record(address, now);
-    TTargetFailures& counted = TargetRecord(entry, target);
-    ++counted.Count;
-    counted.LastFailure = now;
-    counted.LastTry = now;
-    ++entry.Count;
-    ++entry.Guilt;
-    entry.LastFailure = now;
-    Reorder(address, entry);
+    TFailures& entry = Record(address, now, [&](TFailures& e) -> TFailures& {
+        TTargetFailures& counted = TargetRecord(e, target);
+        ++counted.Count;
+        counted.LastFailure = now;
+        counted.LastTry = now;
+        ++e.Count;
+        ++e.Guilt;
+        e.LastFailure = now;
+        return e;
+    });
     if (entry.Count >= kLockFailures) {
         entry.NextAllowed = now + kLockTime;
         if (entry.Count == kLockFailures)
@@ -384,7 +372,7 @@ void ForgetTarget(const std::string& address, const std::string& target) {
     entry.Count = std::max(0, entry.Count - counted->second.Count);
     entry.Targets.erase(counted);
     if (entry.Targets.empty()) {
-        Drop(it); // clean again
+        failures.erase(it); // clean again
         return;
     }
     entry.LastFailure = TTime();
@@ -463,7 +451,7 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
     std::vector<std::tuple<TTime, const std::string*, const std::string*, int>> guessers;
     for (const auto& [address, entry] : failures)
         for (const auto& [name, tries] : entry.Targets)
-            if (IsTarget(name) && targets.count(name) && tries.LastFailure != TTime() &&
+            if (IsTarget(name) && targets.contains(name) && tries.LastFailure != TTime() &&
                 now - tries.LastFailure < kGuesserTime)
                 guessers.emplace_back(tries.LastFailure, &address, &name, tries.Count);
     const std::size_t kept = std::min(guessers.size(), kGuessersWritten);
@@ -810,7 +798,6 @@ bool ProvedLately(const std::string& name, TTime now) {
 void ResetProofThrottle() {
     std::lock_guard lock(throttleLock);
     failures.clear();
-    dropOrder.clear();
     targets.clear();
     quickBudget = StrangersBudget();
     personsBudget = StrangersBudget();
@@ -861,17 +848,14 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
     for (auto& [name, which, pool] : read.Pools)
         (which == 'N' ? TargetOf(name, now).Newcomers : TargetOf(name, now).Guessers) = pool;
     for (const auto& [address, name, lastFailure, count] : read.Guessers) {
-        if (!targets.count(name)) continue; // only the pools' targets
-        TFailures& entry = Record(address, now);
-        TTargetFailures& tries = TargetRecord(entry, name);
-        if (tries.LastFailure >= lastFailure) {
-            Reorder(address, entry);
-            continue;
-        }
-        tries.LastFailure = lastFailure;
-        tries.LastTry = std::max(tries.LastTry, lastFailure);
-        entry.LastFailure = std::max(entry.LastFailure, lastFailure);
-        entry.Guilt += std::max(1, count);
-        Reorder(address, entry);
+        if (!targets.contains(name)) continue; // only the pools' targets
+        Record(address, now, [&](TFailures& entry) {
+            TTargetFailures& tries = TargetRecord(entry, name);
+            if (tries.LastFailure >= lastFailure) return;
+            tries.LastFailure = lastFailure;
+            tries.LastTry = std::max(tries.LastTry, lastFailure);
+            entry.LastFailure = std::max(entry.LastFailure, lastFailure);
+            entry.Guilt += std::max(1, count);
+        });
     }
 }
