@@ -34,6 +34,8 @@ inline constexpr std::array kLimits{
            "a stranger's send buffer is asked for {} (the kernel doubles it)"},
     TLimit{"crowded address", 60000, TLimitUnit::Ms,
            "a stranger address that lost a connection or was refused one within {} is crowding"},
+    TLimit{"crowded addresses", 4096, TLimitUnit::Count,
+           "at most {} crowding addresses are remembered (beyond, the one marked longest ago is forgotten)"},
     // deadlines
     TLimit{"silent", 10000, TLimitUnit::Ms, "A connection must send something within {}"},
     TLimit{"request", 30000, TLimitUnit::Ms, "a whole request must arrive within {} of its first byte"},

@@ -1,12 +1,12 @@
 #include "engine/rpc/served/ProofThrottle.h"
 
+#include "common/BoundedMap.h"
 #include "common/FileRewrite.h"
 #include "common/Limits.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/file/StateFile.h"
 #include "engine/core/logs/CallerLines.h"
-#include "engine/rpc/served/BoundedMap.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -204,9 +204,16 @@ struct TProvedBefore {
     TTime WrongSince; // the start of the allowance's hour
 };
 
+// The addresses that proved a target: beyond kKnownPerTarget, the one proved
+// longest ago makes room, forgotten.
+struct TProvedBeforeKept {
+    static constexpr std::size_t Capacity = kKnownPerTarget;
+    static TTime Rank(const TProvedBefore& k) { return k.Proved; }
+};
+
 struct TTarget {
     TPool Newcomers, Guessers;
-    std::vector<TProvedBefore> Known;
+    TBoundedMap<std::string, TProvedBefore, TProvedBeforeKept> Known; // by address
     TTime Used;
 };
 
@@ -253,9 +260,8 @@ TTarget& TargetOf(const std::string& name, TTime now) {
 TProvedBefore* ProvedEntry(const std::string& address, const std::string& name, TTime now) {
     const auto it = targets.find(name);
     if (it == targets.end()) return nullptr;
-    for (TProvedBefore& k : it->second.Known)
-        if (k.Address == address && now - k.Proved < kKnownTime) return &k;
-    return nullptr;
+    const auto k = it->second.Known.find(address);
+    return k != it->second.Known.end() && now - k->second.Proved < kKnownTime ? &k->second : nullptr;
 }
 
 // The entry's allowance starts afresh each kKnownAllowanceTime.
@@ -393,19 +399,15 @@ TPool& PoolOf(TTarget& target, TProofAdmission::TCharge charge) {
 // dropped when the target has its most. True when the file should be written.
 bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
     TTarget& target = TargetOf(name, now);
-    auto& known = target.Known;
-    auto it = std::find_if(known.begin(), known.end(), [&](const TProvedBefore& k) { return k.Address == address; });
-    if (it == known.end()) {
-        if (known.size() >= kKnownPerTarget)
-            known.erase(std::min_element(known.begin(), known.end(), [](const TProvedBefore& a, const TProvedBefore& b) {
-                return a.Proved < b.Proved;
-            }));
-        known.push_back({address, now, now, 0, now});
+    const auto it = target.Known.find(address);
+    if (it == target.Known.end()) {
+        target.Known.Touch(address) = {address, now, now, 0, now};
         return true;
     }
-    it->Proved = now; // the allowance's hour goes on: a right proof gives no wrong ones back
-    if (now - it->Written < kKnownRenewedAfter) return false;
-    it->Written = now;
+    TProvedBefore& k = it->second;
+    k.Proved = now; // the allowance's hour goes on: a right proof gives no wrong ones back
+    if (now - k.Written < kKnownRenewedAfter) return false;
+    k.Written = now;
     return true;
 }
 
@@ -432,7 +434,7 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wallNow.time_since_epoch()).count()) +
                        "\n";
     for (const auto& [name, target] : targets) {
-        for (const TProvedBefore& k : target.Known) {
+        for (const auto& [address, k] : target.Known) {
             if (now - k.Proved >= kKnownTime) continue;
             text += "K;" + TargetField(name) + ";" + k.Address + ";" + Offset(k.Proved, now) + ";" +
                     std::to_string(k.Wrong) + ";" + Offset(k.WrongSince, now) + "\n";
@@ -792,7 +794,7 @@ bool ProvedLately(const std::string& name, TTime now) {
     const auto it = targets.find(name);
     if (it == targets.end()) return false;
     return std::any_of(it->second.Known.begin(), it->second.Known.end(),
-                       [now](const TProvedBefore& k) { return now - k.Proved < kKnownTime; });
+                       [now](const auto& k) { return now - k.second.Proved < kKnownTime; });
 }
 
 void ResetProofThrottle() {
@@ -840,10 +842,9 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
         target.Known.clear();
     for (auto& entry : read.Known) {
         auto& list = TargetOf(entry.first, now).Known;
-        const std::string& address = entry.second.Address;
-        if (list.size() < kKnownPerTarget &&
-            std::none_of(list.begin(), list.end(), [&](const TProvedBefore& k) { return k.Address == address; }))
-            list.push_back(std::move(entry.second));
+        const std::string address = entry.second.Address;
+        if (list.size() < kKnownPerTarget && !list.contains(address))
+            list.Touch(address) = std::move(entry.second);
     }
     for (auto& [name, which, pool] : read.Pools)
         (which == 'N' ? TargetOf(name, now).Newcomers : TargetOf(name, now).Guessers) = pool;

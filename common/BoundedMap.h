@@ -25,8 +25,7 @@
 #include <set>
 #include <utility>
 
-template <class Key, class Value, class Policy>
-class TBoundedMap {
+template <class Key, class Value, class Policy> class TBoundedMap {
 public:
     using TRank = decltype(Policy::Rank(std::declval<const Value&>()));
     using iterator = typename std::map<Key, Value>::iterator;
@@ -34,10 +33,12 @@ public:
 
     static constexpr std::size_t Capacity = Policy::Capacity;
     static constexpr bool Indexed = [] {
-        if constexpr (requires { Policy::Indexed; }) return Policy::Indexed;
-        else return false;
+        if constexpr (requires { Policy::Indexed; })
+            return Policy::Indexed;
+        else
+            return false;
     }();
-    static constexpr bool Folds = requires(Value& rest, const Value& dropped) {
+    static constexpr bool Folds = requires(Value & rest, const Value& dropped) {
         Policy::RestKey();
         Policy::Fold(rest, dropped);
     };
@@ -49,8 +50,7 @@ public:
 
     // f(entry) on the key's entry, made as Touch makes it; its rank is read
     // anew after f. Gives back what f gives.
-    template <class F>
-    decltype(auto) Edit(const Key& key, F&& f) {
+    template <class F> decltype(auto) Edit(const Key& key, F&& f) {
         const iterator it = Made(key);
         if constexpr (Indexed) index_.erase({Policy::Rank(it->second), it->first});
         struct TReindex {
@@ -81,8 +81,7 @@ public:
         if (const iterator it = map_.find(key); it != map_.end()) erase(it);
     }
     // Drops every entry pred(key, value) holds; they count as nothing.
-    template <class Pred>
-    void erase_if(Pred pred) {
+    template <class Pred> void erase_if(Pred pred) {
         for (iterator it = map_.begin(); it != map_.end();)
             it = pred(std::as_const(it->first), std::as_const(it->second)) ? erase(it) : std::next(it);
     }
@@ -98,22 +97,14 @@ public:
     std::size_t size() const { return map_.size(); }
     bool empty() const { return map_.empty(); }
 
-private:
-    iterator Made(const Key& key) {
-        iterator it = map_.find(key);
-        if (it != map_.end()) return it;
-        MakeRoom();
-        it = map_.try_emplace(key).first; // the rest's key may have been made by a fold
-        if constexpr (Indexed) index_.insert({Policy::Rank(it->second), it->first});
-        return it;
-    }
-
     // The lowest-ranked key but the rest's (folding the rest into itself
     // would free nothing); none when the rest is all there is.
     iterator Lowest() {
         const auto droppable = [](const Key& key) {
-            if constexpr (Folds) return !(key == Policy::RestKey());
-            else return true;
+            if constexpr (Folds)
+                return !(key == Policy::RestKey());
+            else
+                return true;
         };
         if constexpr (Indexed) {
             for (const auto& [rank, key] : index_)
@@ -129,6 +120,7 @@ private:
         }
     }
 
+    // Drops the lowest-ranked key now (counting as the policy says).
     void DropLowest() {
         const iterator lowest = Lowest();
         if (lowest == map_.end()) return;
@@ -136,11 +128,23 @@ private:
         const auto dropped = map_.extract(lowest);
         if constexpr (Folds) {
             iterator rest = map_.find(Policy::RestKey());
-            if (rest == map_.end()) rest = map_.try_emplace(Policy::RestKey()).first;
-            else if constexpr (Indexed) index_.erase({Policy::Rank(rest->second), rest->first});
+            if (rest == map_.end())
+                rest = map_.try_emplace(Policy::RestKey()).first;
+            else if constexpr (Indexed)
+                index_.erase({Policy::Rank(rest->second), rest->first});
             Policy::Fold(rest->second, dropped.mapped());
             if constexpr (Indexed) index_.insert({Policy::Rank(rest->second), rest->first});
         }
+    }
+
+private:
+    iterator Made(const Key& key) {
+        iterator it = map_.find(key);
+        if (it != map_.end()) return it;
+        MakeRoom();
+        it = map_.try_emplace(key).first; // the rest's key may have been made by a fold
+        if constexpr (Indexed) index_.insert({Policy::Rank(it->second), it->first});
+        return it;
     }
 
     std::map<Key, Value> map_;

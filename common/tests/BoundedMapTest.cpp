@@ -1,7 +1,7 @@
 // The bounded map of keyed state: its capacity, its drop order (by a walk or
 // by its index, alike), a key touched again, and what a dropped key counts as.
 
-#include "engine/rpc/served/BoundedMap.h"
+#include "common/BoundedMap.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +43,14 @@ struct TKeyedStep {
 };
 
 // "key:count" of each entry, in key order.
-template <class Map>
-std::string KeyedEntries(const Map& map) {
+template <class Map> std::string KeyedEntries(const Map& map) {
     std::string text;
     for (const auto& [key, value] : map)
         text += (text.empty() ? "" : " ") + key + ":" + std::to_string(value.Count);
     return text;
 }
 
-template <class Policy>
-std::string KeyedRun(const std::vector<TKeyedStep>& steps) {
+template <class Policy> std::string KeyedRun(const std::vector<TKeyedStep>& steps) {
     TBoundedMap<std::string, TKeyed, Policy> map;
     for (const TKeyedStep& step : steps)
         map.Edit(step.Key, [&](TKeyed& v) {
@@ -70,20 +68,34 @@ TEST(BoundedMap, DropsTheLowestRankAsItsPolicySays) {
         const char* folded;    // folded into "rest"
     } cases[] = {
         {"within capacity nothing goes", {{"a", 1}, {"b", 2}, {"c", 3}}, "a:1 b:1 c:1", "a:1 b:1 c:1"},
-        {"a fourth key drops the lowest rank", {{"b", 1}, {"a", 2}, {"c", 3}, {"d", 4}}, "a:1 c:1 d:1",
+        {"a fourth key drops the lowest rank",
+         {{"b", 1}, {"a", 2}, {"c", 3}, {"d", 4}},
+         "a:1 c:1 d:1",
          "a:1 c:1 d:1 rest:1"},
-        {"of equal ranks the first by key order goes", {{"c", 1}, {"a", 1}, {"b", 1}, {"d", 2}}, "b:1 c:1 d:1",
+        {"of equal ranks the first by key order goes",
+         {{"c", 1}, {"a", 1}, {"b", 1}, {"d", 2}},
+         "b:1 c:1 d:1",
          "b:1 c:1 d:1 rest:1"},
-        {"a key touched again is no new key", {{"a", 1}, {"b", 2}, {"c", 3}, {"a", 1}, {"a", 1}},
-         "a:3 b:1 c:1", "a:3 b:1 c:1"},
-        {"a raised rank moves the key back in the order", {{"a", 1}, {"b", 2}, {"c", 3}, {"a", 9}, {"d", 4}},
-         "a:2 c:1 d:1", "a:2 c:1 d:1 rest:1"},
-        {"a dropped key comes back new", {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"a", 5}}, "a:1 c:1 d:1",
+        {"a key touched again is no new key",
+         {{"a", 1}, {"b", 2}, {"c", 3}, {"a", 1}, {"a", 1}},
+         "a:3 b:1 c:1",
+         "a:3 b:1 c:1"},
+        {"a raised rank moves the key back in the order",
+         {{"a", 1}, {"b", 2}, {"c", 3}, {"a", 9}, {"d", 4}},
+         "a:2 c:1 d:1",
+         "a:2 c:1 d:1 rest:1"},
+        {"a dropped key comes back new",
+         {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"a", 5}},
+         "a:1 c:1 d:1",
          "a:1 c:1 d:1 rest:2"},
         // the rest gathers every dropped key, and is never dropped itself
-        {"the rest outlasts every rank", {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}},
-         "d:1 e:1 f:1", "d:1 e:1 f:1 rest:3"},
-        {"the rest used as a key of its own", {{"rest", 1}, {"a", 2}, {"b", 3}, {"c", 4}}, "a:1 b:1 c:1",
+        {"the rest outlasts every rank",
+         {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}},
+         "d:1 e:1 f:1",
+         "d:1 e:1 f:1 rest:3"},
+        {"the rest used as a key of its own",
+         {{"rest", 1}, {"a", 2}, {"b", 3}, {"c", 4}},
+         "a:1 b:1 c:1",
          "b:1 c:1 rest:2"},
     };
     for (const auto& c : cases) {
