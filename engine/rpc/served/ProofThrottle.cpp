@@ -848,7 +848,11 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
     }
     for (auto& [name, which, pool] : read.Pools)
         (which == 'N' ? TargetOf(name, now).Newcomers : TargetOf(name, now).Guessers) = pool;
-    for (const auto& [address, name, lastFailure, count] : read.Guessers) {
+    for (const auto& guesser : read.Guessers) {
+        const std::string& address = std::get<0>(guesser);
+        const std::string& name = std::get<1>(guesser);
+        const TTime lastFailure = std::get<2>(guesser);
+        const int count = std::get<3>(guesser);
         if (!targets.contains(name)) continue; // only the pools' targets
         Record(address, now, [&](TFailures& entry) {
             TTargetFailures& tries = TargetRecord(entry, name);
