@@ -17,6 +17,11 @@ std::string Bytes(long long value) {
     return Grouped(value) + " bytes";
 }
 
+// "a minute", "5 minutes"; "an hour".
+std::string Times(long long value, const char* one, const char* unit) {
+    return value == 1 ? std::string(one) + " " + unit : Grouped(value) + " " + unit + "s";
+}
+
 } // namespace
 
 std::string LimitText(const TLimit& limit) {
@@ -28,6 +33,12 @@ std::string LimitText(const TLimit& limit) {
         if (limit.Value % 100 == 0 && limit.Value > 1000)
             return std::to_string(limit.Value / 1000) + "." + std::to_string(limit.Value % 1000 / 100) + " s";
         return Grouped(limit.Value) + " ms";
+    case TLimitUnit::Minutes:
+        return Times(limit.Value, "a", "minute");
+    case TLimitUnit::Hours:
+        return Times(limit.Value, "an", "hour");
+    case TLimitUnit::Days:
+        return Times(limit.Value, "a", "day");
     case TLimitUnit::Bytes:
         return Bytes(limit.Value);
     }

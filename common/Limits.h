@@ -10,11 +10,12 @@
 // then the manual test names the sentence the manual must hold.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-enum class TLimitUnit { Count, Ms, Bytes };
+enum class TLimitUnit { Count, Ms, Minutes, Hours, Days, Bytes };
 
 struct TLimit {
     std::string_view Name;
@@ -33,6 +34,8 @@ inline constexpr std::array kLimits{
            "a stranger's send buffer is asked for {} (the kernel doubles it)"},
     TLimit{"crowded address", 60000, TLimitUnit::Ms,
            "a stranger address that lost a connection or was refused one within {} is crowding"},
+    TLimit{"crowded addresses", 4096, TLimitUnit::Count,
+           "at most {} crowding addresses are remembered (beyond, the one marked longest ago is forgotten)"},
     // deadlines
     TLimit{"silent", 10000, TLimitUnit::Ms, "A connection must send something within {}"},
     TLimit{"request", 30000, TLimitUnit::Ms, "a whole request must arrive within {} of its first byte"},
@@ -70,6 +73,52 @@ inline constexpr std::array kLimits{
     TLimit{"client slots", 8, TLimitUnit::Count, "with all {} active the sign-on answers \"-1\""},
     TLimit{"dormant rights", 120000, TLimitUnit::Ms,
            "a dormant slot (a push to it failed) keeps its user's rights for its address for {} after the failure"},
+    // sign-ons that wait for their proof
+    TLimit{"sign-ons per address", 8, TLimitUnit::Count, "at most {} sign-ons wait per address"},
+    TLimit{"sign-ons", 32768, TLimitUnit::Count, "and {} in all"},
+    TLimit{"young sign-on", 3000, TLimitUnit::Ms,
+           "an address's only sign-on younger than {} is safe from a flood"},
+    TLimit{"challenge life", 2, TLimitUnit::Minutes, "a challenge lives {}"},
+    // user proofs: per address
+    TLimit{"free wrong proofs", 3, TLimitUnit::Count,
+           "an address's proofs are checked freely until {} have failed"},
+    TLimit{"first proof wait", 1000, TLimitUnit::Ms, "then after a wait of {}"},
+    TLimit{"longest proof wait", 30000, TLimitUnit::Ms, "doubling with each further wrong proof up to {}"},
+    TLimit{"wrong proofs refused", 10, TLimitUnit::Count, "after {} wrong proofs the address is refused"},
+    TLimit{"address refused", 5, TLimitUnit::Minutes, "the address is refused for {}"},
+    TLimit{"guessers' record", 16384, TLimitUnit::Count, "the record of guessers holds at most {} addresses"},
+    TLimit{"names per address", 64, TLimitUnit::Count,
+           "each keeping at most {} names apart "
+           "(beyond, the name tried longest ago counts as one no user has)"},
+    // user proofs: per name
+    TLimit{"proved before", 14, TLimitUnit::Days, "an address that proved a name within the last {}"},
+    TLimit{"proved before per name", 16, TLimitUnit::Count, "has proved it before, at most {} per name"},
+    TLimit{"proved before allowance", 5, TLimitUnit::Count, "with an allowance of {} checked wrong proofs"},
+    TLimit{"proved before allowance time", 1, TLimitUnit::Hours, "per address and name within {}"},
+    TLimit{"proved before written", 1, TLimitUnit::Hours,
+           "a right proof is written to the file again {} after the last at the earliest"},
+    TLimit{"names", 1024, TLimitUnit::Count, "at most {} names are kept with their pools"},
+    TLimit{"pool checks", 5, TLimitUnit::Count, "each name's two pools check {} at once"},
+    TLimit{"pool refill", 2, TLimitUnit::Minutes, "and one more every {}"},
+    TLimit{"first pool lock", 2, TLimitUnit::Minutes, "a wrong proof that empties one locks it for {}"},
+    TLimit{"longest pool lock", 64, TLimitUnit::Minutes, "doubling with each further lock up to {}"},
+    TLimit{"pool locks forgotten", 1, TLimitUnit::Hours, "forgotten {} after the last lock ended"},
+    TLimit{"guesser", 1, TLimitUnit::Days,
+           "an address is a name's guesser for {} after a checked wrong proof"},
+    TLimit{"refused guesser", 1, TLimitUnit::Hours, "or for {} after"},
+    TLimit{"refused proofs", 3, TLimitUnit::Count,
+           "after {} proofs the name's pool refused within that time"},
+    // user proofs: the strangers' budget
+    TLimit{"strangers' checks", 5, TLimitUnit::Count,
+           "the strangers' budget checks {} proofs a second of each pace"},
+    TLimit{"quick proof", 2000, TLimitUnit::Ms, "(a quick one comes less than {} after its challenge)"},
+    TLimit{"budget line", 1, TLimitUnit::Minutes, "the refusals counted in one log line {}"},
+    // user proofs: the file kept over a restart
+    TLimit{"guessers written", 4096, TLimitUnit::Count,
+           "the file kept over a restart keeps the latest {} guessers"},
+    TLimit{"proof file read", 4 << 20, TLimitUnit::Bytes, "at most {} of it are read"},
+    TLimit{"proof file line", 512, TLimitUnit::Bytes, "a line longer than {} is a bad line"},
+    TLimit{"stop counted", 1, TLimitUnit::Days, "and a stop counts at most {}"},
 };
 
 // The value of the row of that name; at compile time only, so a missing name is an error.
@@ -79,8 +128,32 @@ consteval long long LimitOf(std::string_view name) {
     throw "no such limit"; // not a constant expression: the name is not in kLimits
 }
 
-// The value as the manual writes it: "1,000", "1.5 s", "60 s", "250 ms", "8 MB", "64 KB",
-// "300 bytes".
+// The row of that name, for its text (LimitText).
+consteval const TLimit& LimitRow(std::string_view name) {
+    for (const TLimit& limit : kLimits)
+        if (limit.Name == name) return limit;
+    throw "no such limit";
+}
+
+// The value of a row of time (ms, minutes, hours, days) as a duration.
+consteval std::chrono::milliseconds LimitTime(std::string_view name) {
+    const TLimit& limit = LimitRow(name);
+    switch (limit.Unit) {
+    case TLimitUnit::Ms:
+        return std::chrono::milliseconds(limit.Value);
+    case TLimitUnit::Minutes:
+        return std::chrono::minutes(limit.Value);
+    case TLimitUnit::Hours:
+        return std::chrono::hours(limit.Value);
+    case TLimitUnit::Days:
+        return std::chrono::hours(24 * limit.Value);
+    default:
+        throw "not a time"; // a count or a size
+    }
+}
+
+// The value as the manual writes it: "1,000", "1.5 s", "60 s", "250 ms", "5 minutes",
+// "an hour", "14 days", "8 MB", "64 KB", "300 bytes".
 std::string LimitText(const TLimit& limit);
 // The row's sentence with its value in it.
 std::string LimitSentence(const TLimit& limit);

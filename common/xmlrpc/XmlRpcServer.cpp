@@ -463,16 +463,11 @@ bool XmlRpcServer::crowding(const std::string& address) const {
 void XmlRpcServer::markCrowding(const std::string& address) {
     if (!privileged_) return;
     const Clock::time_point now = Clock::now();
-    if (crowded_.size() >= kCrowdedAddresses && !crowded_.contains(address)) {
-        std::erase_if(crowded_, [&](const auto& entry) {
-            return now - entry.second >= std::chrono::milliseconds(kCrowdedMs);
+    if (crowded_.size() >= kCrowdedAddresses && !crowded_.contains(address))
+        crowded_.erase_if([&](const std::string&, Clock::time_point marked) {
+            return now - marked >= std::chrono::milliseconds(kCrowdedMs);
         });
-        if (crowded_.size() >= kCrowdedAddresses)
-            crowded_.erase(std::min_element(crowded_.begin(), crowded_.end(), [](const auto& a, const auto& b) {
-                return a.second < b.second;
-            }));
-    }
-    crowded_[address] = now;
+    crowded_.Touch(address) = now; // still full: the one marked longest ago goes
 }
 
 XmlRpcServer::EvictionGroup XmlRpcServer::evictionGroup(const Candidate& candidate, Clock::time_point now) const {

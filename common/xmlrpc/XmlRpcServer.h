@@ -12,6 +12,7 @@
 // such calls on other I/O threads and beside the server thread's calls: such a method
 // is unregistered and destroyed only while the I/O threads are stopped.
 
+#include "common/BoundedMap.h"
 #include "common/Limits.h"
 #include "common/Published.h"
 #include "common/SpinWait.h"
@@ -92,9 +93,10 @@ public:
     static constexpr std::size_t kStrangerAnswerStep = LimitOf("stranger answer step");
     // A stranger address that lost a connection for another, or whose newcomer was
     // refused, within this long is crowding (see makeRoom); at most kCrowdedAddresses
-    // are remembered (the oldest forgotten first: a forgotten one is not crowding).
+    // are remembered (the lapsed, then the oldest forgotten first: a forgotten one is
+    // not crowding).
     static constexpr int kCrowdedMs = LimitOf("crowded address");
-    static constexpr std::size_t kCrowdedAddresses = 4096;
+    static constexpr std::size_t kCrowdedAddresses = LimitOf("crowded addresses");
     // At most this many connection error lines a minute; the rest are counted in one line.
     static constexpr int kErrorLinesPerMinute = LimitOf("error lines");
     // An I/O thread waits at most kIoRoundMs (XmlRpcConnectionHost) between looks at
@@ -303,7 +305,11 @@ private:
     // when (kCrowdedMs); only with a privileged-peer predicate. Server thread's.
     bool crowding(const std::string& address) const;
     void markCrowding(const std::string& address);
-    std::unordered_map<std::string, Clock::time_point> crowded_;
+    struct CrowdedAddresses {
+        static constexpr std::size_t Capacity = kCrowdedAddresses;
+        static Clock::time_point Rank(Clock::time_point marked) { return marked; }
+    };
+    TBoundedMap<std::string, Clock::time_point, CrowdedAddresses> crowded_;
     void flushErrorCount(bool force);
 
     using MethodTable = std::map<std::string, XmlRpcServerMethod*>;

@@ -24,7 +24,7 @@ void TPendingSignOns::EraseSeq(const std::string& source, std::uint64_t seq) {
     const auto it = bySource_.find(source);
     if (it == bySource_.end()) return;
     const std::size_t before = it->second.size();
-    std::erase_if(it->second, [seq](const TPendingSignOn& p) { return p.Seq == seq; });
+    it->second.erase_if([seq](const auto&, const TPendingSignOn& p) { return p.Seq == seq; });
     Recount(source, before);
 }
 
@@ -33,9 +33,8 @@ void TPendingSignOns::EraseSeq(const std::string& source, std::uint64_t seq) {
 void TPendingSignOns::DropOrder() {
     auto live = [this](const std::pair<std::uint64_t, std::string>& o) {
         const auto it = bySource_.find(o.second);
-        return it != bySource_.end() &&
-               std::any_of(it->second.begin(), it->second.end(),
-                           [&](const TPendingSignOn& p) { return p.Seq == o.first; });
+        return it != bySource_.end() && std::any_of(it->second.begin(), it->second.end(),
+                                                    [&](const auto& p) { return p.second.Seq == o.first; });
     };
     while (!order_.empty() && !live(order_.front()))
         order_.pop_front();
@@ -51,10 +50,10 @@ bool TPendingSignOns::DropOneOfTheBusiest() {
     for (std::size_t count = PerSource; count >= 2; --count) {
         if (byCount_[count].empty()) continue;
         const std::string source = *byCount_[count].begin();
-        const std::vector<TPendingSignOn>& own = bySource_.at(source);
-        const auto oldest =
-            std::min_element(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.Seq < b.Seq; });
-        EraseSeq(source, oldest->Seq);
+        TSourceSignOns& own = bySource_.at(source);
+        const std::size_t before = own.size();
+        own.DropLowest(); // its oldest
+        Recount(source, before);
         DropOrder();
         return true;
     }
@@ -65,14 +64,12 @@ bool TPendingSignOns::Keep(TPendingSignOn entry) {
     const std::int64_t nowMs = entry.Ms;
     const std::string source = entry.Source;
     if (const auto found = bySource_.find(source); found != bySource_.end()) {
-        std::vector<TPendingSignOn>& own = found->second;
+        TSourceSignOns& own = found->second;
         const std::size_t before = own.size();
-        std::erase_if(own, [&](const TPendingSignOn& p) {
-            return (p.Address == entry.Address && p.Port == entry.Port) || Lapsed(p, nowMs);
+        own.erase_if([&](const auto& client, const TPendingSignOn& p) {
+            return (client.first == entry.Address && client.second == entry.Port) || Lapsed(p, nowMs);
         });
-        if (own.size() >= PerSource) // the source's oldest goes
-            own.erase(std::min_element(own.begin(), own.end(),
-                                       [](const auto& a, const auto& b) { return a.Seq < b.Seq; }));
+        own.MakeRoom(); // the source's oldest goes
         Recount(source, before);
     }
     DropOrder();
@@ -80,9 +77,10 @@ bool TPendingSignOns::Keep(TPendingSignOn entry) {
     // address that waits with several; else this one is not kept.
     while (count_ >= Capacity && !order_.empty()) {
         const auto [seq, oldestSource] = order_.front();
-        const std::vector<TPendingSignOn>& own = bySource_.at(oldestSource);
-        const auto p = std::find_if(own.begin(), own.end(), [seq = seq](const TPendingSignOn& q) { return q.Seq == seq; });
-        if (Lapsed(*p, nowMs) || nowMs - p->Ms >= ProtectedMs) {
+        const TSourceSignOns& own = bySource_.at(oldestSource);
+        const auto p =
+            std::find_if(own.begin(), own.end(), [seq = seq](const auto& q) { return q.second.Seq == seq; });
+        if (Lapsed(p->second, nowMs) || nowMs - p->second.Ms >= ProtectedMs) {
             EraseSeq(oldestSource, seq);
             DropOrder();
         } else if (!DropOneOfTheBusiest()) {
@@ -90,9 +88,10 @@ bool TPendingSignOns::Keep(TPendingSignOn entry) {
         }
     }
     order_.emplace_back(entry.Seq, source);
-    std::vector<TPendingSignOn>& own = bySource_[source];
+    TSourceSignOns& own = bySource_[source];
     const std::size_t before = own.size();
-    own.push_back(std::move(entry));
+    const std::pair<std::string, int> client(entry.Address, entry.Port);
+    own.Touch(client) = std::move(entry); // room made above
     Recount(source, before);
     return true;
 }
@@ -101,7 +100,7 @@ const TPendingSignOn* TPendingSignOns::Latest(const std::string& source, int slo
     const auto it = bySource_.find(source);
     if (it == bySource_.end()) return nullptr;
     const TPendingSignOn* latest = nullptr;
-    for (const TPendingSignOn& p : it->second)
+    for (const auto& [client, p] : it->second)
         if (p.Slot == slot && !Lapsed(p, nowMs) && (!latest || p.Seq > latest->Seq)) latest = &p;
     return latest;
 }
@@ -112,7 +111,7 @@ std::array<bool, TPendingSignOns::PerSource> TPendingSignOns::ToldToOthers(const
     std::array<bool, PerSource> told{};
     const auto it = bySource_.find(source);
     if (it == bySource_.end()) return told;
-    for (const TPendingSignOn& p : it->second)
+    for (const auto& [client, p] : it->second)
         if (!(p.Address == address && p.Port == port) && !Lapsed(p, nowMs) && p.Slot >= 0 &&
             p.Slot < static_cast<int>(PerSource))
             told[static_cast<std::size_t>(p.Slot)] = true;
@@ -128,7 +127,7 @@ void TPendingSignOns::ForgetSlot(const std::string& source, int slot) {
     const auto it = bySource_.find(source);
     if (it == bySource_.end()) return;
     const std::size_t before = it->second.size();
-    std::erase_if(it->second, [slot](const TPendingSignOn& p) { return p.Slot == slot; });
+    it->second.erase_if([slot](const auto&, const TPendingSignOn& p) { return p.Slot == slot; });
     Recount(source, before);
     DropOrder();
 }
@@ -144,6 +143,6 @@ void TPendingSignOns::clear() {
 void TPendingSignOns::Age(const std::string& source, std::int64_t ms) {
     const auto it = bySource_.find(source);
     if (it != bySource_.end())
-        for (TPendingSignOn& p : it->second)
+        for (auto& [client, p] : it->second)
             p.Ms -= ms;
 }

@@ -6,7 +6,8 @@
 // so nothing a proof is checked against is stored apart from them.
 //
 // Bounded per source address (a computer runs at most as many clients as
-// there are slots: a source's new sign-on drops its own oldest) and in all.
+// there are slots: a source's new sign-on drops its own oldest, a bounded map
+// of its clients) and in all, by a rule of the whole table:
 // When the table is full it drops its oldest sign-on when that one is older
 // than ProtectedMs, else the oldest of an address that waits with the most
 // when that address waits with two or more; else the new sign-on is answered
@@ -17,6 +18,9 @@
 // that a new sign-on is kept unless Capacity addresses each signed on once
 // within ProtectedMs.
 
+#include "common/BoundedMap.h"
+#include "common/Limits.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +28,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
+#include <utility>
 
 struct TPendingSignOn {
     std::string Source; // the caller's real source address
@@ -40,12 +44,12 @@ struct TPendingSignOn {
 // Guarded by VisuClientLock (VisuClientSlots.h).
 class TPendingSignOns {
 public:
-    static constexpr std::size_t PerSource = 8;
-    static constexpr std::size_t Capacity = 32768;
+    static constexpr std::size_t PerSource = LimitOf("sign-ons per address");
+    static constexpr std::size_t Capacity = LimitOf("sign-ons");
     // A client proves about 2 s after its sign-on (at a person's pace).
-    static constexpr std::int64_t ProtectedMs = 3000;
+    static constexpr std::int64_t ProtectedMs = LimitTime("young sign-on").count();
     // A challenge serves one checked proof within this time.
-    static constexpr std::int64_t LifeMs = 120000;
+    static constexpr std::int64_t LifeMs = LimitTime("challenge life").count();
 
     // The next sign-on's number (part of its challenge).
     std::uint64_t NextSeq() { return ++seq_; }
@@ -67,6 +71,14 @@ public:
     void Age(const std::string& source, std::int64_t ms);
 
 private:
+    // A source's waiting sign-ons, one per client (its address and port):
+    // beyond PerSource its oldest goes, forgotten.
+    struct TPerSource {
+        static constexpr std::size_t Capacity = PerSource;
+        static std::uint64_t Rank(const TPendingSignOn& p) { return p.Seq; }
+    };
+    using TSourceSignOns = TBoundedMap<std::pair<std::string, int>, TPendingSignOn, TPerSource>;
+
     void DropOrder();
     void EraseSeq(const std::string& source, std::uint64_t seq);
     // The source's count of waiting sign-ons went from before to its size now.
@@ -75,7 +87,7 @@ private:
     // that is two or more.
     bool DropOneOfTheBusiest();
 
-    std::unordered_map<std::string, std::vector<TPendingSignOn>> bySource_;
+    std::unordered_map<std::string, TSourceSignOns> bySource_;
     // (sequence, source) in the order kept; entries replaced since are skipped.
     std::deque<std::pair<std::uint64_t, std::string>> order_;
     // The sources by their count of waiting sign-ons (index: the count).

@@ -1,6 +1,8 @@
 #include "engine/rpc/served/ProofThrottle.h"
 
+#include "common/BoundedMap.h"
 #include "common/FileRewrite.h"
+#include "common/Limits.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/file/StateFile.h"
@@ -17,9 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <set>
 #include <tuple>
 #include <vector>
 
@@ -27,48 +27,62 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kFreeFailures = 3;
-constexpr int kLockFailures = 10;
-constexpr auto kLongestWait = 30s;
-constexpr auto kLockTime = 5min;
-constexpr auto kSuspectTime = 10min;
-constexpr double kChecksPerSecond = 5; // per budget: quick proofs and those at a person's pace
-constexpr auto kBudgetLineEvery = 1min;
+// The bounds are rows of the table of limits (common/Limits.h).
+constexpr int kFreeFailures = LimitOf("free wrong proofs");
+constexpr int kLockFailures = LimitOf("wrong proofs refused");
+constexpr auto kFirstWait = LimitTime("first proof wait"); // doubling up to kLongestWait
+constexpr auto kLongestWait = LimitTime("longest proof wait");
+constexpr auto kLockTime = LimitTime("address refused");
+constexpr auto kSuspectTime = 10min; // ProofSuspect's: no bound a peer meets
+constexpr double kChecksPerSecond =
+    LimitOf("strangers' checks"); // per budget: quick proofs and those at a person's pace
+constexpr auto kBudgetLineEvery = LimitTime("budget line");
 // The record of guessers.
-constexpr std::size_t kMaxAddresses = 16384;
+constexpr std::size_t kMaxAddresses = LimitOf("guessers' record");
 // A checked wrong proof for a target makes the address its guesser this long:
 // longer than a pool's longest round of locks (64 minutes locked, forgotten an
 // hour later), so one address never locks the newcomers' pool twice.
-constexpr auto kGuesserTime = 24h;
+constexpr auto kGuesserTime = LimitTime("guesser");
 // The third proof the target's budget refused within this time makes the
 // address its guesser for as long (one refusal, after which the person waits
 // as told, leaves a newcomer a newcomer).
-constexpr auto kRefusalGuesserTime = 1h;
-constexpr int kGuesserRefusals = 3;
+constexpr auto kRefusalGuesserTime = LimitTime("refused guesser");
+constexpr int kGuesserRefusals = LimitOf("refused proofs");
 // Targets one address keeps apart (the project's users, names no user has,
 // the apps); beyond, the oldest target's record is folded into the rest.
-constexpr std::size_t kMaxTargetsPerAddress = 64;
+constexpr std::size_t kMaxTargetsPerAddress = LimitOf("names per address");
 // The targets' budgets and known addresses.
-constexpr std::size_t kMaxTargets = 1024;
-constexpr double kPoolBurst = 5;
-constexpr auto kPoolRefill = 2min; // one check more each
-constexpr auto kFirstPoolLock = 2min;
-constexpr int kLongestPoolLockDoublings = 5; // 64 minutes
-constexpr auto kPoolLocksForgotten = 1h;
+constexpr std::size_t kMaxTargets = LimitOf("names");
+constexpr double kPoolBurst = LimitOf("pool checks");
+constexpr auto kPoolRefill = LimitTime("pool refill");        // one check more each
+constexpr auto kFirstPoolLock = LimitTime("first pool lock"); // doubling up to kLongestPoolLock
+constexpr auto kLongestPoolLock = LimitTime("longest pool lock");
+constexpr auto kPoolLocksForgotten = LimitTime("pool locks forgotten");
 // Known addresses.
-constexpr std::size_t kKnownPerTarget = 16;
-constexpr auto kKnownTime = std::chrono::hours(24 * 14);
-constexpr int kKnownAllowance = 5; // checked wrong proofs per address and target
-constexpr auto kKnownAllowanceTime = 1h; // ... within this time, whatever its right proofs
-constexpr auto kKnownRenewedAfter = 1h; // a right proof writes the file again only after this
+constexpr std::size_t kKnownPerTarget = LimitOf("proved before per name");
+constexpr auto kKnownTime = LimitTime("proved before");
+constexpr int kKnownAllowance =
+    LimitOf("proved before allowance"); // checked wrong proofs per address and target
+constexpr auto kKnownAllowanceTime =
+    LimitTime("proved before allowance time"); // ... whatever its right proofs
+constexpr auto kKnownRenewedAfter =
+    LimitTime("proved before written"); // a right proof writes the file again only after this
 // The file of what is kept over a restart.
-constexpr std::size_t kStateLineLimit = 512;
-constexpr std::size_t kStateFileLimit = 4 << 20; // bytes read at most
-constexpr std::size_t kGuessersWritten = 4096;   // the latest guessers of the targets
+constexpr std::size_t kStateLineLimit = LimitOf("proof file line");
+constexpr std::size_t kStateFileLimit = LimitOf("proof file read");   // bytes read at most
+constexpr std::size_t kGuessersWritten = LimitOf("guessers written"); // the latest guessers of the targets
 // A stop counts at most this long: a clock set forward ages nothing past it.
-constexpr auto kLongestStopCounted = 24h;
+constexpr auto kLongestStopCounted = LimitTime("stop counted");
 
 using TTime = TProofClock::time_point;
+
+// first, doubled times times, at most longest.
+TProofClock::duration Doubled(TProofClock::duration first, int times, TProofClock::duration longest) {
+    TProofClock::duration d = first;
+    for (int i = 0; i < times && d < longest; ++i)
+        d *= 2;
+    return std::min(d, longest);
+}
 
 int CeilSeconds(TProofClock::duration d) {
     const double s = std::chrono::duration<double>(d).count();
@@ -83,14 +97,37 @@ struct TTargetFailures {
     int Refused = 0; // proofs the target's budget refused since LastTry's hour began
 };
 
+// The targets one address keeps apart: beyond, the one tried longest ago is
+// folded into the names no user has (still counted, never forgotten by a
+// right proof).
+struct TTargetsApart {
+    static constexpr std::size_t Capacity = kMaxTargetsPerAddress;
+    static TTime Rank(const TTargetFailures& tries) { return tries.LastTry; }
+    static std::string RestKey() { return std::string(); }
+    static void Fold(TTargetFailures& rest, const TTargetFailures& folded) {
+        rest.Count += folded.Count;
+        rest.LastFailure = std::max(rest.LastFailure, folded.LastFailure);
+        rest.LastTry = std::max(rest.LastTry, folded.LastTry);
+        rest.Refused += folded.Refused;
+    }
+};
+
 struct TFailures {
     int Count = 0; // every target, since the last fresh start: the wait
     TTime NextAllowed;
     TTime LastFailure; // of the targets not forgotten
-    std::map<std::string, TTargetFailures> Targets;
+    TBoundedMap<std::string, TTargetFailures, TTargetsApart> Targets;
     // The record's order of dropping: tries ever (least guilty first), then seen.
     int Guilt = 0;
     TTime Seen;
+};
+
+// The record of guessers: when full, the least guilty address goes, and among
+// them the one seen longest ago; a dropped address is a newcomer again.
+struct TGuessersRecord {
+    static constexpr std::size_t Capacity = kMaxAddresses;
+    static constexpr bool Indexed = true;
+    static std::pair<int, TTime> Rank(const TFailures& entry) { return {entry.Guilt, entry.Seen}; }
 };
 
 // A token bucket: Capacity checks, one more each Period, none before
@@ -150,7 +187,7 @@ struct TPool {
     // A wrong proof emptied the pool: locked, for longer each time.
     TProofClock::duration Lock(TTime now) {
         if (Locks > 0 && now - LockEnded > kPoolLocksForgotten) Locks = 0;
-        const auto length = kFirstPoolLock * (1 << std::min(Locks, kLongestPoolLockDoublings));
+        const auto length = Doubled(kFirstPoolLock, Locks, kLongestPoolLock);
         ++Locks;
         Checks.PausedUntil = now + length;
         LockEnded = Checks.PausedUntil;
@@ -167,17 +204,29 @@ struct TProvedBefore {
     TTime WrongSince; // the start of the allowance's hour
 };
 
+// The addresses that proved a target: beyond kKnownPerTarget, the one proved
+// longest ago makes room, forgotten.
+struct TProvedBeforeKept {
+    static constexpr std::size_t Capacity = kKnownPerTarget;
+    static TTime Rank(const TProvedBefore& k) { return k.Proved; }
+};
+
 struct TTarget {
     TPool Newcomers, Guessers;
-    std::vector<TProvedBefore> Known;
+    TBoundedMap<std::string, TProvedBefore, TProvedBeforeKept> Known; // by address
     TTime Used;
 };
 
+// The targets' budgets and known addresses: when full, the one used longest
+// ago goes, its pools and known addresses forgotten.
+struct TTargetsKept {
+    static constexpr std::size_t Capacity = kMaxTargets;
+    static TTime Rank(const TTarget& target) { return target.Used; }
+};
+
 std::mutex throttleLock;
-std::map<std::string, TFailures> failures; // guarded by throttleLock
-// failures by (guilt, seen): the first goes when the record is full
-std::set<std::tuple<int, TTime, std::string>> dropOrder; // guarded by throttleLock
-std::map<std::string, TTarget> targets;                  // guarded by throttleLock
+TBoundedMap<std::string, TFailures, TGuessersRecord> failures; // guarded by throttleLock
+TBoundedMap<std::string, TTarget, TTargetsKept> targets;       // guarded by throttleLock
 TBucket quickBudget = StrangersBudget();                 // guarded by throttleLock
 TBucket personsBudget = StrangersBudget();               // guarded by throttleLock
 int budgetRefused = 0;                                   // guarded by throttleLock
@@ -202,27 +251,17 @@ std::string TargetText(const std::string& name) {
 }
 
 TTarget& TargetOf(const std::string& name, TTime now) {
-    auto it = targets.find(name);
-    if (it == targets.end()) {
-        if (targets.size() >= kMaxTargets) { // the one used longest ago goes
-            auto oldest = targets.begin();
-            for (auto t = targets.begin(); t != targets.end(); ++t)
-                if (t->second.Used < oldest->second.Used) oldest = t;
-            targets.erase(oldest);
-        }
-        it = targets.emplace(name, TTarget{}).first;
-    }
-    it->second.Used = now;
-    return it->second;
+    TTarget& target = targets.Touch(name);
+    target.Used = now;
+    return target;
 }
 
 // The address proved the target within kKnownTime.
 TProvedBefore* ProvedEntry(const std::string& address, const std::string& name, TTime now) {
     const auto it = targets.find(name);
     if (it == targets.end()) return nullptr;
-    for (TProvedBefore& k : it->second.Known)
-        if (k.Address == address && now - k.Proved < kKnownTime) return &k;
-    return nullptr;
+    const auto k = it->second.Known.find(address);
+    return k != it->second.Known.end() && now - k->second.Proved < kKnownTime ? &k->second : nullptr;
 }
 
 // The entry's allowance starts afresh each kKnownAllowanceTime.
@@ -245,31 +284,13 @@ void SeeTime(TTime now) {
     latestNow = std::max(latestNow, now);
 }
 
-// The record's entry of the address, made (and the record's least guilty
-// dropped when full) when it has none.
-TFailures& Record(const std::string& address, TTime now) {
-    auto it = failures.find(address);
-    if (it != failures.end()) {
-        dropOrder.erase({it->second.Guilt, it->second.Seen, address});
-    } else {
-        if (failures.size() >= kMaxAddresses && !dropOrder.empty()) {
-            const auto first = dropOrder.begin();
-            failures.erase(std::get<2>(*first));
-            dropOrder.erase(first);
-        }
-        it = failures.emplace(address, TFailures{}).first;
-    }
-    it->second.Seen = now;
-    return it->second;
-}
-
-void Reorder(const std::string& address, const TFailures& entry) {
-    dropOrder.insert({entry.Guilt, entry.Seen, address});
-}
-
-void Drop(std::map<std::string, TFailures>::iterator it) {
-    dropOrder.erase({it->second.Guilt, it->second.Seen, it->first});
-    failures.erase(it);
+// f(the record's entry of the address), made (and the record's least guilty
+// dropped when full) when it has none, seen now.
+template <class F> decltype(auto) Record(const std::string& address, TTime now, F&& f) {
+    return failures.Edit(address, [&](TFailures& entry) -> decltype(auto) {
+        entry.Seen = now;
+        return f(entry);
+    });
 }
 
 bool AddressAllowed(const std::string& address, TTime now) {
@@ -306,55 +327,42 @@ bool Guesser(const std::string& address, const std::string& name, TTime now) {
 }
 
 TTargetFailures& TargetRecord(TFailures& entry, const std::string& target) {
-    if (entry.Targets.size() >= kMaxTargetsPerAddress && entry.Targets.find(target) == entry.Targets.end()) {
-        // folded into the names no user has: still counted, never forgotten by a right proof
-        auto oldest = entry.Targets.begin();
-        for (auto it = entry.Targets.begin(); it != entry.Targets.end(); ++it)
-            if (it->second.LastTry < oldest->second.LastTry) oldest = it;
-        const TTargetFailures folded = oldest->second;
-        entry.Targets.erase(oldest);
-        TTargetFailures& rest = entry.Targets[std::string()];
-        rest.Count += folded.Count;
-        rest.LastFailure = std::max(rest.LastFailure, folded.LastFailure);
-        rest.LastTry = std::max(rest.LastTry, folded.LastTry);
-        rest.Refused += folded.Refused;
-    }
-    return entry.Targets[target];
+    return entry.Targets.Touch(target);
 }
 
 // A proof for the target that its budget refused: the address is its guesser.
 void CountTry(const std::string& address, const std::string& target, TTime now) {
-    TFailures& entry = Record(address, now);
-    TTargetFailures& counted = TargetRecord(entry, target);
-    if (now - counted.LastTry >= kRefusalGuesserTime) {
-        counted.Refused = 0;
-        ++entry.Guilt; // once a while: a refusal costs no CPU
-    }
-    ++counted.Refused;
-    counted.LastTry = now;
-    Reorder(address, entry);
+    Record(address, now, [&](TFailures& entry) {
+        TTargetFailures& counted = TargetRecord(entry, target);
+        if (now - counted.LastTry >= kRefusalGuesserTime) {
+            counted.Refused = 0;
+            ++entry.Guilt; // once a while: a refusal costs no CPU
+        }
+        ++counted.Refused;
+        counted.LastTry = now;
+    });
 }
 
 // The wrong proof against target (a user's name, "" for names no user has,
 // ProofTargetApps); a line for the caller to write after the lock.
 std::string CountAddressFailure(const std::string& address, const std::string& target, TTime now) {
-    TFailures& entry = Record(address, now);
-    TTargetFailures& counted = TargetRecord(entry, target);
-    ++counted.Count;
-    counted.LastFailure = now;
-    counted.LastTry = now;
-    ++entry.Count;
-    ++entry.Guilt;
-    entry.LastFailure = now;
-    Reorder(address, entry);
+    TFailures& entry = Record(address, now, [&](TFailures& e) -> TFailures& {
+        TTargetFailures& counted = TargetRecord(e, target);
+        ++counted.Count;
+        counted.LastFailure = now;
+        counted.LastTry = now;
+        ++e.Count;
+        ++e.Guilt;
+        e.LastFailure = now;
+        return e;
+    });
     if (entry.Count >= kLockFailures) {
         entry.NextAllowed = now + kLockTime;
-        if (entry.Count == kLockFailures) return "Error - Wrong user proofs: address refused for 5 minutes ";
+        if (entry.Count == kLockFailures)
+            return "Error - Wrong user proofs: address refused for " +
+                   LimitText(LimitRow("address refused")) + " ";
     } else if (entry.Count >= kFreeFailures) {
-        const int doublings = std::min(entry.Count - kFreeFailures, 5);
-        const auto wait =
-            std::min<TProofClock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
-        entry.NextAllowed = now + wait;
+        entry.NextAllowed = now + Doubled(kFirstWait, entry.Count - kFreeFailures, kLongestWait);
         if (entry.Count == kFreeFailures) return "Error - Wrong user proofs: further proofs slowed from ";
     }
     return std::string();
@@ -370,7 +378,7 @@ void ForgetTarget(const std::string& address, const std::string& target) {
     entry.Count = std::max(0, entry.Count - counted->second.Count);
     entry.Targets.erase(counted);
     if (entry.Targets.empty()) {
-        Drop(it); // clean again
+        failures.erase(it); // clean again
         return;
     }
     entry.LastFailure = TTime();
@@ -391,19 +399,15 @@ TPool& PoolOf(TTarget& target, TProofAdmission::TCharge charge) {
 // dropped when the target has its most. True when the file should be written.
 bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
     TTarget& target = TargetOf(name, now);
-    auto& known = target.Known;
-    auto it = std::find_if(known.begin(), known.end(), [&](const TProvedBefore& k) { return k.Address == address; });
-    if (it == known.end()) {
-        if (known.size() >= kKnownPerTarget)
-            known.erase(std::min_element(known.begin(), known.end(), [](const TProvedBefore& a, const TProvedBefore& b) {
-                return a.Proved < b.Proved;
-            }));
-        known.push_back({address, now, now, 0, now});
+    const auto it = target.Known.find(address);
+    if (it == target.Known.end()) {
+        target.Known.Touch(address) = {address, now, now, 0, now};
         return true;
     }
-    it->Proved = now; // the allowance's hour goes on: a right proof gives no wrong ones back
-    if (now - it->Written < kKnownRenewedAfter) return false;
-    it->Written = now;
+    TProvedBefore& k = it->second;
+    k.Proved = now; // the allowance's hour goes on: a right proof gives no wrong ones back
+    if (now - k.Written < kKnownRenewedAfter) return false;
+    k.Written = now;
     return true;
 }
 
@@ -430,7 +434,7 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wallNow.time_since_epoch()).count()) +
                        "\n";
     for (const auto& [name, target] : targets) {
-        for (const TProvedBefore& k : target.Known) {
+        for (const auto& [address, k] : target.Known) {
             if (now - k.Proved >= kKnownTime) continue;
             text += "K;" + TargetField(name) + ";" + k.Address + ";" + Offset(k.Proved, now) + ";" +
                     std::to_string(k.Wrong) + ";" + Offset(k.WrongSince, now) + "\n";
@@ -449,7 +453,7 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
     std::vector<std::tuple<TTime, const std::string*, const std::string*, int>> guessers;
     for (const auto& [address, entry] : failures)
         for (const auto& [name, tries] : entry.Targets)
-            if (IsTarget(name) && targets.count(name) && tries.LastFailure != TTime() &&
+            if (IsTarget(name) && targets.contains(name) && tries.LastFailure != TTime() &&
                 now - tries.LastFailure < kGuesserTime)
                 guessers.emplace_back(tries.LastFailure, &address, &name, tries.Count);
     const std::size_t kept = std::min(guessers.size(), kGuessersWritten);
@@ -790,13 +794,12 @@ bool ProvedLately(const std::string& name, TTime now) {
     const auto it = targets.find(name);
     if (it == targets.end()) return false;
     return std::any_of(it->second.Known.begin(), it->second.Known.end(),
-                       [now](const TProvedBefore& k) { return now - k.Proved < kKnownTime; });
+                       [now](const auto& k) { return now - k.second.Proved < kKnownTime; });
 }
 
 void ResetProofThrottle() {
     std::lock_guard lock(throttleLock);
     failures.clear();
-    dropOrder.clear();
     targets.clear();
     quickBudget = StrangersBudget();
     personsBudget = StrangersBudget();
@@ -839,25 +842,25 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
         target.Known.clear();
     for (auto& entry : read.Known) {
         auto& list = TargetOf(entry.first, now).Known;
-        const std::string& address = entry.second.Address;
-        if (list.size() < kKnownPerTarget &&
-            std::none_of(list.begin(), list.end(), [&](const TProvedBefore& k) { return k.Address == address; }))
-            list.push_back(std::move(entry.second));
+        const std::string address = entry.second.Address;
+        if (list.size() < kKnownPerTarget && !list.contains(address))
+            list.Touch(address) = std::move(entry.second);
     }
     for (auto& [name, which, pool] : read.Pools)
         (which == 'N' ? TargetOf(name, now).Newcomers : TargetOf(name, now).Guessers) = pool;
-    for (const auto& [address, name, lastFailure, count] : read.Guessers) {
-        if (!targets.count(name)) continue; // only the pools' targets
-        TFailures& entry = Record(address, now);
-        TTargetFailures& tries = TargetRecord(entry, name);
-        if (tries.LastFailure >= lastFailure) {
-            Reorder(address, entry);
-            continue;
-        }
-        tries.LastFailure = lastFailure;
-        tries.LastTry = std::max(tries.LastTry, lastFailure);
-        entry.LastFailure = std::max(entry.LastFailure, lastFailure);
-        entry.Guilt += std::max(1, count);
-        Reorder(address, entry);
+    for (const auto& guesser : read.Guessers) {
+        const std::string& address = std::get<0>(guesser);
+        const std::string& name = std::get<1>(guesser);
+        const TTime lastFailure = std::get<2>(guesser);
+        const int count = std::get<3>(guesser);
+        if (!targets.contains(name)) continue; // only the pools' targets
+        Record(address, now, [&](TFailures& entry) {
+            TTargetFailures& tries = TargetRecord(entry, name);
+            if (tries.LastFailure >= lastFailure) return;
+            tries.LastFailure = lastFailure;
+            tries.LastTry = std::max(tries.LastTry, lastFailure);
+            entry.LastFailure = std::max(entry.LastFailure, lastFailure);
+            entry.Guilt += std::max(1, count);
+        });
     }
 }

@@ -41,6 +41,10 @@
 // A proof refused unchecked is answered as not checked (VisuSignOn.h), never
 // as a wrong one; the refusal tells how long until a proof from that address
 // for that target may be checked, as far as the engine can tell.
+//
+// The bounds' values are rows of the table of limits (common/Limits.h).
+
+#include "common/Limits.h"
 
 #include <chrono>
 #include <string>
@@ -54,7 +58,7 @@ inline const std::string ProofTargetApps = std::string("\x01") + "apps";
 // How soon after its challenge a proof came (a secret without a challenge
 // counts as quick).
 enum class TProofPace { Quick, PersonsPace };
-inline constexpr std::chrono::milliseconds PersonsPaceAfter{2000};
+inline constexpr std::chrono::milliseconds PersonsPaceAfter = LimitTime("quick proof");
 
 // What AdmitProof decided, handed back with the proof's outcome.
 struct TProofAdmission {

@@ -43,9 +43,18 @@ TEST(LimitsTable, ValuesReadAsTheManualWritesThem) {
         {{"", 250, TLimitUnit::Ms, ""}, "250 ms"},        {{"", 8 << 20, TLimitUnit::Bytes, ""}, "8 MB"},
         {{"", 64 << 10, TLimitUnit::Bytes, ""}, "64 KB"}, {{"", 300, TLimitUnit::Bytes, ""}, "300 bytes"},
         {{"", 10000, TLimitUnit::Count, ""}, "10,000"},   {{"", 64, TLimitUnit::Count, ""}, "64"},
+        {{"", 1, TLimitUnit::Minutes, ""}, "a minute"},   {{"", 64, TLimitUnit::Minutes, ""}, "64 minutes"},
+        {{"", 1, TLimitUnit::Hours, ""}, "an hour"},      {{"", 2, TLimitUnit::Hours, ""}, "2 hours"},
+        {{"", 1, TLimitUnit::Days, ""}, "a day"},         {{"", 14, TLimitUnit::Days, ""}, "14 days"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LimitText(c.limit), c.text);
 }
+
+// A row of time reads as the same duration whatever its unit.
+static_assert(LimitTime("young sign-on") == std::chrono::milliseconds(LimitOf("young sign-on")));
+static_assert(LimitTime("challenge life") == std::chrono::minutes(LimitOf("challenge life")));
+static_assert(LimitTime("refused guesser") == std::chrono::hours(LimitOf("refused guesser")));
+static_assert(LimitTime("proved before") == std::chrono::hours(24 * LimitOf("proved before")));
 
 } // namespace
