@@ -208,7 +208,9 @@ std::vector<std::string> AddressesOfHost(const std::string& host) {
 } // namespace
 
 std::string NewPingToken() {
-    std::random_device random; // the kernel's random source: a token cannot be guessed from the last
+    // Not derived from the last token, so none can be guessed from it; one
+    // source per thread, opened once (no cost per look).
+    thread_local std::random_device random;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string token = "Dravix-";
     for (int i = 0; i < kPingTokenWords; ++i) {

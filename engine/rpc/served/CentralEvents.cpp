@@ -132,17 +132,31 @@ void HandleCentralEvent(const TInterfaceOrigin& origin, const std::string& addre
 
 xmlEvent::xmlEvent(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("event", &server) {}
 
+namespace {
+
+// The answer to the registration keeper's "ping" (its token), no device's report.
+bool IsPong(const XmlRpcValue& parameters) {
+    return parameters.type() == XmlRpcValueType::Array && parameters.size() > 3 &&
+           parameters.checkedAt(2).type() == XmlRpcValueType::String && parameters.checkedAt(2).getString() == "PONG" &&
+           parameters.checkedAt(3).type() == XmlRpcValueType::String;
+}
+
+} // namespace
+
 void xmlEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
     const std::string& id = parameters.checkedAt(0).getString();
     const std::string& address = parameters.checkedAt(1).getString();
     const std::string& key = parameters.checkedAt(2).getString();
     const XmlRpcValue none;
     const XmlRpcValue& value = parameters.size() > 3 ? parameters.checkedAt(3) : none;
-    // The answer to the registration keeper's "ping", no device's report.
-    if (key == "PONG" && value.type() == XmlRpcValueType::String) {
+    if (IsPong(parameters)) {
         NotePong(value.getString(), server() ? server()->currentPeerAddress() : std::string());
         return;
     }
     NoteCentralReport(address, key, value);
     HandleCentralEvent(DecodeInterfaceId(id, CentralIfCount.load()), address, key, value, fs20_, TickMs());
+}
+
+bool xmlEvent::runsWhereParsed(const XmlRpcValue& parameters) const {
+    return IsPong(parameters);
 }

@@ -44,7 +44,10 @@ class xmlEvent : public XmlRpc::XmlRpcServerMethod {
 public:
     explicit xmlEvent(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
+    // A "PONG" only notes its token (under the look's leaf lock) and needs no
+    // order with the reports: it runs on the I/O thread that read it.
+    bool runsWhereParsed(const XmlRpc::XmlRpcValue& parameters) const override;
 
 private:
-    TFs20Filter fs20_; // server thread only
+    TFs20Filter fs20_; // server thread only; a "PONG" never touches it
 };

@@ -120,8 +120,10 @@ public:
         }
     }
     std::string helpText() override { return method_.helpText(); }
+    // The row's thread, or the I/O thread for a call the method itself says
+    // needs no order (its door is decided there as well).
     bool runsWhereParsed(const XmlRpcValue& parameters) const override {
-        return DoorRowOf(name(), parameters).Run == TRun::WhereParsed;
+        return DoorRowOf(name(), parameters).Run == TRun::WhereParsed || method_.runsWhereParsed(parameters);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
+#include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CentralEvents.h"
@@ -22,6 +23,7 @@
 
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -385,6 +387,40 @@ TEST_F(CentralCallbacks, CallbacksWithoutACheckableCallerAreRefused) {
     EXPECT_EQ(result, Params({-1}));
     EXPECT_TRUE(Take().empty());
     EXPECT_FALSE(InterfaceListRequested.load());
+}
+
+// The server with an I/O thread, as the engine runs it: a "PONG" is noted on
+// the I/O thread that read it while a look waits for it on another.
+class CentralPongs : public CentralCallbacks {
+protected:
+    void SetUp() override {
+        server.setIoThreads(1);
+        CentralCallbacks::SetUp();
+    }
+};
+
+TEST_F(CentralPongs, APongIsNotedWhereItIsReadAndAReportKeepsItsOrder) {
+    XmlRpc::XmlRpcServerMethod* event = server.findMethodByName("event");
+    ASSERT_NE(event, nullptr);
+    const std::string token = NewPingToken();
+    const XmlRpcValue pong = Params({"BidCos-RF_71", "CENTRAL", "PONG", token});
+    EXPECT_TRUE(event->runsWhereParsed(pong));
+    EXPECT_FALSE(event->runsWhereParsed(Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true})));
+    EXPECT_FALSE(event->runsWhereParsed(Params({"BidCos-RF_71", "CENTRAL", "PONG"})));
+    EXPECT_FALSE(event->runsWhereParsed(Params({"BidCos-RF_71", "CENTRAL", "PONG", 1})));
+    for (const bool bin : {false, true}) {
+        ExpectPong(token, {"127.0.0.1"});
+        std::thread central([&] { EXPECT_EQ(Call("event", pong, bin), XmlRpcValue("")); });
+        EXPECT_TRUE(AwaitPong(token, 30000)) << (bin ? "bin" : "xml");
+        central.join();
+        EXPECT_TRUE(Take().empty());
+    }
+    // The door stands before a "PONG" as before any report.
+    XmlRpcValue params = pong, result;
+    EXPECT_THROW(event->execute(params, result), XmlRpc::XmlRpcException);
+    // A report beside it still reaches the queue.
+    EXPECT_EQ(Call("event", Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true})), XmlRpcValue(""));
+    EXPECT_EQ(Take(), std::vector<std::string>{"2|ABC0012345:1|STATE|L1|2001|6000"});
 }
 
 } // namespace
