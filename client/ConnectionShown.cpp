@@ -214,7 +214,9 @@ void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, Single
         // dialog open asks already)
         if (request.address.isEmpty() && request.engineFile.isEmpty()) return reply({});
         if (flows_->signedOn() || signOnDialog_) return reply({});
-        followEngine(QString(), QString(), true);
+        // a try under way goes on: begun anew at every later start, tries
+        // coming faster than a sign-on takes would never end
+        if (!flows_->running()) followEngine(QString(), QString(), true);
         return reply({SingleInstance::kFollows, {}});
     }
     // Not signed on, nothing works that the hand-over could break.

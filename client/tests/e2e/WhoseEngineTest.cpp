@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QUuid>
 
 #include <optional>
@@ -335,8 +336,22 @@ TEST_F(WhoseEngineTest, ALaterStartForItsOwnProjectSignsANotConnectedClientOnAga
     client->serveLaterStarts(first);
     ASSERT_TRUE(waitForStatus(QStringLiteral("Nicht verbunden: anmelden mit „Verbindung“"))) << shown();
     client->expectEngineFile(fileOf("A"));
+    Timings().serverStartPauseMs = 2000;
     EXPECT_EQ(laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(port), fileOf("A")}),
               std::optional<int>(SingleInstance::kFollows));
+    // Later starts coming quicker than a sign-on takes (a user pressing again and
+    // again; here a sign-on of 2 s): each hears "follows", and the try under way
+    // is not begun anew.
+    std::optional<int> answer;
+    QElapsedTimer asking;
+    asking.start();
+    while (asking.elapsed() < 20000 && !client->signedOn()) {
+        answer = laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(port), fileOf("A")});
+        if (!client->signedOn()) {
+            EXPECT_EQ(answer, std::optional<int>(SingleInstance::kFollows));
+        }
+    }
+    EXPECT_TRUE(client->signedOn()) << "each later start began the sign-on anew";
     EXPECT_TRUE(waitFor([&] { return client->signedOn() && client->listedTexts().size() == 3; })) << shown();
     EXPECT_EQ(laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(port), fileOf("A")}),
               std::optional<int>(SingleInstance::kRaised));
