@@ -54,6 +54,18 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // The FHZ interface "FHZ1" on this PC, number 1.
+// A gateway on 127.0.0.1 in the project's list.
+THdwInterface* AddGateway(ProjectModel& home, const QString& name, int type, int system, int port) {
+    auto* gateway = new THdwInterface;
+    gateway->Name = name;
+    gateway->IType = type;
+    gateway->SysID = system;
+    gateway->IPAdr = u"127.0.0.1"_s;
+    gateway->IPPort = port;
+    home.HdwInterfList.add(gateway->Name, gateway);
+    return gateway;
+}
+
 void AddFhz1(ProjectModel& home) {
     auto* fhz = new THdwInterface;
     fhz->Name = u"FHZ1"_s;
@@ -334,13 +346,7 @@ TEST_F(EditorsLeaveTheProject, EveryDeviceEditor) {
 // EnOcean types beside the project's only EnOcean gateway, which nothing binds them to),
 // and the objects it brought.
 TEST_F(EditorsLeaveTheProject, EveryShippedTypeAddedByHand) {
-    auto* gateway = new THdwInterface;
-    gateway->Name = u"EnoGW"_s;
-    gateway->IType = 30;
-    gateway->IPAdr = u"127.0.0.1"_s;
-    gateway->IPPort = 14000;
-    gateway->SysID = 14000;
-    home.HdwInterfList.add(gateway->Name, gateway);
+    AddGateway(home, u"EnoGW"_s, 30, 14000, 14000);
     AddFhz1(home);
     const QStringList types = {u"FX-ST1"_s, u"FX-DI1"_s, u"FX-TS1"_s, u"EO-ST1"_s, u"EO-TA4"_s,
                                u"HM-ZX-SA1"_s, u"HM-ZX-DA1"_s, u"HM-ZX-RA1"_s, u"HM-ZX-TK1"_s,
@@ -576,13 +582,7 @@ TEST_F(EditorsLeaveTheProject, FS20ActorWithTheOnlyFHZInterface) {
 // address (the lines DAS= and AD= hold the devices' serials); renamed back the project
 // is byte for byte as at the start.
 TEST_F(EditorsLeaveTheProject, GatewayRenameKeepsTheDeviceAddresses) {
-    auto* ccu = new THdwInterface;
-    ccu->Name = u"CCU"_s;
-    ccu->IType = 10;
-    ccu->SysID = 6000;
-    ccu->IPAdr = u"127.0.0.1"_s;
-    ccu->IPPort = 2001;
-    home.HdwInterfList.add(ccu->Name, ccu);
+    AddGateway(home, u"CCU"_s, 10, 6000, 2001);
     for (int i = 0; i < home.ModulList.count(); ++i) {
         TPSModul* module = home.ModulList.object(i);
         module->HdwInterf = u"CCU"_s;
@@ -678,13 +678,7 @@ TEST_F(EditorsLeaveTheProject, MailEditInTheVisitThatTicksTheProjectMode) {
 // is left) and the editor left by Escape: the project byte for byte as before, in
 // every device editor that shows the field (the sensor editors among them).
 TEST_F(EditorsLeaveTheProject, EscapeTakesBackAModuleRename) {
-    auto* gateway = new THdwInterface;
-    gateway->Name = u"EnoGW"_s;
-    gateway->IType = 100;
-    gateway->IPAdr = u"127.0.0.1"_s;
-    gateway->IPPort = 14000;
-    gateway->SysID = 14000;
-    home.HdwInterfList.add(gateway->Name, gateway);
+    AddGateway(home, u"EnoGW"_s, 100, 14000, 14000);
     for (const QString& type : {u"EO-TA4"_s, u"HM-ZX-TK1"_s})
         ASSERT_TRUE(AddShippedModule(home, type, u"Zusatz_"_s + type.right(3)).get() != nullptr);
     program->ModulAuswF->FillFromModulList();
@@ -802,13 +796,7 @@ TEST_F(EditorsLeaveTheProject, ListFontAndColour) {
 // OK and every Escape write nothing. With two centrals and the bridge shown, a
 // HomeMatic module is not added and the user is told to choose.
 TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
-    auto* bridge = new THdwInterface;
-    bridge->Name = u"Bridge"_s;
-    bridge->IType = 500;
-    bridge->SysID = 5000;
-    bridge->IPAdr = u"127.0.0.1"_s;
-    bridge->IPPort = 500;
-    home.HdwInterfList.add(bridge->Name, bridge);
+    AddGateway(home, u"Bridge"_s, 500, 5000, 500);
     AddFhz1(home);
     TModulAuswF* window = program->ModulAuswF.get();
     window->show();
@@ -848,12 +836,7 @@ TEST_F(EditorsLeaveTheProject, ModuleAddedUnderAHueGateway) {
     }
 
     for (const char* name : {"CCU-1", "CCU-2"}) {
-        auto* central = new THdwInterface;
-        central->Name = QString::fromLatin1(name);
-        central->IType = 10;
-        central->SysID = 6000;
-        central->IPAdr = u"127.0.0.1"_s;
-        home.HdwInterfList.add(central->Name, central);
+        AddGateway(home, QString::fromLatin1(name), 10, 6000, 0);
     }
     window->hide();
     window->show();

@@ -48,7 +48,15 @@ TEST(AddressValidator, AcceptsAddressesAndNamesRefusesRunTogetherAddresses) {
     }
 }
 
-class AddressEntryTest : public HardwareProjectFixture {};
+class AddressEntryTest : public HardwareProjectFixture {
+protected:
+    // The window opened with the hardware connection off.
+    void HardwareOff() {
+        settings.ProgramDir = HA_BIN_DIR;
+        model.EinstData.DeactivateBidCos = true;
+        model.EinstData.HardwareDisabled = true;
+    }
+};
 
 TEST_F(AddressEntryTest, TypedAddressesStopWhereTheyStopBeingAddresses) {
     settings.ProgramDir = HA_BIN_DIR;
@@ -66,9 +74,7 @@ TEST_F(AddressEntryTest, TypedAddressesStopWhereTheyStopBeingAddresses) {
 }
 
 TEST_F(AddressEntryTest, ChangingTheCentralTypeIsAnnounced) {
-    settings.ProgramDir = HA_BIN_DIR;
-    model.EinstData.DeactivateBidCos = true;
-    model.EinstData.HardwareDisabled = true;
+    HardwareOff();
     TestPeerFloor windowPeers(model, settings);
     THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
     window.show();
@@ -86,9 +92,7 @@ TEST_F(AddressEntryTest, ChangingTheCentralTypeIsAnnounced) {
 // In PC mode the engine runs on this PC: its port can be set (a second user of the
 // PC moves off the first one's), and the close takes it.
 TEST_F(AddressEntryTest, TheEnginePortCanBeSetInPcMode) {
-    settings.ProgramDir = HA_BIN_DIR;
-    model.EinstData.DeactivateBidCos = true;
-    model.EinstData.HardwareDisabled = true;
+    HardwareOff();
     TestPeerFloor windowPeers(model, settings);
     THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
     window.show();
