@@ -172,7 +172,7 @@ void TMainF::finishStart() {
     }
     placeMainWindow();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (InstallationKeepsSettings(model_)) LoadDefaultsFile(model_, settings_.DataDir);
+    LoadInstallationDefaults(model_, settings_.DataDir);
     if (win_.InterfacePrograms) win_.InterfacePrograms->takeComPort();
 
     model_.AnwSimObj = PPSObj();
