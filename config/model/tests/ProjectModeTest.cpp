@@ -166,7 +166,7 @@ TEST(ProjectMode, AProjectOfTheModeGivesItsGatewaysToAnInstallationWithoutIt) {
         ASSERT_TRUE(SaveProjectFile(other.m, other.s, project, SaveMode::Normal));
     }
     const QStringList gateways = {u"CCU-Keller"_s, u"GW1"_s};
-    const QStringList fhz = {u"FHZ2000"_s, u"FHZ1000"_s, u"FHZ1300"_s};
+    const QStringList fhz = {u"FHZ2000"_s, u"FHZ2001"_s, u"FHZ2002"_s}; // as FillFullProject names them
     TempXdgFolders xdg;
     const auto expectListsAndFiles = [&](Installation& here) {
         EXPECT_EQ(here.m.HdwInterfList.texts(), gateways);
