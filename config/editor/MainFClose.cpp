@@ -4,7 +4,6 @@
 
 #include "config/editor/DialogService.h"
 #include "config/editor/MsgListF.h"
-#include "config/model/DefaultsFile.h"
 #include "config/model/ProjectMode.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileDialogs.h"

@@ -6,7 +6,6 @@
 #include "common/qt/Clock.h"
 #include "config/editor/DialogService.h"
 #include "config/model/AutoBackupOffer.h"
-#include "config/model/DefaultsFile.h"
 #include "config/model/ProjectMode.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/PasswordHash.h"

@@ -9,7 +9,6 @@
 #include "config/editor/MsgListF.h"
 #include "config/editor/UpdateHintsF.h"
 #include "config/model/AutoBackupOffer.h"
-#include "config/model/DefaultsFile.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileDialogs.h"
