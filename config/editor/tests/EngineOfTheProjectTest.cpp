@@ -2,8 +2,8 @@
 // runs the project open (opening another looks again and names the one that runs),
 // ends another's engine only after a question naming its project, asks at its close
 // whether the engine goes on running, and "Visualisierung" hands a running client
-// the project's engine (never ending it) and starts none for an engine that does not run. A real engine (and
-// client) on a free port.
+// the project's engine (never ending it), or raises it while that engine does not
+// run. A real engine (and client) on a free port.
 
 #include "config/editor/tests/ProgramFixture.h"
 
