@@ -4,7 +4,7 @@
 
 #include "config/editor/DialogService.h"
 #include "config/editor/MsgListF.h"
-#include "config/model/DefaultsFile.h"
+#include "config/model/ProjectMode.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileDialogs.h"
 #include "config/model/ProjectFileWriter.h"
@@ -168,7 +168,7 @@ void TMainF::FormClose() {
         e.InfoWinHeight = place.height();
     }
     if (win_.HdwInterfacesF) e.CentTypeCount = win_.CentralTypeCount;
-    SaveDefaultsFile(model_, settings_.DataDir);
+    SaveInstallationDefaults(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
     TBidCosService* bidCos = win_.InterfacePrograms ? &win_.InterfacePrograms->bidCos() : nullptr;
     if (!PCUlmoActive() && bidCos && bidCos->state() == TBidCosState::Running && !bidCos->stop())

@@ -6,7 +6,7 @@
 #include "common/qt/Clock.h"
 #include "config/editor/DialogService.h"
 #include "config/model/AutoBackupOffer.h"
-#include "config/model/DefaultsFile.h"
+#include "config/model/ProjectMode.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/PasswordHash.h"
 #include "config/model/ProgramSettings.h"
@@ -116,7 +116,7 @@ void TMainF::SaveCurFile() {
     if (RunMode != 1) return;
     saveProject();
     ProjNamLb->setText(model_.ProjectName);
-    SaveDefaultsFile(model_, settings_.DataDir);
+    SaveInstallationDefaults(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
 }
 

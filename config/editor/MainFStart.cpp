@@ -9,7 +9,6 @@
 #include "config/editor/MsgListF.h"
 #include "config/editor/UpdateHintsF.h"
 #include "config/model/AutoBackupOffer.h"
-#include "config/model/DefaultsFile.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileDialogs.h"
@@ -172,7 +171,7 @@ void TMainF::finishStart() {
     }
     placeMainWindow();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    if (InstallationKeepsSettings(model_)) LoadDefaultsFile(model_, settings_.DataDir);
+    LoadInstallationDefaults(model_, settings_.DataDir);
     if (win_.InterfacePrograms) win_.InterfacePrograms->takeComPort();
 
     model_.AnwSimObj = PPSObj();

@@ -162,9 +162,6 @@ void QuintordeskProgram::InstallEditorHooks() {
     hooks.openObjectEditor = [this, owner, main](const PPSObj& object, int page, int line) {
         RunObjDefF(model, owner, object, page, line, {}, main->accessMask());
     };
-    hooks.openObjectProperties = [this, owner, main](const PPSObj& object) {
-        RunObjDefF(model, owner, object, 0, 0, {}, main->accessMask() | kObjDefWithoutMacroPage);
-    };
     hooks.openObjectEditorAt = [this, owner, main](const PPSObj& object, const TDefStart& start, int visuIdx,
                                                    int viewIdx) {
         RunObjDefF(model, owner, object, start, visuIdx, viewIdx, main->accessMask());

@@ -1,5 +1,4 @@
 #include "config/model/DefaultsFile.h"
-#include "config/model/ProjectMode.h"
 
 #include "common/FileRewrite.h"
 #include "common/LineScramble.h"
@@ -280,8 +279,6 @@ QStringList GlobalDefaultsLines(const ProjectModel& m, QChar mark) {
 }
 
 bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir) {
-    // The project carries them in multi-project mode; the installation's own file stays.
-    if (!InstallationKeepsSettings(m)) return true;
     const QStringList lines = GlobalDefaultsLines(m, u'@');
     std::vector<std::string> raw;
     raw.reserve(static_cast<size_t>(lines.size()));
@@ -319,7 +316,7 @@ void LoadDefaultsFile(ProjectModel& m, const QString& dataDir) {
     for (size_t i = first; i < lines.size(); ++i) {
         std::string raw = lines[i];
         if (key) DescrambleLine(*key, raw);
-        ReadDefaultsLine(m, section, fromCp1252(raw), u'@', InstallationKeepsSettings(m));
+        ReadDefaultsLine(m, section, fromCp1252(raw), u'@', true);
     }
     if (ElementKindDefault* out = m.ElementKindDefaults.of(u'P')) out->Width = 220;
 }

@@ -14,8 +14,7 @@ namespace quintor {
 QString DefaultsFilePath(const ProjectModel& m, const QString& dataDir);
 
 // False, with the error shown through the model's prompts, when the file could
-// not be written. In multi-project mode it writes nothing: the file keeps the
-// installation's own lists while the projects carry theirs.
+// not be written. The project mode's save is SaveInstallationDefaults (ProjectMode.h).
 bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir);
 // Reads the file when it exists; missing kinds keep their values, a present line
 // sets all of its fields (missing or unreadable ones take the reading defaults).

@@ -160,10 +160,6 @@ void ReadGlobalProjectData(ProjectModel& m, DefaultsSection& section, const QStr
     ReadDefaultsLine(m, section, line, u'#', true);
 }
 
-void ReadGlobalProjectTypes(ProjectModel& m, DefaultsSection& section, const QString& line) {
-    if (line.startsWith(u'#') || section == DefaultsSection::TypDefs) ReadDefaultsLine(m, section, line, u'#', true);
-}
-
 void ClearInterfaceLists(ProjectModel& m) {
     m.HdwInterfList.clear();
     m.FHZInterfList.clear();

@@ -24,10 +24,6 @@ bool ReadMultiProjectSetting(ProjectModel& m, ProgramSettings& s, const QString&
 // Applies one line of "@GLOBALPROJECTDATA"; section is the sub-block, kept by
 // the caller for one load.
 void ReadGlobalProjectData(ProjectModel& m, DefaultsSection& section, const QString& line);
-// The same block read while the installation keeps its settings: only the user
-// types the project's objects need (each added when missing); its gateways, FHZ
-// entries and element defaults stay out of the installation's lists.
-void ReadGlobalProjectTypes(ProjectModel& m, DefaultsSection& section, const QString& line);
 
 void ClearInterfaceLists(ProjectModel& m);
 

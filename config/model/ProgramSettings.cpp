@@ -316,8 +316,7 @@ void SaveSettings(ProjectModel& m, const ProgramSettings& s) {
             writeOrDelete(*astro, name(t.name), value, value != kEmptyTime && !value.trimmed().isEmpty());
         }
     }
-    // In multi-project mode the account is the project's: the installation's own stays.
-    if (InstallationKeepsSettings(m)) SaveMailSettings(m.MailData);
+    if (const TMailData* own = InstallationAccount(m)) SaveMailSettings(*own);
     {
         Key font = SettingsKey::open(kEditFont, SettingsRoot::CurrentUser, true);
         font->writeText(name("NAME"), e.AktFont);

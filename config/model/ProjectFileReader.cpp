@@ -15,6 +15,7 @@
 #include "config/model/ProjectFileTexts.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectMode.h"
+#include "config/model/ProjectModeFiles.h"
 #include "config/model/SharedHelpers.h"
 
 #include <QFile>
@@ -188,18 +189,13 @@ void Reader::handle(const QString& line) {
         if (!skipRecord_) visu(line);
         return;
     case ProjectSection::MultiProject:
-        if (ProjectCarriesSettings(m_) && !ReadMultiProjectSetting(m_, s_, line, sourceDir_)) throw ParseError{};
+        if (!ReadCarriedSetting(m_, s_, line, sourceDir_)) throw ParseError{};
         return;
     case ProjectSection::GlobalProject:
-        // The installation's own lists stay as they are while it keeps them.
-        if (ProjectCarriesSettings(m_))
-            ReadGlobalProjectData(m_, global_, line);
-        else
-            ReadGlobalProjectTypes(m_, global_, line);
+        ReadCarriedDefaults(m_, global_, line);
         return;
     case ProjectSection::Mail:
-        // The installation's account stays unless the project keeps its own.
-        if (ProjectCarriesSettings(m_) && !import_) mail(line);
+        if (ProjectAccountReplacesProgramOne(m_, import_)) mail(line);
         return;
     default:
         break;
@@ -737,7 +733,7 @@ LoadResult loadData(ProjectModel& m, ProgramSettings& s, const QByteArray& data,
     const QString before = m.ProjectFileName;
     m.EinstData.CentPathHistory.clear();
     m.EinstData.CentPathWritefile.clear();
-    if (ProjectCarriesSettings(m) && !import) ClearInterfaceLists(m);
+    BeginReadingProjectFile(m, import);
     m.EinstData.HardwareDisabled = false;
     if (!import) {
         m.ProjectFileName = fileName;

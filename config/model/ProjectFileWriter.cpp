@@ -10,7 +10,7 @@
 #include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/MultiProjectBlock.h"
-#include "config/model/ProjectMode.h"
+#include "config/model/ProjectModeFiles.h"
 #include "config/model/ObjectTimeTable.h"
 #include "config/model/PasswordHash.h"
 #include "config/model/ProgramSettings.h"
@@ -163,10 +163,8 @@ std::string Writer::build(const QString& baseName) {
     mail();
     if (m_.ProjectChanged) m_.CodeCompiled = false;
     m_.ProjectChanged = false;
-    if (ProjectCarriesSettings(m_)) {
-        MultiProjectLines block = WriteMultiProjectData(m_, s_);
-        for (const QString& l : block) line(l);
-    }
+    for (const QString& l : CarriedSettingsLines(m_, s_))
+        line(l);
     const std::int32_t sum = sum_;
     line(QStringLiteral("@CS=") + num(sum));
     return std::move(out_);

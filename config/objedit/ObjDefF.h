@@ -123,9 +123,6 @@ private:
 // page, a line above 0 the macro page with that typed line selected (a compile
 // fault's row; message shown in the error panel); otherwise the general page.
 // True after OK.
-// The access mask bit that hides the macro page: the editor of an object's
-// properties ("Eigenschaften" on the settings window's objects page).
-inline constexpr int kObjDefWithoutMacroPage = 0x10;
 bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line,
                 const QString& message = {}, int accessMask = 0);
 // Opens the editor modally at the start request, preselecting the representation

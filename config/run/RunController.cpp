@@ -160,7 +160,7 @@ bool TRunController::offerRunHere() {
     e.DravxInCent = false;
     e.IPDravx = QStringLiteral("127.0.0.1");
     if (e.PortDravx <= 0) e.PortDravx = 2110;
-    if (ProjectCarriesSettings(model_)) model_.ProjectChanged = true; // the project file carries the central type
+    GeneralSettingChanged(model_);
     SaveSettings(model_, settings_);
     SaveConnectionSettings(model_);
     emit centralTypeChanged();

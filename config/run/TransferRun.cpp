@@ -85,21 +85,14 @@ void TRunController::StartVisualisation() {
         emit statusText(QStringLiteral("Die Visualisierung wird noch gefragt …"));
         return;
     }
-    // The engine on this PC at its own port: a changed port reaches the client. It is
-    // told the project's engine file, so that it signs on to no other project's
-    // engine there.
+    // The engine of the project running on this PC, at its own port: a changed port
+    // reaches the client. It is told the project's engine file, so that it signs on
+    // to no other project's engine there. Otherwise the client goes without
+    // parameters: it uses its own stored connection, and one running is raised.
     const QString projectEngine = projectOpen() ? ProjectRunFiles(model_, settings_).pcEngine() : QString();
     QStringList arguments;
     QString engineFile;
-    if (!model_.EinstData.DravxInCent && !projectEngine.isEmpty()) {
-        if (!PCUlmoActive()) {
-            // a client for no engine helps nobody, and one running stays as it is
-            emit statusText(
-                QStringLiteral("Keine Visualisierung gestartet: die Dravix des Projekts „%1“ läuft "
-                               "nicht (zuerst starten)")
-                    .arg(QFileInfo(projectEngine).completeBaseName()));
-            return;
-        }
+    if (!model_.EinstData.DravxInCent && !projectEngine.isEmpty() && PCUlmoActive()) {
         engineFile = projectEngine;
         arguments << QStringLiteral("localhost:%1").arg(model_.EinstData.PortDravx) << QStringLiteral("--engine-file")
                   << engineFile;

@@ -16,9 +16,6 @@ namespace quintor {
 struct EditorHooks {
     // The object editor on an object, at a page and a line.
     std::function<void(const PPSObj& object, int page, int line)> openObjectEditor;
-    // The object editor without its macro page (the object's properties), on the
-    // general page.
-    std::function<void(const PPSObj& object)> openObjectProperties;
     // The object editor where the caller's start record says (code, page, position,
     // mode; 'C' hides the rename button), at a representation and view index.
     std::function<void(const PPSObj& object, const TDefStart& start, int visuIdx, int viewIdx)> openObjectEditorAt;

@@ -180,7 +180,7 @@ void TEinstellF::route(QPushButton* button, bool available) {
 void TEinstellF::refreshCommands() {
     route(LayOutBtn, bool(hooks_.openViewEditor));
     route(ObjBearbBtn, bool(hooks_.openObjectEditor));
-    route(ObjEditStdBt, bool(hooks_.openObjectProperties));
+    route(ObjEditStdBt, bool(hooks_.openObjectEditor));
     route(EditMakroBtn, bool(hooks_.openObjectEditor) || bool(hooks_.openMacroEditor));
     route(CopyBt, bool(hooks_.copyObject));
     route(TypDefBtn, hooks_.hasDialog(DialogNames::TypeDefinitions));

@@ -165,7 +165,6 @@ private:
     // Objects page.
     void NewObjBtnClick();
     void ObjBearbBtnClick();
-    void ObjEditStdBtClick();
     // Opens the selected object with open; the lists follow a rename or a removal.
     void editSelectedObject(const std::function<void(const PPSObj&)>& open);
     void RenameObjBtnClick();

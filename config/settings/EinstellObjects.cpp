@@ -27,8 +27,8 @@ QWidget* TEinstellF::buildObjectsPage() {
     RelObjBtn = new QPushButton(QStringLiteral("Be&züge anzeigen"), page);
     ObjBearbBtn = new QPushButton(QStringLiteral("B&earbeiten"), page);
     ObjBearbBtn->setToolTip(QStringLiteral("Das Objekt mit seinem Makro bearbeiten (nur mit dem Recht für Makros)"));
-    ObjEditStdBt = new QPushButton(QStringLiteral("&Eigenschaften"), page);
-    ObjEditStdBt->setToolTip(QStringLiteral("Die Eigenschaften des Objekts bearbeiten, ohne sein Makro"));
+    ObjEditStdBt = new QPushButton(QStringLiteral("&Bearbeiten"), page);
+    ObjEditStdBt->setToolTip(QStringLiteral("Das Objekt bearbeiten"));
     NewObjBtn = new QPushButton(QStringLiteral("&Neues Objekt"), page);
     RenameObjBtn = new QPushButton(QStringLiteral("&Umbenennen"), page);
     DeleteObjBtn = new QPushButton(QStringLiteral("&Löschen"), page);
@@ -59,7 +59,7 @@ QWidget* TEinstellF::buildObjectsPage() {
     connect(ShowUnusedObjCB, &QCheckBox::toggled, this, [this] { FillObjLb(); });
     connect(NewObjBtn, &QPushButton::clicked, this, &TEinstellF::NewObjBtnClick);
     connect(ObjBearbBtn, &QPushButton::clicked, this, &TEinstellF::ObjBearbBtnClick);
-    connect(ObjEditStdBt, &QPushButton::clicked, this, &TEinstellF::ObjEditStdBtClick);
+    connect(ObjEditStdBt, &QPushButton::clicked, this, &TEinstellF::ObjBearbBtnClick);
     connect(RenameObjBtn, &QPushButton::clicked, this, &TEinstellF::RenameObjBtnClick);
     connect(DeleteObjBtn, &QPushButton::clicked, this, &TEinstellF::DeleteObjBtnClick);
     connect(CopyBt, &QPushButton::clicked, this, &TEinstellF::CopyBtClick);
@@ -168,10 +168,6 @@ void TEinstellF::NewObjBtnClick() {
 void TEinstellF::ObjBearbBtnClick() {
     if (!hooks_.openObjectEditor) return;
     editSelectedObject([this](const PPSObj& object) { hooks_.openObjectEditor(object, 0, 0); });
-}
-
-void TEinstellF::ObjEditStdBtClick() {
-    if (hooks_.openObjectProperties) editSelectedObject(hooks_.openObjectProperties);
 }
 
 void TEinstellF::editSelectedObject(const std::function<void(const PPSObj&)>& open) {

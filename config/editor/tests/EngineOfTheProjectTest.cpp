@@ -2,8 +2,8 @@
 // runs the project open (opening another looks again and names the one that runs),
 // ends another's engine only after a question naming its project, asks at its close
 // whether the engine goes on running, and "Visualisierung" hands a running client
-// the project's engine (never ending it) and starts none for an engine that does not run. A real engine (and
-// client) on a free port.
+// the project's engine (never ending it), or raises it while that engine does not
+// run. A real engine (and client) on a free port.
 
 #include "config/editor/tests/ProgramFixture.h"
 
@@ -153,7 +153,7 @@ TEST_F(EngineOfTheProjectTest, ClosingAsksWhetherTheEngineGoesOn) {
 // of another project that is not connected (its engine does not run here) follows;
 // again, it shows this project and stays; one of this project that is not
 // connected (at another port) signs on again. A project whose engine does not run
-// gets no client, and the client running stays as it is.
+// raises the client running (a later start without parameters), which stays as it is.
 TEST_F(EngineOfTheProjectTest, VisualisationHandsTheRunningClientThisProjectsEngine) {
     if (!QFile::exists(QStringLiteral(HA_BIN_DIR "/Lumara"))) GTEST_SKIP() << "Lumara is not built";
     link(QStringLiteral("Lumara"));
@@ -206,12 +206,11 @@ TEST_F(EngineOfTheProjectTest, VisualisationHandsTheRunningClientThisProjectsEng
         QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits").arg(otherPid);
     EXPECT_TRUE(askUntil(stays)) << status().toStdString();
 
-    // Another project whose engine does not run: no client, the running one untouched.
+    // Another project whose engine does not run: the running client is raised, untouched.
     open(QStringLiteral("Wohnung"));
     ui().VisualisierungMp->trigger();
-    EXPECT_EQ(status(),
-              QStringLiteral("Keine Visualisierung gestartet: die Dravix des Projekts „Wohnung“ läuft "
-                             "nicht (zuerst starten)"));
+    const QString raised = QStringLiteral("(Prozess %1) läuft bereits").arg(otherPid);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status().endsWith(raised); }, 10000)) << status().toStdString();
     EXPECT_EQ(FindLocalSocketHolder(channel).pid, otherPid);
     EXPECT_FALSE(run->client().running());
     other.terminate();

@@ -291,10 +291,8 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
         {"Hauptfenster/Werkzeuge/Ausführung beenden", {"beendet die Dravix", engineStopped}},
         {"Hauptfenster/Ausführung/Ausführung beenden", {"beendet die Dravix", engineStopped}},
         {"Hauptfenster/Ausführung/Visualisierung",
-         {"keine Dravix dieses Projekts läuft: die Statuszeile sagt es, kein Lumara für nichts",
-          [this] {
-              return ui().StatusPanel1->text().startsWith(QStringLiteral("Keine Visualisierung gestartet"));
-          }}},
+         {"keine Dravix dieses Projekts läuft: Lumara ohne Parameter (hier fehlt es: die Meldung nennt es)",
+          {}}},
         {"Hauptfenster/Projekt/Schnellsicherung",
          {"schreibt Haus_<Datum>-<Zeit>.SPG in den Projektordner",
           [this] { return !QDir(dataDir()).entryList({QStringLiteral("Haus_*.SPG")}).isEmpty(); }}},

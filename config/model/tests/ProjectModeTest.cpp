@@ -8,10 +8,12 @@
 #include "config/model/ProjectFileWriter.h"
 
 #include "FileBytes.h"
+#include "ProjectFixture.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/TempXdg.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,13 @@ void addInterface(StringList<THdwInterface, true>& list, const QString& name, in
     entry->IPAdr = u"127.0.0.1"_s;
     entry->HdwAddr = address;
     list.add(name, entry);
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 struct Installation {
@@ -74,7 +83,7 @@ TEST(ProjectMode, TheInstallationsSettingsComeBackAfterAProjectWithoutThem) {
         EXPECT_FALSE(own.m.MailData.Authenticate);
         // Saved as "Speichern" and the program's end save.
         ASSERT_TRUE(SaveProjectFile(own.m, own.s, project, SaveMode::Normal));
-        ASSERT_TRUE(SaveDefaultsFile(own.m, own.s.DataDir));
+        ASSERT_TRUE(SaveInstallationDefaults(own.m, own.s.DataDir));
         SaveSettings(own.m, own.s);
         const std::string saved = descrambled(readAll(project));
         for (const char* line : {"\nSMP=0\n", "\nSSL=0\n", "\nSMA=0\n"})
@@ -138,6 +147,68 @@ TEST(ProjectMode, ARoundTripNeitherDoublesNorSwapsTheInstallationsLists) {
     ReadDefaultsLine(own.m, section, u"#HIFList"_s, u'#', true);
     ReadDefaultsLine(own.m, section, u"HIF=Bridge;500;;127.0.0.1;500;5000;key"_s, u'#', true);
     EXPECT_EQ(own.m.HdwInterfList.texts(), gateways);
+}
+
+// A project saved in the mode on another installation (the gateway GW1 with its
+// key, three FHZ entries, a module bound to GW1), opened where the mode is off:
+// its gateways and FHZ entries join the installation's own, so the module keeps
+// its gateway; saved, they are in the project file and the installation's
+// defaults file, once each; started again and opened again, nothing is doubled.
+TEST(ProjectMode, AProjectOfTheModeGivesItsGatewaysToAnInstallationWithoutIt) {
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
+    QTemporaryDir shared;
+    const QString project = shared.path() + u"/Haus.SPG"_s;
+    {
+        TempXdgFolders elsewhere;
+        Installation other(elsewhere, prompts);
+        FillFullProject(other.m, other.s);
+        SwitchProjectMode(other.m, other.s, true);
+        ASSERT_TRUE(SaveProjectFile(other.m, other.s, project, SaveMode::Normal));
+    }
+    const QStringList gateways = {u"CCU-Keller"_s, u"GW1"_s};
+    const QStringList fhz = {u"FHZ2000"_s, u"FHZ2001"_s, u"FHZ2002"_s}; // as FillFullProject names them
+    TempXdgFolders xdg;
+    const auto expectListsAndFiles = [&](Installation& here) {
+        EXPECT_EQ(here.m.HdwInterfList.texts(), gateways);
+        const THdwInterface* gw = here.m.HdwInterfList.find(u"GW1"_s);
+        ASSERT_NE(gw, nullptr);
+        EXPECT_EQ(gw->IPAdr, u"10.0.0.5"_s);
+        EXPECT_EQ(gw->IPPort, 2001);
+        EXPECT_EQ(gw->HdwAddr, u"AB"_s);
+        EXPECT_EQ(here.m.FHZInterfList.texts(), fhz);
+        EXPECT_EQ(here.m.FHZ2000Count, 1);
+        const TPSModul* module = here.m.ModulList.find(u"_1A2B"_s);
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->HdwInterf, u"GW1"_s);
+        // Saved as "Speichern" and the program's end save.
+        ASSERT_TRUE(SaveProjectFile(here.m, here.s, project, SaveMode::Normal));
+        ASSERT_TRUE(SaveInstallationDefaults(here.m, here.s.DataDir));
+        const std::string saved = descrambled(readAll(project));
+        const std::string defaults = descrambled(readAll(DefaultsFilePath(here.m, here.s.DataDir)));
+        EXPECT_EQ(occurrences(saved, "\nHIF="), 5) << saved;
+        EXPECT_EQ(occurrences(saved, "\nHIF=1;GW1;10;10.0.0.5;2001;6000;AB\n"), 1) << saved;
+        EXPECT_EQ(occurrences(defaults, "\nHIF="), 2) << defaults;
+        EXPECT_EQ(occurrences(defaults, "\nHIF=GW1;10;;10.0.0.5;2001;6000;AB\n"), 1) << defaults;
+        EXPECT_EQ(occurrences(defaults, "\nFHZ="), 3) << defaults;
+        for (const QString& name : fhz) {
+            EXPECT_EQ(occurrences(saved, ";" + name.toStdString() + ";"), 1) << saved;
+            EXPECT_EQ(occurrences(defaults, "\nFHZ=" + name.toStdString() + ";"), 1) << defaults;
+        }
+        EXPECT_EQ(occurrences(saved, "@GLOBALPROJECTDATA"), 0);
+    };
+    {
+        Installation fresh(xdg, prompts);
+        addInterface(fresh.m.HdwInterfList, u"CCU-Keller"_s, 10, 6000, {});
+        ASSERT_FALSE(ProjectCarriesSettings(fresh.m));
+        ASSERT_EQ(LoadProjectFile(fresh.m, fresh.s, project), LoadResult::Loaded);
+        expectListsAndFiles(fresh);
+    }
+    // Started again (its defaults file read), the saved project opened again.
+    Installation again(xdg, prompts);
+    LoadInstallationDefaults(again.m, again.s.DataDir);
+    ASSERT_EQ(again.m.HdwInterfList.texts(), gateways);
+    ASSERT_EQ(LoadProjectFile(again.m, again.s, project), LoadResult::Loaded);
+    expectListsAndFiles(again);
 }
 
 } // namespace quintor

@@ -70,9 +70,6 @@ protected:
         hooks.openObjectEditor = [this](const PPSObj& object, int page, int line) {
             RunObjDefF(m, window.get(), object, page, line);
         };
-        hooks.openObjectProperties = [this](const PPSObj& object) {
-            RunObjDefF(m, window.get(), object, 0, 0, {}, kObjDefWithoutMacroPage);
-        };
         hooks.showReferences = [this](const QString& name, bool offerDelete) {
             return RunRelObjF(m, window.get(), name, offerDelete, SettingsTexts::objectInUse());
         };
@@ -281,35 +278,29 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     EXPECT_TRUE(QFile::exists(folder.filePath(u"Act_File.QVE"_s)));
 }
 
-// The objects page's two edit buttons: "Bearbeiten" opens the object with its macro
-// page, "Eigenschaften" without it; only "Bearbeiten" needs the macro right.
-TEST_F(ObjectRoad, TheTwoEditButtonsOpenWhatTheirLabelsSay) {
+// The objects page's two edit buttons carry one caption with two access keys and
+// open the same editor; the macro right locks only the first.
+TEST_F(ObjectRoad, TheTwoEditButtonsOpenTheSameEditor) {
     CreateObj(m, u"Licht"_s, true, false);
     window->FillObjLb();
     select(u"Licht"_s);
     window->UpdateButtons();
-    struct Case {
-        QPushButton* button;
-        const char* label;
-        bool macroPage;
-    };
-    const Case cases[] = {{ui().ObjBearbBtn, "B&earbeiten", true}, {ui().ObjEditStdBt, "&Eigenschaften", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(c.button->text(), QString::fromUtf8(c.label));
-        ASSERT_TRUE(c.button->isEnabled());
-        bool macroShown = !c.macroPage;
+    for (const auto& [button, label] : {std::pair{ui().ObjBearbBtn, "B&earbeiten"}, {ui().ObjEditStdBt, "&Bearbeiten"}}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(button->text(), QString::fromUtf8(label));
+        ASSERT_TRUE(button->isEnabled());
+        bool macroShown = false;
         answer<TObjDefF>([&](TObjDefF& f) {
             ObjDefFControls editor(f);
             EXPECT_EQ(editor.PageControl->currentWidget(), editor.AllgemeinPg);
             macroShown = editor.PageControl->isTabVisible(editor.PageControl->indexOf(editor.MakroPg));
             editor.CancelBtn->click();
         });
-        c.button->click();
-        EXPECT_EQ(macroShown, c.macroPage);
+        button->click();
+        EXPECT_TRUE(macroShown);
     }
     EXPECT_EQ(answered, 2);
-    // Without the macro right only the properties stay open to the user.
+    // Without the macro right the second stays open to the user.
     window->setAccessMask(0x10);
     window->ApplyAccessRights();
     EXPECT_FALSE(ui().ObjBearbBtn->isEnabled());

@@ -138,31 +138,56 @@ TEST_F(Transfer, AClientThatIgnoresTheCloseIsKilledAfterTheBound) {
     EXPECT_TRUE(again);
 }
 
+// Without the project's engine running here (the engine in the central unit, or
+// stopped on this PC) the client goes without parameters: it uses its own stored
+// connection.
 TEST_F(Transfer, TheClientStartsWithoutArgumentsOtherwise) {
-    RecordingProgram("Lumara");
-    h_.model.EinstData.DravxInCent = true;
-    auto run = h_.controller();
-    run->StartVisualisation();
-    EXPECT_EQ(Arguments("Lumara"), "");
-    EXPECT_TRUE(fs::exists(programs_.path() / "Lumara.args"));
+    for (const bool central : {true, false}) {
+        SCOPED_TRACE(central ? "engine in the central unit" : "engine on this PC, stopped");
+        RecordingProgram("Lumara");
+        fs::remove(programs_.path() / "Lumara.args");
+        h_.model.EinstData.DravxInCent = central;
+        auto run = h_.controller();
+        QSignalSpy status(run.get(), &TRunController::statusText);
+        run->StartVisualisation();
+        EXPECT_EQ(Arguments("Lumara"), "");
+        EXPECT_TRUE(fs::exists(programs_.path() / "Lumara.args"));
+        EXPECT_TRUE(status.isEmpty());
+        EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+    }
 }
 
-// In PC mode, a project whose engine does not run gets no client (one for no
-// engine and no project would help nobody): the status line says why.
-TEST_F(Transfer, NoClientIsStartedForAProjectWhoseEngineDoesNotRun) {
-    RecordingProgram("Lumara");
+// A client running while the project's engine is stopped: a later start without
+// parameters brings it to the front (the client's answer 0), and it goes on running.
+TEST_F(Transfer, AClientRunningIsRaisedWhileTheEngineIsStopped) {
+    const fs::path p = programs_.path() / "Lumara";
+    const std::string calls = (programs_.path() / "call").string();
+    // The first start stays; each later one records its arguments and answers 0.
+    WriteFile(p, "#!/bin/sh\nif [ ! -e \"" + calls + "0\" ]; then : > \"" + calls + "0\"; exec sleep 30; fi\n"
+                 "echo \"$#\" > \"" + calls + "1.tmp\"\nmv \"" + calls + "1.tmp\" \"" + calls + "1\"\nexit 0\n");
+    ::chmod(p.c_str(), 0755);
     h_.model.EinstData.DravxInCent = false;
     auto run = h_.controller();
+    run->StartVisualisation();
+    ASSERT_TRUE(run->client().running());
+    const pid_t pid = run->client().pid();
+    for (int i = 0; i < 2000 && !fs::exists(calls + "0"); ++i)
+        PauseWithEvents(10);
     QSignalSpy status(run.get(), &TRunController::statusText);
     run->StartVisualisation();
-    EXPECT_FALSE(fs::exists(programs_.path() / "Lumara.args"));
-    EXPECT_FALSE(run->client().running());
-    ASSERT_EQ(status.size(), 1);
-    EXPECT_TRUE(
-        status[0][0].toString().startsWith(QStringLiteral("Keine Visualisierung gestartet: die Dravix des "
-                                                          "Projekts „")))
-        << status[0][0].toString().toStdString();
-    EXPECT_TRUE(h_.prompts.shown.empty());
+    const QString raised = QStringLiteral("Die Visualisierung (Prozess %1) läuft bereits").arg(pid);
+    for (int i = 0; i < 2000 && !(status.size() > 0 && status.last()[0].toString() == raised); ++i)
+        PauseWithEvents(10);
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last()[0].toString(), raised);
+    EXPECT_EQ(ReadFile(calls + "1"), "0\n"); // no parameters
+    EXPECT_TRUE(run->client().running());
+    EXPECT_EQ(run->client().pid(), pid);
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+    bool ended = false;
+    run->CloseVisualisation([&ended] { ended = true; });
+    for (int i = 0; i < 1000 && !ended; ++i)
+        PauseWithEvents(10);
 }
 
 TEST_F(Transfer, AMissingClientIsNamed) {

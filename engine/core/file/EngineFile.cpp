@@ -22,6 +22,7 @@
 #include "engine/core/file/ObjectSection.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
 
 std::string VersionLine;
@@ -30,6 +31,15 @@ std::atomic<bool> AbsoluteJumpTargets{false};
 namespace {
 
 std::atomic<bool> lastFileComplete{true};
+
+// Lines about the last file read that wait for the system log (at start it is
+// opened only after the load, from the file's folders).
+struct TLoadNote {
+    std::string_view Message;
+    std::string Detail;
+};
+std::mutex heldNotesMutex;
+std::vector<TLoadNote> heldNotes;
 
 // Reader states; each section line sets one until the next section line.
 enum class Section {
@@ -280,9 +290,9 @@ private:
 };
 
 // Every record the @INIT counts and the table headers announce was read.
-// DEVCNT= is a capacity: where the file proves its end ("@END" announced and
-// read) fewer "&DEV" blocks are no cut; in an older file the count is the
-// only sign of one.
+// DEVCNT= is a capacity: fewer "&DEV" blocks load (DevCount is the number
+// read); a cut is proved by the end marker of the files that announce it and
+// by the counts of the other sections.
 bool TablesComplete(const TEngineFileContext& ctx) {
     const auto filled = [](const auto& table) {
         int n = 0;
@@ -291,9 +301,33 @@ bool TablesComplete(const TEngineFileContext& ctx) {
         return n;
     };
     return ctx.ObjectsAnnounced && filled(VarTable) == VarCount() && filled(ObjTable) == ObjCount() &&
-           (ctx.EndAnnounced || static_cast<int>(DevTable.size()) >= DevCapacity) &&
            ModCount() >= ctx.ModuleCapacity && TypeCount() >= ctx.TypeCapacity &&
            ValueKeyCount() >= ctx.ValueKeyCapacity;
+}
+
+// What the log is told about DEVCNT= and the "&DEV" blocks read: blocks beyond
+// it are not created (named by their objects); fewer blocks in a file without
+// the end marker (where the count was the only sign of a cut before).
+std::vector<TLoadNote> DeviceCountNotes(const TEngineFileContext& ctx) {
+    const std::string counts =
+        "DEVCNT=" + std::to_string(DevCapacity) + ", " + std::to_string(ctx.DeviceLines) + " read";
+    if (!ctx.DevicesNotCreated.empty()) {
+        std::string detail = counts + "; objects:";
+        for (const int index : ctx.DevicesNotCreated) {
+            detail += ' ';
+            const TRtObject* obj = ObjectAt(index);
+            detail += obj ? obj->Name : std::to_string(index);
+            if (detail.size() > kSysLogLineLimit) break;
+        }
+        return {{LogMsg::DevicesNotCreated, std::move(detail)}};
+    }
+    if (ctx.DeviceLines < DevCapacity && !ctx.EndAnnounced) return {{LogMsg::FewerDevicesThanAnnounced, counts}};
+    return {};
+}
+
+void WriteHeldNotes(std::vector<TLoadNote> notes) {
+    for (const TLoadNote& note : notes)
+        WriteSysLog(1, note.Message, note.Detail);
 }
 
 // Returns the objects that got a name, for the log.
@@ -334,9 +368,14 @@ int ReadEngineFile(const std::string& path) {
     const bool complete = dispatcher.Complete() && TablesComplete(ctx);
     lastFileComplete.store(complete);
     const std::vector<int> named = LinkTables(ctx);
+    std::vector<TLoadNote> notes = DeviceCountNotes(ctx);
     RunProjectLoadedHooks();
     lock.unlock();
     LogNamedObjects(named);
+    {
+        std::lock_guard held(heldNotesMutex);
+        heldNotes = std::move(notes);
+    }
     return 1;
 }
 
@@ -348,14 +387,28 @@ void ForgetEngineFileCounts() {
     lastFileComplete.store(true);
 }
 
+void WriteEngineFileNotes() {
+    std::vector<TLoadNote> notes;
+    {
+        std::lock_guard held(heldNotesMutex);
+        notes.swap(heldNotes);
+    }
+    WriteHeldNotes(std::move(notes));
+}
+
 int LoadEngineFile(const std::string& path) {
     SpecialObjects.ClearProjectEntries();
     NoCentralRegistration = false;
     const int result = ReadEngineFile(path);
     if (result > 0) {
-        std::shared_lock lock(EngineLock);
-        if (const TRtObject* obj = ObjectAt(SpecialObjects[SpecialObject::HistoryLevel]))
-            ApplyLogSwitch(*obj);
+        {
+            std::shared_lock lock(EngineLock);
+            if (const TRtObject* obj = ObjectAt(SpecialObjects[SpecialObject::HistoryLevel]))
+                ApplyLogSwitch(*obj);
+        }
+        // At a restart the log is open already; at start the caller writes them
+        // once it is (a refused file leaves them unsaid).
+        if (EngineFileHeldItsCounts() && !SysLogPath().empty()) WriteEngineFileNotes();
     }
     return result;
 }

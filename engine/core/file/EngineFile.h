@@ -19,7 +19,7 @@ extern std::atomic<bool> AbsoluteJumpTargets;
 // 1: loaded; -3: the file did not open (nothing else is reported).
 int LoadEngineFile(const std::string& path);
 // Whether the last file read held all that its own counts announce:
-// variables, objects, devices and modules of @INIT, the types, value keys,
+// variables, objects and modules of @INIT (DEVCNT= is a capacity), the types, value keys,
 // presence and macro-time entries of their section headers, each object's
 // code bytes, the sun's place (LE= and WI=) and the mail account's closing
 // "&END". A file cut at a line end reads as a smaller project; the engine
@@ -27,6 +27,11 @@ int LoadEngineFile(const std::string& path);
 // that may not read a file).
 bool EngineFileHeldItsCounts();
 void ForgetEngineFileCounts();
+// Writes the system-log lines about the last file read that are not written
+// yet: "&DEV" blocks beyond DEVCNT= not created, naming their objects, and in a
+// file without the end marker fewer blocks than DEVCNT= announces. A load
+// writes them when the log is open; the start writes them once it opens it.
+void WriteEngineFileNotes();
 // Gives the pages of what a load freed (its lines, indices, the tables it
 // replaced) back to the system instead of keeping them resident unused.
 void ReturnFreedMemory();

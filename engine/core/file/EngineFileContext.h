@@ -49,6 +49,7 @@ struct TEngineFileContext {
     int EventCapacity = 0;    // OBJTIC=
     int UserCapacity = 0;     // USRCNT=
     int DeviceLines = 0;      // "&DEV" lines read so far
+    std::vector<int> DevicesNotCreated; // owner indices of the "&DEV" blocks beyond DEVCNT=
     int LinkCount = 0;        // DYNCONC= of the last object (add-on links)
     bool EndAnnounced = false; // ENDSEC=1: the file ends with "@END"
     bool ObjectsAnnounced = false; // an OBJCNT= line was read

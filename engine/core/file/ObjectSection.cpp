@@ -230,7 +230,10 @@ bool BeginBlock(TEngineFileContext& ctx, TRtObject& obj, std::string_view name, 
 // within DEVCNT=; false when it creates none.
 bool BeginDevice(TEngineFileContext& ctx, TRtObject& obj) {
     ++ctx.DeviceLines;
-    if (ctx.DeviceLines > DevCapacity) return false;
+    if (ctx.DeviceLines > DevCapacity) {
+        ctx.DevicesNotCreated.push_back(obj.Index);
+        return false;
+    }
     auto device = std::make_unique<TRtDevice>();
     device->Owner = &obj;
     obj.Device = device.get();

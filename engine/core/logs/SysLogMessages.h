@@ -27,6 +27,8 @@ inline constexpr std::string_view Sabotage = "SA1 - Sabotagemeldung bei Objekt "
 
 // Files and loading.
 inline constexpr std::string_view NameSetForObject = "Name set for object with index "; // 1
+inline constexpr std::string_view FewerDevicesThanAnnounced = "Fewer device blocks than announced: "; // 1
+inline constexpr std::string_view DevicesNotCreated = "Device blocks beyond DEVCNT= not created: ";  // 1
 inline constexpr std::string_view ErrorAssignLine = "Error Assign Line ";               // 9, forced
 inline constexpr std::string_view ErrorReading = "Error reading ";                      // 9
 inline constexpr std::string_view ErrorWritingFile = "Error writing file ";             // 1

@@ -151,6 +151,7 @@ int RunEngine(const std::vector<std::string>& args, TEngineServices& services,
         return EngineNotLoadedResult;
     }
     InitLogPaths();
+    WriteEngineFileNotes();
     // What a write of the state file cut short by a kill left (nothing writes it yet).
     RemoveStateFileLeftovers();
 

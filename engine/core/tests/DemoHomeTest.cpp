@@ -96,4 +96,57 @@ TEST(DemoHome, EngineRunsTheDemoWithoutHardwareUntilTerminated) {
     EXPECT_NE(log.find(LogMsg::EndExecution), std::string::npos) << log;
 }
 
+// The demo (lines end in CR LF) with DEVCNT= one off: an older file (no end marker) announcing one
+// device more runs with the eight read, a file announcing one less runs without
+// the last device; the system log names the counts, or the object whose device
+// was not created, from the first start on.
+TEST(DemoHome, ADeviceCountOneOffRunsAndTheLogSaysIt) {
+    const auto dravix = kBinFolder / "Dravix";
+    if (!std::filesystem::exists(dravix)) GTEST_SKIP() << "Dravix is not built";
+    const std::string demo = ReadWhole(kDemoFolder / "demo.QVP");
+    // The object of the last device block: the last "NA=" before the last "&DEV".
+    const std::size_t lastDevice = demo.rfind("\n&DEV\r\n");
+    const std::size_t nameAt = demo.rfind("\nNA=", lastDevice) + 4;
+    const std::string lastOwner = demo.substr(nameAt, demo.find('\r', nameAt) - nameAt);
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"older, one above",
+         replaced(replaced(replaced(demo, "\nENDSEC=1\r\n", "\n"), "\n@END", "\n"), "\nDEVCNT=8\r", "\nDEVCNT=9\r"),
+         std::string(LogMsg::FewerDevicesThanAnnounced) + "DEVCNT=9, 8 read"},
+        {"marker, one below", replaced(demo, "\nDEVCNT=8\r", "\nDEVCNT=7\r"),
+         std::string(LogMsg::DevicesNotCreated) + "DEVCNT=7, 8 read; objects: " + lastOwner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::filesystem::copy(kDemoFolder, folder.Path(), std::filesystem::copy_options::recursive);
+        const std::string port = "127.0.0.1;127.0.0.1;2110]";
+        WriteWhole(folder.Path() / "demo.QVP",
+                   replaced(c.text, port, "127.0.0.1;127.0.0.1;" + std::to_string(FreeLoopbackPort()) + "]"));
+        const std::string output = (folder.Path() / "output.txt").string();
+        ChildProcess engine({dravix.string(), (folder.Path() / "demo.QVP").string(), "NOHDW"}, output);
+        ASSERT_TRUE(engine.Spawned());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(folder.Path() / "UlmoInfo.txt") &&
+               std::chrono::steady_clock::now() < deadline)
+            ASSERT_FALSE(engine.Wait(std::chrono::milliseconds(10))) << ReadWhole(output);
+        ASSERT_TRUE(std::filesystem::exists(folder.Path() / "UlmoInfo.txt")) << ReadWhole(output);
+        engine.Signal(SIGTERM);
+        EXPECT_EQ(engine.Wait(std::chrono::seconds(20)), 1) << ReadWhole(output);
+        const std::string log = ReadWhole(folder.Path() / "syslog.txt");
+        const std::size_t at = log.find(c.line + "\n");
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(c.line, at + 1), std::string::npos) << "one line: " << log;
+    }
+}
+
 } // namespace

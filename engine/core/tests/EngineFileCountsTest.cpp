@@ -3,9 +3,13 @@
 // announced; a whole file runs, also without the line feed of its last line.
 
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,7 +103,7 @@ TEST_F(EngineFileCountsTest, EachCountIsComparedWithWhatWasRead) {
         {"complete", head + var + obj, 1},
         {"an object short", "V3.70\n@INIT\nVARCNT=1\nOBJCNT=2\n" + var + obj, 0},
         {"a variable short", "V3.70\n@INIT\nVARCNT=2\nOBJCNT=1\n" + var + obj, 0},
-        {"a device short", "V3.70\n@INIT\nVARCNT=1\nOBJCNT=1\nDEVCNT=1\n" + var + obj, 0},
+        {"a device short (DEVCNT= is a capacity)", "V3.70\n@INIT\nVARCNT=1\nOBJCNT=1\nDEVCNT=1\n" + var + obj, 1},
         {"a module short", "V3.70\n@INIT\nVARCNT=1\nOBJCNT=1\nMODCNT=2\n" + var + obj + "@MOD=M\nMSY=1\n", 0},
         {"a type short", head + "@TYPES=2\nLicht;MAX=2\n" + var + obj, 0},
         {"a value key short", head + "@VALKEYS=2\nI;LEVEL;Stufe\n" + var + obj, 0},
@@ -123,6 +127,59 @@ TEST_F(EngineFileCountsTest, EachCountIsComparedWithWhatWasRead) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Held(c.text), c.held);
     }
+}
+
+// DEVCNT= against the "&DEV" blocks, in files with and without the end marker:
+// the devices read within DEVCNT= load, and the system log gets one line where
+// they differ (blocks beyond it, named by their objects; fewer blocks in an
+// older file). A file that announces its end and lacks it stays refused.
+TEST_F(EngineFileCountsTest, TheDeviceCountIsACapacityAndTheLogSaysWhereItIsOff) {
+    const auto file = [](int devcnt, bool marker, bool endMissing = false) {
+        return "V3.70\n@INIT\nSYSLOG=1\nOBJCNT=3\nDEVCNT=" + std::to_string(devcnt) + "\n" +
+               (marker ? "ENDSEC=1\n" : "") +
+               "@OBJECT=0\nNA=LAMPE\n&DEV\nDA=A1\n@OBJECT=1\nNA=NOTIZ\n@OBJECT=2\nNA=HAUSTUER\n&DEV\nDA=A2\n" +
+               (marker && !endMissing ? "@END\n" : "");
+    };
+    const std::string fewer = std::string(LogMsg::FewerDevicesThanAnnounced);
+    const std::string beyond = std::string(LogMsg::DevicesNotCreated);
+    const struct {
+        const char* name;
+        std::string text;
+        int held;
+        int devices;
+        std::string line; // the one log line, empty: none
+    } cases[] = {
+        {"older, one above", file(3, false), 1, 2, fewer + "DEVCNT=3, 2 read"},
+        {"older, equal", file(2, false), 1, 2, ""},
+        {"older, one below", file(1, false), 1, 1, beyond + "DEVCNT=1, 2 read; objects: HAUSTUER"},
+        {"older, none announced", file(0, false), 1, 0, beyond + "DEVCNT=0, 2 read; objects: LAMPE HAUSTUER"},
+        {"marker, one above", file(3, true), 1, 2, ""},
+        {"marker, equal", file(2, true), 1, 2, ""},
+        {"marker, one below", file(1, true), 1, 1, beyond + "DEVCNT=1, 2 read; objects: HAUSTUER"},
+        {"marker missing, one above", file(3, true, true), 0, 2, ""},
+        {"marker missing, one below", file(1, true, true), 0, 1, ""},
+    };
+    PfHistText.clear();
+    InitLogPaths();
+    const auto log = folder.Path() / "syslog.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log);
+        ASSERT_EQ(Held(c.text), c.held);
+        EXPECT_EQ(DevCount(), c.devices);
+        // The first device always belongs to LAMPE; HAUSTUER's only within DEVCNT=.
+        ASSERT_EQ(ObjCount(), 3);
+        EXPECT_EQ(ObjTable[2]->Device != nullptr, c.devices == 2);
+        const std::string written = std::filesystem::exists(log) ? ReadWhole(log) : std::string();
+        if (c.line.empty()) {
+            EXPECT_EQ(written, "");
+        } else {
+            EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+            EXPECT_TRUE(written.ends_with(": " + c.line + "\n")) << written;
+        }
+    }
+    ReleaseLogPaths();
+    SysLogOn = false;
 }
 
 } // namespace
