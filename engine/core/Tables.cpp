@@ -116,6 +116,5 @@ void FreeEngineTables() {
         std::unique_lock lock(EngineLock);
         ReleaseEngineTablesLocked();
     }
-    CloseEngineWriteFiles();
     SpecialObjects.ClearProjectEntries();
 }

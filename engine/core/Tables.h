@@ -149,8 +149,5 @@ extern std::atomic<unsigned> TablesGeneration;
 // Releases the loaded project: every table, the counts with them, and the
 // special-object entries of the project. Takes EngineLock exclusively.
 void FreeEngineTables();
-// Closes the macros' output file, the system log and the history file; each
-// opens again on its next line (start/EngineWriteFiles.cpp).
-void CloseEngineWriteFiles();
 // The same release for a caller that already holds EngineLock exclusively.
 void ReleaseEngineTablesLocked();

@@ -18,6 +18,7 @@
 #include "engine/core/output/VisuQueues.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
+#include "engine/core/start/EngineWriteFiles.h"
 #include "engine/core/schedule/TimerBits.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimeTables.h"
@@ -102,5 +103,6 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
     hooks.push_back({.Name = "time tables", .Release = FreeTimeTableLists});
     hooks.push_back({.Name = "periodic device jobs", .Release = ClearPeriodicDeviceJobs});
     hooks.push_back({.Name = "add-on records", .Release = ReleaseRetiredAddOnRecords});
+    hooks.push_back({.Name = "write files", .Release = CloseEngineWriteFiles});
     return hooks;
 }

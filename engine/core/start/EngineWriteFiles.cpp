@@ -1,5 +1,5 @@
 // The files the engine writes while it runs, closed when the tables are freed.
-#include "engine/core/Tables.h"
+#include "engine/core/start/EngineWriteFiles.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/MacroFiles.h"
