@@ -26,8 +26,8 @@ public:
         int lineLimit = 0;   // closes on a longer line (0: none)
     };
 
-    explicit SmtpPeer(const Options& options, const Quirks& quirks = {})
-        : PythonPeer("smtp_peer.py", Args(options, quirks)) {}
+    explicit SmtpPeer(const Options& options) : PythonPeer("smtp_peer.py", Args(options, Quirks())) {}
+    SmtpPeer(const Options& options, const Quirks& quirks) : PythonPeer("smtp_peer.py", Args(options, quirks)) {}
 
     // The data of the n-th mail (from 1) or the client's lines of the n-th
     // connection, waiting up to timeoutMs; empty when it did not come.

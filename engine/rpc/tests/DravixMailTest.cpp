@@ -119,7 +119,7 @@ bool OutputHolds(const EngineProcess& engine, const std::vector<std::string>& te
     }
 }
 
-std::size_t Count(const std::string& text, const std::string& what) {
+std::size_t Occurrences(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
@@ -238,12 +238,12 @@ TEST(DravixMail, AlarmMailRefusedForNowIsTriedAgainAndEachFateIsSaid) {
     std::string sessions;
     for (int n = 1; n <= peer.SessionCount(); ++n)
         sessions += peer.Session(n);
-    EXPECT_EQ(Count(sessions, "RCPT TO:<grau@haus.de>"), 2u) << sessions;
-    EXPECT_EQ(Count(sessions, "RCPT TO:<zu@haus.de>"), 2u) << sessions;
-    EXPECT_EQ(Count(sessions, "RCPT TO:<nein@haus.de>"), 1u) << sessions;
+    EXPECT_EQ(Occurrences(sessions, "RCPT TO:<grau@haus.de>"), 2u) << sessions;
+    EXPECT_EQ(Occurrences(sessions, "RCPT TO:<zu@haus.de>"), 2u) << sessions;
+    EXPECT_EQ(Occurrences(sessions, "RCPT TO:<nein@haus.de>"), 1u) << sessions;
     ASSERT_EQ(engine.stop(), EngineProcess::kQuitStatus);
     EXPECT_EQ(engine.output().find(kPassword), std::string::npos);
-    EXPECT_EQ(Count(engine.output(), "Alarm mail to "), 3u) << engine.output();
+    EXPECT_EQ(Occurrences(engine.output(), "Alarm mail to "), 3u) << engine.output();
 }
 
 // A server whose certificate does not prove its name is refused before any
@@ -286,8 +286,8 @@ TEST(DravixMail, BurstIntoASilentServerAndAQuitSayWhatWasDropped) {
     EXPECT_EQ(accepted + refused, 100);
     EXPECT_GE(refused, 1);
     const std::string burst = engine.output();
-    EXPECT_GE(Count(burst, "dropped, the mail queue is full"), 1u) << burst;
-    EXPECT_LE(Count(burst, "dropped, the mail queue is full"), 21u) << "a few lines, not one per alarm";
+    EXPECT_GE(Occurrences(burst, "dropped, the mail queue is full"), 1u) << burst;
+    EXPECT_LE(Occurrences(burst, "dropped, the mail queue is full"), 21u) << "a few lines, not one per alarm";
 
     // Whether the first mail is with the silent server yet or still waits, the
     // quit counts every accepted one.
@@ -295,7 +295,7 @@ TEST(DravixMail, BurstIntoASilentServerAndAQuitSayWhatWasDropped) {
     const std::string output = engine.output();
     EXPECT_NE(output.find("waiting mails dropped by the quit: " + std::to_string(accepted)), std::string::npos)
         << output;
-    EXPECT_EQ(Count(output, "dropped by the quit: "), static_cast<std::size_t>(accepted) + 1) << output;
+    EXPECT_EQ(Occurrences(output, "dropped by the quit: "), static_cast<std::size_t>(accepted) + 1) << output;
 }
 
 // An alarm the moment the engine's port answers, before the project is ready:
