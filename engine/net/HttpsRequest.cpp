@@ -152,7 +152,11 @@ int ChttpsRequest::ReceiveData(std::string& block) {
     bool waitRead = true;
     for (;;) {
         const net::TWaitResult w = net::WaitSocket(fd_, waitRead, deadline, cancel_);
-        if (w == net::TWaitResult::Timeout) return block.empty() ? -3 : static_cast<int>(block.size());
+        if (w == net::TWaitResult::Timeout) {
+            // The wait may end a little before its time: the deadline it had counts.
+            if (deadline == deadline_) deadlineReached_ = true;
+            return block.empty() ? -3 : static_cast<int>(block.size());
+        }
         if (w == net::TWaitResult::Error) return -2;
         char piece[kBlockSize];
         if (!ssl_) {
@@ -196,7 +200,7 @@ std::string ChttpsRequest::ReceiveAll() {
             break;
         }
         answer += block;
-        if (net::Clock::now() >= deadline_ && (got == -3 || block.size() >= kShortRead)) {
+        if (deadlineReached_ || net::Clock::now() >= deadline_) {
             outcome_.Deadline = true;
             break;
         }
@@ -213,6 +217,7 @@ std::optional<std::string> ChttpsRequest::Request(std::string_view url, int port
     if (!target) return std::nullopt;
     Close();
     outcome_ = {};
+    deadlineReached_ = false;
     outcome_.Peer = target->Host + ":" + std::to_string(target->Port);
     if (!Connect(*target)) return std::string(kHttpErrorSocket);
     // The Host line carries the host only, never the port.

@@ -90,6 +90,7 @@ private:
 
     const net::TCancelFlag* cancel_;
     net::Clock::time_point deadline_;
+    bool deadlineReached_ = false; // a read waited until deadline_
     int fd_ = -1;
     SSL* ssl_ = nullptr;
     THttpOutcome outcome_;

@@ -298,6 +298,7 @@ class JobLanesTest : public JobThreadTest {
 protected:
     void SetUp() override {
         JobThreadTest::SetUp();
+        SpecialObjects.Set(SpecialObject::SysLogSwitch, -1); // level 1 lines pass
         PfHistText = folder.Prefix();
         PfWriteText.clear();
         SysLogOn = true;
