@@ -39,7 +39,7 @@ net::TCancelFlag threadCancel{false};
 std::mutex cutShortLock; // leaf
 std::optional<TMailJob> cutShort; // guarded by cutShortLock
 // A burst of alarms into a full queue writes a few lines a minute, not one each.
-TCallerLines fullQueueLines("Alarm mails dropped, the mail queue is full");
+TCallerLines fullQueueLines("Alarm mails dropped, the mail queue is full", TCallerLines::TWhenOff::StandardError);
 
 // The account's password never reaches a line, whatever a server echoes.
 std::string WithoutPassword(std::string text, const TMailAccount& account) {
