@@ -47,7 +47,7 @@ inline constexpr std::array kLimits{
     // outgoing jobs and mail
     TLimit{"job deadline", 30000, TLimitUnit::Ms,
            "a web request, SMS or script job of the central ends {} after it began with what came"},
-    TLimit{"mail retry", 10000, TLimitUnit::Ms, "an alarm mail a server refused for now is tried again after {}"},
+    TLimit{"mail retry", 10000, TLimitUnit::Ms, "alarm mail a server refused for now is tried again after {}"},
     TLimit{"longest mail retry", 10, TLimitUnit::Minutes, "doubling up to {} between tries"},
     TLimit{"mail given up", 1, TLimitUnit::Hours, "and given up {} after its first try"},
     TLimit{"mail quit grace", 3000, TLimitUnit::Ms, "a quit gives the mails still waiting {}"},
