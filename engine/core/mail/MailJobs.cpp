@@ -89,7 +89,8 @@ void SendAlarmJob(TMailJob job, const TMailAccount& account, const std::string& 
         cutShort = std::move(job);
         return;
     }
-    const std::string words = WithoutPassword(failure.Words.empty() ? error : failure.Words, account);
+    const std::string why = sent == 999 ? "no mail server or sender in the project" : error;
+    const std::string words = WithoutPassword(failure.Words.empty() ? why : failure.Words, account);
     if (sent == 0 && failure.ForNow) {
         const Clock::duration wait = RetryAfter(job.Tries);
         if (Clock::now() + wait - job.FirstTry <= kGivenUpAfter) {
