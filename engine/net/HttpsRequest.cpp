@@ -194,7 +194,7 @@ std::string ChttpsRequest::ReceiveAll() {
     std::string answer;
     std::string block;
     for (;;) {
-        const int got = ReceiveData(block);
+        ReceiveData(block);
         if (answer.size() + block.size() > kMaxAnswer) {
             outcome_.Cut = true;
             break;
@@ -205,7 +205,7 @@ std::string ChttpsRequest::ReceiveAll() {
             break;
         }
         if (block.size() < kShortRead || EndsWithHtmlClose(block)) {
-            outcome_.NoAnswer = answer.empty() && got == -3;
+            outcome_.NoAnswer = answer.empty();
             break;
         }
     }

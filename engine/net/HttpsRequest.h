@@ -25,7 +25,7 @@ inline constexpr const char* kHttpErrorCalling = "*ERROR - Calling HTTP-Request"
 struct THttpOutcome {
     std::string Peer;      // "host:port"
     std::string TlsError;  // why the peer's TLS (its certificate) was refused
-    bool NoAnswer = false; // connected and sent, but nothing came in time
+    bool NoAnswer = false; // connected and sent, but nothing came (in time)
     bool Deadline = false; // the whole request's deadline ended the answer
     bool Cut = false;      // the answer was longer than kMaxAnswer; the rest was not read
 };

@@ -152,8 +152,7 @@ void LogHttpOutcome(const THttpOutcome& outcome, const std::optional<std::string
     else if (reply && *reply == kHttpErrorSocket)
         WriteSysLog(1, "Error - Web request: no connection to ", outcome.Peer);
     else if (outcome.NoAnswer)
-        WriteSysLog(1, "Error - Web request: no answer within " + IntToCStr(ChttpsRequest::kReceiveTimeoutMs / 1000) +
-                           " s from ", outcome.Peer);
+        WriteSysLog(1, "Error - Web request: no answer from ", outcome.Peer);
     else if (outcome.Deadline)
         WriteSysLog(1, "Error - Web request: answer of " + outcome.Peer + " ended after " +
                            IntToCStr(static_cast<int>(kJobDeadline.count() / 1000)) + " s at ",

@@ -107,6 +107,7 @@ void SendAlarmJob(TMailJob job, const TMailAccount& account, const std::string& 
     if (!error.empty()) line += error + "<<";
     AddMailResult(line + job.Recipients + "<<" + job.Subject);
 }
+
 // Taken only to look at the worker and start it: one start at a time.
 std::mutex startLock;
 TWorkerThread mailWorker;
