@@ -22,6 +22,8 @@
 #include "engine/core/logs/SysLog.h"
 #include "testsupport/engine/EngineTestSupport.h"
 #include "engine/core/values/ValueSetter.h"
+#include "engine/net/TlsClient.h"
+#include "testsupport/HttpPeer.h"
 #include "testsupport/ChildProcess.h"
 
 namespace {
@@ -273,6 +275,13 @@ private:
     std::thread acceptor_;
 };
 
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 std::string ReadRequest(int fd) {
     char buffer[4096];
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -362,6 +371,46 @@ TEST_F(JobLanesTest, ATricklingPeerHoldsNoOtherKindAndEndsAtTheDeadline) {
                        " ended after 30 s at "),
               std::string::npos)
         << log;
+}
+
+// What keeps a web request from its whole answer is one line naming the peer.
+TEST_F(JobLanesTest, EachWayOfMissingTheAnswerIsOneLineNamingThePeer) {
+    net::SetTlsTrustFile(HttpPeer::CertPath("test-ca.pem"));
+    HttpPeer otherName("secret", "server-other.pem");
+    ASSERT_NE(otherName.Port(), 0);
+    ServingPeer closing([](int fd, const std::atomic<bool>&) { ReadRequest(fd); });
+    ServingPeer flooding([](int fd, const std::atomic<bool>& ending) {
+        ReadRequest(fd);
+        const std::string block(64 * 1024, 'a');
+        for (int i = 0; i < 80 && !ending.load(); ++i)
+            if (send(fd, block.data(), block.size(), MSG_NOSIGNAL) <= 0) return;
+    });
+    const int closedPort = FreeLoopbackPort();
+    const std::string local = "127.0.0.1:";
+    const struct {
+        std::string url;
+        std::string line;
+    } cases[] = {
+        {"https://" + local + std::to_string(otherName.Port()) + "/",
+         "Error - Web request: certificate of " + local + std::to_string(otherName.Port()) + " refused: "},
+        {"http://" + local + std::to_string(closing.Port()) + "/",
+         "Error - Web request: no answer from " + local + std::to_string(closing.Port())},
+        {"http://" + local + std::to_string(flooding.Port()) + "/",
+         "Error - Web request: answer of " + local + std::to_string(flooding.Port()) + " cut at 4194304 bytes"},
+        {"http://" + local + std::to_string(closedPort) + "/",
+         "Error - Web request: no connection to " + local + std::to_string(closedPort)},
+    };
+    TRtObject* program = AddObject("P", 'M', TRtValue::MakeText(""));
+    startJobThread();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QueueRequest(*program, c.url, program->ValueVarIndex));
+        ASSERT_TRUE(WaitUntil([&] { return Released(program); }, 60000)) << c.url;
+    }
+    net::SetTlsTrustFile({});
+    const std::string log = ReadWhole(folder.Path() / "syslog.txt");
+    for (const auto& c : cases)
+        EXPECT_EQ(Occurrences(log, c.line), 1u) << c.line << "\n" << log;
+    EXPECT_EQ(otherName.RequestCount(), 0);
 }
 
 } // namespace
