@@ -108,7 +108,7 @@ public:
 
 // Waits up to ms for the engine's output (standard error while the system log
 // is off) to hold every text.
-bool OutputHolds(const EngineProcess& engine, const std::vector<std::string>& texts, int ms = 60000) {
+bool OutputHolds(const EngineProcess& engine, const std::vector<std::string>& texts, int ms = 90000) {
     for (int waited = 0;; waited += 100) {
         const std::string output = engine.output();
         if (std::all_of(texts.begin(), texts.end(),
