@@ -44,6 +44,13 @@ inline constexpr std::array kLimits{
            "a connection whose peer takes (acknowledges) not one byte of its answer for {} is closed"},
     TLimit{"stranger answer", 30000, TLimitUnit::Ms, "a stranger's whole answer must be taken within {}"},
     TLimit{"stranger answer step", 1024, TLimitUnit::Bytes, "and one second more for each {} of it"},
+    // outgoing jobs and mail
+    TLimit{"job deadline", 30000, TLimitUnit::Ms,
+           "a web request, SMS or script job of the central ends {} after it began with what came"},
+    TLimit{"mail retry", 10000, TLimitUnit::Ms, "alarm mail a server refused for now is tried again after {}"},
+    TLimit{"longest mail retry", 10, TLimitUnit::Minutes, "doubling up to {} between tries"},
+    TLimit{"mail given up", 1, TLimitUnit::Hours, "and given up {} after its first try"},
+    TLimit{"mail quit grace", 3000, TLimitUnit::Ms, "a quit gives the mails still waiting {}"},
     // sizes
     TLimit{"request size", 16 << 20, TLimitUnit::Bytes, "a body over {} with \"413\""},
     TLimit{"header size", 64 << 10, TLimitUnit::Bytes, "a header over {} with \"400 Bad Request\""},

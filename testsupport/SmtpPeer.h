@@ -17,8 +17,17 @@ public:
         std::string user, password;
         std::vector<std::string> refuse; // recipients answered with 550
     };
+    // How the server misbehaves.
+    struct Quirks {
+        // "address|reply|n": RCPT TO of the address answered with the reply the
+        // first n times (0: always); a "421" reply also closes the connection.
+        std::vector<std::string> rcptReplies;
+        bool silent = false; // accepts and never answers
+        int lineLimit = 0;   // closes on a longer line (0: none)
+    };
 
-    explicit SmtpPeer(const Options& options) : PythonPeer("smtp_peer.py", Args(options)) {}
+    explicit SmtpPeer(const Options& options) : PythonPeer("smtp_peer.py", Args(options, Quirks())) {}
+    SmtpPeer(const Options& options, const Quirks& quirks) : PythonPeer("smtp_peer.py", Args(options, quirks)) {}
 
     // The data of the n-th mail (from 1) or the client's lines of the n-th
     // connection, waiting up to timeoutMs; empty when it did not come.
@@ -32,13 +41,17 @@ public:
     int SessionCount() const { return CountRecords("session-"); }
 
 private:
-    static std::vector<std::string> Args(const Options& options) {
+    static std::vector<std::string> Args(const Options& options, const Quirks& quirks) {
         std::vector<std::string> args = {"--mode", options.mode, "--auth",     options.auth,
                                          "--user", options.user, "--password", options.password};
         if (!options.cert.empty()) {
             args.push_back("--cert");
             args.push_back(CertPath(options.cert));
         }
+        for (const std::string& rule : quirks.rcptReplies)
+            args.insert(args.end(), {"--rcpt-reply", rule});
+        if (quirks.silent) args.push_back("--silent");
+        if (quirks.lineLimit > 0) args.insert(args.end(), {"--line-limit", std::to_string(quirks.lineLimit)});
         for (const std::string& address : options.refuse) {
             args.push_back("--refuse");
             args.push_back(address);

@@ -98,13 +98,17 @@ void ChttpsRequest::Close() {
     fd_ = -1;
 }
 
+net::Clock::time_point ChttpsRequest::Within(int ms) const {
+    return std::min(net::Clock::now() + std::chrono::milliseconds(ms), deadline_);
+}
+
 bool ChttpsRequest::Connect(const THttpTarget& target) {
-    const auto deadline = net::Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    const auto deadline = Within(kConnectTimeoutMs);
     const int fd = net::ConnectSocket(target.Host, target.Port, deadline, cancel_);
     if (fd < 0) return false;
     fd_ = fd;
     if (!target.Tls) return true;
-    ssl_ = net::StartTls(fd_, target.Host, deadline, cancel_, &tlsError_);
+    ssl_ = net::StartTls(fd_, target.Host, deadline, cancel_, &outcome_.TlsError);
     if (ssl_) return true;
     Close();
     return false;
@@ -115,7 +119,7 @@ int ChttpsRequest::SendData(const std::string& request) {
     const int attempts = ssl_ ? kTlsSendAttempts : kPlainSendAttempts;
     bool wantRead = false;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        const auto deadline = net::Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
+        const auto deadline = Within(kSendTimeoutMs);
         const net::TWaitResult w = net::WaitSocket(fd_, wantRead, deadline, cancel_);
         if (w == net::TWaitResult::Timeout) return -3;
         if (w == net::TWaitResult::Error) return -2;
@@ -144,11 +148,15 @@ int ChttpsRequest::SendData(const std::string& request) {
 
 int ChttpsRequest::ReceiveData(std::string& block) {
     block.clear();
-    const auto deadline = net::Clock::now() + std::chrono::milliseconds(kReceiveTimeoutMs);
+    const auto deadline = Within(kReceiveTimeoutMs);
     bool waitRead = true;
     for (;;) {
         const net::TWaitResult w = net::WaitSocket(fd_, waitRead, deadline, cancel_);
-        if (w == net::TWaitResult::Timeout) return block.empty() ? -3 : static_cast<int>(block.size());
+        if (w == net::TWaitResult::Timeout) {
+            // The wait may end a little before its time: the deadline it had counts.
+            if (deadline == deadline_) deadlineReached_ = true;
+            return block.empty() ? -3 : static_cast<int>(block.size());
+        }
         if (w == net::TWaitResult::Error) return -2;
         char piece[kBlockSize];
         if (!ssl_) {
@@ -187,9 +195,19 @@ std::string ChttpsRequest::ReceiveAll() {
     std::string block;
     for (;;) {
         ReceiveData(block);
-        if (answer.size() + block.size() > kMaxAnswer) break;
+        if (answer.size() + block.size() > kMaxAnswer) {
+            outcome_.Cut = true;
+            break;
+        }
         answer += block;
-        if (block.size() < kShortRead || EndsWithHtmlClose(block)) break;
+        if (deadlineReached_ || net::Clock::now() >= deadline_) {
+            outcome_.Deadline = true;
+            break;
+        }
+        if (block.size() < kShortRead || EndsWithHtmlClose(block)) {
+            outcome_.NoAnswer = answer.empty();
+            break;
+        }
     }
     return answer;
 }
@@ -198,7 +216,9 @@ std::optional<std::string> ChttpsRequest::Request(std::string_view url, int port
     const std::optional<THttpTarget> target = ParseHttpUrl(url, port);
     if (!target) return std::nullopt;
     Close();
-    tlsError_.clear();
+    outcome_ = {};
+    deadlineReached_ = false;
+    outcome_.Peer = target->Host + ":" + std::to_string(target->Port);
     if (!Connect(*target)) return std::string(kHttpErrorSocket);
     // The Host line carries the host only, never the port.
     const std::string request = "GET " + target->Path + " HTTP/1.1\r\n" + "Host: " + target->Host + "\r\n" +
@@ -213,11 +233,14 @@ std::optional<std::string> ChttpsRequest::Request(std::string_view url, int port
 }
 
 std::optional<std::string> httpGetText(const std::optional<std::string>& url, int port,
-                                       const net::TCancelFlag* cancel) {
+                                       const net::TCancelFlag* cancel, net::Clock::time_point deadline,
+                                       THttpOutcome* outcome) {
     if (!url) return std::string(kHttpErrorNoUrl);
     try {
-        ChttpsRequest request(cancel);
-        return request.Request(*url, port);
+        ChttpsRequest request(cancel, deadline);
+        std::optional<std::string> answer = request.Request(*url, port);
+        if (outcome) *outcome = request.Outcome();
+        return answer;
     } catch (...) {
         return std::string(kHttpErrorCalling);
     }

@@ -21,6 +21,15 @@ inline constexpr const char* kHttpErrorSending = "*ERROR - Sending Data";
 inline constexpr const char* kHttpErrorNoUrl = "*ERROR - Keine URL angegeben";
 inline constexpr const char* kHttpErrorCalling = "*ERROR - Calling HTTP-Request";
 
+// What a request met besides its answer, for the caller's log line.
+struct THttpOutcome {
+    std::string Peer;      // "host:port"
+    std::string TlsError;  // why the peer's TLS (its certificate) was refused
+    bool NoAnswer = false; // connected and sent, but nothing came (in time)
+    bool Deadline = false; // the whole request's deadline ended the answer
+    bool Cut = false;      // the answer was longer than kMaxAnswer; the rest was not read
+};
+
 // A request's parts taken from its URL.
 struct THttpTarget {
     bool Tls = false;
@@ -44,7 +53,10 @@ std::optional<THttpTarget> ParseHttpUrl(std::string_view url, int port);
 
 class ChttpsRequest {
 public:
-    explicit ChttpsRequest(const net::TCancelFlag* cancel = nullptr) : cancel_(cancel) {}
+    // deadline: when the whole request ends at the latest, with what came.
+    explicit ChttpsRequest(const net::TCancelFlag* cancel = nullptr,
+                           net::Clock::time_point deadline = net::Clock::time_point::max())
+        : cancel_(cancel), deadline_(deadline) {}
     ~ChttpsRequest();
     ChttpsRequest(const ChttpsRequest&) = delete;
     ChttpsRequest& operator=(const ChttpsRequest&) = delete;
@@ -56,7 +68,9 @@ public:
     std::optional<std::string> Request(std::string_view url, int port);
 
     // Why the last TLS connection failed (for diagnostics; holds no secret).
-    const std::string& TlsError() const { return tlsError_; }
+    const std::string& TlsError() const { return outcome_.TlsError; }
+    // What the last request met.
+    const THttpOutcome& Outcome() const { return outcome_; }
 
     static constexpr int kSendTimeoutMs = 4000;
     static constexpr int kReceiveTimeoutMs = 6000;
@@ -71,14 +85,21 @@ private:
     int ReceiveData(std::string& block);
     std::string ReceiveAll();
     void Close();
+    // The earlier of now + ms and the whole request's deadline.
+    net::Clock::time_point Within(int ms) const;
 
     const net::TCancelFlag* cancel_;
+    net::Clock::time_point deadline_;
+    bool deadlineReached_ = false; // a read waited until deadline_
     int fd_ = -1;
     SSL* ssl_ = nullptr;
-    std::string tlsError_;
+    THttpOutcome outcome_;
 };
 
 // One GET through a ChttpsRequest: its answer, its error text or none; a
-// missing URL gives kHttpErrorNoUrl, a fault kHttpErrorCalling.
+// missing URL gives kHttpErrorNoUrl, a fault kHttpErrorCalling. deadline ends
+// the whole request; outcome, when given, receives what the request met.
 std::optional<std::string> httpGetText(const std::optional<std::string>& url, int port,
-                                       const net::TCancelFlag* cancel = nullptr);
+                                       const net::TCancelFlag* cancel = nullptr,
+                                       net::Clock::time_point deadline = net::Clock::time_point::max(),
+                                       THttpOutcome* outcome = nullptr);

@@ -135,7 +135,11 @@ void CSmtp::Disconnect() {
 void CSmtp::Handshake() {
     std::string why;
     ssl_ = net::StartTls(fd_, server_, After(kConnectWaitSeconds), cancel_, &why);
-    if (!ssl_) throw ECSmtp(414);
+    if (!ssl_) {
+        ECSmtp refused(414);
+        refused.SetTlsRefused(why);
+        throw refused;
+    }
 }
 
 void CSmtp::Send(const std::string& text, const Command& command) {
@@ -216,7 +220,7 @@ void CSmtp::AwaitReply(const Command& command) {
         ReadOnce(reply, command);
     }
     recv_ = std::move(reply);
-    if (code != command.Expected) throw ECSmtp(command.Error);
+    if (code != command.Expected) throw ECSmtp(command.Error, code, recv_.substr(0, recv_.find("\r\n")));
 }
 
 void CSmtp::Greet() {

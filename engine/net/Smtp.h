@@ -21,11 +21,31 @@ typedef struct ssl_st SSL;
 class ECSmtp {
 public:
     explicit ECSmtp(int id) : id_(static_cast<std::uint16_t>(id)) {}
+    // A reply with another code than the exchange expects: its code and first line.
+    ECSmtp(int id, int replyCode, std::string reply)
+        : id_(static_cast<std::uint16_t>(id)), replyCode_(replyCode), reply_(std::move(reply)) {}
     int GetErrorNum() const { return id_; }
     std::string GetErrorText() const;
+    // The server's code (0: the failure was no reply) and its first line, CR LF cut off.
+    int ReplyCode() const { return replyCode_; }
+    const std::string& Reply() const { return reply_; }
+    // The message's closing dot had gone out: the server may hold the mail.
+    bool AfterDataEnd() const { return afterDataEnd_; }
+    void SetAfterDataEnd() { afterDataEnd_ = true; }
+    // The TLS handshake failed (the server's certificate was refused, or no
+    // TLS was spoken); why, when known.
+    bool TlsRefused() const { return tlsRefused_; }
+    void SetTlsRefused(std::string why) {
+        tlsRefused_ = true;
+        reply_ = std::move(why);
+    }
 
 private:
     std::uint16_t id_;
+    int replyCode_ = 0;
+    std::string reply_;
+    bool afterDataEnd_ = false;
+    bool tlsRefused_ = false;
 };
 
 namespace SmtpSecurity {

@@ -3,6 +3,7 @@
 
 #include "common/xmlrpc/Base64.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -33,13 +34,23 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-// A text line as it goes on the wire: no CR or LF of its own, a leading '.'
-// doubled, ended by CR LF.
+// The longest line SMTP carries, without its CR LF.
+constexpr std::size_t kLongestLine = 998;
+
+// A text line as it goes on the wire: no CR or LF of its own, folded into
+// lines of at most kLongestLine bytes, each with a leading '.' doubled and
+// ended by CR LF.
 void AppendBodyLine(std::string& out, const std::string& line) {
     const std::string text = OneLine(line);
-    if (!text.empty() && text.front() == '.') out += '.';
-    out += text;
-    out += "\r\n";
+    std::size_t at = 0;
+    do {
+        const bool dot = at < text.size() && text[at] == '.';
+        const std::size_t length = std::min(text.size() - at, kLongestLine - (dot ? 1 : 0));
+        if (dot) out += '.';
+        out.append(text, at, length);
+        out += "\r\n";
+        at += length;
+    } while (at < text.size());
 }
 
 std::size_t LastSeparator(const std::string& path) {
@@ -89,6 +100,7 @@ std::string CSmtp::BuildHeader() const {
 
 void CSmtp::TransmitMail() {
     if (fd_ < 0 && !ConnectServer(server_, port_, SmtpSecurity::Keep, authenticate_)) throw ECSmtp(106);
+    bool dataEndSent = false;
     try {
         long long total = 0;
         for (const std::string& path : attachments_) {
@@ -108,10 +120,12 @@ void CSmtp::TransmitMail() {
         Send("DATA\r\n", kData);
         AwaitReply(kData);
         SendMessageData();
+        dataEndSent = true;
         Send("\r\n.\r\n", kDataEnd);
         AwaitReply(kDataEnd);
-    } catch (const ECSmtp& e) {
+    } catch (ECSmtp& e) {
         if (ConnectionLost(e.GetErrorNum())) greeted_ = false;
+        if (dataEndSent) e.SetAfterDataEnd();
         Disconnect();
         throw;
     }

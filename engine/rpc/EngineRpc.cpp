@@ -262,6 +262,7 @@ void TEngineRpc::NotifyExecutionEnded() {
 
 void TEngineRpc::BeginQuit() {
     GiveUpPeerCallsAfter(PeerQuitGraceMs);
+    FinishMailsForQuit();
 }
 
 void TEngineRpc::RunOnDeviceCallThread(std::function<void()> work) {

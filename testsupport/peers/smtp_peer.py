@@ -10,7 +10,13 @@ session-N.txt. The port is written to the port file once it accepts.
 
     smtp_peer.py --port-file F --record DIR [--mode plain|starttls|tls]
                  [--cert PEM] [--auth "LOGIN PLAIN ..."] [--user U --password P]
-                 [--refuse ADDRESS]...
+                 [--refuse ADDRESS]... [--rcpt-reply "ADDRESS|REPLY|N"]...
+                 [--silent] [--line-limit BYTES]
+
+--rcpt-reply answers RCPT TO of that address with the reply the first N
+times (every time with N 0; "421 ..." also closes the connection); --silent
+accepts and never says a word; --line-limit closes a connection whose line
+is longer.
 """
 import argparse
 import asyncio
@@ -56,6 +62,11 @@ class Peer:
             self.context.load_cert_chain(args.cert)
         self.sessions = 0
         self.mails = 0
+        self.rcpt_replies = {}
+        self.rcpt_seen = {}
+        for rule in args.rcpt_reply:
+            address, reply, times = rule.split("|")
+            self.rcpt_replies[address] = (reply, int(times))
 
     async def handle(self, reader, writer):
         self.sessions += 1
@@ -74,6 +85,10 @@ class Peer:
             return line
 
         try:
+            if self.args.silent:
+                lines.append(b"<silent>\r\n")
+                await reader.read()  # until the client gives up
+                return
             await send("220 peer ESMTP ready\r\n")
             while True:
                 line = await read_line()
@@ -99,7 +114,13 @@ class Peer:
                     await send("250 sender ok\r\n" if authed else "530 authentication required\r\n")
                 elif verb == "RCPT":
                     address = text[text.find("<") + 1:text.rfind(">")]
-                    if address in self.args.refuse:
+                    special = self.rcpt_replies.get(address)
+                    if special and (special[1] == 0 or self.rcpt_seen.get(address, 0) < special[1]):
+                        self.rcpt_seen[address] = self.rcpt_seen.get(address, 0) + 1
+                        await send(special[0] + "\r\n")
+                        if special[0].startswith("421"):
+                            break
+                    elif address in self.args.refuse:
                         await send("550 no such user\r\n")
                     else:
                         await send("250 recipient ok\r\n")
@@ -108,6 +129,9 @@ class Peer:
                     data = b""
                     while True:
                         piece = await reader.readuntil(b"\r\n")
+                        if self.args.line_limit and len(piece) - 2 > self.args.line_limit:
+                            lines.append(b"<line too long>\r\n")
+                            raise OSError("line too long")
                         if piece == b".\r\n":
                             break
                         data += piece
@@ -199,6 +223,10 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--refuse", action="append", default=[], help="a recipient answered with 550")
+    parser.add_argument("--rcpt-reply", action="append", default=[],
+                        help="ADDRESS|REPLY|N: RCPT TO of the address answered with the reply N times (0: always)")
+    parser.add_argument("--silent", action="store_true", help="accept and never answer")
+    parser.add_argument("--line-limit", type=int, default=0, help="close on a longer line")
     args = parser.parse_args()
     try:
         asyncio.run(serve(args))

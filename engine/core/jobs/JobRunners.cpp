@@ -14,6 +14,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "common/Limits.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/Records.h"
@@ -30,6 +31,9 @@
 namespace {
 
 constexpr int kJobTimeoutMs = 6000;
+// The longest a job through the HTTP(S) client takes: a peer that trickles
+// its answer holds its lane no longer.
+constexpr auto kJobDeadline = LimitTime("job deadline");
 constexpr size_t kMaxReply = 511999;
 constexpr int kBlockSize = 8192;
 constexpr int kStatePosition = 120;
@@ -139,6 +143,25 @@ void RunPlainRequest(const TJob& job, std::string url, int resultIndex) {
     ::close(fd);
 }
 
+// One line for what kept a request from its whole answer, naming the peer
+// (never the URL: an SMS carries its code there).
+void LogHttpOutcome(const THttpOutcome& outcome, const std::optional<std::string>& reply) {
+    if (JobCancel.load()) return; // the program ends: no peer is at fault
+    if (!outcome.TlsError.empty())
+        WriteSysLog(1, "Error - Web request: certificate of " + outcome.Peer + " refused: ", outcome.TlsError);
+    else if (reply && *reply == kHttpErrorSocket)
+        WriteSysLog(1, "Error - Web request: no connection to ", outcome.Peer);
+    else if (outcome.NoAnswer)
+        WriteSysLog(1, "Error - Web request: no answer from ", outcome.Peer);
+    else if (outcome.Deadline)
+        WriteSysLog(1, "Error - Web request: answer of " + outcome.Peer + " ended after " +
+                           IntToCStr(static_cast<int>(kJobDeadline.count() / 1000)) + " s at ",
+                    IntToCStr(reply ? static_cast<int>(reply->size()) : 0) + " bytes");
+    else if (outcome.Cut)
+        WriteSysLog(1, "Error - Web request: answer of " + outcome.Peer + " cut at ",
+                    IntToCStr(static_cast<int>(ChttpsRequest::kMaxAnswer)) + " bytes");
+}
+
 void RunHttpJob(const TJob& job) {
     std::string url = job.Text(job.A);
     const int resultIndex = job.C.Int();
@@ -156,7 +179,10 @@ void RunHttpJob(const TJob& job) {
         RunPlainRequest(job, url, resultIndex);
         return;
     }
-    std::optional<std::string> reply = httpGetText(url, job.B.Int(), &JobCancel);
+    THttpOutcome outcome;
+    std::optional<std::string> reply =
+        httpGetText(url, job.B.Int(), &JobCancel, std::chrono::steady_clock::now() + kJobDeadline, &outcome);
+    LogHttpOutcome(outcome, reply);
     if (!reply || reply->size() <= 4) return;
     if (job.DeviceRequest() && job.Second == 'V') {
         const int hit = CStrFindFrom(kStatePosition, *reply, "STATE=");

@@ -12,7 +12,7 @@ std::array<TJobSlot, kJobSlotCount> JobSlots;
 namespace {
 std::mutex wakeMutex;
 std::condition_variable wake;
-bool jobReady = false;
+std::array<bool, JobLaneCount> jobReady{};
 } // namespace
 
 int TakeJobSlot(int last) {
@@ -23,7 +23,20 @@ int TakeJobSlot(int last) {
     return -1;
 }
 
+TJobLane JobLaneOf(int kind, char origin) {
+    switch (static_cast<TJobKind>(kind)) {
+    case TJobKind::SendSms:
+        return JobLaneSms;
+    case TJobKind::SetCentralSysVar:
+    case TJobKind::GetCentralSysVar:
+        return JobLaneCentral;
+    default:
+        return origin == 'C' ? JobLaneDevice : JobLaneWeb;
+    }
+}
+
 void PublishJobSlot(int slot) {
+    JobSlots[slot].Lane.store(JobLaneOf(JobSlots[slot].Kind, JobSlots[slot].Origin), std::memory_order_relaxed);
     JobSlots[slot].State.store(JobSlotReady, std::memory_order_release);
     NotifyJobReady();
 }
@@ -54,13 +67,14 @@ void ResetJobSlotsForNewRun() {
 void NotifyJobReady() {
     {
         std::lock_guard lock(wakeMutex);
-        jobReady = true;
+        jobReady.fill(true);
     }
     wake.notify_all();
 }
 
-void WaitForReadyJob(int ms) {
+void WaitForReadyJob(int lane, int ms) {
     std::unique_lock lock(wakeMutex);
-    wake.wait_for(lock, std::chrono::milliseconds(ms), [] { return jobReady; });
-    jobReady = false;
+    bool& ready = jobReady[static_cast<std::size_t>(lane)];
+    wake.wait_for(lock, std::chrono::milliseconds(ms), [&ready] { return ready; });
+    ready = false;
 }

@@ -2,7 +2,7 @@
 // programs and device requests hand to the job thread.
 //
 // A slot is free, taken (a writer fills it), ready (filled; the job thread
-// may take it) or running. Taking a free slot is one compare-and-swap, so
+// of its lane may take it) or running. Taking a free slot is one compare-and-swap, so
 // writers on the execution, main and polling threads never pick the same
 // slot; the writer's fields are published by the store that makes the slot
 // ready, and the job thread frees the slot last when it is done.
@@ -20,8 +20,15 @@ enum class TJobKind : int { HttpRequest = 17, SendSms = 32, SetCentralSysVar = 2
 
 enum TJobSlotState : int { JobSlotFree = 0, JobSlotTaken, JobSlotReady, JobSlotRunning };
 
+// Each kind of job runs on a lane of its own, so one kind's slow peer never
+// holds another kind; within a lane the jobs run one at a time, in slot order.
+enum TJobLane : int { JobLaneWeb = 0, JobLaneSms, JobLaneDevice, JobLaneCentral, JobLaneCount };
+TJobLane JobLaneOf(int kind, char origin);
+
 struct TJobSlot {
     std::atomic<int> State{JobSlotFree};
+    // Set by PublishJobSlot before the slot is ready; read by the lanes to pick their slots.
+    std::atomic<int> Lane{JobLaneWeb};
     // Written while taken, read by the job thread once ready.
     TRtObject* Owner = nullptr; // the program's object, or the device's object
     int OwnerIndex = -1;
@@ -55,7 +62,7 @@ void SetJobOwner(TJobSlot& slot, TRtObject& owner);
 // tables released since it was filled.
 void ResetJobSlotsForNewRun();
 
-// Wakes the job thread when a slot became ready.
+// Wakes the job threads of every lane when a slot became ready (or they are to end).
 void NotifyJobReady();
-// Waits up to ms for NotifyJobReady.
-void WaitForReadyJob(int ms);
+// Waits up to ms for NotifyJobReady on the lane's behalf.
+void WaitForReadyJob(int lane, int ms);

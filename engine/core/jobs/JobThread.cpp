@@ -1,5 +1,6 @@
-// The job thread: visits the slots 0..30 in turn and runs each ready job,
-// one at a time, until the program ends.
+// The job threads, one per lane: each visits the slots 0..30 in turn and runs
+// the ready jobs of its lane, one at a time, until the program ends.
+#include <array>
 #include <atomic>
 
 #include "common/WorkerThread.h"
@@ -8,41 +9,58 @@
 
 namespace {
 
-// How long the thread waits when no slot is ready (a new job wakes it).
+// How long a lane waits when none of its slots is ready (a new job wakes it).
 constexpr int kIdleWaitMs = 100;
 
-TWorkerThread jobWorker;
+std::array<TWorkerThread, JobLaneCount> laneWorkers;
 
-void JobThreadBody(TWorkerRun& run) {
+// Takes the slot for the lane when it is ready and of that lane.
+bool TakeSlotOfLane(int slot, int lane) {
+    TJobSlot& s = JobSlots[slot];
+    if (s.Lane.load(std::memory_order_relaxed) != lane) return false;
+    int expected = JobSlotReady;
+    if (!s.State.compare_exchange_strong(expected, JobSlotRunning, std::memory_order_acquire)) return false;
+    if (s.Lane.load(std::memory_order_relaxed) == lane) return true;
+    // Freed and filled for another lane between the two looks: hand it back.
+    s.State.store(JobSlotReady, std::memory_order_release);
+    NotifyJobReady();
+    return false;
+}
+
+void LaneBody(TWorkerRun& run, int lane) {
     for (;;) {
         bool ran = false;
         for (int slot = 0; slot <= kLastStatementSlot; ++slot) {
             if (run.StopRequested()) return;
-            int expected = JobSlotReady;
-            if (!JobSlots[slot].State.compare_exchange_strong(expected, JobSlotRunning, std::memory_order_acquire))
-                continue;
+            if (!TakeSlotOfLane(slot, lane)) continue;
             runJob(slot);
             ran = true;
         }
-        if (!ran) WaitForReadyJob(kIdleWaitMs);
+        if (!ran) WaitForReadyJob(lane, kIdleWaitMs);
     }
 }
 
 } // namespace
 
 void startJobThread() {
-    if (jobWorker.Running()) return;
+    if (JobThreadRunning()) return;
     JobCancel.store(false);
-    jobWorker.Start(JobThreadBody);
+    // A lane already running refuses the second start.
+    for (int lane = 0; lane < JobLaneCount; ++lane)
+        laneWorkers[static_cast<std::size_t>(lane)].Start([lane](TWorkerRun& run) { LaneBody(run, lane); });
 }
 
 void stopJobThread() {
-    jobWorker.RequestStop();
+    for (TWorkerThread& worker : laneWorkers)
+        worker.RequestStop();
     JobCancel.store(true);
     NotifyJobReady();
-    jobWorker.Stop();
+    for (TWorkerThread& worker : laneWorkers)
+        worker.Stop();
 }
 
 bool JobThreadRunning() {
-    return jobWorker.Running();
+    for (const TWorkerThread& worker : laneWorkers)
+        if (!worker.Running()) return false;
+    return true;
 }

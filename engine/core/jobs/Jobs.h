@@ -39,12 +39,12 @@ std::string RewriteSmsText(const std::string& text);
 // False when no slot is free. The caller holds EngineLock (shared).
 bool queueDeviceHttpJob(int lastSlot, TRtObject& object, const std::string& url);
 
-// --- The job thread ---
-// Starts the job thread when it is not running.
+// --- The job threads (one per lane, JobSlots.h) ---
+// Starts the job threads that are not running.
 void startJobThread();
-// Asks the job thread to end, cuts its waits short and joins it.
+// Asks the job threads to end, cuts their waits short and joins them.
 void stopJobThread();
 bool JobThreadRunning();
 
-// Runs one slot's job on the calling thread (the job thread).
+// Runs one slot's job on the calling thread (its lane's job thread).
 void runJob(int slot);

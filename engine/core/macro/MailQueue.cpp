@@ -39,9 +39,13 @@ bool AppendMailJobLocked(TMailJob job) {
 
 std::optional<TMailJob> TakeOldestMailJobLocked() {
     const int last = MailQueueLast.load();
-    if (last < 0) return std::nullopt;
-    TMailJob job = std::move(MailQueue[0]);
-    for (int i = 0; i < last; ++i)
+    const auto now = std::chrono::steady_clock::now();
+    int due = 0;
+    while (due <= last && MailQueue[static_cast<std::size_t>(due)].NotBefore > now)
+        ++due;
+    if (due > last) return std::nullopt;
+    TMailJob job = std::move(MailQueue[static_cast<std::size_t>(due)]);
+    for (int i = due; i < last; ++i)
         MailQueue[static_cast<std::size_t>(i)] = std::move(MailQueue[static_cast<std::size_t>(i + 1)]);
     MailQueue[static_cast<std::size_t>(last)] = TMailJob();
     MailQueueLast.store(last - 1);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ struct TMailJob {
     std::string Subject;
     std::string Body;
     std::string Attachments;
+    // An alarm's mail: tried again after a refusal for now, its fate logged.
+    bool Alarm = false;
+    int Tries = 0;
+    std::chrono::steady_clock::time_point FirstTry{};
+    std::chrono::steady_clock::time_point NotBefore{}; // not taken before
 };
 
 inline constexpr int kMailQueueSize = 21;
@@ -38,8 +44,9 @@ void ReleaseMailQueue();
 // Appends the job under the busy flag (taken by the caller). False when the
 // queue is full.
 bool AppendMailJobLocked(TMailJob job);
-// Takes the oldest job out, the others moving down one place, under the busy
-// flag (taken by the caller). Nothing when the queue is empty.
+// Takes the oldest job that is due (its NotBefore passed) out, the later ones
+// moving down one place, under the busy flag (taken by the caller). Nothing
+// when no job is due.
 std::optional<TMailJob> TakeOldestMailJobLocked();
 // Moves every pending job out and empties the queue, under the busy flag; an
 // empty list when the flag is taken.

@@ -33,6 +33,17 @@ TSender ParseSender(const std::string& text) {
     return {text.substr(0, kLongestSenderName), text};
 }
 
+// A 4xx reply, or a connection lost before the message's end went out, is
+// for now; a TLS refusal, a 5xx reply and every other failure are for good.
+TMailFailure HowItFailed(const ECSmtp& e) {
+    const std::string words = CSmtp::ErrorText(e.GetErrorNum());
+    if (e.TlsRefused()) return {false, words + (e.Reply().empty() ? "" : ": " + e.Reply())};
+    if (e.ReplyCode() > 0) return {e.ReplyCode() >= 400 && e.ReplyCode() < 500, words + ": " + e.Reply()};
+    const int id = e.GetErrorNum();
+    const bool lost = id < 200 || id == 400 || id == 402 || id == 403 || id == 414;
+    return {lost && !e.AfterDataEnd(), words};
+}
+
 bool HasPath(const std::string& name) {
     return name.find_first_of("\\/") != std::string::npos;
 }
@@ -41,7 +52,7 @@ bool HasPath(const std::string& name) {
 
 int sendOneMail(const TMailAccount& account, const std::string& recipient, std::string subject,
                 const std::string& body, const std::string& attachments, const std::string& folder,
-                std::string& error, const net::TCancelFlag* cancel) {
+                std::string& error, const net::TCancelFlag* cancel, TMailFailure* failure) {
     if (account.Server.empty() || account.Sender.empty() || recipient.empty() || subject.empty()) return 999;
     const bool loginUsable = !account.Login.empty() && account.Login.size() <= kLongestCredential;
     const bool passwordUsable = !account.Password.empty() && account.Password.size() <= kLongestCredential;
@@ -78,8 +89,10 @@ int sendOneMail(const TMailAccount& account, const std::string& recipient, std::
         return 1;
     } catch (const ECSmtp& e) {
         error = CSmtp::ErrorText(e.GetErrorNum()).substr(0, kLongestErrorText);
+        if (failure) *failure = HowItFailed(e);
     } catch (const std::exception&) {
         error = CSmtp::ErrorText(408);
+        if (failure) *failure = {false, error};
     }
     return 0;
 }

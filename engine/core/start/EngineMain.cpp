@@ -1,5 +1,7 @@
 #include "engine/core/start/EngineMain.h"
 
+#include "engine/core/HeldUntilReady.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -172,6 +174,7 @@ int RunEngine(const std::vector<std::string>& args, TEngineServices& services,
     steps.InitializeEngine();
     RestoreValuesAndReadDevices(steps);
     FindAlertObject();
+    ProjectReady(); // alarms that came while the project loaded set its object now
     // A quit asked for from here on (by an "INIT_" program, a command or a
     // signal) stays set: the main loop takes it on its first pass.
     StartExecutionThread(steps);

@@ -12,6 +12,7 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
+#include "engine/core/HeldUntilReady.h"
 #include "engine/core/ListenFailure.h"
 #include "engine/core/start/EngineMain.h"
 #include "engine/core/EngineServices.h"
@@ -65,6 +66,7 @@ bool Restart(const TEngineRunSteps& steps) {
         return false;
     }
     ForgetEngineFileCounts();
+    ProjectNotReady();
     if (steps.LoadEngineFile(EngineFilePath) < 1) return false;
     if (!EngineFileHeldItsCounts()) {
         std::fprintf(stderr, "Dravix: %s\n", NotEngineFileLine(EngineFilePath, TEngineFileKind::Truncated).c_str());
@@ -72,6 +74,7 @@ bool Restart(const TEngineRunSteps& steps) {
     }
     ReturnFreedMemory();
     steps.InitializeEngine();
+    ProjectReady();
     const int stateFileAge = SaveValues.load() ? steps.RestoreStateFile() : 2;
     if (NoHdwReq.load() < 1) {
         if (stateFileAge >= 2)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,14 +163,19 @@ TEST_F(MailJobs, MailThreadTakesJobsWhileOthersQueueAndRead) {
     server.join();
     stop.store(true);
     reader.join();
-    EXPECT_EQ(MailQueueLast.load(), -1);
-    for (int n = 1; n <= 4; ++n) {
-        const std::optional<std::string> line = MailResult(n);
-        ASSERT_TRUE(line) << n;
-        EXPECT_NE(line->find("->Function connect failed<<nr"), std::string::npos) << *line;
-        EXPECT_NE(line->find("@haus.de<<Betreff"), std::string::npos) << *line;
+    // A server nobody runs is a failure for now: each alarm mail, tried once,
+    // waits again for its next try, and none has a final result yet.
+    ASSERT_EQ(MailQueueLast.load(), kJobs - 1);
+    std::set<std::string> recipients;
+    for (int i = 0; i < kJobs; ++i) {
+        const TMailJob& job = MailQueue[static_cast<std::size_t>(i)];
+        recipients.insert(job.Recipients);
+        EXPECT_EQ(job.Tries, 1) << job.Recipients;
+        EXPECT_GT(job.NotBefore, std::chrono::steady_clock::now()) << job.Recipients;
     }
-    EXPECT_NE(MailResult(1)->find("nr5@"), std::string::npos) << "newest first";
+    EXPECT_EQ(recipients.size(), static_cast<std::size_t>(kJobs));
+    EXPECT_FALSE(MailResult(1));
+    EXPECT_EQ(startMailThread(), -1) << "none is due";
 }
 
 } // namespace

@@ -221,3 +221,45 @@ TEST(SmtpClient, MessageArrivesAsBuiltWithoutInjectedHeadersOrBareLineEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// A line longer than SMTP carries reaches a server that holds to the limit
+// folded, every piece dot-stuffed where it begins with '.', and reads back whole.
+TEST(SmtpClient, LongLinesAreFoldedToTheLimit) {
+    SmtpPeer::Quirks quirks;
+    quirks.lineLimit = 998;
+    SmtpPeer peer({"plain", "", "", "", "", {}}, quirks);
+    ASSERT_NE(peer.Port(), 0);
+    std::string line(997, 'x');
+    line += std::string(998, '.') + std::string(2500, 'y') + "z";
+    CSmtp smtp;
+    smtp.SetServer("127.0.0.1", peer.Port(), true);
+    smtp.SetSenderMail("haus@example.de");
+    smtp.AddRecipient("eins@example.de");
+    smtp.SetSubject("Lang");
+    smtp.AddMessageLine(line);
+    smtp.AddMessageLine(std::string(998, 'w'));
+    ASSERT_NO_THROW(smtp.TransmitMail());
+    const std::string mail = peer.Mail(1);
+    const std::size_t body = mail.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << mail;
+    std::string joined;
+    std::size_t lines = 0;
+    for (std::size_t at = body + 4; at < mail.size();) {
+        const std::size_t end = mail.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string piece = mail.substr(at, end - at);
+        EXPECT_LE(piece.size(), 998u);
+        if (!piece.empty() && piece[0] == '.') piece.erase(0, 1); // the server takes the stuffed dot away
+        joined += piece;
+        ++lines;
+        at = end + 2;
+    }
+    EXPECT_EQ(joined, line + std::string(998, 'w'));
+    // 997 x and a dot | a stuffed dot and 997 dots | 998 y | 998 y | 504 y and z | 998 w | the empty
+    // line before the closing dot.
+    EXPECT_EQ(lines, 7u);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // the mail results that programs read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,17 @@ public:
             "mail " + V(first) + ", " + V(first + 1) + ", " + V(first + 2));
     }
     bool Start(EngineProcess& engine, const TempFolder& folder) {
+        return Launch(engine, folder) && WaitReady(engine);
+    }
+    // Up to the moment the engine's port answers.
+    bool Launch(EngineProcess& engine, const TempFolder& folder) {
         const fs::path file = folder.path() / "haus.QVP";
         std::string failure;
         if (!enginefile::saveEngineFile(file.string(), project, {}, &failure)) return false;
         engine.extraEnvironment.push_back("DRAVIX_CA_FILE=" + SmtpPeer::CertPath("test-ca.pem"));
-        if (!engine.start(folder.path(), file, *project.config.ownRpcPort)) return false;
+        return engine.start(folder.path(), file, *project.config.ownRpcPort);
+    }
+    bool WaitReady(EngineProcess& engine) {
         // Running: the engine has initialised (and emptied the mail queue).
         for (int waited = 0; waited < 15000; waited += 20) {
             if (engine.call("getvarvali", Params({ready})) == Params({"1"})) return true;
@@ -98,6 +105,26 @@ public:
     int reader = 0;
     int ready = 0;
 };
+
+// Waits up to ms for the engine's output (standard error while the system log
+// is off) to hold every text.
+bool OutputHolds(const EngineProcess& engine, const std::vector<std::string>& texts, int ms = 90000) {
+    for (int waited = 0;; waited += 100) {
+        const std::string output = engine.output();
+        if (std::all_of(texts.begin(), texts.end(),
+                        [&output](const std::string& t) { return output.find(t) != std::string::npos; }))
+            return true;
+        if (waited >= ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 // The mail after its Date line.
 std::string WithoutDate(const std::string& mail) {
@@ -185,6 +212,119 @@ TEST(DravixMail, WrongPasswordShowsInTheResultsAndNowhereElse) {
         if (!entry.is_regular_file() || entry.path().extension() == ".QVP") continue;
         EXPECT_EQ(ReadFile(entry.path()).find(kPassword), std::string::npos) << entry.path();
     }
+}
+
+// A greylisting server (451) and one closing with 421 get the alarm on a later
+// session, a 554 is final after one; each fate is one line, without the password.
+TEST(DravixMail, AlarmMailRefusedForNowIsTriedAgainAndEachFateIsSaid) {
+    SmtpPeer::Quirks quirks;
+    quirks.rcptReplies = {"grau@haus.de|451 4.7.1 greylisted, come back later|1",
+                          "zu@haus.de|421 4.3.2 closing for now|1", "nein@haus.de|554 5.7.1 not here|0"};
+    SmtpPeer peer({"plain", "", "LOGIN", "haus", kPassword, {}}, quirks);
+    ASSERT_NE(peer.Port(), 0);
+    TempFolder folder;
+    MailHome home(FreePort(), peer.Port(), 0);
+    home.project.config.alarmMailAddress = "grau@haus.de;zu@haus.de;nein@haus.de";
+    EngineProcess engine;
+    ASSERT_TRUE(home.Start(engine, folder)) << engine.output();
+
+    EXPECT_EQ(engine.call("NotifyAlert", Params({1, 2, "Rauch", "Keller"})), Params({1}));
+    EXPECT_TRUE(OutputHolds(engine, {"Alarm mail to grau@haus.de sent: 1 / 2 / Rauch",
+                                     "Alarm mail to zu@haus.de sent: 1 / 2 / Rauch",
+                                     "Alarm mail to nein@haus.de refused: 1 / 2 / Rauch (",
+                                     "554 5.7.1 not here"}))
+        << engine.output();
+    EXPECT_EQ(peer.MailCount(), 2);
+    std::string sessions;
+    for (int n = 1; n <= peer.SessionCount(); ++n)
+        sessions += peer.Session(n);
+    EXPECT_EQ(Occurrences(sessions, "RCPT TO:<grau@haus.de>"), 2u) << sessions;
+    EXPECT_EQ(Occurrences(sessions, "RCPT TO:<zu@haus.de>"), 2u) << sessions;
+    EXPECT_EQ(Occurrences(sessions, "RCPT TO:<nein@haus.de>"), 1u) << sessions;
+    ASSERT_EQ(engine.stop(), EngineProcess::kQuitStatus);
+    EXPECT_EQ(engine.output().find(kPassword), std::string::npos);
+    EXPECT_EQ(Occurrences(engine.output(), "Alarm mail to "), 3u) << engine.output();
+}
+
+// A server whose certificate does not prove its name is refused before any
+// login, once, and the line says why.
+TEST(DravixMail, AlarmMailToAnUntrustedServerIsRefusedWithTheReason) {
+    SmtpPeer peer({"tls", "server-other.pem", "LOGIN", "haus", kPassword, {}});
+    ASSERT_NE(peer.Port(), 0);
+    TempFolder folder;
+    MailHome home(FreePort(), peer.Port(), 1);
+    home.project.config.alarmMailAddress = "eins@haus.de";
+    EngineProcess engine;
+    ASSERT_TRUE(home.Start(engine, folder)) << engine.output();
+
+    EXPECT_EQ(engine.call("NotifyAlert", Params({1, 2, "Wasser", "Bad"})), Params({1}));
+    EXPECT_TRUE(OutputHolds(engine, {"Alarm mail to eins@haus.de refused: 1 / 2 / Wasser (SSL problem: "}))
+        << engine.output();
+    EXPECT_EQ(peer.MailCount(), 0);
+}
+
+// A burst of alarms against a server that never answers: the full queue
+// refuses the rest and says so in a few lines; the quit gives the waiting
+// mails a short grace, then drops them and says how many.
+TEST(DravixMail, BurstIntoASilentServerAndAQuitSayWhatWasDropped) {
+    SmtpPeer::Quirks quirks;
+    quirks.silent = true;
+    SmtpPeer peer({"plain", "", "", "", "", {}}, quirks);
+    ASSERT_NE(peer.Port(), 0);
+    TempFolder folder;
+    MailHome home(FreePort(), peer.Port(), 0);
+    home.project.config.alarmMailAddress = "eins@haus.de";
+    EngineProcess engine;
+    ASSERT_TRUE(home.Start(engine, folder)) << engine.output();
+
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < 100; ++i) {
+        const XmlRpcValue answer = engine.call("NotifyAlert", Params({i, 0, "Einbruch", "Flur"}));
+        if (answer == Params({1})) ++accepted;
+        if (answer == Params({-411})) ++refused;
+    }
+    EXPECT_EQ(accepted + refused, 100);
+    EXPECT_GE(refused, 1);
+    const std::string burst = engine.output();
+    EXPECT_GE(Occurrences(burst, "dropped, the mail queue is full"), 1u) << burst;
+    EXPECT_LE(Occurrences(burst, "dropped, the mail queue is full"), 21u) << "a few lines, not one per alarm";
+
+    // Whether the first mail is with the silent server yet or still waits, the
+    // quit counts every accepted one.
+    ASSERT_EQ(engine.stop(), EngineProcess::kQuitStatus);
+    const std::string output = engine.output();
+    EXPECT_NE(output.find("waiting mails dropped by the quit: " + std::to_string(accepted)), std::string::npos)
+        << output;
+    EXPECT_EQ(Occurrences(output, "dropped by the quit: "), static_cast<std::size_t>(accepted) + 1) << output;
+}
+
+// An alarm the moment the engine's port answers, before the project is ready:
+// its mail goes out, and the alert object is set and its program runs once
+// the project is ready.
+TEST(DravixMail, AlertAsSoonAsThePortAnswersSetsTheAlertObject) {
+    SmtpPeer peer({"plain", "", "", "", "", {}});
+    ASSERT_NE(peer.Port(), 0);
+    TempFolder folder;
+    MailHome home(FreePort(), peer.Port(), 0);
+    home.project.config.alarmMailAddress = "eins@haus.de";
+    home.project.config.alarmObject = "Alarm";
+    const int alert = home.Add("ALARM", 'T', ValueType::Text, "-");
+    const int ran = home.Add("GELAUFEN", 'N', ValueType::Int, "0");
+    home.project.objects[static_cast<std::size_t>(alert)].code =
+        bytecode::assemble("set " + MailHome::V(ran) + " = 1");
+    EngineProcess engine;
+    ASSERT_TRUE(home.Launch(engine, folder)) << engine.output();
+    EXPECT_EQ(engine.call("NotifyAlert", Params({5, 6, "Sturm", "Dach"})), Params({1}));
+    ASSERT_TRUE(home.WaitReady(engine)) << engine.output();
+
+    EXPECT_EQ(engine.call("getvarvali", Params({alert})), Params({"5 / 6 / Sturm / Dach"}));
+    bool programRan = false;
+    for (int waited = 0; waited < 15000 && !programRan; waited += 50) {
+        programRan = engine.call("getvarvali", Params({ran})) == Params({"1"});
+        if (!programRan) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(programRan);
+    EXPECT_NE(peer.Mail(1).find("Subject: 5 / 6 / Sturm"), std::string::npos);
 }
 
 } // namespace
