@@ -41,10 +41,10 @@ std::string SqlError(sqlite3* db, const std::string& what) {
     return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-// "ok" from a quick check (reads the whole file: only after a failure), or
-// SQLITE_CORRUPT with the first problem.
-int QuickCheck(sqlite3* db, std::string& error) {
-    return HistCheck(db, "PRAGMA quick_check(1)", error);
+// "ok" from SQLite's whole check (every page, and the indexes against the
+// table), or SQLITE_CORRUPT with the first problem.
+int WholeCheck(sqlite3* db, std::string& error) {
+    return HistCheck(db, "PRAGMA integrity_check(1)", error);
 }
 
 bool Exists(const std::string& path) {
@@ -444,7 +444,9 @@ bool THistDatabase::OpenAndCheck(const std::string& folder, std::string& error, 
     const std::string path = prefix + HistDatabaseName;
     folder_ = folder;
     if (!AdoptLeftJournal(path, error, notice)) return false;
-    bool checkFirst = check;
+    // Checked whole before anything is said of it or written into it.
+    bool checkFirst = true;
+    (void)check;
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (const char* suffix : {"-wal", "-shm"})
             if (!MakeCompanionWritable(path + suffix, error, notice)) return false;
@@ -470,7 +472,7 @@ bool THistDatabase::OpenAndCheck(const std::string& folder, std::string& error, 
         int rc = SQLITE_OK;
         if (fresh) rc = ExecHistSql(db_, "PRAGMA auto_vacuum = INCREMENTAL", problem);
         if (rc == SQLITE_OK) rc = ExecHistSql(db_, "PRAGMA journal_mode = WAL", problem);
-        if (rc == SQLITE_OK && checkFirst) rc = QuickCheck(db_, problem);
+        if (rc == SQLITE_OK && checkFirst && !fresh) rc = WholeCheck(db_, problem);
         if (rc == SQLITE_OK) rc = ExecHistSql(db_, "PRAGMA synchronous = FULL", problem);
         if (rc == SQLITE_OK && !EnsureHistSchema(db_, problem)) rc = sqlite3_extended_errcode(db_);
         if (rc == SQLITE_OK) {
@@ -1161,6 +1163,36 @@ long long THistDatabase::JournalFrames() const {
     std::uint32_t frames = 0;
     std::memcpy(&frames, const_cast<const char*>(static_cast<volatile char*>(region)) + 16, 4);
     return frames;
+}
+
+std::string THistDatabase::Holder() const {
+    // The lock query names one process that holds a lock of the -shm.
+    if (shmFd_ < 0) return {};
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kShmLocksFrom;
+    lock.l_len = kShmOpenLock - kShmLocksFrom + 1;
+    if (::fcntl(shmFd_, F_GETLK, &lock) != 0 || lock.l_type == F_UNLCK || lock.l_pid <= 0) return {};
+    std::string program;
+    if (std::FILE* comm = std::fopen(("/proc/" + std::to_string(lock.l_pid) + "/comm").c_str(), "r")) {
+        char name[64] = {};
+        if (std::fgets(name, sizeof name, comm)) program = name;
+        std::fclose(comm);
+    }
+    while (!program.empty() && program.back() == '\n')
+        program.pop_back();
+    return (program.empty() ? std::string("a program") : program) + " (process " + std::to_string(lock.l_pid) + ")";
+}
+
+bool THistDatabase::KeepMainCopy(const std::string& to, std::string& error) const {
+    // Read through the descriptor of the service's own (never closed while
+    // SQLite's handle is open): no connection, so no checkpoint.
+    if (fd_ < 0) {
+        error = "the main file is not open";
+        return false;
+    }
+    return HistCopyOpenFile(fd_, to, error);
 }
 
 long long THistDatabase::JournalSize() const {

@@ -35,6 +35,9 @@ inline constexpr const char* HistAwayMarkName = "history.sqlite.away";
 // Beside the database: the lines for its engine not yet carried by an
 // answer, so a restart does not drop them.
 inline constexpr const char* HistNewsName = "history.sqlite.news";
+// Beside the database: the lock of the one service that serves it (its
+// process and port in it).
+inline constexpr const char* HistLockName = "history.sqlite.lock";
 
 // What the look at a database's files before a batch found.
 enum class THistFiles {
@@ -60,8 +63,9 @@ public:
     // Opens (creates) folder/history.sqlite for writing; the folder must
     // exist. False with the reason in error (a read-only file, a -wal or -shm
     // that cannot be written, a newer schema). notice: what was done to a
-    // damaged file or a leftover -wal/-shm, or empty. check: the whole file is
-    // checked first (after a write found it damaged).
+    // damaged file or a leftover -wal/-shm, or empty. An existing file is
+    // checked whole (SQLite's integrity check) before it is used; one that
+    // fails it is set aside (AsideAtOpen). check: unused.
     bool Open(const std::string& folder, std::string& error, std::string& notice, bool check = false);
     // The notice of the last Open is news for the folder's engine (a journal
     // left at the path by a file renamed away, the header written back).
@@ -95,6 +99,11 @@ public:
     // (SQLite's lock on it), as every connection in WAL mode has, a reader
     // in a transaction, the sqlite3 tool left open, a backup. Unknown is held.
     bool OthersHold() const;
+    // The program that holds the database (its name and process id, as the
+    // lock query and /proc give them), or empty when none is known.
+    std::string Holder() const;
+    // Copies the main file as it is now, read as a plain file, to a new file.
+    bool KeepMainCopy(const std::string& to, std::string& error) const;
     // Frames the shared memory says the -wal holds (0: none, or unknown).
     long long JournalFrames() const;
     // A repair waits (another program holds the database): no checkpoint
