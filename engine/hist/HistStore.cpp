@@ -33,10 +33,6 @@ TFolderLocks& FolderLocks() {
     return locks;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 std::string RealPath(const std::string& path) {
     char* real = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
