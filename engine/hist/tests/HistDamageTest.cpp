@@ -823,7 +823,7 @@ TEST_F(HistDamage, TheLastLineOverADamagedFileSaysWhatItFound) {
     const std::string output = hist.output();
     EXPECT_EQ(output.find("; every answered row is in its file"), std::string::npos) << output;
     EXPECT_NE(output.find("NOT every answered row is in its file: " + (data / "history.sqlite").string() +
-                          ": it fails SQLite's quick check"),
+                          ": it fails SQLite's integrity check"),
               std::string::npos)
         << output;
 }

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -170,6 +171,59 @@ TEST_F(HistRebuild, AnEndWhileARepairWaitsAndAReaderClosingLastCostNoAnsweredRow
     ExpectEveryAnsweredRowOnce();
     EXPECT_TRUE(Beside("history.sqlite.held").empty());
     EXPECT_TRUE(Beside("history.sqlite.kept-").empty());
+}
+
+// A reader holding a snapshot and a backup tool copying the file in a loop
+// while the -wal is emptied at the full batch rate: the repair waits for
+// both, checks the file whole, and every answered row ends in a sound file
+// once; the export gives every one of them back.
+TEST_F(HistRebuild, AReaderAndABackupLoopWhileTheJournalIsEmptiedCostNoAnsweredRow) {
+    const fs::path main = data / "history.sqlite";
+    WriteMany(250);
+    for (int i = 0; i < 250; ++i)
+        answered.insert(i + 1);
+    Send();
+    std::atomic<bool> stopBackups{false};
+    std::thread backups([&] {
+        while (!stopBackups) {
+            sqlite3 *from = nullptr, *to = nullptr;
+            if (sqlite3_open(main.c_str(), &from) == SQLITE_OK &&
+                sqlite3_open((folder.path() / "backup.sqlite").c_str(), &to) == SQLITE_OK) {
+                if (sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main")) {
+                    while (sqlite3_backup_step(backup, 64) == SQLITE_OK)
+                        ;
+                    sqlite3_backup_finish(backup);
+                }
+            }
+            sqlite3_close(to);
+            sqlite3_close(from);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    ASSERT_TRUE(RpcTest::waitFor([&] { return Answered() >= 250 + 256 * 20; }, 60000)) << hist.output();
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(main.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM history;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::size_t atRead = Answered();
+    RpcTest::waitFor([&] { return Answered() >= atRead + 256 * 20; }, 5000);
+    ASSERT_EQ(::truncate((data / "history.sqlite-wal").c_str(), 0), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    stopBackups = true;
+    backups.join();
+    const std::size_t atRelease = Answered();
+    EXPECT_TRUE(RpcTest::waitFor([&] { return Answered() >= atRelease + 256 * 20; }, 30000)) << hist.output();
+    StopSending();
+    EXPECT_EQ(hist.stop(), 0);
+    const std::string output = hist.output();
+    EXPECT_NE(output.find("; every answered row is in its file"), std::string::npos) << output;
+    ExpectEveryAnsweredRowOnce();
+    std::ostringstream csv, err;
+    EXPECT_EQ(RunHistExport({data.string()}, csv, err), 0) << err.str();
+    const std::string lines = csv.str();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')), answered.size() + 1);
 }
 
 // A first page zeroed while the service was stopped: the next start sets the
