@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -230,7 +231,8 @@ void THistStore::WatchJournal(const std::string& resolved, TOpen& open, TClock::
     if (db.Uncheckpointed() > 0 && now - db.HeldSince() >= kJournalWaitTold) {
         if (open.JournalTold != TClock::time_point{} && now - open.JournalTold < kJournalToldAgain) return;
         open.JournalTold = now;
-        // Who holds it is not knowable: its size and since when.
+        // Its size, since when, and what holds it: a reader (named as the
+        // lock query gives it) or a disk too full for the file to grow.
         const std::time_t since = std::chrono::system_clock::to_time_t(
             std::chrono::system_clock::now() -
             std::chrono::duration_cast<std::chrono::system_clock::duration>(now - db.HeldSince()));
@@ -238,10 +240,15 @@ void THistStore::WatchJournal(const std::string& resolved, TOpen& open, TClock::
         localtime_r(&since, &local);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        const std::string holder = db.Holder();
+        const std::string why =
+            db.OthersHold() ? (holder.empty() ? std::string("another program") : holder) +
+                                  " holds a read of the database; it is written back once that read ends"
+            : db.CatchingUp() ? std::string("the disk is full, so the file cannot grow to take it; it is written"
+                                            " back once there is room")
+                              : std::string("it could not be written into the file; it is tried again");
         notice_(wal + " has not been written into the file since " + stamp + " (" + megabytes() + ", " +
-                std::to_string(db.Uncheckpointed()) +
-                " rows answered since): another program holds a read of the database; it is written back once"
-                " that read ends");
+                std::to_string(db.Uncheckpointed()) + " rows answered since): " + why);
         return;
     }
     if (open.JournalTold == TClock::time_point{} || db.Uncheckpointed() > 0) return;
@@ -805,6 +812,12 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     }
     int added = 0;
     if (stored == nullptr) stored = &added;
+    if (!RoomForJournal(*db, rows.size(), error)) {
+        error = "cannot write " + HistFolderPrefix(resolved) + HistDatabaseName + ": " + error;
+        failing_ = true;
+        Notice(error);
+        return false;
+    }
     bool inserted = db->Insert(rows, error, stored);
     if (!inserted && db->RowsGonePending()) {
         // Another program restored the file between the look and the batch.
@@ -885,5 +898,30 @@ bool THistStore::Upkeep(TClock::time_point now) {
         open.UpkeepDue = false;
         open.Checking = false;
     }
+    return false;
+}
+
+bool THistStore::RoomForJournal(THistDatabase& db, std::size_t rows, std::string& error) {
+    // Only while another program's read keeps the journal from the file.
+    if (db.Uncheckpointed() == 0 || !db.OthersHold()) return true;
+    struct statvfs disk {};
+    if (::statvfs(db.Folder().empty() ? "." : db.Folder().c_str(), &disk) != 0) return true;
+    const long long room = static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize);
+    const long long journal = std::max(0LL, db.JournalSize());
+    // What the batch adds to the -wal at most (its rows, their three
+    // indexes, a page each of the trees' upper levels), and what writing the
+    // journal back may add to the main file: at most the journal itself.
+    const long long batch = static_cast<long long>(rows) * kJournalBytesPerRow + kJournalBatchPages;
+    if (room - batch >= journal + kRoomKept) return true;
+    const auto megabytes = [](long long bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+        return std::string(text);
+    };
+    const std::string holder = db.Holder();
+    error = "the disk has " + megabytes(room) + " free and the -wal holds " + megabytes(journal) + ", which " +
+            (holder.empty() ? std::string("another program") : holder) +
+            "'s read keeps from the file: the room left is kept for writing it back once that read ends,"
+            " and the batches wait with the engine meanwhile";
     return false;
 }

@@ -191,6 +191,13 @@ private:
     // Takes the folder's lock (one service per folder); false with the line
     // naming the service that holds it.
     bool LockFolder(const std::string& resolved, std::string& error);
+    // While another program's read keeps the journal from the file: false
+    // (with the line) when the batch would leave too little room on the
+    // disk for writing the journal back into the file once the read ends.
+    static constexpr long long kJournalBytesPerRow = 600;
+    static constexpr long long kJournalBatchPages = 64 * 1024;
+    static constexpr long long kRoomKept = 1 << 20;
+    bool RoomForJournal(THistDatabase& db, std::size_t rows, std::string& error);
     // Lines about a journal not written back for a long time (a reader).
     void WatchJournal(const std::string& resolved, TOpen& open, TClock::time_point now);
 
