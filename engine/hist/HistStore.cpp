@@ -210,6 +210,7 @@ bool THistStore::CloseAll(std::string& what) {
     }
     databases_.clear();
     pending_.clear();
+    waitTold_.clear();
     if (lost_ > 0) {
         all = false;
         lines.push_back(std::to_string(lost_) + " rows answered in this run were lost (each told when it was found)");
@@ -409,6 +410,7 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
         found->second.Looked = TClock::now();
         if (RepairWaits(resolved, what, error, overwritten)) return false;
         pending_.erase(resolved);
+        waitTold_.erase(resolved);
         return RewriteAfterWal(resolved, what, error, overwritten);
     }
     // A second look only when the main file left while the first looked at
@@ -692,7 +694,18 @@ bool THistStore::RepairWaits(const std::string& resolved, const std::string& wha
     error = what + "; another program holds the database (" +
             (holder.empty() ? std::string("a reader, the sqlite3 tool, a backup") : holder) +
             "), so the repair waits until it lets go, and the batches wait with the engine meanwhile";
-    Notice(error);
+    // Told once, and again every kRepairToldAgain while it waits.
+    TWaitTold& told = waitTold_[resolved];
+    const TClock::time_point now = TClock::now();
+    if (told.Since == TClock::time_point{}) {
+        told.Since = told.Last = now;
+        Notice(error);
+    } else if (now - told.Last >= kRepairToldAgain) {
+        told.Last = now;
+        const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - told.Since).count();
+        notice_(error + "; it has waited " + std::to_string(minutes) + " minutes, " +
+                std::to_string(told.Refused) + " batches refused meanwhile");
+    }
     return true;
 }
 
@@ -807,6 +820,7 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     }
     THistDatabase* db = Get(resolved, error);
     if (!db) {
+        if (pending_.count(resolved) > 0) ++waitTold_[resolved].Refused;
         failing_ = true;
         return false;
     }

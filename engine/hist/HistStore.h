@@ -62,6 +62,8 @@ public:
     // holds it) is told, and again each kJournalToldAgain while it lasts.
     static constexpr std::chrono::seconds kJournalWaitTold{60};
     static constexpr std::chrono::hours kJournalToldAgain{1};
+    // A repair that waits for another program is told again this often.
+    static constexpr std::chrono::minutes kRepairToldAgain{10};
 
     // root: the folder every database lies in (or below). keepDays: rows
     // older than this many days are removed; 0 keeps all. notice: where a
@@ -210,6 +212,11 @@ private:
     // Per folder: a repair of the journal that waits for other programs to
     // let go of the database (what was found; the main file written over).
     std::map<std::string, std::pair<std::string, bool>> pending_;
+    struct TWaitTold {
+        TClock::time_point Since{}, Last{};
+        long long Refused = 0; // batches refused while it waits
+    };
+    std::map<std::string, TWaitTold> waitTold_; // per folder with a repair pending
     std::string default_;
     std::string lastNotice_;
     bool failing_ = false;
