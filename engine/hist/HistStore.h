@@ -23,7 +23,12 @@
 // by its rows (the service's last ones), and a commit of another connection
 // that took them has them written again; the -wal and -shm are touched only
 // while no other process holds the database, a repair that needs that waits
-// (its batches refused, so the engine keeps them).
+// (its batches refused, so the engine keeps them). A -wal found emptied or
+// shortened first gets a plain copy of the main file beside it, every file
+// is checked whole at opening and after every repair, and one that fails is
+// rebuilt from what can be read, the copies kept and the rows held (written
+// beside it at an end while a repair waits). One service per folder: a lock
+// beside each database.
 // Upkeep (pruning, filling in old rows, giving back free pages, the day's
 // check of every page) runs in bounded steps between batches. Runs on the
 // server thread only.
