@@ -34,7 +34,6 @@ TFolderLocks& FolderLocks() {
     return locks;
 }
 
-
 std::string RealPath(const std::string& path) {
     char* real = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
     if (!real) return {};
@@ -182,7 +181,8 @@ bool THistStore::CloseAll(std::string& what) {
             lines.push_back(line);
             continue;
         }
-        if (!db.Close()) {
+        const bool closed = db.Close();
+        if (!closed) {
             all = false;
             lines.push_back(path + ": the journal with the " + std::to_string(rows) +
                             " rows answered since its last checkpoint could not be written into it (they stay"
@@ -200,8 +200,8 @@ bool THistStore::CloseAll(std::string& what) {
             if (!CheckClosed(away ? where : path, identities, found)) {
                 all = false;
                 lines.push_back(path + ": " + found);
-            } else {
-                // Their rows are in the checked file.
+            } else if (closed) {
+                // Their rows are in the checked file, its journal written in.
                 for (const std::string& file : spent_[folder])
                     ::unlink(file.c_str());
                 spent_.erase(folder);
