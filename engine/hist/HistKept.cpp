@@ -18,7 +18,8 @@ void BindText(sqlite3_stmt* statement, int at, const std::string& text) {
 
 std::string TextOf(sqlite3_stmt* row, int column) {
     const unsigned char* text = sqlite3_column_text(row, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(row, column)))
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<size_t>(sqlite3_column_bytes(row, column)))
                 : std::string();
 }
 
@@ -38,16 +39,18 @@ bool WriteHeldRows(const std::string& path, const std::vector<THistRow>& rows, l
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
     bool done = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                ExecHistSql(db, "PRAGMA synchronous = FULL", error) == SQLITE_OK && EnsureHistSchema(db, error) &&
+                ExecHistSql(db, "PRAGMA synchronous = FULL", error) == SQLITE_OK &&
+                EnsureHistSchema(db, error) &&
                 ExecHistSql(db, "CREATE TABLE held_info(dropped INTEGER)", error) == SQLITE_OK &&
                 ExecHistSql(db, "BEGIN", error) == SQLITE_OK;
     if (done) {
         const std::string info = "INSERT INTO held_info VALUES (" + std::to_string(dropped) + ")";
         done = ExecHistSql(db, info.c_str(), error) == SQLITE_OK &&
-               sqlite3_prepare_v2(db,
-                                  "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value,"
-                                  " number, text, source, run, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                  -1, &insert, nullptr) == SQLITE_OK;
+               sqlite3_prepare_v2(
+                   db,
+                   "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value,"
+                   " number, text, source, run, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   -1, &insert, nullptr) == SQLITE_OK;
     }
     for (std::size_t i = 0; done && i < rows.size(); ++i) {
         const THistRow& row = rows[i];
@@ -101,8 +104,8 @@ THistWalk ReadRowsOfFile(const std::string& path, const std::function<bool(std::
     sqlite3* db = nullptr;
     // immutable: no -wal or -shm is looked for or made, no lock taken, and
     // nothing can be written back into it.
-    if (sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
         walk.Error = "cannot read " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close_v2(db);
         return walk;

@@ -96,8 +96,8 @@ bool THistStore::CheckAfterRepair(const std::string& resolved, const std::string
     }
     // Every row that can be read once (the new file's unique index keeps a
     // row stored twice out), the kept copies' rows, then the rows held.
-    Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " fails SQLite's integrity check " + why +
-                          " (" + problem + ")");
+    Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " fails SQLite's integrity check " +
+                          why + " (" + problem + ")");
     const auto fresh = databases_.find(resolved);
     int again = 0;
     if (fresh == databases_.end() || !fresh->second.Db->Insert(held, error, &again, true)) {

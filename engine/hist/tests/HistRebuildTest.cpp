@@ -96,7 +96,8 @@ protected:
         std::set<long long> seqs;
         sqlite3* db = nullptr;
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_open_v2((data / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        if (sqlite3_open_v2((data / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+                SQLITE_OK &&
             sqlite3_prepare_v2(db, "SELECT seq FROM history", -1, &statement, nullptr) == SQLITE_OK)
             while (sqlite3_step(statement) == SQLITE_ROW)
                 seqs.insert(sqlite3_column_int64(statement, 0));
@@ -155,9 +156,11 @@ TEST_F(HistRebuild, AnEndWhileARepairWaitsAndAReaderClosingLastCostNoAnsweredRow
                          ", which the next start writes into it"),
               std::string::npos)
         << first;
-    EXPECT_NE(first.find("is kept as " + (data / "history.sqlite.kept-").string()), std::string::npos) << first;
-    EXPECT_EQ(first.find("is damaged"), std::string::npos) << "the file was said sound or damaged unchecked:\n"
-                                                            << first;
+    EXPECT_NE(first.find("is kept as " + (data / "history.sqlite.kept-").string()), std::string::npos)
+        << first;
+    EXPECT_EQ(first.find("is damaged"), std::string::npos)
+        << "the file was said sound or damaged unchecked:\n"
+        << first;
     sqlite3_close(reader);
 
     Start();
@@ -203,7 +206,8 @@ TEST_F(HistRebuild, AReaderAndABackupLoopWhileTheJournalIsEmptiedCostNoAnsweredR
     ASSERT_TRUE(RpcTest::waitFor([&] { return Answered() >= 250 + 256 * 20; }, 60000)) << hist.output();
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open(main.c_str(), &reader), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM history;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM history;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     const std::size_t atRead = Answered();
     RpcTest::waitFor([&] { return Answered() >= atRead + 256 * 20; }, 5000);
     ASSERT_EQ(::truncate((data / "history.sqlite-wal").c_str(), 0), 0);
@@ -248,7 +252,8 @@ TEST_F(HistRebuild, AFirstPageZeroedWhileStoppedIsSetAsideAndRebuilt) {
         EXPECT_EQ(hist.stop(), 0);
         const std::string output = hist.output();
         EXPECT_NE(output.find(main.string() + " is damaged ("), std::string::npos) << output;
-        EXPECT_NE(output.find("a new one is started with the 0 rows that could still be read"), std::string::npos)
+        EXPECT_NE(output.find("a new one is started with the 0 rows that could still be read"),
+                  std::string::npos)
             << output;
         EXPECT_NE(output.find("; every answered row is in its file"), std::string::npos) << output;
         EXPECT_EQ(Query(data, "PRAGMA integrity_check"), "ok;");
@@ -280,9 +285,12 @@ TEST_F(HistRebuild, AFileOfTwoStatesIsFoundByTheWholeCheckAndRebuiltWithEveryRow
             "DROP INDEX history_utc;"
             "CREATE INDEX history_utc ON history(utc) WHERE utc IS NOT NULL AND seq % 10 <> 0;"
             "DROP INDEX history_identity;"
-            "CREATE UNIQUE INDEX history_identity ON history(run, seq) WHERE run IS NOT NULL AND seq % 50 <> 0;"
-            "INSERT INTO history(local_seconds, utc, name, variable, kind, value, number, text, source, run, seq)"
-            " SELECT local_seconds, utc, name, variable, kind, value, number, text, source, run, seq FROM history"
+            "CREATE UNIQUE INDEX history_identity ON history(run, seq) WHERE run IS NOT NULL AND seq % 50 <> "
+            "0;"
+            "INSERT INTO history(local_seconds, utc, name, variable, kind, value, number, text, source, run, "
+            "seq)"
+            " SELECT local_seconds, utc, name, variable, kind, value, number, text, source, run, seq FROM "
+            "history"
             " WHERE seq % 50 = 0;"
             "PRAGMA writable_schema = ON;"
             "UPDATE sqlite_schema SET sql = 'CREATE INDEX history_utc ON history(utc) WHERE utc IS NOT NULL'"
@@ -299,8 +307,9 @@ TEST_F(HistRebuild, AFileOfTwoStatesIsFoundByTheWholeCheckAndRebuiltWithEveryRow
     std::ostringstream out, err;
     EXPECT_EQ(RunHistExport({data.string()}, out, err), HistExportPartial);
     // 100 rows not in the index (the 20 rows twice are in neither index).
-    EXPECT_NE(err.str().find("the table holds 120 rows of the chosen time that its index on utc does not name"),
-              std::string::npos)
+    EXPECT_NE(
+        err.str().find("the table holds 120 rows of the chosen time that its index on utc does not name"),
+        std::string::npos)
         << err.str();
     fs::remove(data / "history.sqlite.check");
 
@@ -309,7 +318,8 @@ TEST_F(HistRebuild, AFileOfTwoStatesIsFoundByTheWholeCheckAndRebuiltWithEveryRow
     EXPECT_EQ(hist.stop(), 0);
     const std::string output = hist.output();
     EXPECT_NE(output.find("is damaged ("), std::string::npos) << output;
-    EXPECT_NE(output.find("a new one is started with the 1000 rows that could still be read"), std::string::npos)
+    EXPECT_NE(output.find("a new one is started with the 1000 rows that could still be read"),
+              std::string::npos)
         << output;
     EXPECT_NE(output.find("; every answered row is in its file"), std::string::npos) << output;
     for (int seq = 1; seq <= sent; ++seq)
@@ -332,7 +342,8 @@ TEST_F(HistRebuild, ASecondServiceOnTheFolderEndsNamingTheFirst) {
     ASSERT_TRUE(RpcTest::waitFor([&] { return second.ended(); }, 10000)) << second.output();
     EXPECT_EQ(second.state(), "exited with status 4");
     EXPECT_NE(second.output().find("history.sqlite is served by another DravixHist (DravixHist, process " +
-                                   std::to_string(hist.pid()) + ", port " + std::to_string(hist.port()) + ")"),
+                                   std::to_string(hist.pid()) + ", port " + std::to_string(hist.port()) +
+                                   ")"),
               std::string::npos)
         << second.output();
     sent -= 5;
