@@ -297,8 +297,8 @@ bool THistDatabase::Prepare(std::string& error) {
     return true;
 }
 
-bool THistDatabase::Open(const std::string& folder, std::string& error, std::string& notice, bool check) {
-    const bool opened = OpenAndCheck(folder, error, notice, check);
+bool THistDatabase::Open(const std::string& folder, std::string& error, std::string& notice) {
+    const bool opened = OpenAndCheck(folder, error, notice);
     if (fence_ >= 0) { // not taken over: SQLite's handle is closed, or its -shm is another file
         ::close(fence_);
         fence_ = -1;
@@ -306,7 +306,7 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
     return opened;
 }
 
-bool THistDatabase::OpenAndCheck(const std::string& folder, std::string& error, std::string& notice, bool check) {
+bool THistDatabase::OpenAndCheck(const std::string& folder, std::string& error, std::string& notice) {
     Close();
     notice.clear();
     noticeIsNews_ = false;
@@ -324,7 +324,6 @@ bool THistDatabase::OpenAndCheck(const std::string& folder, std::string& error, 
     if (!AdoptLeftJournal(path, error, notice)) return false;
     // Checked whole before anything is said of it or written into it.
     bool checkFirst = true;
-    (void)check;
     for (int attempt = 0; attempt < 2; ++attempt) {
         for (const char* suffix : {"-wal", "-shm"})
             if (!MakeCompanionWritable(path + suffix, error, notice)) return false;

@@ -65,8 +65,8 @@ public:
     // that cannot be written, a newer schema). notice: what was done to a
     // damaged file or a leftover -wal/-shm, or empty. An existing file is
     // checked whole (SQLite's integrity check) before it is used; one that
-    // fails it is set aside (AsideAtOpen). check: unused.
-    bool Open(const std::string& folder, std::string& error, std::string& notice, bool check = false);
+    // fails it is set aside (AsideAtOpen).
+    bool Open(const std::string& folder, std::string& error, std::string& notice);
     // The notice of the last Open is news for the folder's engine (a journal
     // left at the path by a file renamed away, the header written back).
     bool NoticeIsNews() const { return noticeIsNews_; }
@@ -120,9 +120,6 @@ public:
     // The last write found a commit of another connection that took rows
     // the service stored (the next look tells it).
     bool RowsGonePending() const { return !rowsGone_.empty(); }
-    // A checkpoint of this handle stopped at an error reading the -wal (one
-    // emptied under it): the main file may hold pages of two states.
-    bool CheckpointCut() const { return checkpointCut_; }
     // The last write failed because the disk (or a quota) is full.
     bool FoundFull() const { return full_; }
     // The rows stored last with a run (at most kRecentRows): what the end
@@ -258,7 +255,7 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
-    bool OpenAndCheck(const std::string& folder, std::string& error, std::string& notice, bool check);
+    bool OpenAndCheck(const std::string& folder, std::string& error, std::string& notice);
     bool OpenFile(const std::string& path, bool create, std::string& error);
     bool Prepare(std::string& error);
     bool UpkeepStep(std::int64_t keepFromUtc, int limit, std::string& error);
@@ -310,7 +307,6 @@ private:
     int fence_ = -1; // SQLite's first lock of the -shm, held until Open took it over
     bool repairWaits_ = false;
     bool full_ = false;
-    bool checkpointCut_ = false;
     std::chrono::steady_clock::time_point catchUpUntil_{};
     // The last row when the journal was last written into the file whole.
     struct TCheckpointed {

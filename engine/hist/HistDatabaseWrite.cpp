@@ -182,7 +182,6 @@ bool THistDatabase::Checkpoint(bool truncate) {
                                              &log, &done);
     NoteOwnWrite(); // also when it wrote part of the frames
     if (truncate) commitSeen_ = JournalState().substr(0, 48);
-    if ((rc & 0xff) == SQLITE_IOERR) checkpointCut_ = true;
     if (rc != SQLITE_OK || log != done) return false;
     checkpointedRowid_ = LastRowid();
     NoteCheckpointed();
