@@ -35,6 +35,9 @@ inline constexpr const char* HistAwayMarkName = "history.sqlite.away";
 // Beside the database: the lines for its engine not yet carried by an
 // answer, so a restart does not drop them.
 inline constexpr const char* HistNewsName = "history.sqlite.news";
+// Beside the database: the lock of the one service that serves it (its
+// process and port in it).
+inline constexpr const char* HistLockName = "history.sqlite.lock";
 
 // What the look at a database's files before a batch found.
 enum class THistFiles {
@@ -60,9 +63,10 @@ public:
     // Opens (creates) folder/history.sqlite for writing; the folder must
     // exist. False with the reason in error (a read-only file, a -wal or -shm
     // that cannot be written, a newer schema). notice: what was done to a
-    // damaged file or a leftover -wal/-shm, or empty. check: the whole file is
-    // checked first (after a write found it damaged).
-    bool Open(const std::string& folder, std::string& error, std::string& notice, bool check = false);
+    // damaged file or a leftover -wal/-shm, or empty. An existing file is
+    // checked whole (SQLite's integrity check) before it is used; one that
+    // fails it is set aside (AsideAtOpen).
+    bool Open(const std::string& folder, std::string& error, std::string& notice);
     // The notice of the last Open is news for the folder's engine (a journal
     // left at the path by a file renamed away, the header written back).
     bool NoticeIsNews() const { return noticeIsNews_; }
@@ -95,6 +99,11 @@ public:
     // (SQLite's lock on it), as every connection in WAL mode has, a reader
     // in a transaction, the sqlite3 tool left open, a backup. Unknown is held.
     bool OthersHold() const;
+    // The program that holds the database (its name and process id, as the
+    // lock query and /proc give them), or empty when none is known.
+    std::string Holder() const;
+    // Copies the main file as it is now, read as a plain file, to a new file.
+    bool KeepMainCopy(const std::string& to, std::string& error) const;
     // Frames the shared memory says the -wal holds (0: none, or unknown).
     long long JournalFrames() const;
     // A repair waits (another program holds the database): no checkpoint
@@ -111,9 +120,6 @@ public:
     // The last write found a commit of another connection that took rows
     // the service stored (the next look tells it).
     bool RowsGonePending() const { return !rowsGone_.empty(); }
-    // A checkpoint of this handle stopped at an error reading the -wal (one
-    // emptied under it): the main file may hold pages of two states.
-    bool CheckpointCut() const { return checkpointCut_; }
     // The last write failed because the disk (or a quota) is full.
     bool FoundFull() const { return full_; }
     // The rows stored last with a run (at most kRecentRows): what the end
@@ -249,7 +255,7 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
-    bool OpenAndCheck(const std::string& folder, std::string& error, std::string& notice, bool check);
+    bool OpenAndCheck(const std::string& folder, std::string& error, std::string& notice);
     bool OpenFile(const std::string& path, bool create, std::string& error);
     bool Prepare(std::string& error);
     bool UpkeepStep(std::int64_t keepFromUtc, int limit, std::string& error);
@@ -301,7 +307,6 @@ private:
     int fence_ = -1; // SQLite's first lock of the -shm, held until Open took it over
     bool repairWaits_ = false;
     bool full_ = false;
-    bool checkpointCut_ = false;
     std::chrono::steady_clock::time_point catchUpUntil_{};
     // The last row when the journal was last written into the file whole.
     struct TCheckpointed {

@@ -255,6 +255,36 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
     }
     for (sqlite3_stmt* statement : {indexStatement, fetchStatement, probeStatement})
         sqlite3_finalize(statement);
+    if (status == 0) {
+        // The table read whole, without its index: rows the index does not
+        // name (a file of two states) would otherwise be left out untold.
+        std::string sql = "SELECT count(*) FROM history NOT INDEXED WHERE utc IS NOT NULL AND utc >= ?1 AND"
+                          " utc <= ?2";
+        if (name) sql += " AND name = ?3";
+        sqlite3_stmt* count = prepared(sql);
+        int rc = SQLITE_ERROR;
+        long long inTable = 0;
+        if (count) {
+            sqlite3_bind_int64(count, 1, low);
+            sqlite3_bind_int64(count, 2, high);
+            if (name) sqlite3_bind_text(count, 3, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
+            rc = sqlite3_step(count);
+            if (rc == SQLITE_ROW) inTable = sqlite3_column_int64(count, 0);
+        }
+        if (rc != SQLITE_ROW) {
+            err << "DravixHist export: the table cannot be counted to check the rows written ("
+                << sqlite3_errmsg(db) << ")\n";
+            AskForCheck(db, folder, err);
+            partial = true;
+        } else if (inTable > written) {
+            err << "DravixHist export: the table holds " << inTable - written
+                << " rows of the chosen time that its index on utc does not name; left out\n";
+            AskForCheck(folder, "the index on utc does not name every row of the table", err);
+            skippedRows += inTable - written;
+            partial = true;
+        }
+        sqlite3_finalize(count);
+    }
     if (status == 0 && partial) {
         err << "DravixHist export: partial: " << written << " rows written, " << skippedRows
             << " rows that cannot be read left out (" << HistFolderPrefix(folder) << HistDatabaseName

@@ -6,6 +6,7 @@
 #include "common/xmlrpc/XmlRpcException.h"
 #include "common/xmlrpc/XmlRpcIntrospection.h"
 #include "common/xmlrpc/XmlRpcServerConnection.h"
+#include "common/xmlrpc/HistoryRowFields.h"
 
 #include <sys/socket.h>
 
@@ -241,9 +242,8 @@ bool HistRowFromStruct(XmlRpcValue& fields, THistRow& row, std::string& error) {
         return false;
     }
     // Each member once, in the struct's order; members of later versions are left.
-    static constexpr std::string_view names[] = {"seq",   "time", "utc",    "name",     "kind",
-                                                 "value", "text", "source", "variable", "numeric"};
-    constexpr int kRequired = 8;
+    const auto& names = HistoryRowFieldNames;
+    constexpr int kRequired = HistoryRowRequiredFields;
     std::string* texts[] = {nullptr,    nullptr,   nullptr,     &row.Name,    &row.Kind,
                             &row.Value, &row.Text, &row.Source, &row.Variable};
     unsigned seen = 0;
@@ -251,22 +251,19 @@ bool HistRowFromStruct(XmlRpcValue& fields, THistRow& row, std::string& error) {
     std::int64_t utc = 0;
     for (auto& [name, value] : fields.asStruct()) {
         int at = 0;
-        while (at < 10 && name != names[at])
+        while (at < HistoryRowFieldCount && name != names[at])
             ++at;
-        if (at == 10) continue;
+        if (at == HistoryRowFieldCount) continue;
         seen |= 1u << at;
-        static const std::string members[] = {
-            "member seq",   "member time", "member utc",    "member name",     "member kind",
-            "member value", "member text", "member source", "member variable", "member numeric"};
-        const std::string& field = members[at];
+        const std::string field = "member " + std::string(names[at]);
         bool read = true;
-        if (at == 0)
+        if (at == HistSeq)
             read = HistTextField(value, field, seqText, error);
-        else if (at == 1)
+        else if (at == HistTime)
             read = HistIntField(value, field, row.Time, error);
-        else if (at == 2)
+        else if (at == HistUtc)
             read = HistIntField(value, field, utc, error);
-        else if (at < 9)
+        else if (at < HistNumeric)
             read = HistTextField(value, field, *texts[at], error);
         else if (value.type() == XmlRpcValueType::Boolean)
             row.NoNumber = !value.getBool();

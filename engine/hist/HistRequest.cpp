@@ -6,6 +6,7 @@
 #include "common/xmlrpc/XmlRpcNesting.h"
 #include "common/xmlrpc/XmlRpcNumbers.h"
 #include "common/xmlrpc/XmlRpcTools.h"
+#include "common/xmlrpc/HistoryRowFields.h"
 
 #include <charconv>
 #include <vector>
@@ -210,8 +211,7 @@ private:
         return Between() && Close("value");
     }
     bool Row(THistRow& row) {
-        static constexpr std::string_view names[] = {"seq",   "time", "utc",    "name",     "kind",
-                                                     "value", "text", "source", "variable", "numeric"};
+        const auto& names = HistoryRowFieldNames;
         std::string* texts[] = {nullptr,    nullptr,   nullptr,     &row.Name,    &row.Kind,
                                 &row.Value, &row.Text, &row.Source, &row.Variable};
         if (!Open("value") || !Between() || !Skip("<struct>")) return false;
@@ -232,21 +232,22 @@ private:
             }
             if (!Between()) return false;
             int at = 0;
-            while (at < 10 && key != names[at])
+            while (at < HistoryRowFieldCount && key != names[at])
                 ++at;
-            if (at == 10 || (seen & (1u << at))) return false;
+            if (at == HistoryRowFieldCount || (seen & (1u << at))) return false;
             seen |= 1u << at;
             bool numeric = true;
-            const bool read = at == 0   ? StringValue(seq)
-                              : at == 1 ? IntValue(row.Time)
-                              : at == 2 ? IntValue(utc)
-                              : at < 9  ? StringValue(*texts[at])
-                                        : BoolValue(numeric);
+            const bool read = at == HistSeq        ? StringValue(seq)
+                              : at == HistTime     ? IntValue(row.Time)
+                              : at == HistUtc      ? IntValue(utc)
+                              : at < HistNumeric   ? StringValue(*texts[at])
+                                                   : BoolValue(numeric);
             if (!read || !Between() || !Close("member")) return false;
-            if (at == 9) row.NoNumber = !numeric;
+            if (at == HistNumeric) row.NoNumber = !numeric;
         }
         const std::optional<std::int64_t> parsedSeq = ParseInteger(seq);
-        if ((seen & 0xFFu) != 0xFFu || !parsedSeq) return false;
+        constexpr unsigned kRequired = (1u << HistoryRowRequiredFields) - 1;
+        if ((seen & kRequired) != kRequired || !parsedSeq) return false;
         row.Seq = *parsedSeq;
         row.Utc = utc;
         return Close("struct") && Between() && Close("value");

@@ -139,7 +139,7 @@ THistWalk SalvageHistRows(const std::string& fromPath, sqlite3* db) {
     std::string error;
     int inTransaction = 0;
     bool failed = false;
-    long long refused = 0;
+    long long refused = 0, twice = 0;
     walk = WalkReadableRows(from, [&](sqlite3_stmt* row) {
         if (!HistRowTakeable(row)) {
             ++refused;
@@ -155,14 +155,16 @@ THistWalk SalvageHistRows(const std::string& fromPath, sqlite3* db) {
             error = sqlite3_errmsg(db);
             return !(failed = true);
         }
+        if (sqlite3_changes(db) == 0) ++twice;
         if (++inTransaction >= kCopyTransaction) {
             inTransaction = 0;
             if (ExecHistSql(db, "COMMIT", error) != SQLITE_OK) return !(failed = true);
         }
         return true;
     });
-    walk.Read -= refused;
+    walk.Read -= refused + twice;
     walk.Refused = refused;
+    walk.Twice = twice;
     if (!failed && inTransaction > 0 && ExecHistSql(db, "COMMIT", error) != SQLITE_OK) failed = true;
     if (failed) {
         std::string ignored;

@@ -24,6 +24,7 @@ struct THistSkipped {
 struct THistWalk {
     long long Read = 0;
     long long Refused = 0; // read, but not copied: rows the service would refuse (SalvageHistRows)
+    long long Twice = 0;   // read, but not copied: a row of that run and seq was copied already
     long long SkippedRanges = 0;
     std::string Skipped; // "rowids a-b (reason); ..." of the ranges skipped
     std::string Error;   // set when the table could not be read at all

@@ -1,11 +1,14 @@
 #include "engine/hist/HistStore.h"
 
+#include "engine/hist/HistKept.h"
 #include "engine/hist/HistSalvage.h"
 #include "engine/hist/HistSchema.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +18,21 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <mutex>
 
 namespace {
+
+// The folders' locks this process holds (a test may run two stores of one
+// process on a folder): the lock file's descriptor and how many hold it.
+struct TFolderLocks {
+    std::mutex Guard;
+    std::map<std::string, std::pair<int, int>> Held;
+};
+
+TFolderLocks& FolderLocks() {
+    static TFolderLocks locks;
+    return locks;
+}
 
 std::string RealPath(const std::string& path) {
     char* real = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
@@ -52,6 +68,52 @@ THistStore::THistStore(std::string root, int keepDays, std::function<void(const 
 THistStore::~THistStore() {
     std::string ignored;
     CloseAll(ignored);
+    TFolderLocks& locks = FolderLocks();
+    const std::lock_guard<std::mutex> guard(locks.Guard);
+    for (const auto& [folder, fd] : locks_) {
+        const auto held = locks.Held.find(HistFolderPrefix(folder) + HistLockName);
+        if (held == locks.Held.end() || --held->second.second > 0) continue;
+        ::close(held->second.first); // drops the lock; the file stays for the next service
+        locks.Held.erase(held);
+    }
+}
+
+bool THistStore::LockFolder(const std::string& resolved, std::string& error) {
+    if (locks_.count(resolved) > 0) return true;
+    const std::string path = HistFolderPrefix(resolved) + HistLockName;
+    TFolderLocks& locks = FolderLocks();
+    const std::lock_guard<std::mutex> guard(locks.Guard);
+    if (const auto held = locks.Held.find(path); held != locks.Held.end()) {
+        ++held->second.second;
+        locks_[resolved] = held->second.first;
+        return true;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char text[256] = {};
+        const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+        std::string first = got > 0 ? std::string(text, static_cast<size_t>(got)) : std::string();
+        while (!first.empty() && (first.back() == '\n' || first.back() == '\r'))
+            first.pop_back();
+        ::close(fd);
+        conflict_ = HistFolderPrefix(resolved) + HistDatabaseName + " is served by another DravixHist (" +
+                    (first.empty() ? std::string("its lock ") + path + " is held" : first) +
+                    "); one service per folder, so this one ends";
+        error = conflict_;
+        notice_(conflict_);
+        return false;
+    }
+    const std::string text = "DravixHist, process " + std::to_string(::getpid()) +
+                             (Owner.empty() ? std::string() : ", " + Owner) + "\n";
+    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()))
+        ::fsync(fd);
+    locks.Held[path] = {fd, 1};
+    locks_[resolved] = fd;
+    return true;
 }
 
 bool THistStore::CloseAll(std::string& what) {
@@ -81,15 +143,50 @@ bool THistStore::CloseAll(std::string& what) {
         const bool atPath = away || db.StillAtPath();
         const long long rows = db.Uncheckpointed();
         const bool waited = db.RepairWaits();
+        const std::string holder = waited ? db.Holder() : std::string();
         const auto identities = db.RecentIdentities();
-        if (waited)
-            lines.push_back(path + ": " + pending_[folder].first + "; the repair still waited for another program"
-                                   " to let go of the database");
-        if (!db.Close()) {
+        // The rows answered since the last checkpoint, should the journal
+        // not go into the file: kept in a file of their own for the next start.
+        std::vector<THistRow> held = db.Held();
+        const long long dropped = db.HeldDropped();
+        const auto keepHeld = [&] {
+            const std::string file = HistFolderPrefix(folder) + HistHeldName;
+            if (held.empty()) return std::string();
+            struct stat st {};
+            if (::stat(file.c_str(), &st) == 0) { // an end before kept some that are not in yet
+                std::vector<THistRow> before;
+                ReadRowsOfFile(file, [&before](std::vector<THistRow>& chunk) {
+                    before.insert(before.end(), chunk.begin(), chunk.end());
+                    return true;
+                });
+                held.insert(held.begin(), before.begin(), before.end());
+            }
+            std::string error;
+            if (!WriteHeldRows(file, held, dropped, error)) return "; they cannot be kept beside it (" + error + ")";
+            return "; they are kept in " + file + ", which the next start writes into it";
+        };
+        if (waited) {
+            // Not opened again here: another program's connection may still
+            // write the old journal's frames into the file when it ends.
+            db.Close(false);
+            all = false;
+            std::string line = path + ": " + pending_[folder].first + "; the repair still waited for " +
+                               (holder.empty() ? std::string("another program") : holder) +
+                               " to let go of the database, so the file is not checked; the " +
+                               std::to_string(rows) + " rows answered since its last checkpoint are not in it";
+            line += keepHeld();
+            if (dropped > 0) line += "; " + std::to_string(dropped) + " rows answered before them were not held";
+            for (const std::string& copy : kept_[folder])
+                line += "; the file as it was when its journal was found emptied is kept as " + copy;
+            lines.push_back(line);
+            continue;
+        }
+        const bool closed = db.Close();
+        if (!closed) {
             all = false;
             lines.push_back(path + ": the journal with the " + std::to_string(rows) +
                             " rows answered since its last checkpoint could not be written into it (they stay"
-                            " in its -wal)");
+                            " in its -wal)" + keepHeld());
         } else if (!atPath) {
             all = false;
             lines.push_back(path + ": the file the rows went into is no longer at the path (" + where + ")");
@@ -97,17 +194,23 @@ bool THistStore::CloseAll(std::string& what) {
             lines.push_back(path + " was renamed away: its rows are in " + where);
         }
         // Said only when checked: the rows stored last are in the file, and
-        // the file passes SQLite's quick check.
+        // the file passes SQLite's whole check.
         if (atPath) {
             std::string found;
             if (!CheckClosed(away ? where : path, identities, found)) {
                 all = false;
                 lines.push_back(path + ": " + found);
+            } else if (closed) {
+                // Their rows are in the checked file, its journal written in.
+                for (const std::string& file : spent_[folder])
+                    ::unlink(file.c_str());
+                spent_.erase(folder);
             }
         }
     }
     databases_.clear();
     pending_.clear();
+    waitTold_.clear();
     if (lost_ > 0) {
         all = false;
         lines.push_back(std::to_string(lost_) + " rows answered in this run were lost (each told when it was found)");
@@ -129,7 +232,8 @@ void THistStore::WatchJournal(const std::string& resolved, TOpen& open, TClock::
     if (db.Uncheckpointed() > 0 && now - db.HeldSince() >= kJournalWaitTold) {
         if (open.JournalTold != TClock::time_point{} && now - open.JournalTold < kJournalToldAgain) return;
         open.JournalTold = now;
-        // Who holds it is not knowable: its size and since when.
+        // Its size, since when, and what holds it: a reader (named as the
+        // lock query gives it) or a disk too full for the file to grow.
         const std::time_t since = std::chrono::system_clock::to_time_t(
             std::chrono::system_clock::now() -
             std::chrono::duration_cast<std::chrono::system_clock::duration>(now - db.HeldSince()));
@@ -137,10 +241,15 @@ void THistStore::WatchJournal(const std::string& resolved, TOpen& open, TClock::
         localtime_r(&since, &local);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        const std::string holder = db.Holder();
+        const std::string why =
+            db.OthersHold() ? (holder.empty() ? std::string("another program") : holder) +
+                                  " holds a read of the database; it is written back once that read ends"
+            : db.CatchingUp() ? std::string("the disk is full, so the file cannot grow to take it; it is written"
+                                            " back once there is room")
+                              : std::string("it could not be written into the file; it is tried again");
         notice_(wal + " has not been written into the file since " + stamp + " (" + megabytes() + ", " +
-                std::to_string(db.Uncheckpointed()) +
-                " rows answered since): another program holds a read of the database; it is written back once"
-                " that read ends");
+                std::to_string(db.Uncheckpointed()) + " rows answered since): " + why);
         return;
     }
     if (open.JournalTold == TClock::time_point{} || db.Uncheckpointed() > 0) return;
@@ -182,7 +291,7 @@ bool THistStore::CheckClosed(const std::string& path, const std::vector<std::pai
     std::string check;
     if (problem.empty()) {
         statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW) {
             const unsigned char* text = sqlite3_column_text(statement, 0);
             check = text ? reinterpret_cast<const char*>(text) : "";
@@ -199,7 +308,7 @@ bool THistStore::CheckClosed(const std::string& path, const std::vector<std::pai
         found = std::to_string(missing) + " of the " + std::to_string(identities.size()) +
                 " rows it was given last are not in it";
     if (problem.empty() && check != "ok")
-        found += (found.empty() ? "" : "; ") + std::string("it fails SQLite's quick check (") + check + ")";
+        found += (found.empty() ? "" : "; ") + std::string("it fails SQLite's integrity check (") + check + ")";
     return false;
 }
 
@@ -258,6 +367,9 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
                 if (it->second.Used < oldest->second.Used) oldest = it;
             databases_.erase(oldest);
         }
+        // The first opening in this run also takes what an earlier run kept.
+        const bool first = locks_.count(resolved) == 0;
+        if (!LockFolder(resolved, error)) return nullptr;
         LoadNews(resolved);
         auto db = std::make_unique<THistDatabase>();
         if (pending_.count(resolved) > 0) db->SetRepairWaits(true);
@@ -270,6 +382,7 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
             Notice("cannot open the history: " + error);
             return nullptr;
         }
+        openedAny_ = true;
         const std::string aside = db->AsideAtOpen();
         found = databases_.emplace(resolved, TOpen{std::move(db), now, now, true}).first;
         if (!aside.empty())
@@ -278,6 +391,10 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
             Tell(resolved, notice);
         else if (!notice.empty())
             notice_(notice);
+        // A file set aside at opening is rebuilt from the copies kept too.
+        if (!found->second.Db->RepairWaits()) TakeKept(resolved, first || !aside.empty());
+        found = databases_.find(resolved);
+        if (found == databases_.end()) return nullptr;
     }
     found->second.Used = now;
     return found->second.Db.get();
@@ -293,6 +410,7 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
         found->second.Looked = TClock::now();
         if (RepairWaits(resolved, what, error, overwritten)) return false;
         pending_.erase(resolved);
+        waitTold_.erase(resolved);
         return RewriteAfterWal(resolved, what, error, overwritten);
     }
     // A second look only when the main file left while the first looked at
@@ -327,6 +445,10 @@ bool THistStore::Follow(const std::string& resolved, std::string& error) {
         case THistFiles::Replaced:
             return TakeReplaced(resolved, what, error);
         case THistFiles::WalDamaged:
+            // Before anything else may write the main file: another program
+            // closing the database last writes the frames its shared memory
+            // still names from the emptied -wal over it.
+            KeepCopy(resolved, db);
             if (RepairWaits(resolved, what, error, false)) return false;
             return RewriteAfterWal(resolved, what, error, false);
         case THistFiles::RowsGone:
@@ -483,7 +605,6 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
     auto found = databases_.find(resolved);
     THistDatabase& db = *found->second.Db;
     const long long checkpointed = db.CheckpointedRowid();
-    const bool cut = db.CheckpointCut();
     std::string aside;
     int fence = -1;
     if (!db.CloseDamagedWal(aside, error, fence)) {
@@ -545,44 +666,18 @@ bool THistStore::RewriteAfterWal(const std::string& resolved, const std::string&
                                " given back (lost)"
                          : "; it lacks no row answered before them";
     }
-    if (cut || static_cast<std::size_t>(stored) < held.size()) {
-        // A checkpoint that the lost frames cut short, or one that got
-        // further than the last complete one, may have left pages of two
-        // states in the main file: the whole file is checked once.
-        // (Another program closing the database last writes the journal
-        // its shared memory names into the file, and stops where the frames
-        // are gone.) Its readable rows go into a new file, and the rows held
-        // in memory into it again: the index of the mixed file may have named
-        // some as present that its table no longer holds.
-        std::string problem;
-        // SQLite's whole check, indexes against the table too (reads the whole
-        // file: only after a repair that may have mixed two states).
-        if (HistCheck(now->Handle(), "PRAGMA integrity_check(1)", problem) != SQLITE_OK) {
-            Tell(resolved, line);
-            Replace(resolved, HistFolderPrefix(resolved) + HistDatabaseName + " is damaged (" + problem +
-                                  ": a write of its journal into it was cut short when the journal lost its frames)");
-            int again = 0;
-            THistDatabase* fresh = Get(resolved, error);
-            if (!fresh || !fresh->Insert(held, error, &again, true) || !fresh->Checkpoint(true)) {
-                lost_ += static_cast<long long>(held.size());
-                Tell(resolved, "the " + std::to_string(held.size()) +
-                                   " rows answered since its last checkpoint cannot be written into the new file (" +
-                                   error + ")");
-                return false;
-            }
-            Tell(resolved, "the " + std::to_string(held.size()) +
-                               " rows answered since its last checkpoint are written into the new file again (" +
-                               std::to_string(again) + " were missing)");
-            return true;
-        }
-    }
+    // The whole check after every repair: a checkpoint cut short, or one
+    // another program made from the emptied journal, may have left pages of
+    // two states in the main file (rows twice, index entries missing).
+    Tell(resolved, line);
+    if (!CheckAfterRepair(resolved, "after a repair of its journal", held, error)) return false;
     if (!aside.empty() && lost_ == lostBefore) {
         // Every row it held is in the file again: nothing to keep.
         ::unlink(aside.c_str());
         aside.clear();
     }
-    if (!aside.empty()) line += "; what it held is kept as " + aside;
-    Tell(resolved, line);
+    if (!aside.empty())
+        Tell(resolved, HistFolderPrefix(resolved) + HistDatabaseName + ": what its -wal held is kept as " + aside);
     return true;
 }
 
@@ -595,9 +690,22 @@ bool THistStore::RepairWaits(const std::string& resolved, const std::string& wha
     if (db.JournalFrames() == 0 || !db.OthersHold()) return false;
     db.SetRepairWaits(true);
     pending_[resolved] = {what, overwritten};
-    error = what + "; another program holds the database (a reader, the sqlite3 tool, a backup), so the repair"
-                   " waits until it lets go, and the batches wait with the engine meanwhile";
-    Notice(error);
+    const std::string holder = db.Holder();
+    error = what + "; another program holds the database (" +
+            (holder.empty() ? std::string("a reader, the sqlite3 tool, a backup") : holder) +
+            "), so the repair waits until it lets go, and the batches wait with the engine meanwhile";
+    // Told once, and again every kRepairToldAgain while it waits.
+    TWaitTold& told = waitTold_[resolved];
+    const TClock::time_point now = TClock::now();
+    if (told.Since == TClock::time_point{}) {
+        told.Since = told.Last = now;
+        Notice(error);
+    } else if (now - told.Last >= kRepairToldAgain) {
+        told.Last = now;
+        const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - told.Since).count();
+        notice_(error + "; it has waited " + std::to_string(minutes) + " minutes, " +
+                std::to_string(told.Refused) + " batches refused meanwhile");
+    }
     return true;
 }
 
@@ -637,7 +745,7 @@ bool THistStore::RewriteRows(const std::string& resolved, const std::string& wha
                            " rows answered before them are not in the file and cannot be given back (lost)"
                      : "; it lacks no row answered before them";
     Tell(resolved, line);
-    return true;
+    return CheckAfterRepair(resolved, "after another program wrote it", held, error);
 }
 
 void THistStore::Replace(const std::string& resolved, const std::string& what) {
@@ -655,6 +763,7 @@ void THistStore::Replace(const std::string& resolved, const std::string& what) {
     std::string ignored;
     if (!Get(resolved, ignored)) return; // named by Get
     Salvaged(resolved, what + "; kept as " + aside + ", a new file is started", aside);
+    TakeKept(resolved, true);
 }
 
 void THistStore::Salvaged(const std::string& resolved, const std::string& what, const std::string& aside) {
@@ -664,6 +773,8 @@ void THistStore::Salvaged(const std::string& resolved, const std::string& what, 
     if (walk.Refused > 0)
         line += "; " + std::to_string(walk.Refused) +
                 " rows that cannot be read as rows (a NUL in a text, run 0) left out";
+    if (walk.Twice > 0)
+        line += "; " + std::to_string(walk.Twice) + " rows stored twice in it (the same run and number) copied once";
     if (!walk.Error.empty()) line += "; " + walk.Error;
     Tell(resolved, line);
 }
@@ -709,11 +820,18 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     }
     THistDatabase* db = Get(resolved, error);
     if (!db) {
+        if (pending_.count(resolved) > 0) ++waitTold_[resolved].Refused;
         failing_ = true;
         return false;
     }
     int added = 0;
     if (stored == nullptr) stored = &added;
+    if (!RoomForJournal(*db, rows.size(), error)) {
+        error = "cannot write " + HistFolderPrefix(resolved) + HistDatabaseName + ": " + error;
+        failing_ = true;
+        Notice(error);
+        return false;
+    }
     bool inserted = db->Insert(rows, error, stored);
     if (!inserted && db->RowsGonePending()) {
         // Another program restored the file between the look and the batch.
@@ -794,5 +912,30 @@ bool THistStore::Upkeep(TClock::time_point now) {
         open.UpkeepDue = false;
         open.Checking = false;
     }
+    return false;
+}
+
+bool THistStore::RoomForJournal(THistDatabase& db, std::size_t rows, std::string& error) {
+    // Only while another program's read keeps the journal from the file.
+    if (db.Uncheckpointed() == 0 || !db.OthersHold()) return true;
+    struct statvfs disk {};
+    if (::statvfs(db.Folder().empty() ? "." : db.Folder().c_str(), &disk) != 0) return true;
+    const long long room = static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize);
+    const long long journal = std::max(0LL, db.JournalSize());
+    // What the batch adds to the -wal at most (its rows, their three
+    // indexes, a page each of the trees' upper levels), and what writing the
+    // journal back may add to the main file: at most the journal itself.
+    const long long batch = static_cast<long long>(rows) * kJournalBytesPerRow + kJournalBatchPages;
+    if (room - batch >= journal + kRoomKept) return true;
+    const auto megabytes = [](long long bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+        return std::string(text);
+    };
+    const std::string holder = db.Holder();
+    error = "the disk has " + megabytes(room) + " free and the -wal holds " + megabytes(journal) + ", which " +
+            (holder.empty() ? std::string("another program") : holder) +
+            "'s read keeps from the file: the room left is kept for writing it back once that read ends,"
+            " and the batches wait with the engine meanwhile";
     return false;
 }

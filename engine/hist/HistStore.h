@@ -23,7 +23,12 @@
 // by its rows (the service's last ones), and a commit of another connection
 // that took them has them written again; the -wal and -shm are touched only
 // while no other process holds the database, a repair that needs that waits
-// (its batches refused, so the engine keeps them).
+// (its batches refused, so the engine keeps them). A -wal found emptied or
+// shortened first gets a plain copy of the main file beside it, every file
+// is checked whole at opening and after every repair, and one that fails is
+// rebuilt from what can be read, the copies kept and the rows held (written
+// beside it at an end while a repair waits). One service per folder: a lock
+// beside each database.
 // Upkeep (pruning, filling in old rows, giving back free pages, the day's
 // check of every page) runs in bounded steps between batches. Runs on the
 // server thread only.
@@ -62,6 +67,8 @@ public:
     // holds it) is told, and again each kJournalToldAgain while it lasts.
     static constexpr std::chrono::seconds kJournalWaitTold{60};
     static constexpr std::chrono::hours kJournalToldAgain{1};
+    // A repair that waits for another program is told again this often.
+    static constexpr std::chrono::minutes kRepairToldAgain{10};
 
     // root: the folder every database lies in (or below). keepDays: rows
     // older than this many days are removed; 0 keeps all. notice: where a
@@ -94,6 +101,14 @@ public:
     bool Upkeep(TClock::time_point now);
 
     bool IsOpen() const { return !databases_.empty(); }
+    // A database was opened (and checked) in this run.
+    bool OpenedAny() const { return openedAny_; }
+    // What this service is, for the lock beside each of its databases
+    // ("port 2501").
+    std::string Owner;
+    // Another service holds the lock of a folder this one was asked to
+    // serve: the line that names it (the service then ends), else empty.
+    const std::string& Conflict() const { return conflict_; }
     // Closes every database, its journal written into it (also a file
     // renamed away); true when every answered row is in its file and that
     // file is at its path or followed where it went; what: what to tell.
@@ -161,9 +176,35 @@ private:
     // those held in memory are written again, those before them counted.
     bool RewriteRows(const std::string& resolved, const std::string& what, std::string& error);
     // The closed file at path holds the rows of identities (run, seq) and
-    // passes SQLite's quick check; found: what is wrong otherwise.
+    // passes SQLite's whole check; found: what is wrong otherwise.
     static bool CheckClosed(const std::string& path, const std::vector<std::pair<long long, long long>>& identities,
                             std::string& found);
+    // A copy of the main file, read as a plain file, beside it before a
+    // repair of its journal (another program may write the old journal's
+    // frames over it meanwhile); named in kept_ until the repair is done.
+    void KeepCopy(const std::string& resolved, THistDatabase& db);
+    // Writes the rows of the file held at an end (HistHeldName) and, with
+    // withKept, of the kept copies into the folder's open file; each is
+    // removed once its rows are in the main file.
+    void TakeKept(const std::string& resolved, bool withKept);
+    // Removes the folder's kept copies (its file holds their rows).
+    void DropKept(const std::string& resolved);
+    // SQLite's whole check of the folder's open file after a repair; a file
+    // that fails it is set aside and rebuilt from what can be read of it,
+    // the kept copies and held (the rows answered since its last
+    // checkpoint). False when the rows could not all be written.
+    bool CheckAfterRepair(const std::string& resolved, const std::string& why, const std::vector<THistRow>& held,
+                          std::string& error);
+    // Takes the folder's lock (one service per folder); false with the line
+    // naming the service that holds it.
+    bool LockFolder(const std::string& resolved, std::string& error);
+    // While another program's read keeps the journal from the file: false
+    // (with the line) when the batch would leave too little room on the
+    // disk for writing the journal back into the file once the read ends.
+    static constexpr long long kJournalBytesPerRow = 600;
+    static constexpr long long kJournalBatchPages = 64 * 1024;
+    static constexpr long long kRoomKept = 1 << 20;
+    bool RoomForJournal(THistDatabase& db, std::size_t rows, std::string& error);
     // Lines about a journal not written back for a long time (a reader).
     void WatchJournal(const std::string& resolved, TOpen& open, TClock::time_point now);
 
@@ -176,10 +217,20 @@ private:
     // Per folder: a repair of the journal that waits for other programs to
     // let go of the database (what was found; the main file written over).
     std::map<std::string, std::pair<std::string, bool>> pending_;
+    struct TWaitTold {
+        TClock::time_point Since{}, Last{};
+        long long Refused = 0; // batches refused while it waits
+    };
+    std::map<std::string, TWaitTold> waitTold_; // per folder with a repair pending
     std::string default_;
     std::string lastNotice_;
     bool failing_ = false;
     long long lost_ = 0; // answered rows of this run that could not be given back
+    bool openedAny_ = false;
+    std::string conflict_;
+    std::map<std::string, int> locks_;                      // per folder: its lock file, held while the service runs
+    std::map<std::string, std::vector<std::string>> kept_;  // per folder: copies kept during a repair of its journal
+    std::map<std::string, std::vector<std::string>> spent_; // per folder: kept files whose rows await a checkpoint
 };
 
 // The local second of a system time: the wall clock of the time zone read as

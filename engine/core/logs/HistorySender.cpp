@@ -108,8 +108,17 @@ public:
         worker_.Stop(HistoryStopDrainLimit);
         { std::lock_guard lock(idleMutex_); } // a waiter saw running_ set and sleeps now
         idle_.notify_all();
+        // The thread has ended: the drops since its last count line are
+        // told here, or in no line at all.
         const std::size_t waiting = Backlog().Size();
-        if (waiting > 0) Notice(std::to_string(waiting) + " changes not sent to the service; they are lost");
+        const std::uint64_t dropped = Backlog().TakeDropped();
+        if (waiting == 0 && dropped == 0) return;
+        std::string line = std::to_string(waiting) + " changes not sent to the service; they are lost";
+        if (dropped > 0)
+            line += "; " + std::to_string(dropped) + " more were dropped since the last count (more than " +
+                    std::to_string(HistoryBacklogMaxRecords) + " waiting, older than " +
+                    std::to_string(HistoryBacklogMaxAge.count()) + " minutes, or refused)";
+        Notice(line);
     }
 
 private:

@@ -4,6 +4,7 @@
 // service. Runs under ThreadSanitizer with the engine's tests.
 
 #include "engine/core/logs/HistorySender.h"
+#include "engine/core/logs/HistoryBacklog.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,39 @@ TEST(HistorySenderThreads, TheWaitingLineComesOnlyWhenChangesWaitTooLong) {
     EXPECT_GT(waitingLines(), 0u);
     StopHistorySender();
     SetHistoryCountLineInterval(std::chrono::minutes(1));
+    ClearHistoryBacklog();
+    HistoryServiceOpen = false;
+}
+
+// Changes dropped while the service is away, after the last count line:
+// the end line counts them beside those still waiting.
+TEST(HistorySenderThreads, TheEndLineCountsTheDropsNoLineToldYet) {
+    auto service = std::make_shared<ComingBackService>();
+    static TSenderHistoryServices services; // the sender thread may outlive the test
+    services.service = service;
+    const TEngineServicesInUse inUse(services);
+    HistoryServiceOpen = false;
+    {
+        std::lock_guard lock(services.linesMutex);
+        services.lines.clear();
+    }
+    for (std::size_t i = 0; i < HistoryBacklogMaxRecords + 50; ++i) {
+        THistoryRecord record;
+        record.Name = "Objekt";
+        record.Value = std::to_string(i);
+        QueueHistoryRecord(std::move(record));
+    }
+    StopHistorySender();
+    std::string end;
+    {
+        std::lock_guard lock(services.linesMutex);
+        for (const std::string& line : services.lines)
+            if (line.find("not sent to the service") != std::string::npos) end = line;
+    }
+    EXPECT_NE(end.find(std::to_string(HistoryBacklogMaxRecords) + " changes not sent to the service; they are lost; 50"
+                       " more were dropped since the last count"),
+              std::string::npos)
+        << end;
     ClearHistoryBacklog();
     HistoryServiceOpen = false;
 }

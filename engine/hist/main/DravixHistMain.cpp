@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     THistMethods methods(server, store, [allowed](const std::string& address) {
         return IsLoopback(address) || InIpv4Networks(address, allowed);
     });
+    store.Owner = "port " + std::to_string(server.getPort());
     runningServer = &server;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     // While upkeep waits, a look at the sockets between its steps (1 ms:
     // serverWork(0) would wait without limit).
     bool upkeep = true;
-    while (!stopRequested) {
+    while (!stopRequested && store.Conflict().empty()) {
         server.serverWork(upkeep ? 1 : 250);
         upkeep = store.Upkeep(THistStore::TClock::now());
     }
@@ -175,12 +176,20 @@ int main(int argc, char** argv) {
     // and each is at its path or where it was followed.
     std::string what;
     const bool all = store.CloseAll(what);
-    std::fprintf(stderr, "DravixHist: ends on %s; %s%s%s\n",
-                 signal == SIGHUP    ? "SIGHUP"
-                 : signal == SIGQUIT ? "SIGQUIT"
-                 : signal == SIGINT  ? "SIGINT"
-                                     : "SIGTERM",
-                 all ? "every answered row is in its file" : "NOT every answered row is in its file",
-                 what.empty() ? "" : ": ", what.c_str());
+    const std::string why = !store.Conflict().empty() ? "a folder another service serves"
+                            : signal == SIGHUP        ? "SIGHUP"
+                            : signal == SIGQUIT       ? "SIGQUIT"
+                            : signal == SIGINT        ? "SIGINT"
+                                                      : "SIGTERM";
+    // Nothing is said of a file this run never opened (and checked).
+    const char* verdict = !store.OpenedAny() ? "it opened no history file"
+                          : all              ? "every answered row is in its file"
+                                             : "NOT every answered row is in its file";
+    std::fprintf(stderr, "DravixHist: ends on %s; %s%s%s\n", why.c_str(), verdict, what.empty() ? "" : ": ",
+                 what.c_str());
+    if (!store.Conflict().empty()) {
+        std::fprintf(stderr, "DravixHist: %s\n", store.Conflict().c_str());
+        return 4;
+    }
     return 0;
 }

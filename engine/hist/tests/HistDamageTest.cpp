@@ -823,7 +823,7 @@ TEST_F(HistDamage, TheLastLineOverADamagedFileSaysWhatItFound) {
     const std::string output = hist.output();
     EXPECT_EQ(output.find("; every answered row is in its file"), std::string::npos) << output;
     EXPECT_NE(output.find("NOT every answered row is in its file: " + (data / "history.sqlite").string() +
-                          ": it fails SQLite's quick check"),
+                          ": it fails SQLite's integrity check"),
               std::string::npos)
         << output;
 }
@@ -888,6 +888,74 @@ TEST_F(HistDamage, AFullFileSystemOnceFreedStaysBehind) {
     EXPECT_EQ(refusedAfterFreed, 0) << hist.output();
     EXPECT_EQ(hist.output().find("full", outputAtWritten), std::string::npos) << hist.output();
     EXPECT_EQ(hist.stop(), 0);
+    EXPECT_EQ(Query(data, "PRAGMA integrity_check"), "ok;");
+    const std::set<long long> seqs = Seqs(data / "history.sqlite");
+    long long missing = 0;
+    for (const int seq : answeredSeqs)
+        missing += seqs.count(seq) == 0 ? 1 : 0;
+    EXPECT_EQ(missing, 0);
+}
+
+// The same while a reader holds the journal: the -wal never takes the room
+// its writing back needs, so once the read ends the service writes again
+// within seconds, and the lines name the reader, then the full disk.
+TEST_F(HistDamage, AFullFileSystemUnderAReaderIsWrittenAgainOnceTheReadEnds) {
+    WriteMany(10);
+    hist.stop();
+    fs::remove(data / "history.sqlite");
+    if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{data};
+    Start();
+    sent = 0;
+    WriteMany(2000);
+    std::vector<int> answeredSeqs;
+    for (int seq = 1; seq <= sent; ++seq)
+        answeredSeqs.push_back(seq);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM history;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // 256 changes every 50 ms as the engine sends them, a refused batch kept.
+    std::deque<XmlRpcValue> waiting;
+    const auto turn = [&] {
+        if (waiting.size() < 40) waiting.push_back(Batch(256));
+        while (!waiting.empty()) {
+            bool fault = true;
+            hist.call("writehistrows", waiting.front(), &fault);
+            if (fault) break;
+            XmlRpcValue& rows = waiting.front()[2];
+            for (int i = 0; i < rows.size(); ++i)
+                answeredSeqs.push_back(std::stoi(rows[i]["seq"].getString()));
+            waiting.pop_front();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    { // the rest of the file system taken, then freed
+        std::ofstream filler(data / "filler", std::ios::binary);
+        const std::string block(64 * 1024, '\0');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    for (int i = 0; i < 10; ++i)
+        turn();
+    fs::remove(data / "filler");
+    for (int i = 0; i < 160; ++i)
+        turn();
+    EXPECT_FALSE(waiting.empty()) << "the journal did not reach the room kept:\n" << hist.output();
+    EXPECT_NE(hist.output().find("the room left is kept for writing it back once that read ends"),
+              std::string::npos)
+        << hist.output();
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    const auto ended = std::chrono::steady_clock::now();
+    while (!waiting.empty() && std::chrono::steady_clock::now() - ended < std::chrono::seconds(10))
+        turn();
+    EXPECT_TRUE(waiting.empty()) << "not written within 10 s of the read's end:\n" << hist.output();
+    EXPECT_EQ(hist.stop(), 0);
+    EXPECT_NE(hist.output().find("; every answered row is in its file"), std::string::npos) << hist.output();
     EXPECT_EQ(Query(data, "PRAGMA integrity_check"), "ok;");
     const std::set<long long> seqs = Seqs(data / "history.sqlite");
     long long missing = 0;

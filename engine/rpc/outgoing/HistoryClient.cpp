@@ -1,6 +1,7 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 
 #include "common/Cp1252.h"
+#include "common/xmlrpc/HistoryRowFields.h"
 
 #include <utility>
 
@@ -36,16 +37,19 @@ XmlRpcValue RowsParams(const std::string& folder, std::int64_t run, const THisto
     for (std::size_t i = 0; i < count; ++i) {
         const THistoryRecord& record = records[i];
         XmlRpcValue& row = rows[static_cast<int>(i)];
-        row["seq"] = std::to_string(record.Seq);
-        row["time"] = static_cast<int>(record.Time);
-        row["utc"] = static_cast<int>(record.Utc);
-        row["name"] = Text(record.Name);
-        if (!record.Variable.empty()) row["variable"] = Text(record.Variable);
-        row["kind"] = Text(record.Kind);
-        row["value"] = Text(record.Value);
-        row["numeric"] = record.Numeric;
-        row["text"] = Text(record.Text);
-        row["source"] = Text(record.Source);
+        const auto member = [&row](THistoryRowField field) -> XmlRpcValue& {
+            return row[std::string(HistoryRowFieldNames[field])];
+        };
+        member(HistSeq) = std::to_string(record.Seq);
+        member(HistTime) = static_cast<int>(record.Time);
+        member(HistUtc) = static_cast<int>(record.Utc);
+        member(HistName) = Text(record.Name);
+        if (!record.Variable.empty()) member(HistVariable) = Text(record.Variable);
+        member(HistKind) = Text(record.Kind);
+        member(HistValue) = Text(record.Value);
+        member(HistNumeric) = record.Numeric;
+        member(HistText) = Text(record.Text);
+        member(HistSource) = Text(record.Source);
     }
     XmlRpcValue params;
     params[0] = Text(folder);
