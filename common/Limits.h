@@ -29,6 +29,8 @@ inline constexpr std::array kLimits{
     TLimit{"connections", 64, TLimitUnit::Count, "At most {} connections"},
     TLimit{"connections per address", 16, TLimitUnit::Count, "at most {} from one address"},
     TLimit{"kept places", 8, TLimitUnit::Count, "and {} of these places are kept for them"},
+    TLimit{"rights share", 16, TLimitUnit::Count,
+           "an address with rights (but the engine's own machine and the central) holds a share of {} connections"},
     TLimit{"stall grace", 1500, TLimitUnit::Ms, "taken nothing of its answer for {}"},
     TLimit{"stranger send buffer", 128 << 10, TLimitUnit::Bytes,
            "a stranger's send buffer is asked for {} (the kernel doubles it)"},

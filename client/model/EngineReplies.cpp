@@ -64,6 +64,12 @@ QString UserSlotsFullText(const QString& user) {
         .arg(user);
 }
 
+QString SlotsKeptText() {
+    return QStringLiteral("Alle freien Plätze der Zentrale sind für Benutzer freigehalten, die sich in den letzten "
+                          "14 Tagen angemeldet haben; eine Anmeldung ist erst wieder möglich, wenn sich ein anderes "
+                          "Visualisierungs-Gerät abmeldet.");
+}
+
 QString OwnAddressRefusedText(const QString& own, const QString& seen) {
     const QString head = QStringLiteral("Die Zentrale lehnt die Anmeldung ab: ");
     const QString tail =

@@ -40,6 +40,9 @@ int NotCheckedWaitSeconds(const QString& reply);
 QString SignOnWaitText(int seconds);
 // The user's other clients hold as many slots as the engine gives one user.
 QString UserSlotsFullText(const QString& user);
+// The user holds fewer, but the slots left are kept for users who signed on
+// lately ("*K"): she waits until a device signs off.
+QString SlotsKeptText();
 
 // A view name's rights in a user's rights text: false when the view is not listed;
 // inputOK false for ":0".

@@ -206,7 +206,9 @@ void TConnectionFlows::checkUser(const QString& name, const QString& password,
                           }
                           giveBackSlot(); // the slot of a failed try goes back
                           if (proved.result == EngineResult::Refused) // her other clients hold her share
-                              return answer(NotChecked(UserSlotsFullText(name)));
+                              return answer(NotChecked(proved.text == QStringLiteral("*K")
+                                                           ? SlotsKeptText() // the slots left are kept for others
+                                                           : UserSlotsFullText(name)));
                           answer(proved.result == 1 ? Checked{} : NotChecked(kNoConnection));
                       });
         };

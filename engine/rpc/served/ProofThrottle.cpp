@@ -9,6 +9,8 @@
 #include "engine/core/logs/CallerLines.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -215,6 +218,10 @@ struct TTarget {
     TPool Newcomers, Guessers;
     TBoundedMap<std::string, TProvedBefore, TProvedBeforeKept> Known; // by address
     TTime Used;
+    // The latest right proof of the user that got a client slot (none: never),
+    // and the one the file holds.
+    std::optional<TTime> SignedOn;
+    TTime SignedOnWritten = TTime::min();
 };
 
 // The targets' budgets and known addresses: when full, the one used longest
@@ -417,7 +424,9 @@ bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
 //   K;target;address;proved;wrong;wrong since   an address that proved a target
 //   P;target;N or G;tokens;last;locked until;last lock's end;locks   a pool
 //   G;address;target;last wrong proof;wrong proofs   a guesser of a target
-// The apps' target is written as the empty name.
+//   S;target;signed on                           a user's latest proof that got a slot
+// The apps' target is written as the empty name. A file without "S" lines (of
+// an engine that kept no such line) takes its "K" lines' proofs as sign-ons.
 constexpr const char* kStateHeader = "DravixProofState 2";
 constexpr const char* kOldKnownHeader = "DravixKnownAddresses 1";
 
@@ -439,6 +448,8 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
             text += "K;" + TargetField(name) + ";" + k.Address + ";" + Offset(k.Proved, now) + ";" +
                     std::to_string(k.Wrong) + ";" + Offset(k.WrongSince, now) + "\n";
         }
+        if (target.SignedOn && now - *target.SignedOn < kKnownTime)
+            text += "S;" + TargetField(name) + ";" + Offset(*target.SignedOn, now) + "\n";
         for (const char kind : {'N', 'G'}) {
             const TPool& pool = kind == 'N' ? target.Newcomers : target.Guessers;
             if (!pool.Checks.Started) continue;
@@ -493,7 +504,10 @@ struct TReadState {
     std::vector<std::pair<std::string, TProvedBefore>> Known;
     std::vector<std::tuple<std::string, char, TPool>> Pools;
     std::vector<std::tuple<std::string, std::string, TTime, int>> Guessers;
+    std::vector<std::pair<std::string, TTime>> SignedOn;
+    bool SignedOnLines = false; // the file keeps sign-ons apart from proofs
     int BadLines = 0;
+    int Bounded = 0; // lines whose times were beyond their bounds, taken at their bounds
 };
 
 bool ReadSeconds(const std::string& text, long long& out) {
@@ -577,10 +591,21 @@ void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chron
             pool.Checks.Started = true;
             pool.Checks.Tokens = tokens;
             pool.Checks.Last = std::min(at(b), now);
-            pool.Checks.PausedUntil = at(c);
-            pool.LockEnded = at(d);
+            // a lock ends within its longest length from now, whatever the file says
+            const TTime latestEnd = now + std::chrono::duration_cast<TProofClock::duration>(kLongestPoolLock);
+            if (at(c) > latestEnd || at(d) > latestEnd) ++read.Bounded;
+            pool.Checks.PausedUntil = std::min(at(c), latestEnd);
+            pool.LockEnded = std::min(at(d), latestEnd);
             pool.Locks = locks;
             read.Pools.emplace_back(TargetName(StrField(line, 2, ';')), which[0], pool);
+        } else if (kind == "S") {
+            read.SignedOnLines = true;
+            if (!ReadSeconds(StrField(line, 3, ';'), a)) {
+                ++read.BadLines;
+                continue;
+            }
+            const TTime signedOn = std::min(at(a), now);
+            if (now - signedOn < kKnownTime) read.SignedOn.emplace_back(TargetName(StrField(line, 2, ';')), signedOn);
         } else if (kind == "G") {
             const std::string address = StrField(line, 2, ';');
             const int count = CStrToIntOk(StrField(line, 5, ';'), ok);
@@ -597,26 +622,64 @@ void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chron
     }
 }
 
+// The file's group is its owner's own: the engine's user owns it, and its
+// group is the user's primary one, named as the user, with no other member
+// (a file copied under umask 002 is group-writable this way).
+bool OwnersOwnGroup(const struct stat& st) {
+    if (st.st_uid != ::geteuid()) return false;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    struct passwd pw {};
+    struct passwd* user = nullptr;
+    if (::getpwuid_r(st.st_uid, &pw, buffer.data(), buffer.size(), &user) != 0 || !user) return false;
+    if (user->pw_gid != st.st_gid) return false;
+    const std::string name = user->pw_name;
+    size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> groupBuffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    struct group gr {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(st.st_gid, &gr, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found) return false;
+    if (name != found->gr_name) return false;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        if (name != *member) return false;
+    return true;
+}
+
+// A file the engine refuses is kept aside as "<path>.refused-<why>" (a new
+// refusal replaces an older one of the same kind), and the log says what the
+// start goes without.
+void RefuseStateFile(const std::string& path, const std::string& why, const std::string& detail) {
+    std::string aside = path + ".refused-" + why;
+    std::string kept = "kept as " + aside;
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        kept = "not kept aside (" + std::string(std::strerror(errno)) + ")";
+    fileLines.Write(1, "Error - Proof state not read, " + detail + ": ",
+                    path + ", " + kept +
+                        "; the addresses proved before, the names' pools and guessers and the users signed on "
+                        "lately start empty");
+}
+
 // The lines of the file at path, at most kStateFileLimit bytes; false (and
 // said) when it is refused or cannot be read. A missing file is no error.
 bool ReadStateFile(const std::string& path, std::vector<std::string>& lines, TReadState& read) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return false;
-        fileLines.Write(1,
-                        errno == ELOOP ? "Error - Proof state not read, not a regular file: "
-                                       : "Error - Proof state not read: ",
-                        path + (errno == ELOOP ? "" : " (" + std::string(std::strerror(errno)) + ")"));
+        if (errno == ELOOP)
+            RefuseStateFile(path, "not-regular", "not a regular file");
+        else
+            RefuseStateFile(path, "unreadable", std::string("cannot be read (") + std::strerror(errno) + ")");
         return false;
     }
     struct stat st {};
-    const char* refused = nullptr;
-    if (::fstat(fd, &st) != 0) refused = "Error - Proof state not read: ";
-    else if (!S_ISREG(st.st_mode)) refused = "Error - Proof state not read, not a regular file: ";
-    else if (st.st_mode & (S_IWGRP | S_IWOTH)) refused = "Error - Proof state not read, writable by others: ";
-    if (refused) {
+    const char *why = nullptr, *detail = nullptr;
+    if (::fstat(fd, &st) != 0) why = "unreadable", detail = "cannot be read";
+    else if (!S_ISREG(st.st_mode)) why = "not-regular", detail = "not a regular file";
+    else if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !OwnersOwnGroup(st)))
+        why = "writable-by-others", detail = "writable by others";
+    if (why) {
         ::close(fd);
-        fileLines.Write(1, refused, path);
+        RefuseStateFile(path, why, detail);
         return false;
     }
     std::string data;
@@ -650,7 +713,7 @@ bool ReadStateFile(const std::string& path, std::vector<std::string>& lines, TRe
         from = to + 1;
     }
     if (lines.empty() || (lines.front() != kStateHeader && lines.front() != kOldKnownHeader)) {
-        fileLines.Write(1, "Error - Proof state not read, not a proof state file: ", path);
+        RefuseStateFile(path, "not-a-state-file", "not a proof state file");
         lines.clear();
         return false;
     }
@@ -789,12 +852,26 @@ bool ProofProvedBefore(const std::string& address, const std::string& name, TTim
     return KnownEntry(address, name, now) != nullptr;
 }
 
-bool ProvedLately(const std::string& name, TTime now) {
+void SignedOnWithSlot(const std::string& name, TTime now) {
+    bool write = false;
+    {
+        std::lock_guard lock(throttleLock);
+        SeeTime(now);
+        if (!IsTarget(name)) return;
+        TTarget& target = TargetOf(name, now);
+        target.SignedOn = target.SignedOn ? std::max(*target.SignedOn, now) : now;
+        if (target.SignedOnWritten == TTime::min() || now - target.SignedOnWritten >= kKnownRenewedAfter) {
+            target.SignedOnWritten = now;
+            write = !knownPath.empty();
+        }
+    }
+    if (write) WriteKnownFile();
+}
+
+bool SignedOnLately(const std::string& name, TTime now) {
     std::lock_guard lock(throttleLock);
     const auto it = targets.find(name);
-    if (it == targets.end()) return false;
-    return std::any_of(it->second.Known.begin(), it->second.Known.end(),
-                       [now](const auto& k) { return now - k.second.Proved < kKnownTime; });
+    return it != targets.end() && it->second.SignedOn && now - *it->second.SignedOn < kKnownTime;
 }
 
 void ResetProofThrottle() {
@@ -835,6 +912,12 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
     if (!path.empty() && ReadStateFile(path, lines, read)) ReadStateLines(lines, now, wallNow, read);
     if (read.BadLines > 0)
         fileLines.Write(1, "Error - Proof state: bad lines skipped: ", std::to_string(read.BadLines) + " in " + path);
+    if (read.Bounded > 0)
+        fileLines.Write(1, "Error - Proof state: times beyond their bounds taken at their bounds: ",
+                        std::to_string(read.Bounded) + " in " + path);
+    if (!read.SignedOnLines) // an older file: its proofs were its sign-ons
+        for (const auto& [name, known] : read.Known)
+            read.SignedOn.emplace_back(name, known.Proved);
     std::lock_guard lock(throttleLock);
     SeeTime(now);
     knownPath = path;
@@ -845,6 +928,15 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
         const std::string address = entry.second.Address;
         if (list.size() < kKnownPerTarget && !list.contains(address))
             list.Touch(address) = std::move(entry.second);
+    }
+    for (auto& [name, target] : targets) {
+        target.SignedOn.reset();
+        target.SignedOnWritten = TTime::min();
+    }
+    for (const auto& [name, signedOn] : read.SignedOn) {
+        TTarget& target = TargetOf(name, now);
+        target.SignedOn = target.SignedOn ? std::max(*target.SignedOn, signedOn) : signedOn;
+        target.SignedOnWritten = *target.SignedOn;
     }
     for (auto& [name, which, pool] : read.Pools)
         (which == 'N' ? TargetOf(name, now).Newcomers : TargetOf(name, now).Guessers) = pool;

@@ -99,8 +99,12 @@ bool ProofSuspect(const std::string& address, TProofClock::time_point now = TPro
 // left this hour.
 bool ProofProvedBefore(const std::string& address, const std::string& name,
                        TProofClock::time_point now = TProofClock::now());
-// Some address proved the name within 14 days (across restarts: the file).
-bool ProvedLately(const std::string& name, TProofClock::time_point now = TProofClock::now());
+// A right proof of the user got a client slot: she signed on lately for 14
+// days (kept in the file, written again an hour after the last at the earliest).
+void SignedOnWithSlot(const std::string& name, TProofClock::time_point now = TProofClock::now());
+// A right proof of the user got a slot within 14 days (across restarts: the
+// file). A right proof that got none counts for nothing here.
+bool SignedOnLately(const std::string& name, TProofClock::time_point now = TProofClock::now());
 // Forgets every address, name and budget, and the file of the known ones.
 void ResetProofThrottle();
 
@@ -111,9 +115,12 @@ std::string KnownProofAddressesPath(std::string_view engineFile);
 // temporary files a cut-short write left beside it are removed); each change
 // is written there from then on (0600). Times are kept as offsets from the
 // writing and aged by the wall time since: a clock set back ages nothing, a
-// stop counts at most a day. A file that cannot be read, is not a regular
-// file or is writable by others is not read and the log says so, as it counts
-// bad lines; at most 4 MiB are read.
+// stop counts at most a day; a pool's lock ends at most its longest length
+// from now. A file that cannot be read, is not a regular file, is no state
+// file or is writable by others (a group but the owner's own: her primary
+// group, named as she is, with no other member) is not read: it is kept aside
+// as "<path>.refused-<why>" and the log says so and what starts empty, as it
+// counts bad lines and times taken at their bounds; at most 4 MiB are read.
 void LoadKnownProofAddresses(const std::string& path, TProofClock::time_point now = TProofClock::now());
 // Tests: the wall clock the file's times are read against (null: the system's).
 void SetProofWallClock(std::chrono::system_clock::time_point (*clock)());

@@ -34,9 +34,13 @@ constexpr const char* kRefused = "*A";
 // slot taken meanwhile): the client signs on again. Older clients read it as
 // any failed check.
 constexpr const char* kNotChecked = "*R";
-// A right proof of a user whose new device would leave no slot for another
-// user who signed on lately (SlotLeftForUser): no further slot for her.
+// A right proof of a user who holds as many slots as a user may (TUserShare):
+// no further slot for her.
 constexpr const char* kUserSlotsFull = "*U";
+// A right proof of a user who holds fewer, when the slots left are kept for
+// users who signed on lately: she waits until a slot is given back. Said to
+// clients that read it (a fifth field holding "K"); others are told "*R".
+constexpr const char* kSlotsKept = "*K";
 
 // The secret of this run that the challenges are derived with; empty when no
 // random bytes could be had.
@@ -293,8 +297,10 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     const int slot = ReadInt(StrField(argument, 1, ';'));
     const std::string name = StrField(argument, 2, ';');
     std::string proof = StrField(argument, 3, ';');
-    // A client that reads "*R:seconds" says so in a fourth field "W".
+    // A client that reads "*R:seconds" says so in a fourth field "W", one that
+    // reads "*K" in a fifth holding "K".
     const bool tellsWait = StrField(argument, 4, ';') == "W";
+    const bool readsKept = StrField(argument, 5, ';').find('K') != std::string::npos;
     for (char& c : proof)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
@@ -349,7 +355,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     std::vector<std::string> lateUsers; // read before VisuClientLock, a leaf lock
     for (const std::string& line : users) {
         std::string user = StrField(UserText(line), 1, ';');
-        if (user != name && ProvedLately(user)) lateUsers.push_back(std::move(user));
+        if (user != name && SignedOnLately(user)) lateUsers.push_back(std::move(user));
     }
     const std::string rights = StrField(user, 3, ';');
     std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
@@ -369,8 +375,11 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         // password was right, the client signs on again.
         if (!own && !FreeAt(s) && !(Dormant(s) && !otherFree)) return kNotChecked;
         // a new device of hers leaves a slot for each other user who signed on lately and holds none
-        if (!(own && s.User == name) && !SlotLeftForUser(name, lateUsers, slot, TRightsClock::now()))
-            return kUserSlotsFull;
+        if (!(own && s.User == name)) {
+            const TUserShare share = UserShare(name, lateUsers, slot, TRightsClock::now());
+            if (!share.SlotLeft())
+                return share.AtMost() ? kUserSlotsFull : readsKept ? kSlotsKept : kNotChecked;
+        }
         for (int i = 0; i < VisuClientSlotCount; ++i) // one slot per client
             if (i != slot && Holds(VisuClientSlots[i], caller, signOn.Address, signOn.Port))
                 FreeSlot(VisuClientSlots[i]);
@@ -389,7 +398,8 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         s.PushObjects = std::move(objects);
         s.PushPath = signOn.PushPath;
     }
-    WakeMainLoop(); // its pushes now run every pass
+    SignedOnWithSlot(name); // only now: a right proof that got no slot reserves nothing
+    WakeMainLoop();         // its pushes now run every pass
     return rights;
 }
 

@@ -73,9 +73,13 @@ int CheckVisuSignOn(const std::string& argument, const std::string& caller);
 //   another proved client meanwhile. The client signs on again; it is no
 //   wrong password. A client that adds a fourth field "W" gets "*R:seconds"
 //   when the throttle held the proof back: the wait it tells.
-// - "*U" for a right proof of a user on a new device when, after it, fewer
-//   slots would be free than other users who signed on within 14 days and
-//   hold none (SlotLeftForUser); a user who never signs on reserves nothing.
+// - for a right proof of a user on a new device when, after it, fewer slots
+//   would be free than other users whose right proof got a slot within 14
+//   days and who hold none (TUserShare): "*U" when she holds as many slots as
+//   a user may, else "*K" (the slots left are kept for others; a client that
+//   reads it gives a fifth field holding "K", others are told "*R"). A right
+//   proof that got no slot makes nobody "signed on lately"; a user who never
+//   gets one reserves nothing.
 std::string VisuUserCheck(const std::string& argument, const std::string& caller);
 
 // The joined view rights held at this address (RightsAt): "" when one of
