@@ -100,6 +100,13 @@ inline constexpr std::array kLimits{
     TLimit{"proved before written", 1, TLimitUnit::Hours,
            "a right proof is written to the file again {} after the last at the earliest"},
     TLimit{"names", 1024, TLimitUnit::Count, "at most {} names are kept with their pools"},
+    // user proofs: device tokens
+    TLimit{"device token allowance", 3, TLimitUnit::Count,
+           "is checked in the token's own allowance of {} checked wrong proofs"},
+    TLimit{"device token allowance time", 1, TLimitUnit::Hours, "per token within {}"},
+    TLimit{"device token", 30, TLimitUnit::Days, "a device token ends {} after its last right proof"},
+    TLimit{"device tokens per name", 16, TLimitUnit::Count,
+           "at most {} device tokens are kept per name (beyond, the one used longest ago ends)"},
     TLimit{"pool checks", 5, TLimitUnit::Count, "each name's two pools check {} at once"},
     TLimit{"pool refill", 2, TLimitUnit::Minutes, "and one more every {}"},
     TLimit{"first pool lock", 2, TLimitUnit::Minutes, "a wrong proof that empties one locks it for {}"},

@@ -70,6 +70,11 @@ constexpr auto kKnownAllowanceTime =
     LimitTime("proved before allowance time"); // ... whatever its right proofs
 constexpr auto kKnownRenewedAfter =
     LimitTime("proved before written"); // a right proof writes the file again only after this
+// Device tokens.
+constexpr int kDeviceAllowance = LimitOf("device token allowance");
+constexpr auto kDeviceAllowanceTime = LimitTime("device token allowance time");
+constexpr auto kDeviceTime = LimitTime("device token");
+constexpr std::size_t kDevicesPerName = LimitOf("device tokens per name");
 // The file of what is kept over a restart.
 constexpr std::size_t kStateLineLimit = LimitOf("proof file line");
 constexpr std::size_t kStateFileLimit = LimitOf("proof file read");   // bytes read at most
@@ -214,7 +219,22 @@ struct TProvedBeforeKept {
     static TTime Rank(const TProvedBefore& k) { return k.Proved; }
 };
 
+// A device token of a name, kept as its mark (never the token itself).
+struct TDevice {
+    TTime Used;      // its last right proof (or its giving)
+    TTime Written;   // the file holds this Used
+    int Wrong = 0;   // checked wrong proofs since WrongSince
+    TTime WrongSince; // the start of the allowance's hour
+};
+
+// A name's device tokens: beyond kDevicesPerName, the one used longest ago ends.
+struct TDevicesKept {
+    static constexpr std::size_t Capacity = kDevicesPerName;
+    static TTime Rank(const TDevice& d) { return d.Used; }
+};
+
 struct TTarget {
+    TBoundedMap<std::string, TDevice, TDevicesKept> Devices; // by mark
     TPool Newcomers, Guessers;
     TBoundedMap<std::string, TProvedBefore, TProvedBeforeKept> Known; // by address
     TTime Used;
@@ -269,6 +289,15 @@ TProvedBefore* ProvedEntry(const std::string& address, const std::string& name, 
     if (it == targets.end()) return nullptr;
     const auto k = it->second.Known.find(address);
     return k != it->second.Known.end() && now - k->second.Proved < kKnownTime ? &k->second : nullptr;
+}
+
+// The name's device token of that mark, unless it ended.
+TDevice* DeviceEntry(const std::string& name, const std::string& mark, TTime now) {
+    if (mark.empty()) return nullptr;
+    const auto it = targets.find(name);
+    if (it == targets.end()) return nullptr;
+    const auto d = it->second.Devices.find(mark);
+    return d != it->second.Devices.end() && now - d->second.Used < kDeviceTime ? &d->second : nullptr;
 }
 
 // The entry's allowance starts afresh each kKnownAllowanceTime.
@@ -425,6 +454,7 @@ bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
 //   P;target;N or G;tokens;last;locked until;last lock's end;locks   a pool
 //   G;address;target;last wrong proof;wrong proofs   a guesser of a target
 //   S;target;signed on                           a user's latest proof that got a slot
+//   D;target;mark;used;wrong;wrong since         a device token of a user
 // The apps' target is written as the empty name. A file without "S" lines (of
 // an engine that kept no such line) takes its "K" lines' proofs as sign-ons.
 constexpr const char* kStateHeader = "DravixProofState 2";
@@ -447,6 +477,11 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
             if (now - k.Proved >= kKnownTime) continue;
             text += "K;" + TargetField(name) + ";" + k.Address + ";" + Offset(k.Proved, now) + ";" +
                     std::to_string(k.Wrong) + ";" + Offset(k.WrongSince, now) + "\n";
+        }
+        for (const auto& [mark, d] : target.Devices) {
+            if (now - d.Used >= kDeviceTime) continue;
+            text += "D;" + TargetField(name) + ";" + mark + ";" + Offset(d.Used, now) + ";" + std::to_string(d.Wrong) +
+                    ";" + Offset(d.WrongSince, now) + "\n";
         }
         if (target.SignedOn && now - *target.SignedOn < kKnownTime)
             text += "S;" + TargetField(name) + ";" + Offset(*target.SignedOn, now) + "\n";
@@ -505,6 +540,7 @@ struct TReadState {
     std::vector<std::tuple<std::string, char, TPool>> Pools;
     std::vector<std::tuple<std::string, std::string, TTime, int>> Guessers;
     std::vector<std::pair<std::string, TTime>> SignedOn;
+    std::vector<std::tuple<std::string, std::string, TDevice>> Devices; // name, mark
     bool SignedOnLines = false; // the file keeps sign-ons apart from proofs
     int BadLines = 0;
     int Bounded = 0; // lines whose times were beyond their bounds, taken at their bounds
@@ -598,6 +634,18 @@ void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chron
             pool.LockEnded = std::min(at(d), latestEnd);
             pool.Locks = locks;
             read.Pools.emplace_back(TargetName(StrField(line, 2, ';')), which[0], pool);
+        } else if (kind == "D") {
+            const std::string mark = StrField(line, 3, ';');
+            const int wrong = CStrToIntOk(StrField(line, 5, ';'), ok);
+            if (mark.size() != 64 || !ok || wrong < 0 || wrong > kDeviceAllowance ||
+                !ReadSeconds(StrField(line, 4, ';'), a) || !ReadSeconds(StrField(line, 6, ';'), b)) {
+                ++read.BadLines;
+                continue;
+            }
+            const TTime used = std::min(at(a), now);
+            if (now - used < kDeviceTime)
+                read.Devices.emplace_back(TargetName(StrField(line, 2, ';')), mark,
+                                          TDevice{used, used, wrong, std::min(at(b), now)});
         } else if (kind == "S") {
             read.SignedOnLines = true;
             if (!ReadSeconds(StrField(line, 3, ';'), a)) {
@@ -777,6 +825,44 @@ TProofAdmission AdmitProof(const std::string& address, const std::string& name, 
     return a;
 }
 
+TProofAdmission AdmitDeviceProof(const std::string& address, const std::string& name, const std::string& mark,
+                                 TProofPace pace, TTime now) {
+    {
+        std::lock_guard lock(throttleLock);
+        SeeTime(now);
+        TDevice* device = DeviceEntry(name, mark, now);
+        if (device) {
+            TProofAdmission a;
+            a.Pace = pace;
+            if (now - device->WrongSince >= kDeviceAllowanceTime || now < device->WrongSince) {
+                device->Wrong = 0;
+                device->WrongSince = now;
+            }
+            if (device->Wrong >= kDeviceAllowance) {
+                a.WaitSeconds = CeilSeconds(device->WrongSince + kDeviceAllowanceTime - now);
+                return a;
+            }
+            a.Admitted = true; // its own allowance, whatever others at the address do
+            a.Charge = TProofAdmission::TCharge::Device;
+            a.DeviceMark = mark;
+            return a;
+        }
+    }
+    return AdmitProof(address, name, pace, now);
+}
+
+void KeepDeviceMark(const std::string& name, const std::string& mark, TTime now) {
+    {
+        std::lock_guard lock(throttleLock);
+        SeeTime(now);
+        if (!IsTarget(name) || mark.empty()) return;
+        TTarget& target = TargetOf(name, now);
+        target.Devices.Touch(mark) = TDevice{now, now, 0, now};
+        if (knownPath.empty()) return;
+    }
+    WriteKnownFile();
+}
+
 void ProofFailed(const std::string& address, TTime now) {
     std::string line;
     {
@@ -793,14 +879,24 @@ void ProofFailed(const std::string& address, const std::string& name, const TPro
     {
         std::lock_guard lock(throttleLock);
         SeeTime(now);
-        line = CountAddressFailure(address, name, now);
+        if (admission.Charge == TProofAdmission::TCharge::Device) {
+            // the token's own allowance; the address's count is left to those without one
+            if (TDevice* device = DeviceEntry(name, admission.DeviceMark, now)) {
+                ++device->Wrong;
+                knownChanged = true;
+            }
+        } else {
+            line = CountAddressFailure(address, name, now);
+        }
         if (admission.Charge == TProofAdmission::TCharge::ProvedBefore) {
             if (TProvedBefore* known = ProvedEntry(address, name, now)) {
                 RenewAllowance(*known, now);
                 ++known->Wrong; // this hour's allowance: whatever its right proofs
                 knownChanged = true;
             }
-        } else if (admission.Charge != TProofAdmission::TCharge::None && IsTarget(name)) {
+        } else if ((admission.Charge == TProofAdmission::TCharge::Newcomers ||
+                    admission.Charge == TProofAdmission::TCharge::Guessers) &&
+                   IsTarget(name)) {
             knownChanged = true; // the pool and the guessers are kept over a restart
             TPool& pool = PoolOf(TargetOf(name, now), admission.Charge);
             pool.Checks.Refill(now);
@@ -837,7 +933,16 @@ void ProofPassed(const std::string& address, const std::string& name, const TPro
         }
         if (!IsTarget(name)) return; // no right proof for a name no user has
         ForgetTarget(address, name);
-        write = MakeKnown(address, name, now) && !knownPath.empty();
+        write = MakeKnown(address, name, now);
+        if (admission.Charge == TProofAdmission::TCharge::Device)
+            if (TDevice* device = DeviceEntry(name, admission.DeviceMark, now)) {
+                device->Used = now; // the allowance's hour goes on
+                if (now - device->Written >= kKnownRenewedAfter) {
+                    device->Written = now;
+                    write = true;
+                }
+            }
+        write = write && !knownPath.empty();
     }
     if (write) WriteKnownFile();
 }
@@ -937,6 +1042,12 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
         TTarget& target = TargetOf(name, now);
         target.SignedOn = target.SignedOn ? std::max(*target.SignedOn, signedOn) : signedOn;
         target.SignedOnWritten = *target.SignedOn;
+    }
+    for (auto& [name, target] : targets)
+        target.Devices.clear();
+    for (auto& [name, mark, device] : read.Devices) {
+        auto& devices = TargetOf(name, now).Devices;
+        if (devices.size() < kDevicesPerName && !devices.contains(mark)) devices.Touch(mark) = device;
     }
     for (auto& [name, which, pool] : read.Pools)
         (which == 'N' ? TargetOf(name, now).Newcomers : TargetOf(name, now).Guessers) = pool;

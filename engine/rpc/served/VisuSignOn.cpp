@@ -42,6 +42,40 @@ constexpr const char* kUserSlotsFull = "*U";
 // clients that read it (a fifth field holding "K"); others are told "*R".
 constexpr const char* kSlotsKept = "*K";
 
+constexpr int kDeviceTokenBytes = 16;
+
+// A fresh device token: 32 hex digits; empty when no random bytes could be had.
+std::string NewDeviceToken() {
+    unsigned char bytes[kDeviceTokenBytes];
+    const net::TOpenSsl* crypto = net::OpenSsl();
+    if (!crypto || crypto->RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+// The device token of a check's sixth field: 32 hex digits (lower case), else none.
+std::string DeviceToken(std::string_view text) {
+    if (text.size() != 2 * kDeviceTokenBytes) return std::string();
+    std::string token;
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::string();
+        token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return token;
+}
+
+// What the engine keeps of a device token: an HMAC keyed with the token over the
+// name and the user's password, so a password change ends it and the kept marks
+// alone prove nothing.
+std::string DeviceMark(const std::string& token, const std::string& name, const std::string& password) {
+    return token.empty() ? std::string() : HmacSha256Hex(token, name + '\n' + password);
+}
+
 // The secret of this run that the challenges are derived with; empty when no
 // random bytes could be had.
 std::string RunSecret() {
@@ -301,6 +335,10 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     // reads "*K" in a fifth holding "K".
     const bool tellsWait = StrField(argument, 4, ';') == "W";
     const bool readsKept = StrField(argument, 5, ';').find('K') != std::string::npos;
+    // One that keeps a device token says so with "T" there, and gives the one it
+    // holds in a sixth field.
+    const bool takesToken = StrField(argument, 5, ';').find('T') != std::string::npos;
+    const std::string deviceToken = DeviceToken(StrField(argument, 6, ';'));
     for (char& c : proof)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
@@ -329,7 +367,9 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     const TProofPace pace =
         SteadyMs() - signOn.Ms >= PersonsPaceAfter.count() ? TProofPace::PersonsPace : TProofPace::Quick;
     const std::string countedName = userLine ? name : std::string(); // the name table keeps users only
-    const TProofAdmission admission = AdmitProof(caller, countedName, pace);
+    const std::string mark = userLine ? DeviceMark(deviceToken, name, UserPassword(*userLine)) : std::string();
+    const TProofAdmission admission =
+        mark.empty() ? AdmitProof(caller, countedName, pace) : AdmitDeviceProof(caller, countedName, mark, pace);
     if (!admission) // the challenge stays for a later try
         return tellsWait ? std::string(kNotChecked) + ":" + IntToCStr(admission.WaitSeconds) : kNotChecked;
     ForgetSignOn(signOn); // one checked proof per challenge
@@ -400,6 +440,14 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     }
     SignedOnWithSlot(name); // only now: a right proof that got no slot reserves nothing
     WakeMainLoop();         // its pushes now run every pass
+    // A client that keeps a device token gets one when it proved without a valid one.
+    if (takesToken && admission.Charge != TProofAdmission::TCharge::Device) {
+        const std::string token = NewDeviceToken();
+        if (!token.empty()) {
+            KeepDeviceMark(name, DeviceMark(token, name, UserPassword(*userLine)));
+            return "@DTK:" + token + "#" + rights;
+        }
+    }
     return rights;
 }
 

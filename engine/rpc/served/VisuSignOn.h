@@ -64,7 +64,11 @@ std::string VisuSignOff(const std::string& argument, const std::string& caller);
 // Code 1300: another's slot answers 3, as a slot not signed on.
 int CheckVisuSignOn(const std::string& argument, const std::string& caller);
 // The user check: the user's view rights (field 3 of its line) and the slot
-// the sign-on told, or
+// the sign-on told. A client that keeps device tokens gives a fifth field
+// holding "T" and the token it holds (32 hex digits) in a sixth: a proof with a
+// valid token is checked in the token's own allowance (ProofThrottle.h
+// AdmitDeviceProof), and a right proof that got a slot without one is answered
+// "@DTK:<new token>#<rights>". Otherwise
 // - "*F" for a proof the engine checked and found wrong, or a name no user
 //   has (wrong proofs count in the throttle, ProofThrottle.h);
 // - "*R" for a proof the engine did not check: no sign-on of the caller

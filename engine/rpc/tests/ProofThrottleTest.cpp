@@ -283,6 +283,55 @@ TEST(ProofThrottle, AnAddressProvedBeforeHasFiveWrongProofsAnHour) {
     ResetProofThrottle();
 }
 
+// A device token is checked in its own allowance: a guesser at the member's
+// address trying at every second for 5 minutes keeps her out without it, never
+// with it; a stolen token gets 3 wrong proofs checked an hour, and it ends 30
+// days after its last right proof.
+TEST(ProofThrottle, ADeviceTokenIsCheckedApartFromItsAddress) {
+    ResetProofThrottle();
+    const std::string home = "10.0.0.7", mark(64, 'a');
+    const auto t = TProofClock::now();
+    ProofPassed(home, "anna", AdmitProof(home, "anna", TProofPace::PersonsPace, t), t);
+    KeepDeviceMark("anna", mark, t);
+    bool keptOutWithout = false;
+    for (int second = 1; second <= 300; ++second) {
+        const auto at = t + std::chrono::seconds(second);
+        if (const TProofAdmission a = AdmitProof(home, "", TProofPace::PersonsPace, at)) // names no user has
+            ProofFailed(home, "", a, at);
+        if (second % 30 != 0) continue;
+        keptOutWithout = keptOutWithout || !AdmitProof(home, "anna", TProofPace::PersonsPace, at);
+        const TProofAdmission withToken = AdmitDeviceProof(home, "anna", mark, TProofPace::PersonsPace, at);
+        ASSERT_TRUE(withToken) << second;
+        EXPECT_EQ(withToken.Charge, TProofAdmission::TCharge::Device);
+        ProofPassed(home, "anna", withToken, at);
+    }
+    EXPECT_TRUE(keptOutWithout) << "without a token the guesser's address waits, as before";
+
+    // a thief with the token, from any address: 3 wrong proofs an hour
+    auto at = t + 400s;
+    int checked = 0;
+    for (int i = 0; i < 20; ++i, at += 10s)
+        if (const TProofAdmission a = AdmitDeviceProof(Address127(i), "anna", mark, TProofPace::PersonsPace, at)) {
+            ++checked;
+            ProofFailed(Address127(i), "anna", a, at);
+        }
+    EXPECT_EQ(checked, 3);
+    const TProofAdmission refused = AdmitDeviceProof("10.9.9.9", "anna", mark, TProofPace::PersonsPace, at);
+    EXPECT_FALSE(refused);
+    EXPECT_GT(refused.WaitSeconds, 0);
+    EXPECT_LE(refused.WaitSeconds, 3600);
+    EXPECT_EQ(AdmitDeviceProof("10.9.9.9", "anna", mark, TProofPace::PersonsPace, at + 1h).Charge,
+              TProofAdmission::TCharge::Device)
+        << "a fresh hour";
+    EXPECT_NE(AdmitDeviceProof("10.9.9.8", "anna", mark, TProofPace::PersonsPace, at + std::chrono::hours(24 * 30)).Charge,
+              TProofAdmission::TCharge::Device)
+        << "ended 30 days after its last right proof";
+    EXPECT_NE(AdmitDeviceProof(home, "bert", mark, TProofPace::PersonsPace, t + 1s).Charge,
+              TProofAdmission::TCharge::Device)
+        << "bound to its name";
+    ResetProofThrottle();
+}
+
 // One address proving wrong at every admission for ten hours never keeps a
 // new PC out: after its first wrong proof it is the name's guesser for a day,
 // so when the lock other newcomers set off (fresh addresses for 75 minutes,
@@ -405,6 +454,8 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     LoadKnownProofAddresses(path, t);
     ProofPassed("10.0.0.1", "Bewohner", AdmitProof("10.0.0.1", "Bewohner", TProofPace::PersonsPace, t), t);
     SignedOnWithSlot("Bewohner", t);
+    const std::string deviceMark(64, 'd');
+    KeepDeviceMark("Bewohner", deviceMark, t);
     ProofPassed("10.0.0.2", ProofTargetApps, AdmitProof("10.0.0.2", ProofTargetApps, TProofPace::Quick, t), t);
     for (int n = 0; n < 5; ++n) // five newcomers lock the newcomers' pool for 2 minutes
         ProofFailed(Address127(n), "Bewohner", AdmitProof(Address127(n), "Bewohner", TProofPace::PersonsPace, t), t);
@@ -536,6 +587,9 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     LoadKnownProofAddresses(path, t + 5s);
     const TProofAdmission guesser = AdmitProof(Address127(0), "Bewohner", TProofPace::PersonsPace, t + 5s);
     EXPECT_EQ(guesser.Charge, TProofAdmission::TCharge::Guessers);
+    EXPECT_EQ(AdmitDeviceProof(Address127(0), "Bewohner", deviceMark, TProofPace::PersonsPace, t + 5s).Charge,
+              TProofAdmission::TCharge::Device)
+        << "a device token outlasts the restart";
     const std::string leftover = path + ".a1b2c3"; // of a write a kill cut short
     std::ofstream(leftover) << "x";
     ResetProofThrottle();

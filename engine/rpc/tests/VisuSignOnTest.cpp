@@ -390,6 +390,43 @@ TEST_F(VisuSignOnTest, ARefusedNewcomerKeepsNoSlotFromAUserWhoSignedOnLately) {
     EXPECT_TRUE(SignedOnLately("dora"));
 }
 
+// A right proof that got a slot gives a client that keeps device tokens one
+// ("@DTK:token#rights"); a proof with it is checked in the token's own
+// allowance while a guesser at the same address keeps proofs without one out,
+// and a password change ends it. A client without tokens is answered as before.
+TEST_F(VisuSignOnTest, ADeviceTokenIsCheckedApartFromAGuesserAtItsAddress) {
+    UserLines = {"User=anna;;Wohnen:1", "User=bert;;"};
+    const std::string home = "10.0.0.7";
+    const auto check = [&](int port, const std::string& user, const std::string& password,
+                           const std::string& fields) {
+        const std::string reply = On(home, port);
+        if (reply == "-1") return reply;
+        return VisuUserCheck(reply.substr(0, reply.find(';')) + ";" + user + ";" +
+                                 UserProofFromChallenge(user, password, reply.substr(reply.find("@CHL:") + 5)) +
+                                 fields,
+                             home);
+    };
+    EXPECT_EQ(check(3100, "anna", "", ";W;K"), "Wohnen:1") << "no token asked for";
+    const std::string first = check(3100, "anna", "", ";W;KT");
+    ASSERT_EQ(first.rfind("@DTK:", 0), 0u) << first;
+    const std::string token = first.substr(5, 32);
+    EXPECT_EQ(first.substr(37), "#Wohnen:1");
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    EXPECT_EQ(check(3100, "anna", "", ";W;KT;" + token), "Wohnen:1") << "a valid token: no new one";
+    // a housemate's device at the same address guessed bert's password ten times
+    const auto t = TProofClock::now();
+    for (int i = 0; i < 10; ++i)
+        ProofFailed(home, "bert", TProofAdmission{}, t + std::chrono::seconds(i));
+    EXPECT_EQ(check(3101, "anna", "", ";W;K").rfind("*R:", 0), 0u) << "without a token: the address waits";
+    EXPECT_EQ(check(3101, "anna", "", ";W;KT;" + token), "Wohnen:1") << "with hers: in at once";
+    EXPECT_EQ(check(3101, "anna", "Tippfehler", ";W;KT;" + token), "*F") << "her typo, checked";
+    EXPECT_EQ(check(3101, "anna", "", ";W;KT;" + token), "Wohnen:1") << "in at her next right proof";
+    // "x" scrambled with the key 'A': a password change ends the token
+    UserLines = {"User=anna;A9;Wohnen:1", "User=bert;;"};
+    ASSERT_EQ(UserPassword(UserLines[0]), "x");
+    EXPECT_EQ(check(3101, "anna", "x", ";W;KT;" + token).rfind("*R:", 0), 0u) << "the old token is void";
+}
+
 // Rights at an address end on the steady clock: a dormant slot's 120 s after
 // its drop, and those kept over a stop 120 s after their client dropped (the
 // stop itself for one still active), whatever the wall clock does.
