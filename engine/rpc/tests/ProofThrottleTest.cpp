@@ -629,8 +629,9 @@ TEST(ProofThrottle, RestartsGiveGuessersNoFreshChecks) {
     ResetProofThrottle();
 }
 
-// The throttle's table is guarded: checks and outcomes from several threads,
-// and the known addresses' file written by whichever thread changed them.
+// The throttle's table is guarded: checks and outcomes (with device tokens and
+// sign-ons too) from several threads, and the known addresses' file written by
+// whichever thread changed them.
 TEST(ProofThrottle, ThreadsShareTheTable) {
     ResetProofThrottle();
     ScratchFolder folder;
@@ -647,6 +648,10 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
                 (void)ProofSuspect(address);
                 (void)SignedOnLately("bert");
                 if (i % 25 == 0) SignedOnWithSlot(i % 2 ? "anna" : "bert");
+                const std::string mark(64, static_cast<char>('a' + n));
+                if (i % 40 == 0) KeepDeviceMark("anna", mark);
+                if (const TProofAdmission d = AdmitDeviceProof(address, "anna", mark))
+                    i % 3 ? ProofFailed(address, "anna", d) : ProofPassed(address, "anna", d);
                 if (i % 50 == 0) ProofPassed(address, "anna", AdmitProof(address, "anna"));
                 if (i % 20 == 0)
                     ProofPassed("10.2.0." + std::to_string(i), "bert", AdmitProof(address, "bert"));
