@@ -112,7 +112,9 @@ int ReadSerialNumber(int mode, char* buffer, const char* address, int port);
  * fresh challenge; the library asks the engine to tell its wait (a fourth field "W"),
  * and the text is then "*R:seconds" when the engine's guessing limits held the proof
  * back that long. A right user check of a user whose other clients hold her share of
- * the engine's slots ("*U") gives SKERVIL_REFUSED. A sign-on (1001) whose own
+ * the engine's slots ("*U"), or of one who holds fewer while the slots left are kept
+ * for users who signed on lately ("*K", asked for with a fifth field "K"), gives
+ * SKERVIL_REFUSED. A sign-on (1001) whose own
  * address is empty (";port") gets the local address of the connection to the engine,
  * and so does an alive check (1300) without one ("slot;", or "slot;;port" when it
  * names the client's port). */

@@ -20,6 +20,13 @@ const QString kStartVal = kRoot + QStringLiteral("Lumara\\STARTVAL");
 const QString kInit = kRoot + QStringLiteral("Lumara\\INIT");
 const QString kConnect = kRoot + QStringLiteral("Lumara\\CONNECT");
 const QString kSpeech = kRoot + QStringLiteral("Lumara\\SPEECH");
+const QString kDeviceTokens = kRoot + QStringLiteral("Lumara\\DEVICETOKENS");
+
+// The value name of an engine's user: the hex of "host:port;user" (UTF-8), so
+// no character of either is read as the store's own.
+QString DeviceTokenName(const QString& engine, const QString& user) {
+    return QStringLiteral("T") + QString::fromLatin1((engine + u';' + user).toUtf8().toHex());
+}
 
 QStringList ReadLines(const QString& path) {
     QFile file(path);
@@ -39,6 +46,21 @@ bool Rewrite(const QString& path, const QStringList& lines) {
 }
 
 } // namespace
+
+QString LoadDeviceToken(const QString& engine, const QString& user) {
+    const std::unique_ptr<SettingsKey> key = SettingsKey::open(kDeviceTokens);
+    return key ? key->readText(DeviceTokenName(engine, user)) : QString();
+}
+
+void SaveDeviceToken(const QString& engine, const QString& user, const QString& token) {
+    const std::unique_ptr<SettingsKey> key = SettingsKey::open(kDeviceTokens, SettingsRoot::CurrentUser, true);
+    if (!key) return;
+    if (token.isEmpty())
+        key->deleteValue(DeviceTokenName(engine, user));
+    else
+        key->writeText(DeviceTokenName(engine, user), token);
+    key->flush();
+}
 
 ClientSettings LoadSettings() {
     ClientSettings s;

@@ -31,6 +31,11 @@ ClientSettings LoadSettings();
 void SaveSettings(const ClientSettings& settings, const QString& programDir, const QRect& mainPlace,
                   const QString& lastConnection, int connectionCount);
 
+// The device token the engine at host:port gave for the user (Lumara.ini,
+// owner-only); empty when none. An empty token removes the one kept.
+QString LoadDeviceToken(const QString& engine, const QString& user);
+void SaveDeviceToken(const QString& engine, const QString& user, const QString& token);
+
 // The folder of the connection list and the view places: the bitmap folder, else
 // the user's data folder ($XDG_DATA_HOME/Zelvaro/Lumara).
 QString ClientFilesFolder(const TConfig& config);

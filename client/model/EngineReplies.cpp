@@ -64,6 +64,29 @@ QString UserSlotsFullText(const QString& user) {
         .arg(user);
 }
 
+UserCheckReply ParseUserCheckReply(const QString& reply) {
+    static const QString kToken = QStringLiteral("@DTK:");
+    constexpr qsizetype kDigits = 32;
+    UserCheckReply r{reply, QString()};
+    if (!reply.startsWith(kToken) || reply.size() < kToken.size() + kDigits + 1 ||
+        reply.at(kToken.size() + kDigits) != u'#')
+        return r;
+    const QString token = reply.mid(kToken.size(), kDigits);
+    for (const QChar c : token)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return r;
+    return {reply.mid(kToken.size() + kDigits + 1), token};
+}
+
+QString UserCheckFields(const QString& deviceToken) {
+    return QStringLiteral(";W;KT;") + deviceToken;
+}
+
+QString SlotsKeptText() {
+    return QStringLiteral("Alle freien Plätze der Zentrale sind für Benutzer freigehalten, die sich in den letzten "
+                          "14 Tagen angemeldet haben; eine Anmeldung ist erst wieder möglich, wenn sich ein anderes "
+                          "Visualisierungs-Gerät abmeldet.");
+}
+
 QString OwnAddressRefusedText(const QString& own, const QString& seen) {
     const QString head = QStringLiteral("Die Zentrale lehnt die Anmeldung ab: ");
     const QString tail =

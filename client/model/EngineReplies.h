@@ -40,6 +40,21 @@ int NotCheckedWaitSeconds(const QString& reply);
 QString SignOnWaitText(int seconds);
 // The user's other clients hold as many slots as the engine gives one user.
 QString UserSlotsFullText(const QString& user);
+// The user holds fewer, but the slots left are kept for users who signed on
+// lately ("*K"): she waits until a device signs off.
+QString SlotsKeptText();
+
+// A right user check's reply: the rights, and the device token the engine gave
+// with them ("@DTK:<32 hex digits>#rights"); an empty token when it gave none.
+struct UserCheckReply {
+    QString rights;
+    QString deviceToken;
+};
+UserCheckReply ParseUserCheckReply(const QString& reply);
+// What a user check adds to "slot;name;proof": it reads the engine's wait ("W"),
+// the slots kept for others ("K") and device tokens ("T"), and gives the device
+// token it holds (empty: none).
+QString UserCheckFields(const QString& deviceToken);
 
 // A view name's rights in a user's rights text: false when the view is not listed;
 // inputOK false for ":0".

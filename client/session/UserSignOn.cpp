@@ -43,6 +43,26 @@ int NotCheckedPauseMs(int retry) {
     return Timings().notCheckedFirstPauseMs << std::clamp(retry, 0, 8);
 }
 
+// The engine a device token belongs to.
+QString EngineOf(const SessionTarget& target) {
+    return target.host + u':' + QString::number(target.port);
+}
+
+// The check request with the device token the client keeps for the user at that
+// engine; empty when the key gives no proof.
+QString CheckRequest(const TProofKey& key, int slot, const QString& challenge, const SessionTarget& target) {
+    const QString request = key.checkRequest(slot, challenge);
+    return request.isEmpty() ? request
+                             : request + UserCheckFields(LoadDeviceToken(EngineOf(target), key.name()));
+}
+
+// A right check's rights; a device token the engine gave with them is kept.
+QString TakeRights(const QString& reply, const QString& name, const SessionTarget& target) {
+    const UserCheckReply r = ParseUserCheckReply(reply);
+    if (!r.deviceToken.isEmpty()) SaveDeviceToken(EngineOf(target), name, r.deviceToken);
+    return r.rights;
+}
+
 } // namespace
 
 void TConnectionFlows::proveUser(const QString& challenge) {
@@ -54,10 +74,10 @@ void TConnectionFlows::proveUser(const QString& challenge) {
     QElapsedTimer age;
     age.start();
     const QString name = proofKey_.name();
-    sendProof(proofKey_.checkRequest(slot_, challenge), age, [this, name](const SessionAnswer& a) {
+    sendProof(CheckRequest(proofKey_, slot_, challenge, session_.target()), age, [this, name](const SessionAnswer& a) {
         if (a.result == 1 && !a.text.startsWith(u'*')) {
             notCheckedLeft_ = kNotCheckedTries;
-            adoptUser(name, a.text);
+            adoptUser(name, TakeRights(a.text, name, session_.target()));
             signOnSucceeded();
             return;
         }
@@ -174,12 +194,13 @@ void TConnectionFlows::checkUser(const QString& name, const QString& password,
         // sent again at once with a fresh challenge, the person not asked.
         auto prove = [this, id, name, password, answer, notCheckedLeft, challenge,
                       age](std::shared_ptr<TProofKey> key) {
-            const QString request = key->checkRequest(slot_, challenge);
+            const QString request = CheckRequest(*key, slot_, challenge, session_.target());
             sendProof(request, age,
                       [this, id, key, name, password, answer, notCheckedLeft](const SessionAnswer& proved) {
                           if (proved.result == 1 && !proved.text.startsWith(u'*')) {
+                              const QString rights = TakeRights(proved.text, name, session_.target());
                               proofKey_ = std::move(*key);
-                              answer({Checked::Outcome::Passed, proved.text});
+                              answer({Checked::Outcome::Passed, rights});
                               return;
                           }
                           if (proved.result == EngineResult::NotChecked) {
@@ -206,7 +227,9 @@ void TConnectionFlows::checkUser(const QString& name, const QString& password,
                           }
                           giveBackSlot(); // the slot of a failed try goes back
                           if (proved.result == EngineResult::Refused) // her other clients hold her share
-                              return answer(NotChecked(UserSlotsFullText(name)));
+                              return answer(NotChecked(proved.text == QStringLiteral("*K")
+                                                           ? SlotsKeptText() // the slots left are kept for others
+                                                           : UserSlotsFullText(name)));
                           answer(proved.result == 1 ? Checked{} : NotChecked(kNoConnection));
                       });
         };

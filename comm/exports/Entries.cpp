@@ -322,8 +322,9 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
         if (fields == 1 || fields == 2) token = Library::newPushToken();
         if (!token.empty()) request += (fields == 1 ? ";;" : ";") + token;
     }
-    // A user check says that the library reads the engine's wait ("*R:seconds").
-    if (code == 1003 && std::count(request.begin(), request.end(), ';') == 2) request += ";W";
+    // A user check says that the library reads the engine's wait ("*R:seconds")
+    // and the slots kept for others ("*K").
+    if (code == 1003 && std::count(request.begin(), request.end(), ';') == 2) request += ";W;K";
     XmlRpcValue argument(request);
     if (code == 1030) {
         int view = 0;
@@ -352,7 +353,7 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
     }
     CopyText(buffer, capacity, text);
     if (code == 1002 && text != "1") return SKERVIL_REFUSED;
-    if (text == "*A" || text == "*E" || (code == 1003 && text == "*U")) return SKERVIL_REFUSED;
+    if (text == "*A" || text == "*E" || (code == 1003 && (text == "*U" || text == "*K"))) return SKERVIL_REFUSED;
     if (code == 1003 && (text == "*R" || text.rfind("*R:", 0) == 0)) return SKERVIL_NOT_CHECKED;
     return 1;
 }

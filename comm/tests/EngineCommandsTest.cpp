@@ -91,10 +91,13 @@ private:
             result = Params({"V" + std::to_string(params.checkedAt(1).getInt())});
             break;
         case 1003: // rights for slot 0, not checked for slot 1 (with the wait to a
-                   // library that asks for it, slot 3), a wrong proof else
+                   // library that asks for it, slot 3), slots kept for others (to a
+                   // library that reads it, slot 4), her share held (slot 5), a wrong proof else
             result = Params({text.rfind("0;", 0) == 0   ? "Wohnen:1"
                              : text.rfind("1;", 0) == 0 ? "*R"
-                             : text.rfind("3;", 0) == 0 ? (text.ends_with(";W") ? "*R:42" : "*R")
+                             : text.rfind("3;", 0) == 0 ? (text.ends_with(";W;K") ? "*R:42" : "*R")
+                             : text.rfind("4;", 0) == 0 ? (text.ends_with(";W;K") ? "*K" : "*R")
+                             : text.rfind("5;", 0) == 0 ? "*U"
                                                         : "*F"});
             break;
         case 1300:
@@ -154,6 +157,8 @@ TEST_F(EngineCommands, RepliesByCode) {
         {1003, "1;anna;00", 64, SKERVIL_NOT_CHECKED, "*R"}, // no wrong password: sign on again
         {1003, "2;anna;00", 64, 1, "*F"},
         {1003, "3;anna;00", 64, SKERVIL_NOT_CHECKED, "*R:42"}, // the engine's wait told
+        {1003, "4;anna;00", 64, SKERVIL_REFUSED, "*K"}, // no slot for her while the rest are kept
+        {1003, "5;anna;00", 64, SKERVIL_REFUSED, "*U"},
         {1030, "4", 64, 1, "V4"},
         {1030, "vier", 64, SKERVIL_BAD_ARGUMENT, "vier"},
         {12345, "", 64, 1, ""},

@@ -57,6 +57,13 @@ public:
         (void)address;
         return false;
     }
+    // Whether requests of the peer at an address are read ahead of the one being
+    // answered (pipelined); others are read one call at a time, as those of callers
+    // without rights are. Asked once for each connection, on its thread.
+    virtual bool readsAhead(const std::string& address) const {
+        (void)address;
+        return true;
+    }
     // The most calls a multicall of a caller without rights may hold (0: no cap of
     // its own).
     virtual int strangerMulticallCalls() const { return 0; }

@@ -412,7 +412,7 @@ std::vector<XmlRpcServer::Candidate> XmlRpcServer::candidates() {
         open.reserve(connections_.size());
         for (const auto& [connection, owned] : connections_)
             open.push_back({connection, 0, nullptr, connection->peerAddress(),
-                            static_cast<int>(connection->phase()), connection->phaseSince(), false, false});
+                            static_cast<int>(connection->phase()), connection->phaseSince(), false, false, false});
     } else {
         std::lock_guard lock(registryMutex_);
         open.reserve(registry_.size());
@@ -420,15 +420,19 @@ std::vector<XmlRpcServer::Candidate> XmlRpcServer::candidates() {
             if (connection->evicted()) continue; // closing already
             open.push_back({nullptr, id, connection->owner(), connection->peerAddress(),
                             static_cast<int>(connection->publishedPhase()), connection->publishedSince(), false,
-                            false});
+                            false, false});
         }
     }
     // Asked once for each address (outside the registry's lock).
-    std::unordered_map<std::string, bool> privileged;
+    std::unordered_map<std::string, std::pair<bool, bool>> asked; // privileged, kept
     for (Candidate& candidate : open) {
-        const auto [it, added] = privileged.try_emplace(candidate.peer, false);
-        if (added) it->second = isPrivileged(candidate.peer);
-        candidate.privileged = it->second;
+        const auto [it, added] = asked.try_emplace(candidate.peer, false, false);
+        if (added) {
+            it->second.first = isPrivileged(candidate.peer);
+            it->second.second = it->second.first && kept_ && kept_(candidate.peer);
+        }
+        candidate.privileged = it->second.first;
+        candidate.kept = it->second.second;
         candidate.crowding = !candidate.privileged && crowding(candidate.peer);
     }
     return open;
@@ -536,7 +540,9 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalestMayClose(const std::vector<C
         if (newcomerCrowding && !candidate.privileged && !candidate.crowding && group != EvictionGroup::Stalled)
             continue;
         if (!sameAddress && candidate.privileged) {
-            if (newcomerPrivileged) privileged.emplace_back(&candidate, group);
+            // a kept peer's connections are never closed for another address
+            if (newcomerPrivileged && !(candidate.kept && candidate.peer != peer))
+                privileged.emplace_back(&candidate, group);
         } else {
             strangers.emplace_back(&candidate, group);
         }
@@ -696,6 +702,37 @@ void XmlRpcServer::listMethodNames(XmlRpcValue& result) const {
     names.emplace_back(kMulticallName);
 }
 
+const XmlRpcServer::Candidate* XmlRpcServer::beyondShare(const std::vector<Candidate>& open,
+                                                          const std::string& peer) const {
+    std::unordered_map<std::string, std::size_t> held;
+    for (const Candidate& candidate : open)
+        if (candidate.privileged && !candidate.kept) ++held[candidate.peer];
+    const Clock::time_point now = Clock::now();
+    const Candidate* chosen = nullptr;
+    bool chosenStalled = false;
+    for (const Candidate& candidate : open) {
+        if (!candidate.privileged || candidate.kept || candidate.peer == peer) continue;
+        const std::size_t count = held[candidate.peer];
+        if (count <= kRightsShare) continue;
+        // between calls only: never one whose call arrives, runs or is being taken
+        const EvictionGroup group = evictionGroup(candidate, now);
+        if (group != EvictionGroup::Silent && group != EvictionGroup::Idle && group != EvictionGroup::Stalled)
+            continue;
+        const bool stalled = group == EvictionGroup::Stalled;
+        // a peer that takes nothing of its answer first, then the address holding
+        // the most, then the one longest in its phase
+        bool better = !chosen;
+        if (chosen && stalled != chosenStalled) better = stalled;
+        else if (chosen && count != held[chosen->peer]) better = count > held[chosen->peer];
+        else if (chosen) better = candidate.since < chosen->since;
+        if (better) {
+            chosen = &candidate;
+            chosenStalled = stalled;
+        }
+    }
+    return chosen;
+}
+
 unsigned XmlRpcServer::handleEvent(unsigned) {
     XmlRpcTools::log(5, "XmlRpcServer::handleEvent: accepting connection.");
     acceptConnection();
@@ -737,9 +774,20 @@ bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
     };
     // A connection chosen but kept by its thread (its request arrived meanwhile)
     // leaves the table one over: the next newcomers close two until it is back.
+    // A newcomer of an address with rights that holds its share already takes a
+    // place only from its own address.
+    const bool atShare = privileged && !(kept_ && kept_(peerAddress)) &&
+                         static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [&](const Candidate& c) {
+                             return c.peer == peerAddress;
+                         })) >= kRightsShare;
     for (int closed = 0; full() && closed < 2; ++closed) {
         bool force = false;
-        const Candidate* victim = stalest(open, peerAddress, privileged, false, force);
+        // An address with rights beyond its share gives up a place first (for a
+        // stranger only when every place is taken: it would not make room in the
+        // strangers' part).
+        const Candidate* victim =
+            !atShare && (privileged || open.size() >= maxConnections_) ? beyondShare(open, peerAddress) : nullptr;
+        if (!victim) victim = stalest(open, peerAddress, privileged, atShare, force);
         if (!victim) {
             if (closed > 0) break;
             if (!privileged) markCrowding(peerAddress);

@@ -78,6 +78,15 @@ public:
     static constexpr std::size_t kDefaultMaxConnections = LimitOf("connections");
     static constexpr std::size_t kDefaultMaxPerPeer = LimitOf("connections per address");
     static constexpr std::size_t kReservedPlaces = LimitOf("kept places");
+    // A privileged peer that is not a kept one (setKeptPeer) holds a share of this
+    // many connections: when a newcomer of another address needs a place (a
+    // stranger's only when every place is taken), the connections of an address
+    // beyond its share are closed first, between calls (silent, idle, or its peer
+    // taking nothing of its answer), from the address holding the most. A kept
+    // peer's connections are never closed for a newcomer of another address; a
+    // newcomer of an address that holds its share already closes only one of its
+    // own when the places are full.
+    static constexpr std::size_t kRightsShare = LimitOf("rights share");
     static constexpr int kDefaultStallGraceMs = LimitOf("stall grace");
     // Deadlines: a connection that sends nothing at all, a whole request (header and
     // body, from its first byte), an answer the peer does not take, and a kept-alive
@@ -180,6 +189,14 @@ public:
     // are kept; asked on the server thread when connections are weighed.
     void setPrivilegedPeer(PeerPredicate predicate) { privileged_ = std::move(predicate); }
     bool isPrivileged(const std::string& address) const { return privileged_ && privileged_(address); }
+    // Marks the peers whose connections no newcomer of another address closes and
+    // who have no share (kRightsShare); asked on the server thread.
+    void setKeptPeer(PeerPredicate predicate) { kept_ = std::move(predicate); }
+    // Marks the peers whose requests are read ahead (pipelined); without a
+    // predicate every peer's but a stranger's are. Asked on the connection's thread
+    // when it opens, so it must be safe from any thread. Set before serving.
+    void setReadAheadPeer(PeerPredicate predicate) { readAhead_ = std::move(predicate); }
+    bool readsAhead(const std::string& address) const override { return !readAhead_ || readAhead_(address); }
     // Marks the callers without rights, whose bytes share the budget (none without a
     // predicate); asked on the I/O threads for each request, so it must be safe from
     // any thread. Set before serving.
@@ -285,6 +302,7 @@ private:
         Clock::time_point since;
         bool privileged;
         bool crowding; // a stranger whose address is crowding
+        bool kept;     // of a kept peer (setKeptPeer)
     };
     std::vector<Candidate> candidates();
     // The group a candidate may be closed from: its phase, or Stalled for a peer that
@@ -295,6 +313,9 @@ private:
     // force: the one chosen is closed whatever it does meanwhile.
     const Candidate* stalest(const std::vector<Candidate>& open, const std::string& peer, bool newcomerPrivileged,
                              bool sameAddress, bool& force) const;
+    // A connection of a privileged address (not peer's, not a kept peer's) beyond
+    // its share, between calls; null when none.
+    const Candidate* beyondShare(const std::vector<Candidate>& open, const std::string& peer) const;
     // Of the connections that are silent, idle, receiving or stalled.
     const Candidate* stalestMayClose(const std::vector<Candidate>& open, const std::string& peer,
                                      bool newcomerPrivileged, bool sameAddress) const;
@@ -332,6 +353,8 @@ private:
     std::atomic<int> answerTimeoutMs_{kDefaultAnswerTimeoutMs};
     std::atomic<int> stallGraceMs_{kDefaultStallGraceMs};
     PeerPredicate privileged_;
+    PeerPredicate kept_;
+    PeerPredicate readAhead_;
     PeerPredicate stranger_;
     XmlRpcByteBudget strangerBudget_{kDefaultStrangerBudget};
     // Trims of the heap run on trimmer_ (started by the first serverWork, ended with the

@@ -87,6 +87,7 @@ XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcConnectionHost& ser
     XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection: new socket " + number(fd) + "."; });
     // Callers with rights are served before strangers whose bytes arrive at the same time.
     stranger_ = server_.isStranger(peerAddress_);
+    readsAhead_ = server_.readsAhead(peerAddress_);
     setServedFirst(!stranger_);
     if (stranger_) {
         // Answers a caller without rights does not take fill a small send buffer
@@ -398,10 +399,11 @@ bool XmlRpcServerConnection::readInput() {
     std::size_t need = XmlRpcConnectionHost::kMaxHeaderSize;
     if (binMode_ || headerDone_) need = headerDone_ ? bodyStart_ + bodyLength_ : 8;
     std::size_t limit = inStart_ + std::max(need, kReadAhead);
-    // A caller without rights gets no read-ahead: nothing of a request pipelined
-    // behind its current one is read before that one is answered (up to a step
-    // while its header's end is not known yet).
-    if (stranger_) limit = inStart_ + (headerDone_ ? need : pending() + kStrangerReadStep);
+    // A caller without rights, and any the server reads one call at a time, gets
+    // no read-ahead: nothing of a request pipelined behind its current one is read
+    // before that one is answered (up to a step while its header's end is not
+    // known yet).
+    if (stranger_ || !readsAhead_) limit = inStart_ + (headerDone_ ? need : pending() + kStrangerReadStep);
     if (in_.size() >= limit) return true; // enough to go on with
     // A caller without rights reads only what the budget holds for it: the bytes
     // pending and one step more (no further than its request), taken as they come.

@@ -229,6 +229,7 @@ private:
     // The request's caller has no rights: what it holds counts in the server's budget
     // (asked again for each request, as a sign-on may have changed it).
     bool stranger_ = false;
+    bool readsAhead_ = true; // requests behind the one being answered are read ahead
     std::size_t heldInput_ = 0;   // of the budget: the input pending (and room for a read)
     std::size_t heldRequest_ = 0; // of the budget: the parsed form of the request in flight
     bool overGrown_ = false;      // the parse ran out of the budget's room

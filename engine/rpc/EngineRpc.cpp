@@ -170,6 +170,12 @@ TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
     // interfaces are never pushed out of the connection table by strangers, and
     // places are kept for them.
     server_.setPrivilegedPeer(IsEntitledPeer);
+    // Another address never closes a connection of this machine's programs or of
+    // the central; every other caller with rights holds a share of the places.
+    server_.setKeptPeer([](const std::string& address) { return IsLocalAddress(address) || IsConfiguredPeer(address); });
+    // Only this machine's programs have requests read ahead: every other caller
+    // has at most one call waiting for the engine.
+    server_.setReadAheadPeer(IsLocalAddress);
     // What callers without rights send and are answered shares one budget (the
     // server's default, a few tens of MB); local, trusted and proved callers and
     // the central are not counted.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace lumara {
@@ -150,6 +151,31 @@ TEST(EngineReplies, SignOnReplyWithUsersAndChallenge) {
     EXPECT_TRUE(ParseSignOnReply(QStringLiteral("-1")).noFreeSlot);
     EXPECT_EQ(ParseSignOnReply(QStringLiteral("x;1;P;D")).slot, -1);
     EXPECT_EQ(ParseSignOnReply(QStringLiteral("7;1;P;D")).slot, 7);
+}
+
+// A right check's reply gives its rights and, when the engine gave one, a device
+// token; anything else that looks like one is rights as they came.
+TEST(EngineReplies, AUserCheckReplyWithADeviceToken) {
+    const QString token(32, u'e');
+    const struct {
+        QString reply, rights, token;
+    } cases[] = {
+        {QStringLiteral("Wohnen:1&Keller:0"), QStringLiteral("Wohnen:1&Keller:0"), QString()},
+        {QStringLiteral(""), QStringLiteral(""), QString()},
+        {QStringLiteral("@DTK:") + token + QStringLiteral("#Wohnen:1"), QStringLiteral("Wohnen:1"), token},
+        {QStringLiteral("@DTK:") + token + QStringLiteral("#"), QStringLiteral(""), token},
+        {QStringLiteral("@DTK:") + QString(31, u'e') + QStringLiteral("#x"),
+         QStringLiteral("@DTK:") + QString(31, u'e') + QStringLiteral("#x"), QString()},
+        {QStringLiteral("@DTK:") + QString(32, u'E') + QStringLiteral("#x"),
+         QStringLiteral("@DTK:") + QString(32, u'E') + QStringLiteral("#x"), QString()},
+    };
+    for (const auto& c : cases) {
+        const UserCheckReply r = ParseUserCheckReply(c.reply);
+        EXPECT_EQ(r.rights, c.rights) << c.reply.toStdString();
+        EXPECT_EQ(r.deviceToken, c.token) << c.reply.toStdString();
+    }
+    EXPECT_EQ(UserCheckFields(QString()), QStringLiteral(";W;KT;"));
+    EXPECT_EQ(UserCheckFields(token), QStringLiteral(";W;KT;") + token);
 }
 
 TEST(EngineReplies, ViewListByTheUsersRights) {
@@ -312,6 +338,27 @@ TEST(ClientSettings, AnEmptyStoreGivesTheDefaultsAndSavingRoundTrips) {
     ASSERT_TRUE(init);
     EXPECT_EQ(init->readText(QStringLiteral("REL")), QStringLiteral("2.76 / 201118"));
     EXPECT_TRUE(SettingsKey::exists(QStringLiteral("Software\\Zelvaro\\Lumara\\CONNECT")));
+}
+
+// A device token is kept per engine and user in the owner-only settings file,
+// whatever characters their names hold; an empty one removes it.
+TEST(ClientSettings, DeviceTokensAreKeptPerEngineAndUser) {
+    TempXdgFolders xdg;
+    const QString engine = QStringLiteral("192.168.1.5:2110"), token(32, u'c');
+    const QString odd = QStringLiteral("J\u00fcrgen;=/\\[x]");
+    EXPECT_TRUE(LoadDeviceToken(engine, odd).isEmpty());
+    SaveDeviceToken(engine, odd, token);
+    SaveDeviceToken(engine, QStringLiteral("anna"), QString(32, u'd'));
+    EXPECT_EQ(LoadDeviceToken(engine, odd), token);
+    EXPECT_TRUE(LoadDeviceToken(QStringLiteral("192.168.1.6:2110"), odd).isEmpty()) << "another engine";
+    auto key = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\DEVICETOKENS"));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(QFileInfo(key->fileName()).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                            QFile::WriteUser),
+              QFileDevice::Permissions()) << "owner-only";
+    SaveDeviceToken(engine, odd, QString());
+    EXPECT_TRUE(LoadDeviceToken(engine, odd).isEmpty());
+    EXPECT_EQ(LoadDeviceToken(engine, QStringLiteral("anna")), QString(32, u'd'));
 }
 
 TEST(ClientSettings, TheEngineAddressWhereTheConfigurationProgramKeepsIt) {

@@ -15,6 +15,7 @@
 #include "common/xmlrpc/XmlRpcParams.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RpcTestSupport.h"
+#include "testsupport/qt/TempXdg.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,10 @@ struct FlowsStandIn {
             } else if (code == 1000) {
                 answer = "(1);[Wohnen;0;0;100;100;;0];";
             } else if (code == 1003) {
-                answer = "Wohnen:1";
+                // a client that keeps device tokens and gave none gets one
+                const bool takesToken = text.find(";KT;") != std::string::npos;
+                answer = takesToken && text.ends_with(";KT;") ? "@DTK:" + std::string(32, 'b') + "#Wohnen:1"
+                                                              : "Wohnen:1";
             }
             result = XmlRpcValue(answer);
         }};
@@ -100,6 +104,7 @@ struct RecordingHost : TConnectionHost {
     int beeps = 0, closes = 0, remembers = 0, reopens = 0, loads = 0, asked = 0, disconnects = 0;
     QString tick = QStringLiteral("stopped");
     bool askedCheckDone = false;
+    QString lastRights; // of the last check the person's answer got
 
     void showError(const QString& text) override { errors << text; }
     void showWarning(const QString& text) override { warnings << text; }
@@ -137,6 +142,7 @@ struct RecordingHost : TConnectionHost {
         given.cancelled = !given.accepted;
         given.name = given.accepted ? QStringLiteral("anna") : QString();
         given.rights = checked ? checked->text : QString();
+        lastRights = given.rights;
         return given;
     }
     void noUserAfterConnect() override {}
@@ -179,6 +185,7 @@ struct ConnectionFlows : ::testing::Test {
         return RunLoopUntil([&] { return flows.signedOn() && !flows.running(); }, 20000);
     }
 
+    TempXdgFolders xdg; // the device tokens the client keeps
     FlowsStandIn standIn;
     TConfig config;
     RecordingHost host;
@@ -259,6 +266,13 @@ TEST_F(ConnectionFlows, AUserIsAskedOnceAndProvedAgainWithTheKeptKeyAfterALostSl
     EXPECT_EQ(flows.currentUser(), QStringLiteral("anna"));
     EXPECT_GE(host.remembers, 1);
     EXPECT_GE(host.reopens, 1);
+    // the first proof asked for a device token and the rights came without it;
+    // the kept key's proof gave the token back
+    const std::vector<std::string> proofs = standIn.texts(1003);
+    ASSERT_EQ(proofs.size(), 2u);
+    EXPECT_TRUE(proofs[0].ends_with(";W;KT;")) << proofs[0];
+    EXPECT_TRUE(proofs[1].ends_with(";W;KT;" + std::string(32, 'b'))) << proofs[1];
+    EXPECT_EQ(host.lastRights, QStringLiteral("Wohnen:1"));
 }
 
 TEST_F(ConnectionFlows, ALostEngineIsWaitedForAndTheViewsComeBackWithTheNextOne) {

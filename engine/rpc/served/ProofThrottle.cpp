@@ -9,6 +9,8 @@
 #include "engine/core/logs/CallerLines.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -67,6 +70,11 @@ constexpr auto kKnownAllowanceTime =
     LimitTime("proved before allowance time"); // ... whatever its right proofs
 constexpr auto kKnownRenewedAfter =
     LimitTime("proved before written"); // a right proof writes the file again only after this
+// Device tokens.
+constexpr int kDeviceAllowance = LimitOf("device token allowance");
+constexpr auto kDeviceAllowanceTime = LimitTime("device token allowance time");
+constexpr auto kDeviceTime = LimitTime("device token");
+constexpr std::size_t kDevicesPerName = LimitOf("device tokens per name");
 // The file of what is kept over a restart.
 constexpr std::size_t kStateLineLimit = LimitOf("proof file line");
 constexpr std::size_t kStateFileLimit = LimitOf("proof file read");   // bytes read at most
@@ -211,10 +219,29 @@ struct TProvedBeforeKept {
     static TTime Rank(const TProvedBefore& k) { return k.Proved; }
 };
 
+// A device token of a name, kept as its mark (never the token itself).
+struct TDevice {
+    TTime Used;      // its last right proof (or its giving)
+    TTime Written;   // the file holds this Used
+    int Wrong = 0;   // checked wrong proofs since WrongSince
+    TTime WrongSince; // the start of the allowance's hour
+};
+
+// A name's device tokens: beyond kDevicesPerName, the one used longest ago ends.
+struct TDevicesKept {
+    static constexpr std::size_t Capacity = kDevicesPerName;
+    static TTime Rank(const TDevice& d) { return d.Used; }
+};
+
 struct TTarget {
+    TBoundedMap<std::string, TDevice, TDevicesKept> Devices; // by mark
     TPool Newcomers, Guessers;
     TBoundedMap<std::string, TProvedBefore, TProvedBeforeKept> Known; // by address
     TTime Used;
+    // The latest right proof of the user that got a client slot (none: never),
+    // and the one the file holds.
+    std::optional<TTime> SignedOn;
+    TTime SignedOnWritten = TTime::min();
 };
 
 // The targets' budgets and known addresses: when full, the one used longest
@@ -262,6 +289,15 @@ TProvedBefore* ProvedEntry(const std::string& address, const std::string& name, 
     if (it == targets.end()) return nullptr;
     const auto k = it->second.Known.find(address);
     return k != it->second.Known.end() && now - k->second.Proved < kKnownTime ? &k->second : nullptr;
+}
+
+// The name's device token of that mark, unless it ended.
+TDevice* DeviceEntry(const std::string& name, const std::string& mark, TTime now) {
+    if (mark.empty()) return nullptr;
+    const auto it = targets.find(name);
+    if (it == targets.end()) return nullptr;
+    const auto d = it->second.Devices.find(mark);
+    return d != it->second.Devices.end() && now - d->second.Used < kDeviceTime ? &d->second : nullptr;
 }
 
 // The entry's allowance starts afresh each kKnownAllowanceTime.
@@ -417,7 +453,10 @@ bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
 //   K;target;address;proved;wrong;wrong since   an address that proved a target
 //   P;target;N or G;tokens;last;locked until;last lock's end;locks   a pool
 //   G;address;target;last wrong proof;wrong proofs   a guesser of a target
-// The apps' target is written as the empty name.
+//   S;target;signed on                           a user's latest proof that got a slot
+//   D;target;mark;used;wrong;wrong since         a device token of a user
+// The apps' target is written as the empty name. A file without "S" lines (of
+// an engine that kept no such line) takes its "K" lines' proofs as sign-ons.
 constexpr const char* kStateHeader = "DravixProofState 2";
 constexpr const char* kOldKnownHeader = "DravixKnownAddresses 1";
 
@@ -439,6 +478,13 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
             text += "K;" + TargetField(name) + ";" + k.Address + ";" + Offset(k.Proved, now) + ";" +
                     std::to_string(k.Wrong) + ";" + Offset(k.WrongSince, now) + "\n";
         }
+        for (const auto& [mark, d] : target.Devices) {
+            if (now - d.Used >= kDeviceTime) continue;
+            text += "D;" + TargetField(name) + ";" + mark + ";" + Offset(d.Used, now) + ";" + std::to_string(d.Wrong) +
+                    ";" + Offset(d.WrongSince, now) + "\n";
+        }
+        if (target.SignedOn && now - *target.SignedOn < kKnownTime)
+            text += "S;" + TargetField(name) + ";" + Offset(*target.SignedOn, now) + "\n";
         for (const char kind : {'N', 'G'}) {
             const TPool& pool = kind == 'N' ? target.Newcomers : target.Guessers;
             if (!pool.Checks.Started) continue;
@@ -493,7 +539,11 @@ struct TReadState {
     std::vector<std::pair<std::string, TProvedBefore>> Known;
     std::vector<std::tuple<std::string, char, TPool>> Pools;
     std::vector<std::tuple<std::string, std::string, TTime, int>> Guessers;
+    std::vector<std::pair<std::string, TTime>> SignedOn;
+    std::vector<std::tuple<std::string, std::string, TDevice>> Devices; // name, mark
+    bool SignedOnLines = false; // the file keeps sign-ons apart from proofs
     int BadLines = 0;
+    int Bounded = 0; // lines whose times were beyond their bounds, taken at their bounds
 };
 
 bool ReadSeconds(const std::string& text, long long& out) {
@@ -577,10 +627,33 @@ void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chron
             pool.Checks.Started = true;
             pool.Checks.Tokens = tokens;
             pool.Checks.Last = std::min(at(b), now);
-            pool.Checks.PausedUntil = at(c);
-            pool.LockEnded = at(d);
+            // a lock ends within its longest length from now, whatever the file says
+            const TTime latestEnd = now + std::chrono::duration_cast<TProofClock::duration>(kLongestPoolLock);
+            if (at(c) > latestEnd || at(d) > latestEnd) ++read.Bounded;
+            pool.Checks.PausedUntil = std::min(at(c), latestEnd);
+            pool.LockEnded = std::min(at(d), latestEnd);
             pool.Locks = locks;
             read.Pools.emplace_back(TargetName(StrField(line, 2, ';')), which[0], pool);
+        } else if (kind == "D") {
+            const std::string mark = StrField(line, 3, ';');
+            const int wrong = CStrToIntOk(StrField(line, 5, ';'), ok);
+            if (mark.size() != 64 || !ok || wrong < 0 || wrong > kDeviceAllowance ||
+                !ReadSeconds(StrField(line, 4, ';'), a) || !ReadSeconds(StrField(line, 6, ';'), b)) {
+                ++read.BadLines;
+                continue;
+            }
+            const TTime used = std::min(at(a), now);
+            if (now - used < kDeviceTime)
+                read.Devices.emplace_back(TargetName(StrField(line, 2, ';')), mark,
+                                          TDevice{used, used, wrong, std::min(at(b), now)});
+        } else if (kind == "S") {
+            read.SignedOnLines = true;
+            if (!ReadSeconds(StrField(line, 3, ';'), a)) {
+                ++read.BadLines;
+                continue;
+            }
+            const TTime signedOn = std::min(at(a), now);
+            if (now - signedOn < kKnownTime) read.SignedOn.emplace_back(TargetName(StrField(line, 2, ';')), signedOn);
         } else if (kind == "G") {
             const std::string address = StrField(line, 2, ';');
             const int count = CStrToIntOk(StrField(line, 5, ';'), ok);
@@ -597,26 +670,64 @@ void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chron
     }
 }
 
+// The file's group is its owner's own: the engine's user owns it, and its
+// group is the user's primary one, named as the user, with no other member
+// (a file copied under umask 002 is group-writable this way).
+bool OwnersOwnGroup(const struct stat& st) {
+    if (st.st_uid != ::geteuid()) return false;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    struct passwd pw {};
+    struct passwd* user = nullptr;
+    if (::getpwuid_r(st.st_uid, &pw, buffer.data(), buffer.size(), &user) != 0 || !user) return false;
+    if (user->pw_gid != st.st_gid) return false;
+    const std::string name = user->pw_name;
+    size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> groupBuffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    struct group gr {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(st.st_gid, &gr, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found) return false;
+    if (name != found->gr_name) return false;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        if (name != *member) return false;
+    return true;
+}
+
+// A file the engine refuses is kept aside as "<path>.refused-<why>" (a new
+// refusal replaces an older one of the same kind), and the log says what the
+// start goes without.
+void RefuseStateFile(const std::string& path, const std::string& why, const std::string& detail) {
+    std::string aside = path + ".refused-" + why;
+    std::string kept = "kept as " + aside;
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        kept = "not kept aside (" + std::string(std::strerror(errno)) + ")";
+    fileLines.Write(1, "Error - Proof state not read, " + detail + ": ",
+                    path + ", " + kept +
+                        "; the addresses proved before, the names' pools and guessers and the users signed on "
+                        "lately start empty");
+}
+
 // The lines of the file at path, at most kStateFileLimit bytes; false (and
 // said) when it is refused or cannot be read. A missing file is no error.
 bool ReadStateFile(const std::string& path, std::vector<std::string>& lines, TReadState& read) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return false;
-        fileLines.Write(1,
-                        errno == ELOOP ? "Error - Proof state not read, not a regular file: "
-                                       : "Error - Proof state not read: ",
-                        path + (errno == ELOOP ? "" : " (" + std::string(std::strerror(errno)) + ")"));
+        if (errno == ELOOP)
+            RefuseStateFile(path, "not-regular", "not a regular file");
+        else
+            RefuseStateFile(path, "unreadable", std::string("cannot be read (") + std::strerror(errno) + ")");
         return false;
     }
     struct stat st {};
-    const char* refused = nullptr;
-    if (::fstat(fd, &st) != 0) refused = "Error - Proof state not read: ";
-    else if (!S_ISREG(st.st_mode)) refused = "Error - Proof state not read, not a regular file: ";
-    else if (st.st_mode & (S_IWGRP | S_IWOTH)) refused = "Error - Proof state not read, writable by others: ";
-    if (refused) {
+    const char *why = nullptr, *detail = nullptr;
+    if (::fstat(fd, &st) != 0) why = "unreadable", detail = "cannot be read";
+    else if (!S_ISREG(st.st_mode)) why = "not-regular", detail = "not a regular file";
+    else if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !OwnersOwnGroup(st)))
+        why = "writable-by-others", detail = "writable by others";
+    if (why) {
         ::close(fd);
-        fileLines.Write(1, refused, path);
+        RefuseStateFile(path, why, detail);
         return false;
     }
     std::string data;
@@ -650,7 +761,7 @@ bool ReadStateFile(const std::string& path, std::vector<std::string>& lines, TRe
         from = to + 1;
     }
     if (lines.empty() || (lines.front() != kStateHeader && lines.front() != kOldKnownHeader)) {
-        fileLines.Write(1, "Error - Proof state not read, not a proof state file: ", path);
+        RefuseStateFile(path, "not-a-state-file", "not a proof state file");
         lines.clear();
         return false;
     }
@@ -714,6 +825,44 @@ TProofAdmission AdmitProof(const std::string& address, const std::string& name, 
     return a;
 }
 
+TProofAdmission AdmitDeviceProof(const std::string& address, const std::string& name, const std::string& mark,
+                                 TProofPace pace, TTime now) {
+    {
+        std::lock_guard lock(throttleLock);
+        SeeTime(now);
+        TDevice* device = DeviceEntry(name, mark, now);
+        if (device) {
+            TProofAdmission a;
+            a.Pace = pace;
+            if (now - device->WrongSince >= kDeviceAllowanceTime || now < device->WrongSince) {
+                device->Wrong = 0;
+                device->WrongSince = now;
+            }
+            if (device->Wrong >= kDeviceAllowance) {
+                a.WaitSeconds = CeilSeconds(device->WrongSince + kDeviceAllowanceTime - now);
+                return a;
+            }
+            a.Admitted = true; // its own allowance, whatever others at the address do
+            a.Charge = TProofAdmission::TCharge::Device;
+            a.DeviceMark = mark;
+            return a;
+        }
+    }
+    return AdmitProof(address, name, pace, now);
+}
+
+void KeepDeviceMark(const std::string& name, const std::string& mark, TTime now) {
+    {
+        std::lock_guard lock(throttleLock);
+        SeeTime(now);
+        if (!IsTarget(name) || mark.empty()) return;
+        TTarget& target = TargetOf(name, now);
+        target.Devices.Touch(mark) = TDevice{now, now, 0, now};
+        if (knownPath.empty()) return;
+    }
+    WriteKnownFile();
+}
+
 void ProofFailed(const std::string& address, TTime now) {
     std::string line;
     {
@@ -730,14 +879,24 @@ void ProofFailed(const std::string& address, const std::string& name, const TPro
     {
         std::lock_guard lock(throttleLock);
         SeeTime(now);
-        line = CountAddressFailure(address, name, now);
+        if (admission.Charge == TProofAdmission::TCharge::Device) {
+            // the token's own allowance; the address's count is left to those without one
+            if (TDevice* device = DeviceEntry(name, admission.DeviceMark, now)) {
+                ++device->Wrong;
+                knownChanged = true;
+            }
+        } else {
+            line = CountAddressFailure(address, name, now);
+        }
         if (admission.Charge == TProofAdmission::TCharge::ProvedBefore) {
             if (TProvedBefore* known = ProvedEntry(address, name, now)) {
                 RenewAllowance(*known, now);
                 ++known->Wrong; // this hour's allowance: whatever its right proofs
                 knownChanged = true;
             }
-        } else if (admission.Charge != TProofAdmission::TCharge::None && IsTarget(name)) {
+        } else if ((admission.Charge == TProofAdmission::TCharge::Newcomers ||
+                    admission.Charge == TProofAdmission::TCharge::Guessers) &&
+                   IsTarget(name)) {
             knownChanged = true; // the pool and the guessers are kept over a restart
             TPool& pool = PoolOf(TargetOf(name, now), admission.Charge);
             pool.Checks.Refill(now);
@@ -774,7 +933,16 @@ void ProofPassed(const std::string& address, const std::string& name, const TPro
         }
         if (!IsTarget(name)) return; // no right proof for a name no user has
         ForgetTarget(address, name);
-        write = MakeKnown(address, name, now) && !knownPath.empty();
+        write = MakeKnown(address, name, now);
+        if (admission.Charge == TProofAdmission::TCharge::Device)
+            if (TDevice* device = DeviceEntry(name, admission.DeviceMark, now)) {
+                device->Used = now; // the allowance's hour goes on
+                if (now - device->Written >= kKnownRenewedAfter) {
+                    device->Written = now;
+                    write = true;
+                }
+            }
+        write = write && !knownPath.empty();
     }
     if (write) WriteKnownFile();
 }
@@ -789,12 +957,26 @@ bool ProofProvedBefore(const std::string& address, const std::string& name, TTim
     return KnownEntry(address, name, now) != nullptr;
 }
 
-bool ProvedLately(const std::string& name, TTime now) {
+void SignedOnWithSlot(const std::string& name, TTime now) {
+    bool write = false;
+    {
+        std::lock_guard lock(throttleLock);
+        SeeTime(now);
+        if (!IsTarget(name)) return;
+        TTarget& target = TargetOf(name, now);
+        target.SignedOn = target.SignedOn ? std::max(*target.SignedOn, now) : now;
+        if (target.SignedOnWritten == TTime::min() || now - target.SignedOnWritten >= kKnownRenewedAfter) {
+            target.SignedOnWritten = now;
+            write = !knownPath.empty();
+        }
+    }
+    if (write) WriteKnownFile();
+}
+
+bool SignedOnLately(const std::string& name, TTime now) {
     std::lock_guard lock(throttleLock);
     const auto it = targets.find(name);
-    if (it == targets.end()) return false;
-    return std::any_of(it->second.Known.begin(), it->second.Known.end(),
-                       [now](const auto& k) { return now - k.second.Proved < kKnownTime; });
+    return it != targets.end() && it->second.SignedOn && now - *it->second.SignedOn < kKnownTime;
 }
 
 void ResetProofThrottle() {
@@ -835,6 +1017,12 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
     if (!path.empty() && ReadStateFile(path, lines, read)) ReadStateLines(lines, now, wallNow, read);
     if (read.BadLines > 0)
         fileLines.Write(1, "Error - Proof state: bad lines skipped: ", std::to_string(read.BadLines) + " in " + path);
+    if (read.Bounded > 0)
+        fileLines.Write(1, "Error - Proof state: times beyond their bounds taken at their bounds: ",
+                        std::to_string(read.Bounded) + " in " + path);
+    if (!read.SignedOnLines) // an older file: its proofs were its sign-ons
+        for (const auto& [name, known] : read.Known)
+            read.SignedOn.emplace_back(name, known.Proved);
     std::lock_guard lock(throttleLock);
     SeeTime(now);
     knownPath = path;
@@ -845,6 +1033,21 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
         const std::string address = entry.second.Address;
         if (list.size() < kKnownPerTarget && !list.contains(address))
             list.Touch(address) = std::move(entry.second);
+    }
+    for (auto& [name, target] : targets) {
+        target.SignedOn.reset();
+        target.SignedOnWritten = TTime::min();
+    }
+    for (const auto& [name, signedOn] : read.SignedOn) {
+        TTarget& target = TargetOf(name, now);
+        target.SignedOn = target.SignedOn ? std::max(*target.SignedOn, signedOn) : signedOn;
+        target.SignedOnWritten = *target.SignedOn;
+    }
+    for (auto& [name, target] : targets)
+        target.Devices.clear();
+    for (auto& [name, mark, device] : read.Devices) {
+        auto& devices = TargetOf(name, now).Devices;
+        if (devices.size() < kDevicesPerName && !devices.contains(mark)) devices.Touch(mark) = device;
     }
     for (auto& [name, which, pool] : read.Pools)
         (which == 'N' ? TargetOf(name, now).Newcomers : TargetOf(name, now).Guessers) = pool;

@@ -15,6 +15,9 @@
 // | strangers'       | the engine, addresses   | 5 quick checks a second (challenge younger than    |
 // | budget           | not proved before       | 2 s) and 5 at a person's pace                      |
 //
+// A proof with a valid device token (AdmitDeviceProof) passes none of these:
+// it is checked in the token's own allowance, 3 checked wrong proofs an hour.
+//
 // - Address: a right proof forgets only the wrong proofs against the same
 //   target (a user's name, or the apps' secret): an address that proves one
 //   account and guesses another is slowed as a stranger. The system log says
@@ -62,7 +65,7 @@ inline constexpr std::chrono::milliseconds PersonsPaceAfter = LimitTime("quick p
 
 // What AdmitProof decided, handed back with the proof's outcome.
 struct TProofAdmission {
-    enum class TCharge { None, ProvedBefore, Newcomers, Guessers };
+    enum class TCharge { None, ProvedBefore, Newcomers, Guessers, Device };
     bool Admitted = false;
     // Refused: seconds until a proof from the address for the target may be
     // checked (at least 1).
@@ -70,6 +73,7 @@ struct TProofAdmission {
     TCharge Charge = TCharge::None; // the allowance or pool the check came from
     bool FromBudget = false;        // it took a check of the strangers' budget
     TProofPace Pace = TProofPace::Quick;
+    std::string DeviceMark; // the device token's mark the check came from (Charge Device)
     explicit operator bool() const { return Admitted; }
 };
 
@@ -81,6 +85,20 @@ bool ProofAllowed(const std::string& address, TProofClock::time_point now = TPro
 TProofAdmission AdmitProof(const std::string& address, const std::string& name,
                            TProofPace pace = TProofPace::Quick,
                            TProofClock::time_point now = TProofClock::now());
+// A proof that carries a device token's mark (DeviceMark: the token, the name
+// and the user's password): when the name keeps that mark, the proof is checked
+// in the token's own allowance (3 checked wrong proofs an hour), whatever others
+// at the address do (its wait, the pools, the strangers' budget); beyond the
+// allowance it waits for the next hour. A mark the name does not keep (none, a
+// token that ended, a password changed since) goes to AdmitProof.
+TProofAdmission AdmitDeviceProof(const std::string& address, const std::string& name, const std::string& mark,
+                                 TProofPace pace = TProofPace::Quick,
+                                 TProofClock::time_point now = TProofClock::now());
+// A device token given at a successful sign-on: the name keeps its mark for 30
+// days after its last right proof, at most 16 a name (the one used longest ago
+// ends first); kept in the file.
+void KeepDeviceMark(const std::string& name, const std::string& mark,
+                    TProofClock::time_point now = TProofClock::now());
 // The outcome of a checked proof. A wrong one counts for the address and,
 // when it names a user of the project (or ProofTargetApps), for the target.
 void ProofFailed(const std::string& address, const std::string& name, const TProofAdmission& admission,
@@ -99,8 +117,12 @@ bool ProofSuspect(const std::string& address, TProofClock::time_point now = TPro
 // left this hour.
 bool ProofProvedBefore(const std::string& address, const std::string& name,
                        TProofClock::time_point now = TProofClock::now());
-// Some address proved the name within 14 days (across restarts: the file).
-bool ProvedLately(const std::string& name, TProofClock::time_point now = TProofClock::now());
+// A right proof of the user got a client slot: she signed on lately for 14
+// days (kept in the file, written again an hour after the last at the earliest).
+void SignedOnWithSlot(const std::string& name, TProofClock::time_point now = TProofClock::now());
+// A right proof of the user got a slot within 14 days (across restarts: the
+// file). A right proof that got none counts for nothing here.
+bool SignedOnLately(const std::string& name, TProofClock::time_point now = TProofClock::now());
 // Forgets every address, name and budget, and the file of the known ones.
 void ResetProofThrottle();
 
@@ -111,9 +133,12 @@ std::string KnownProofAddressesPath(std::string_view engineFile);
 // temporary files a cut-short write left beside it are removed); each change
 // is written there from then on (0600). Times are kept as offsets from the
 // writing and aged by the wall time since: a clock set back ages nothing, a
-// stop counts at most a day. A file that cannot be read, is not a regular
-// file or is writable by others is not read and the log says so, as it counts
-// bad lines; at most 4 MiB are read.
+// stop counts at most a day; a pool's lock ends at most its longest length
+// from now. A file that cannot be read, is not a regular file, is no state
+// file or is writable by others (a group but the owner's own: her primary
+// group, named as she is, with no other member) is not read: it is kept aside
+// as "<path>.refused-<why>" and the log says so and what starts empty, as it
+// counts bad lines and times taken at their bounds; at most 4 MiB are read.
 void LoadKnownProofAddresses(const std::string& path, TProofClock::time_point now = TProofClock::now());
 // Tests: the wall clock the file's times are read against (null: the system's).
 void SetProofWallClock(std::chrono::system_clock::time_point (*clock)());

@@ -61,20 +61,23 @@ std::vector<TRightsHeld> RightsAt(const std::string& address, TRightsClock::time
     return held;
 }
 
-bool SlotLeftForUser(const std::string& user, const std::vector<std::string>& lateUsers, int slot,
+TUserShare UserShare(const std::string& user, const std::vector<std::string>& lateUsers, int slot,
                      TRightsClock::time_point now) {
-    int free = 0;
-    for (int i = 0; i < VisuClientSlotCount; ++i)
-        if (i != slot && !HoldsRights(VisuClientSlots[i], now) && !VisuClientSlots[i].Active) ++free;
-    int waiting = 0;
+    TUserShare share;
+    for (int i = 0; i < VisuClientSlotCount; ++i) {
+        const TVisuClientSlot& s = VisuClientSlots[i];
+        const bool holds = HoldsRights(s, now);
+        if (i != slot && !holds && !s.Active) ++share.FreeBeside;
+        if (holds && s.User == user) ++share.Held;
+    }
     for (const std::string& other : lateUsers) {
         if (other == user) continue;
         bool holds = false;
         for (const TVisuClientSlot& s : VisuClientSlots)
             holds = holds || (s.User == other && HoldsRights(s, now));
-        if (!holds) ++waiting;
+        if (!holds) ++share.Waiting;
     }
-    return free >= waiting;
+    return share;
 }
 
 void KeepRightsOfProvedSlots(TRightsClock::time_point now) {

@@ -105,12 +105,21 @@ std::vector<TRightsHeld> RightsAt(const std::string& address, TRightsClock::time
 // The slot's user and her rights are forgotten (the slot itself stays).
 void ForgetSlotUser(TVisuClientSlot& slot);
 
-// A new client of a user may take a slot when, after it, the slots nobody
-// holds (HoldsRights) are at least waiting: the other users who signed on
-// lately (ProofThrottle.h ProvedLately) and hold none. A user who never signs
-// on keeps nobody out; one who does always finds a slot another user cannot
-// take. The caller holds VisuClientLock.
-bool SlotLeftForUser(const std::string& user, const std::vector<std::string>& lateUsers, int slot,
+// What a new client of a user would take from the others. It may take a slot
+// when, after it, the slots nobody holds (HoldsRights) are at least Waiting:
+// the other users who signed on lately (ProofThrottle.h SignedOnLately) and
+// hold none. A user who never signs on keeps nobody out; one who does always
+// finds a slot another user cannot take. A user holds as many as a user may
+// when she holds all the slots but those kept for the waiting ones.
+struct TUserShare {
+    int FreeBeside = 0; // slots nobody holds, the one told aside
+    int Waiting = 0;
+    int Held = 0; // the user's own slots that hold her rights
+    bool SlotLeft() const { return FreeBeside >= Waiting; }
+    bool AtMost() const { return Held >= VisuClientSlotCount - Waiting; }
+};
+// The caller holds VisuClientLock.
+TUserShare UserShare(const std::string& user, const std::vector<std::string>& lateUsers, int slot,
                      TRightsClock::time_point now);
 
 // The slot may be pushed to: active, and in a project with users its user

@@ -34,9 +34,47 @@ constexpr const char* kRefused = "*A";
 // slot taken meanwhile): the client signs on again. Older clients read it as
 // any failed check.
 constexpr const char* kNotChecked = "*R";
-// A right proof of a user whose new device would leave no slot for another
-// user who signed on lately (SlotLeftForUser): no further slot for her.
+// A right proof of a user who holds as many slots as a user may (TUserShare):
+// no further slot for her.
 constexpr const char* kUserSlotsFull = "*U";
+// A right proof of a user who holds fewer, when the slots left are kept for
+// users who signed on lately: she waits until a slot is given back. Said to
+// clients that read it (a fifth field holding "K"); others are told "*R".
+constexpr const char* kSlotsKept = "*K";
+
+constexpr int kDeviceTokenBytes = 16;
+
+// A fresh device token: 32 hex digits; empty when no random bytes could be had.
+std::string NewDeviceToken() {
+    unsigned char bytes[kDeviceTokenBytes];
+    const net::TOpenSsl* crypto = net::OpenSsl();
+    if (!crypto || crypto->RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+// The device token of a check's sixth field: 32 hex digits (lower case), else none.
+std::string DeviceToken(std::string_view text) {
+    if (text.size() != 2 * kDeviceTokenBytes) return std::string();
+    std::string token;
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::string();
+        token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return token;
+}
+
+// What the engine keeps of a device token: an HMAC keyed with the token over the
+// name and the user's password, so a password change ends it and the kept marks
+// alone prove nothing.
+std::string DeviceMark(const std::string& token, const std::string& name, const std::string& password) {
+    return token.empty() ? std::string() : HmacSha256Hex(token, name + '\n' + password);
+}
 
 // The secret of this run that the challenges are derived with; empty when no
 // random bytes could be had.
@@ -293,8 +331,14 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     const int slot = ReadInt(StrField(argument, 1, ';'));
     const std::string name = StrField(argument, 2, ';');
     std::string proof = StrField(argument, 3, ';');
-    // A client that reads "*R:seconds" says so in a fourth field "W".
+    // A client that reads "*R:seconds" says so in a fourth field "W", one that
+    // reads "*K" in a fifth holding "K".
     const bool tellsWait = StrField(argument, 4, ';') == "W";
+    const bool readsKept = StrField(argument, 5, ';').find('K') != std::string::npos;
+    // One that keeps a device token says so with "T" there, and gives the one it
+    // holds in a sixth field.
+    const bool takesToken = StrField(argument, 5, ';').find('T') != std::string::npos;
+    const std::string deviceToken = DeviceToken(StrField(argument, 6, ';'));
     for (char& c : proof)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
@@ -323,7 +367,9 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     const TProofPace pace =
         SteadyMs() - signOn.Ms >= PersonsPaceAfter.count() ? TProofPace::PersonsPace : TProofPace::Quick;
     const std::string countedName = userLine ? name : std::string(); // the name table keeps users only
-    const TProofAdmission admission = AdmitProof(caller, countedName, pace);
+    const std::string mark = userLine ? DeviceMark(deviceToken, name, UserPassword(*userLine)) : std::string();
+    const TProofAdmission admission =
+        mark.empty() ? AdmitProof(caller, countedName, pace) : AdmitDeviceProof(caller, countedName, mark, pace);
     if (!admission) // the challenge stays for a later try
         return tellsWait ? std::string(kNotChecked) + ":" + IntToCStr(admission.WaitSeconds) : kNotChecked;
     ForgetSignOn(signOn); // one checked proof per challenge
@@ -349,7 +395,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     std::vector<std::string> lateUsers; // read before VisuClientLock, a leaf lock
     for (const std::string& line : users) {
         std::string user = StrField(UserText(line), 1, ';');
-        if (user != name && ProvedLately(user)) lateUsers.push_back(std::move(user));
+        if (user != name && SignedOnLately(user)) lateUsers.push_back(std::move(user));
     }
     const std::string rights = StrField(user, 3, ';');
     std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
@@ -369,8 +415,11 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         // password was right, the client signs on again.
         if (!own && !FreeAt(s) && !(Dormant(s) && !otherFree)) return kNotChecked;
         // a new device of hers leaves a slot for each other user who signed on lately and holds none
-        if (!(own && s.User == name) && !SlotLeftForUser(name, lateUsers, slot, TRightsClock::now()))
-            return kUserSlotsFull;
+        if (!(own && s.User == name)) {
+            const TUserShare share = UserShare(name, lateUsers, slot, TRightsClock::now());
+            if (!share.SlotLeft())
+                return share.AtMost() ? kUserSlotsFull : readsKept ? kSlotsKept : kNotChecked;
+        }
         for (int i = 0; i < VisuClientSlotCount; ++i) // one slot per client
             if (i != slot && Holds(VisuClientSlots[i], caller, signOn.Address, signOn.Port))
                 FreeSlot(VisuClientSlots[i]);
@@ -389,7 +438,16 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         s.PushObjects = std::move(objects);
         s.PushPath = signOn.PushPath;
     }
-    WakeMainLoop(); // its pushes now run every pass
+    SignedOnWithSlot(name); // only now: a right proof that got no slot reserves nothing
+    WakeMainLoop();         // its pushes now run every pass
+    // A client that keeps a device token gets one when it proved without a valid one.
+    if (takesToken && admission.Charge != TProofAdmission::TCharge::Device) {
+        const std::string token = NewDeviceToken();
+        if (!token.empty()) {
+            KeepDeviceMark(name, DeviceMark(token, name, UserPassword(*userLine)));
+            return "@DTK:" + token + "#" + rights;
+        }
+    }
     return rights;
 }
 

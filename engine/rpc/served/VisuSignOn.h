@@ -64,7 +64,11 @@ std::string VisuSignOff(const std::string& argument, const std::string& caller);
 // Code 1300: another's slot answers 3, as a slot not signed on.
 int CheckVisuSignOn(const std::string& argument, const std::string& caller);
 // The user check: the user's view rights (field 3 of its line) and the slot
-// the sign-on told, or
+// the sign-on told. A client that keeps device tokens gives a fifth field
+// holding "T" and the token it holds (32 hex digits) in a sixth: a proof with a
+// valid token is checked in the token's own allowance (ProofThrottle.h
+// AdmitDeviceProof), and a right proof that got a slot without one is answered
+// "@DTK:<new token>#<rights>". Otherwise
 // - "*F" for a proof the engine checked and found wrong, or a name no user
 //   has (wrong proofs count in the throttle, ProofThrottle.h);
 // - "*R" for a proof the engine did not check: no sign-on of the caller
@@ -73,9 +77,13 @@ int CheckVisuSignOn(const std::string& argument, const std::string& caller);
 //   another proved client meanwhile. The client signs on again; it is no
 //   wrong password. A client that adds a fourth field "W" gets "*R:seconds"
 //   when the throttle held the proof back: the wait it tells.
-// - "*U" for a right proof of a user on a new device when, after it, fewer
-//   slots would be free than other users who signed on within 14 days and
-//   hold none (SlotLeftForUser); a user who never signs on reserves nothing.
+// - for a right proof of a user on a new device when, after it, fewer slots
+//   would be free than other users whose right proof got a slot within 14
+//   days and who hold none (TUserShare): "*U" when she holds as many slots as
+//   a user may, else "*K" (the slots left are kept for others; a client that
+//   reads it gives a fifth field holding "K", others are told "*R"). A right
+//   proof that got no slot makes nobody "signed on lately"; a user who never
+//   gets one reserves nothing.
 std::string VisuUserCheck(const std::string& argument, const std::string& caller);
 
 // The joined view rights held at this address (RightsAt): "" when one of

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -270,9 +275,60 @@ TEST(ProofThrottle, AnAddressProvedBeforeHasFiveWrongProofsAnHour) {
     EXPECT_TRUE(ProofProvedBefore(owner, "Bewohner", t + std::chrono::hours(24 * 14) - 1s));
     EXPECT_FALSE(ProofProvedBefore(owner, "Bewohner", t + std::chrono::hours(24 * 14)));
     EXPECT_FALSE(ProofProvedBefore(owner, "kind", t)) << "proved before for the name it proved only";
-    EXPECT_TRUE(ProvedLately("Bewohner", t + std::chrono::hours(24 * 14) - 1s));
-    EXPECT_FALSE(ProvedLately("Bewohner", t + std::chrono::hours(24 * 14)));
-    EXPECT_FALSE(ProvedLately("kind", t));
+    EXPECT_FALSE(SignedOnLately("Bewohner", t)) << "a right proof alone got no slot";
+    SignedOnWithSlot("Bewohner", t);
+    EXPECT_TRUE(SignedOnLately("Bewohner", t + std::chrono::hours(24 * 14) - 1s));
+    EXPECT_FALSE(SignedOnLately("Bewohner", t + std::chrono::hours(24 * 14)));
+    EXPECT_FALSE(SignedOnLately("kind", t));
+    ResetProofThrottle();
+}
+
+// A device token is checked in its own allowance: a guesser at the member's
+// address trying at every second for 5 minutes keeps her out without it, never
+// with it; a stolen token gets 3 wrong proofs checked an hour, and it ends 30
+// days after its last right proof.
+TEST(ProofThrottle, ADeviceTokenIsCheckedApartFromItsAddress) {
+    ResetProofThrottle();
+    const std::string home = "10.0.0.7", mark(64, 'a');
+    const auto t = TProofClock::now();
+    ProofPassed(home, "anna", AdmitProof(home, "anna", TProofPace::PersonsPace, t), t);
+    KeepDeviceMark("anna", mark, t);
+    bool keptOutWithout = false;
+    for (int second = 1; second <= 300; ++second) {
+        const auto at = t + std::chrono::seconds(second);
+        if (const TProofAdmission a = AdmitProof(home, "", TProofPace::PersonsPace, at)) // names no user has
+            ProofFailed(home, "", a, at);
+        if (second % 30 != 0) continue;
+        keptOutWithout = keptOutWithout || !AdmitProof(home, "anna", TProofPace::PersonsPace, at);
+        const TProofAdmission withToken = AdmitDeviceProof(home, "anna", mark, TProofPace::PersonsPace, at);
+        ASSERT_TRUE(withToken) << second;
+        EXPECT_EQ(withToken.Charge, TProofAdmission::TCharge::Device);
+        ProofPassed(home, "anna", withToken, at);
+    }
+    EXPECT_TRUE(keptOutWithout) << "without a token the guesser's address waits, as before";
+
+    // a thief with the token, from any address: 3 wrong proofs an hour
+    auto at = t + 400s;
+    int checked = 0;
+    for (int i = 0; i < 20; ++i, at += 10s)
+        if (const TProofAdmission a = AdmitDeviceProof(Address127(i), "anna", mark, TProofPace::PersonsPace, at)) {
+            ++checked;
+            ProofFailed(Address127(i), "anna", a, at);
+        }
+    EXPECT_EQ(checked, 3);
+    const TProofAdmission refused = AdmitDeviceProof("10.9.9.9", "anna", mark, TProofPace::PersonsPace, at);
+    EXPECT_FALSE(refused);
+    EXPECT_GT(refused.WaitSeconds, 0);
+    EXPECT_LE(refused.WaitSeconds, 3600);
+    EXPECT_EQ(AdmitDeviceProof("10.9.9.9", "anna", mark, TProofPace::PersonsPace, at + 1h).Charge,
+              TProofAdmission::TCharge::Device)
+        << "a fresh hour";
+    EXPECT_NE(AdmitDeviceProof("10.9.9.8", "anna", mark, TProofPace::PersonsPace, at + std::chrono::hours(24 * 30)).Charge,
+              TProofAdmission::TCharge::Device)
+        << "ended 30 days after its last right proof";
+    EXPECT_NE(AdmitDeviceProof(home, "bert", mark, TProofPace::PersonsPace, t + 1s).Charge,
+              TProofAdmission::TCharge::Device)
+        << "bound to its name";
     ResetProofThrottle();
 }
 
@@ -397,6 +453,9 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     const auto t = TProofClock::now();
     LoadKnownProofAddresses(path, t);
     ProofPassed("10.0.0.1", "Bewohner", AdmitProof("10.0.0.1", "Bewohner", TProofPace::PersonsPace, t), t);
+    SignedOnWithSlot("Bewohner", t);
+    const std::string deviceMark(64, 'd');
+    KeepDeviceMark("Bewohner", deviceMark, t);
     ProofPassed("10.0.0.2", ProofTargetApps, AdmitProof("10.0.0.2", ProofTargetApps, TProofPace::Quick, t), t);
     for (int n = 0; n < 5; ++n) // five newcomers lock the newcomers' pool for 2 minutes
         ProofFailed(Address127(n), "Bewohner", AdmitProof(Address127(n), "Bewohner", TProofPace::PersonsPace, t), t);
@@ -419,43 +478,73 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     std::string longFile = written;
     while (longFile.size() < 5u << 20)
         longFile += "K;kind;10.3.3.3;zwei;0;0\n";
+    // Whether the test's user has a group of her own (named as she is, no other
+    // member): only then is a group-writable file of hers hers alone.
+    bool ownGroup = false;
+    if (const passwd* user = ::getpwuid(::geteuid()))
+        if (const group* g = ::getgrgid(user->pw_gid)) {
+            ownGroup = std::string(g->gr_name) == user->pw_name;
+            for (char** member = g->gr_mem; *member; ++member)
+                ownGroup = ownGroup && std::string(*member) == user->pw_name;
+        }
+    const auto ownerRw = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
     struct Case {
         const char* what;
         std::function<void()> prepare;
         std::chrono::seconds wallStep, steadyStep; // from the writing to the read
-        bool owner, apps, locked; // what the read keeps
-        const char* logged;      // in the log, when anything
+        bool owner, apps, locked, lately; // what the read keeps
+        const char* logged;              // in the log, when anything
+        const char* aside = nullptr;     // the name the refused file is kept under
     };
     const Case cases[] = {
-        {"restart at once", [&] { put(written); }, 0s, 5s, true, true, true, nullptr},
-        {"the wall clock set back an hour", [&] { put(written); }, -3600s, 5s, true, true, true, nullptr},
-        {"the lock's end aged by the wall clock", [&] { put(written); }, 300s, 5s, true, true, false, nullptr},
+        {"restart at once", [&] { put(written); }, 0s, 5s, true, true, true, true, nullptr},
+        {"the wall clock set back an hour", [&] { put(written); }, -3600s, 5s, true, true, true, true, nullptr},
+        {"the lock's end aged by the wall clock", [&] { put(written); }, 300s, 5s, true, true, false, true, nullptr},
         {"the wall clock set forward 20 days: a day counts",
-         [&] { put(written); }, std::chrono::hours(24 * 20), 5s, true, true, false, nullptr},
+         [&] { put(written); }, std::chrono::hours(24 * 20), 5s, true, true, false, true, nullptr},
         {"14 days after the proof, by the file and the stop",
          [&] {
              put("DravixProofState 2\nW;" + std::to_string(wallSeconds) + "\nK;Bewohner;10.0.0.1;-1209000;0;0\n" +
                  "K;;10.0.0.2;-1205000;0;0\n");
          },
-         3600s, 5s, false, true, false, nullptr},
-        {"bad lines are counted", [&] { put(written + "K;kind;10.0.0.5;zwei;0;0\nX;1\nP;kind;Q;1;0;0;0;0\n"); }, 0s,
-         5s, true, true, true, "bad lines skipped: 3"},
-        {"the former file of known addresses",
+         3600s, 5s, false, true, false, false, nullptr},
+        {"a right proof without a slot in a file that keeps sign-ons apart",
+         [&] {
+             put("DravixProofState 2\nW;" + std::to_string(wallSeconds) + "\nK;Bewohner;10.0.0.1;-60;0;0\n" +
+                 "S;kind;-60\n");
+         },
+         0s, 5s, true, false, false, false, nullptr},
+        {"bad lines are counted", [&] { put(written + "K;kind;10.0.0.5;zwei;0;0\nX;1\nP;kind;Q;1;0;0;0;0\nS;kind;x\n"); },
+         0s, 5s, true, true, true, true, "bad lines skipped: 4"},
+        {"the former file of known addresses: its proofs were sign-ons",
          [&] { put("DravixKnownAddresses 1\nBewohner;10.0.0.1;" + std::to_string(wallSeconds - 3600) + ";0\n"); },
-         0s, 5s, true, false, false, nullptr},
-        {"random bytes", [&] { put(junk); }, 0s, 5s, false, false, false, "not a proof state file"},
-        {"writable by others", [&] { put(written, std::filesystem::perms::all); }, 0s, 5s, false, false, false,
-         "writable by others"},
+         0s, 5s, true, false, false, true, nullptr},
+        {"a pool's lock beyond its longest length",
+         [&] {
+             put("DravixProofState 2\nW;" + std::to_string(wallSeconds) +
+                 "\nP;Bewohner;N;0.000;0;1000000000;1000000000;6\n");
+         },
+         0s, 5s, false, false, true, false, "beyond their bounds taken at their bounds: 1"},
+        {"random bytes", [&] { put(junk); }, 0s, 5s, false, false, false, false, "not a proof state file",
+         ".refused-not-a-state-file"},
+        {"writable by others", [&] { put(written, std::filesystem::perms::all); }, 0s, 5s, false, false, false, false,
+         "writable by others", ".refused-writable-by-others"},
+        {"group-writable, its group the owner's own",
+         [&] { put(written, ownerRw | std::filesystem::perms::group_read | std::filesystem::perms::group_write); },
+         0s, 5s, ownGroup, ownGroup, ownGroup, ownGroup, ownGroup ? nullptr : "writable by others",
+         ownGroup ? nullptr : ".refused-writable-by-others"},
         {"a symbolic link",
          [&] {
              put(written);
              std::filesystem::rename(path, path + "-real");
              std::filesystem::create_symlink(path + "-real", path);
          },
-         0s, 5s, false, false, false, "not a regular file"},
+         0s, 5s, false, false, false, false, "not a regular file", ".refused-not-regular"},
         {"a folder", [&] { std::filesystem::remove_all(path); std::filesystem::create_directory(path); }, 0s, 5s, false,
-         false, false, "not a regular file"},
-        {"longer than is read", [&] { put(longFile); }, 0s, 5s, true, true, true, "too long"},
+         false, false, false, "not a regular file", ".refused-not-regular"},
+        {"a FIFO", [&] { std::filesystem::remove_all(path); ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, 0s, 5s,
+         false, false, false, false, "not a regular file", ".refused-not-regular"},
+        {"longer than is read", [&] { put(longFile); }, 0s, 5s, true, true, true, true, "too long"},
     };
     for (const Case& c : cases) {
         ResetProofThrottle();
@@ -467,14 +556,30 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
         EXPECT_EQ(ProofProvedBefore("10.0.0.1", "Bewohner", at), c.owner) << c.what;
         EXPECT_EQ(ProofProvedBefore("10.0.0.2", ProofTargetApps, at), c.apps) << c.what;
         EXPECT_EQ(!AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, at), c.locked) << c.what;
+        EXPECT_EQ(SignedOnLately("Bewohner", at), c.lately) << c.what;
         const std::string logged = log.Since();
         if (c.logged)
             EXPECT_NE(logged.find(c.logged), std::string::npos) << c.what << ": " << logged;
         else
             EXPECT_EQ(logged.find("Proof state"), std::string::npos) << c.what << ": " << logged;
+        if (c.aside) {
+            // kept for a look, under a name that says why; the start says what it goes without
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path + c.aside))) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << c.what;
+            EXPECT_NE(logged.find("kept as " + path + c.aside), std::string::npos) << c.what << ": " << logged;
+            EXPECT_NE(logged.find("start empty"), std::string::npos) << c.what << ": " << logged;
+            std::filesystem::remove_all(path + c.aside);
+        }
         std::filesystem::remove_all(path);
         std::filesystem::remove(path + "-real");
     }
+    // the lock beyond its bound ends at its longest length after the start
+    ResetProofThrottle();
+    put("DravixProofState 2\nW;" + std::to_string(wallSeconds) + "\nP;Bewohner;N;0.000;0;1000000000;1000000000;6\n");
+    throttleTestWall = wall;
+    LoadKnownProofAddresses(path, t);
+    EXPECT_FALSE(AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t + 63min));
+    EXPECT_TRUE(AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t + 67min));
     // a guesser stays one over the restart: its proofs go to the guessers' pool
     ResetProofThrottle();
     put(written);
@@ -482,6 +587,9 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     LoadKnownProofAddresses(path, t + 5s);
     const TProofAdmission guesser = AdmitProof(Address127(0), "Bewohner", TProofPace::PersonsPace, t + 5s);
     EXPECT_EQ(guesser.Charge, TProofAdmission::TCharge::Guessers);
+    EXPECT_EQ(AdmitDeviceProof(Address127(0), "Bewohner", deviceMark, TProofPace::PersonsPace, t + 5s).Charge,
+              TProofAdmission::TCharge::Device)
+        << "a device token outlasts the restart";
     const std::string leftover = path + ".a1b2c3"; // of a write a kill cut short
     std::ofstream(leftover) << "x";
     ResetProofThrottle();
@@ -521,8 +629,9 @@ TEST(ProofThrottle, RestartsGiveGuessersNoFreshChecks) {
     ResetProofThrottle();
 }
 
-// The throttle's table is guarded: checks and outcomes from several threads,
-// and the known addresses' file written by whichever thread changed them.
+// The throttle's table is guarded: checks and outcomes (with device tokens and
+// sign-ons too) from several threads, and the known addresses' file written by
+// whichever thread changed them.
 TEST(ProofThrottle, ThreadsShareTheTable) {
     ResetProofThrottle();
     ScratchFolder folder;
@@ -537,7 +646,12 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
                     AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace);
                 if (a) ProofFailed(address, "anna", a);
                 (void)ProofSuspect(address);
-                (void)ProvedLately("bert");
+                (void)SignedOnLately("bert");
+                if (i % 25 == 0) SignedOnWithSlot(i % 2 ? "anna" : "bert");
+                const std::string mark(64, static_cast<char>('a' + n));
+                if (i % 40 == 0) KeepDeviceMark("anna", mark);
+                if (const TProofAdmission d = AdmitDeviceProof(address, "anna", mark))
+                    i % 3 ? ProofFailed(address, "anna", d) : ProofPassed(address, "anna", d);
                 if (i % 50 == 0) ProofPassed(address, "anna", AdmitProof(address, "anna"));
                 if (i % 20 == 0)
                     ProofPassed("10.2.0." + std::to_string(i), "bert", AdmitProof(address, "bert"));

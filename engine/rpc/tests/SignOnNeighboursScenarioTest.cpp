@@ -273,6 +273,38 @@ TEST_F(SignOnNeighbours, AReloadUnderReadersAnswersNothingItsRightsRefuse) {
                 oldValues.load(), refused.load(), leaked.load());
 }
 
+// anna holds seven of the eight slots, bert got a slot before and gave it back,
+// ben never got one: ben's right proofs are told the slots are kept ("*K", or
+// "*R" to a client that does not read that) and reserve nothing, so bert is in
+// at his first right proof, run after run.
+TEST_F(SignOnNeighbours, ARefusedNewcomerKeepsNoSlotFromAUserWhoSignedOnLately) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string anna = "127.0.3.1", bert = "127.0.3.2", ben = "127.0.3.3";
+    const auto slotOf = [](const std::string& reply) { return std::to_string(std::atoi(reply.c_str())); };
+    const auto proveBen = [&](const std::string& fields) {
+        const std::string reply = SignOn(ben, 3100);
+        return Command(ben, 1003,
+                       slotOf(reply) + ";ben;" + UserProofFromChallenge("ben", kBenPassword, ChallengeOf(reply)) +
+                           fields);
+    };
+    std::string reply = SignOn(bert, 3100);
+    ASSERT_EQ(Prove(bert, reply, "bert", Home::kBertPassword), "");
+    ASSERT_EQ(Command(bert, 1002, slotOf(reply)), "1");
+    for (int port = 3100; port < 3107; ++port) {
+        reply = SignOn(anna, port);
+        ASSERT_EQ(Prove(anna, reply, "anna", Home::kAnnaPassword), "Wohnen:1&Keller:0") << port;
+    }
+    int bertIn = 0;
+    for (int run = 0; run < 10; ++run) {
+        EXPECT_EQ(proveBen(";W;K"), "*K") << run;
+        EXPECT_EQ(proveBen(";W"), "*R") << run;
+        reply = SignOn(bert, 3100);
+        bertIn += Prove(bert, reply, "bert", Home::kBertPassword).empty();
+        ASSERT_EQ(Command(bert, 1002, slotOf(reply)), "1");
+    }
+    EXPECT_EQ(bertIn, 10);
+}
+
 // A body whose XML ends before the call does, with a Content-Length that
 // matches it, is answered with a fault and runs nothing: neither a stop nor a
 // set.

@@ -181,6 +181,105 @@ TEST_F(StrangerPlaces, AFloodOfCallsForTheServerThreadLeavesTheKeptPlacesKept) {
     RecordProperty("NewcomersToldASlot", std::to_string(newcomers));
 }
 
+// A caller on a kept-alive connection from an address: one call after another
+// on the same connection, and whether the engine ever closed it.
+class TKeptCaller {
+public:
+    TKeptCaller(std::string source, int port, std::string call)
+        : source_(std::move(source)), port_(port), call_(RpcTest::httpPost(std::move(call))) {}
+    // One call on the kept connection (made at the first); false when it was not
+    // answered on it.
+    bool Call() {
+        if (!socket_.valid()) {
+            if (made_) return false;
+            made_ = true;
+            socket_ = ConnectFrom(source_, port_);
+            if (!socket_.valid()) return false;
+        }
+        if (!socket_.sendAll(call_)) {
+            closed_ = true;
+            return false;
+        }
+        const std::string answer = socket_.receiveMessage(10000);
+        if (answer.rfind("HTTP/1.1 200", 0) != 0 || answer.find("<fault>") != std::string::npos) {
+            closed_ = closed_ || answer.empty();
+            return false;
+        }
+        return true;
+    }
+    bool Closed() const { return closed_; }
+
+private:
+    std::string source_;
+    int port_;
+    std::string call_;
+    Socket socket_;
+    bool made_ = false;
+    bool closed_ = false;
+};
+
+// 64 connections from the address of a proved client (another program on her PC,
+// a host behind her router) that pipeline calls and never read an answer, beside
+// 64 such connections from a stranger: the kept-alive connections of a local
+// program, of the central and of another proved client are never closed, and
+// each of their calls is answered; the address with rights holds its share, its
+// connections beyond it closed and reopened.
+TEST_F(StrangerPlaces, AnAddressWithRightsHoldsItsShareOfThePlaces) {
+    std::string reply = SignOn(kAnna, 3100);
+    ASSERT_EQ(Prove(kAnna, reply, "anna", Home::kAnnaPassword), "Wohnen:1&Keller:0");
+    const std::string bertAddress = "127.0.3.2";
+    reply = SignOn(bertAddress, 3100);
+    ASSERT_EQ(Prove(bertAddress, reply, "bert", Home::kBertPassword), "");
+
+    std::string pipeline;
+    for (int i = 0; i < 8000; ++i)
+        pipeline += RpcTest::binRequest("system.listMethods", {});
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::vector<std::thread> attackers;
+    for (const char* from : {kAnna, "127.0.1.1"})
+        attackers.emplace_back([&, from = std::string(from)] {
+            std::vector<Socket> held(64);
+            while (!stop) {
+                for (Socket& s : held) {
+                    if (!ClosedByEngine(s)) continue;
+                    const bool again = s.valid();
+                    s = ConnectFrom(from, port);
+                    if (!s.valid()) continue;
+                    if (again && from == kAnna) ++reopened;
+                    ::send(s.fd(), pipeline.data(), pipeline.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        });
+    const std::string read = RpcTest::methodCall(
+        "getvarvali", "<params><param><value><i4>" + std::to_string(Home::kTemperatur) + "</i4></value></param></params>");
+    const std::string event = RpcTest::methodCall(
+        "event", "<params><param><value>BidCos-RF</value></param><param><value>ABC0012345:1</value></param>"
+                 "<param><value>STATE</value></param><param><value><boolean>1</boolean></value></param></params>");
+    TKeptCaller local("127.0.0.1", port, read), central(kCentral, port, event), bert(bertAddress, port, read);
+    int answered[3] = {};
+    TKeptCaller* callers[3] = {&local, &central, &bert};
+    for (int i = 0; i < 3; ++i)
+        answered[i] += callers[i]->Call(); // each kept connection made before the flood fills the places
+    std::this_thread::sleep_for(3s);    // every pipelined answer waits, past the stall grace
+    for (int round = 1; round < kRounds; ++round) {
+        for (int i = 0; i < 3; ++i)
+            answered[i] += callers[i]->Call();
+        std::this_thread::sleep_for(250ms);
+    }
+    stop = true;
+    for (std::thread& attacker : attackers)
+        attacker.join();
+    const char* names[3] = {"local program", "central", "other proved client"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(answered[i], kRounds) << names[i];
+        EXPECT_FALSE(callers[i]->Closed()) << names[i];
+    }
+    EXPECT_GT(reopened.load(), 0) << "connections beyond the address's share were closed";
+    RecordProperty("ReopenedBeyondShare", std::to_string(reopened.load()));
+}
+
 // Bare headers from two strangers, announcing 16 MiB (refused at once) or 8 MiB (the
 // most a connection may hold: counted as the body arrives, so nothing) and held open:
 // the sign-ons of a new stranger are each told a slot.

@@ -284,7 +284,7 @@ TEST_F(VisuSignOnTest, AUserHoldsHerShareOfTheSlotsAndADroppedClientsRightsEnd) 
     UserLines = {"User=Bewohner;;", "User=kind;;Kinder:1", "User=gast;;Wohnen:0"};
     const auto yesterday = TProofClock::now() - std::chrono::hours(24);
     for (const char* user : {"Bewohner", "kind"})
-        ProofPassed("10.0.0.9", user, TProofAdmission{}, yesterday);
+        SignedOnWithSlot(user, yesterday);
     for (int port = 3100; port < 3106; ++port) {
         const std::string reply = On("10.0.0.66", port);
         ASSERT_EQ(VisuUserCheck(ProofFor(reply, "gast"), "10.0.0.66"), "Wohnen:0") << port;
@@ -326,14 +326,15 @@ TEST_F(VisuSignOnTest, AUserHoldsHerShareOfTheSlotsAndADroppedClientsRightsEnd) 
 // users only one ever signed on, so she holds all eight slots.
 TEST_F(VisuSignOnTest, ASlotIsKeptForEachUserWhoSignedOnLately) {
     UserLines = {"User=Bewohner;;", "User=kind;;Kinder:1", "User=gast;;Wohnen:0"};
-    ProofPassed("10.0.0.1", "Bewohner", TProofAdmission{}, TProofClock::now() - std::chrono::hours(24));
+    SignedOnWithSlot("Bewohner", TProofClock::now() - std::chrono::hours(24));
     int held = 0;
     for (int port = 3100; port < 3110; ++port)
         for (const char* user : {"kind", "gast"}) {
             const std::string address = std::string("10.0.1.") + (user[0] == 'k' ? "1" : "2");
             const std::string reply = On(address, port);
             if (reply == "-1") continue;
-            if (VisuUserCheck(ProofFor(reply, user), address) != "*U") ++held;
+            const std::string answer = VisuUserCheck(ProofFor(reply, user), address);
+            if (answer.empty() || answer[0] != '*') ++held;
         }
     EXPECT_EQ(held, 7) << "one slot kept for the owner";
     std::string reply = On("10.0.0.1", 3100);
@@ -351,6 +352,79 @@ TEST_F(VisuSignOnTest, ASlotIsKeptForEachUserWhoSignedOnLately) {
         EXPECT_EQ(VisuUserCheck(ProofFor(reply, "u3"), "10.0.2.1"), "") << port;
     }
     EXPECT_EQ(ActiveVisuClientCount(), 8);
+}
+
+// anna holds seven of the eight slots, bert signed on lately and holds none,
+// dora never got a slot. dora's right proof gets none and reserves nothing:
+// bert is in at his first right proof whichever comes first. Only a user
+// who holds all a user may is told "*U"; dora, holding none, is told the
+// slots are kept ("*K"), or "*R" when her client does not read that.
+TEST_F(VisuSignOnTest, ARefusedNewcomerKeepsNoSlotFromAUserWhoSignedOnLately) {
+    const auto prove = [](const std::string& address, int port, const std::string& user,
+                          const std::string& reads = ";W;K") {
+        const std::string reply = On(address, port);
+        return reply == "-1" ? reply : VisuUserCheck(ProofFor(reply, user) + reads, address);
+    };
+    for (const bool doraFirst : {true, false}) {
+        SCOPED_TRACE(doraFirst ? "dora first" : "bert first");
+        ResetVisuClientSlots();
+        ResetProofThrottle();
+        UserLines = {"User=anna;;", "User=bert;;", "User=dora;;"};
+        SignedOnWithSlot("bert", TProofClock::now() - std::chrono::hours(24));
+        for (int port = 3100; port < 3107; ++port)
+            ASSERT_EQ(prove("10.0.0.1", port, "anna"), "") << port;
+        EXPECT_EQ(prove("10.0.0.1", 3107, "anna"), "*U") << "seven are all anna may hold";
+        if (doraFirst) {
+            for (int n = 0; n < 3; ++n)
+                EXPECT_EQ(prove("10.0.0.4", 3100, "dora"), "*K") << "dora holds none: no *U";
+            EXPECT_EQ(prove("10.0.0.4", 3100, "dora", ";W"), "*R") << "a client that does not read *K";
+            EXPECT_FALSE(SignedOnLately("dora"));
+        }
+        EXPECT_EQ(prove("10.0.0.2", 3100, "bert"), "") << "bert in at his first right proof";
+        EXPECT_EQ(prove("10.0.0.4", 3100, "dora"), "-1") << "every slot active";
+        EXPECT_EQ(ActiveVisuClientCount(), 8);
+    }
+    // dora's right proof that got a slot makes her one who signed on lately
+    ResetVisuClientSlots();
+    EXPECT_EQ(prove("10.0.0.4", 3100, "dora"), "");
+    EXPECT_TRUE(SignedOnLately("dora"));
+}
+
+// A right proof that got a slot gives a client that keeps device tokens one
+// ("@DTK:token#rights"); a proof with it is checked in the token's own
+// allowance while a guesser at the same address keeps proofs without one out,
+// and a password change ends it. A client without tokens is answered as before.
+TEST_F(VisuSignOnTest, ADeviceTokenIsCheckedApartFromAGuesserAtItsAddress) {
+    UserLines = {"User=anna;;Wohnen:1", "User=bert;;"};
+    const std::string home = "10.0.0.7";
+    const auto check = [&](int port, const std::string& user, const std::string& password,
+                           const std::string& fields) {
+        const std::string reply = On(home, port);
+        if (reply == "-1") return reply;
+        return VisuUserCheck(reply.substr(0, reply.find(';')) + ";" + user + ";" +
+                                 UserProofFromChallenge(user, password, reply.substr(reply.find("@CHL:") + 5)) +
+                                 fields,
+                             home);
+    };
+    EXPECT_EQ(check(3100, "anna", "", ";W;K"), "Wohnen:1") << "no token asked for";
+    const std::string first = check(3100, "anna", "", ";W;KT");
+    ASSERT_EQ(first.rfind("@DTK:", 0), 0u) << first;
+    const std::string token = first.substr(5, 32);
+    EXPECT_EQ(first.substr(37), "#Wohnen:1");
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    EXPECT_EQ(check(3100, "anna", "", ";W;KT;" + token), "Wohnen:1") << "a valid token: no new one";
+    // a housemate's device at the same address guessed bert's password ten times
+    const auto t = TProofClock::now();
+    for (int i = 0; i < 10; ++i)
+        ProofFailed(home, "bert", TProofAdmission{}, t + std::chrono::seconds(i));
+    EXPECT_EQ(check(3101, "anna", "", ";W;K").rfind("*R:", 0), 0u) << "without a token: the address waits";
+    EXPECT_EQ(check(3101, "anna", "", ";W;KT;" + token), "Wohnen:1") << "with hers: in at once";
+    EXPECT_EQ(check(3101, "anna", "Tippfehler", ";W;KT;" + token), "*F") << "her typo, checked";
+    EXPECT_EQ(check(3101, "anna", "", ";W;KT;" + token), "Wohnen:1") << "in at her next right proof";
+    // "x" scrambled with the key 'A': a password change ends the token
+    UserLines = {"User=anna;A9;Wohnen:1", "User=bert;;"};
+    ASSERT_EQ(UserPassword(UserLines[0]), "x");
+    EXPECT_EQ(check(3101, "anna", "x", ";W;KT;" + token).rfind("*R:", 0), 0u) << "the old token is void";
 }
 
 // Rights at an address end on the steady clock: a dormant slot's 120 s after
