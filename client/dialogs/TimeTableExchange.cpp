@@ -53,16 +53,21 @@ void SendTable(const QPointer<QWidget>& owner, const EngineCommand& command, int
 }
 
 // Fetches a table and, while parent lives, hands it to edit (from the event loop).
+// A lane still carrying the window's last write is asked again a few times.
 void FetchTable(QWidget* parent, const EngineCommand& command, int code, const QString& request,
-                const TimeTableDone& done, std::function<void(const QString&)> edit) {
+                const TimeTableDone& done, std::function<void(const QString&)> edit, int triesLeft = 25) {
     QPointer<QWidget> owner(parent);
     const bool started = command(code, request, kTimeTableBufferSize,
-                                 [owner, done, edit = std::move(edit)](int result, const QString& text) {
+                                 [owner, done, edit](int result, const QString& text) {
                                      if (!owner) return;
                                      if (result <= 0) return Finish(done, false);
                                      Later(owner, [owner, edit, text] { edit(text); });
                                  });
-    if (!started) Finish(done, false);
+    if (started) return;
+    if (triesLeft <= 0 || !owner) return Finish(done, false);
+    QTimer::singleShot(200, owner.data(), [owner, command, code, request, done, edit, triesLeft] {
+        FetchTable(owner, command, code, request, done, edit, triesLeft - 1);
+    });
 }
 
 // Shows the dialog modally under the guard; true when the user confirmed it and

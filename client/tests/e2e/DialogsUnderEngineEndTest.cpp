@@ -2,7 +2,7 @@
 // it: the client stays, the dialog closes, and its OK is said as not sent; the
 // engine started again gets nothing of it.
 
-#include "client/tests/e2e/ClientE2eFixture.h"
+#include "client/tests/e2e/ViewDialogsFixture.h"
 
 #include "client/LumaraShowF.h"
 #include "client/dialogs/AnwSimTabF.h"
@@ -26,60 +26,12 @@ namespace lumara {
 namespace ClientE2e {
 namespace {
 
-using Home = testproject::ClientHome;
-
-class DialogsUnderEngineEndTest : public ClientE2eTest {
-public:
-    // The client home with a room thermostat and a colour-temperature dimmer placed
-    // in "Wohnen" beside the others; the radiator ("Heizung") placed there too.
-    void startHome() {
-        testproject::ClientHome home(port, false);
-        home.home.project.objects[Home::kLicht].kind = 'U'; // a switch object: it offers its time table
-        enginefile::Object& heizung = home.home.project.objects[Home::kHeizung];
-        heizung.places = {"Wohnen;A;10;120;100;38"};
-        heizung.visuals = {"A;P;0;NF=3"};
-        raum_ = home.home.Add("Raum", 'N', enginefile::ValueType::Double, "18.0", {}, 1);
-        enginefile::Object& raum = home.home.project.objects[static_cast<std::size_t>(raum_)];
-        raum.deviceCode = 10011;
-        raum.min = 5;
-        raum.max = 30;
-        raum.places = {"Wohnen;A;120;120;150;40"};
-        raum.visuals = {"A;P;0;NF=3"};
-        raum.visible = true;
-        farbe_ = home.home.Add("Farblicht", 'N', enginefile::ValueType::Int, "0");
-        enginefile::Object& farbe = home.home.project.objects[static_cast<std::size_t>(farbe_)];
-        farbe.deviceCode = 1260;
-        farbe.places = {"Wohnen;A;280;120;100;38"};
-        farbe.visuals = {"A;D"};
-        farbe.visible = true;
-        project_ = home.home.project;
-        startEngineOn(project_);
-    }
-    // The view "Wohnen", opened by the user or again by the client after a restart.
-    TLumaraShowF* wohnen() {
-        TLumaraShowF* window = nullptr;
-        if (!client->viewWindow(0)) client->openView(0);
-        waitFor([&] { return (window = client->viewWindow(0)) && window->isVisible(); });
-        return window;
-    }
-    QWidget* control(TLumaraShowF* window, const char* object) {
-        return window->findChild<QWidget*>(QStringLiteral("Obj_") + QString::fromLatin1(object));
-    }
-    // The engine's tables and the values a dialog could write.
-    std::string engineState() {
-        return commandText(1110, std::to_string(Home::kLicht)) + "|" + commandText(1120, "") + "|" +
-               commandText(1130, "") + "|" + value(Home::kTemperatur) + "|" + value(Home::kLicht) + "|" +
-               value(raum_) + "|" + value(Home::kHeizung) + "|" + value(farbe_);
-    }
-
-    enginefile::Project project_;
-    int raum_ = -1, farbe_ = -1;
-};
+using DialogsUnderEngineEndTest = ViewDialogsTest;
 
 struct DialogKind {
     const char* name;
     // Opens the dialog from the view window.
-    std::function<void(DialogsUnderEngineEndTest&, TLumaraShowF&)> open;
+    std::function<void(ViewDialogsTest&, TLumaraShowF&)> open;
     // The user's change and OK.
     std::function<void(QDialog&)> confirm;
 };
@@ -98,12 +50,10 @@ void Trigger(TLumaraShowF& window, QMenu* menu, const char* action) {
 
 TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
     startHome();
-    startClient();
-    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"))) << client->statusText().toStdString();
-    ASSERT_TRUE(waitFor([&] { return !client->views().empty(); }));
+    connect();
     const std::vector<DialogKind> kinds = {
         {"value box",
-         [](DialogsUnderEngineEndTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Temperatur")); },
+         [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Temperatur")); },
          [](QDialog& d) {
              auto* box = qobject_cast<TEingabeF*>(&d);
              ASSERT_NE(box, nullptr) << d.metaObject()->className();
@@ -111,7 +61,7 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
              ClickChild(d, "OKBtn");
          }},
         {"room controller",
-         [](DialogsUnderEngineEndTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Raum")); },
+         [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Raum")); },
          [](QDialog& d) {
              auto* form = qobject_cast<TRoomContrWinF*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
@@ -119,7 +69,7 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
              ClickChild(d, "OKBtn");
          }},
         {"radiator",
-         [](DialogsUnderEngineEndTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Heizung")); },
+         [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Heizung")); },
          [](QDialog& d) {
              auto* form = qobject_cast<TFHTContrWinF*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
@@ -128,7 +78,7 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
              ClickChild(d, "OKBtn");
          }},
         {"colour light",
-         [](DialogsUnderEngineEndTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Farblicht")); },
+         [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Farblicht")); },
          [](QDialog& d) {
              auto* form = qobject_cast<TfmColorLight*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
@@ -137,7 +87,7 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
              ClickChild(d, "btOK");
          }},
         {"object time table",
-         [](DialogsUnderEngineEndTest& t, TLumaraShowF& w) {
+         [](ViewDialogsTest& t, TLumaraShowF& w) {
              QTest::mouseClick(t.control(&w, "Licht"), Qt::RightButton, {}, QPoint(3, 3));
              ASSERT_TRUE(w.objectMenu()->isVisible());
              w.objectMenu()->hide();
@@ -152,7 +102,7 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
              ClickChild(d, "OKBt");
          }},
         {"presence simulation",
-         [](DialogsUnderEngineEndTest&, TLumaraShowF& w) { Trigger(w, w.popupMenu(), "PreSimMp"); },
+         [](ViewDialogsTest&, TLumaraShowF& w) { Trigger(w, w.popupMenu(), "PreSimMp"); },
          [](QDialog& d) {
              auto* form = qobject_cast<TAnwSimTabF*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
@@ -162,7 +112,7 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
              ClickChild(d, "OKBt");
          }},
         {"macro times",
-         [](DialogsUnderEngineEndTest&, TLumaraShowF& w) { Trigger(w, w.popupMenu(), "MacroTimesMp"); },
+         [](ViewDialogsTest&, TLumaraShowF& w) { Trigger(w, w.popupMenu(), "MacroTimesMp"); },
          [](QDialog& d) {
              auto* form = qobject_cast<TMakroTimesTabF*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
