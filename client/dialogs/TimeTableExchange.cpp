@@ -43,10 +43,11 @@ void SayNotSent(const QPointer<QWidget>& owner, NotSent why) {
 // Sends an edited table; done follows the engine's answer, a failure is said.
 void SendTable(const QPointer<QWidget>& owner, const EngineCommand& command, int code, const QString& table,
                const TimeTableDone& done) {
-    const bool started = command(code, table, kTimeTableBufferSize, [owner, done](int result, const QString&) {
-        if (result <= 0) SayNotSent(owner, result == kRefused ? NotSent::Refused : NotSent::NoAnswer);
-        Finish(done, result > 0);
-    });
+    const bool started =
+        command(code, table, kTimeTableBufferSize, [owner, done](int result, const QString&) {
+            if (result <= 0) SayNotSent(owner, result == kRefused ? NotSent::Refused : NotSent::NoAnswer);
+            Finish(done, result > 0);
+        });
     if (started) return;
     SayNotSent(owner, NotSent::NoAnswer);
     Finish(done, false);
@@ -57,12 +58,12 @@ void SendTable(const QPointer<QWidget>& owner, const EngineCommand& command, int
 void FetchTable(QWidget* parent, const EngineCommand& command, int code, const QString& request,
                 const TimeTableDone& done, std::function<void(const QString&)> edit, int triesLeft = 25) {
     QPointer<QWidget> owner(parent);
-    const bool started = command(code, request, kTimeTableBufferSize,
-                                 [owner, done, edit](int result, const QString& text) {
-                                     if (!owner) return;
-                                     if (result <= 0) return Finish(done, false);
-                                     Later(owner, [owner, edit, text] { edit(text); });
-                                 });
+    const bool started =
+        command(code, request, kTimeTableBufferSize, [owner, done, edit](int result, const QString& text) {
+            if (!owner) return;
+            if (result <= 0) return Finish(done, false);
+            Later(owner, [owner, edit, text] { edit(text); });
+        });
     if (started) return;
     if (triesLeft <= 0 || !owner) return Finish(done, false);
     QTimer::singleShot(200, owner.data(), [owner, command, code, request, done, edit, triesLeft] {
@@ -73,15 +74,13 @@ void FetchTable(QWidget* parent, const EngineCommand& command, int code, const Q
 // Shows the dialog modally under the guard; true when the user confirmed it and
 // its window is still there to send from. The dialog is the caller's to free; a
 // window that goes takes it along (QPointer).
-template <typename Dialog>
-bool Confirmed(const DialogGuard& guard, const QPointer<Dialog>& dialog) {
+template <typename Dialog> bool Confirmed(const DialogGuard& guard, const QPointer<Dialog>& dialog) {
     const auto run = [dialog] { return dialog && ExecModal(*dialog) == QDialog::Accepted && dialog; };
     return guard ? guard(run) : run();
 }
 
 // Frees a dialog of the heap, unless its window took it along.
-template <typename Dialog>
-struct HeldDialog {
+template <typename Dialog> struct HeldDialog {
     QPointer<Dialog> dialog;
     explicit HeldDialog(Dialog* d) : dialog(d) {}
     HeldDialog(const HeldDialog&) = delete;
@@ -114,7 +113,8 @@ void OpenTimeTableFor(QWidget* parent, const EngineCommand& command, const TPSOb
         FetchTable(owner, command, 1110, QString::number(object->ObjIdxMain), done,
                    [owner, command, object, listPosition, held, done, guard](const QString& text) {
                        if (!IsTableText(text)) return Finish(done, false);
-                       HeldDialog<TObjTimeTableF> form(new TObjTimeTableF(owner, *object, text, object->ValCode == 2));
+                       HeldDialog<TObjTimeTableF> form(
+                           new TObjTimeTableF(owner, *object, text, object->ValCode == 2));
                        if (!Confirmed(guard, form.dialog) || !owner || !form.dialog->changed())
                            return Finish(done, false);
                        const QString all = form.dialog->allData();
@@ -125,8 +125,10 @@ void OpenTimeTableFor(QWidget* parent, const EngineCommand& command, const TPSOb
                    });
     };
     // a second edit of the same object waits, the window painted and taking input
-    if (waitMs > 0) QTimer::singleShot(static_cast<int>(waitMs), parent, fetch);
-    else fetch();
+    if (waitMs > 0)
+        QTimer::singleShot(static_cast<int>(waitMs), parent, fetch);
+    else
+        fetch();
 }
 
 void OpenPresenceTimes(QWidget* parent, const EngineCommand& command, const PSObjList& objects,
@@ -134,27 +136,31 @@ void OpenPresenceTimes(QWidget* parent, const EngineCommand& command, const PSOb
     if (!command || !parent) return Finish(done, false);
     QPointer<QWidget> owner(parent);
     const PSObjList* list = &objects; // the caller's, read when the table comes
-    FetchTable(parent, command, 1120, QString(), done, [owner, command, list, done, guard](const QString& text) {
-        const std::shared_ptr<const PSObjList> copy = Copied(*list);
-        HeldDialog<TAnwSimTabF> form(new TAnwSimTabF(owner, *copy, text));
-        if (!Confirmed(guard, form.dialog) || !owner || !form.dialog->changed() || form.dialog->allData().isEmpty())
-            return Finish(done, false);
-        SendTable(owner, command, 1121, form.dialog->allData(), done);
-    });
+    FetchTable(parent, command, 1120, QString(), done,
+               [owner, command, list, done, guard](const QString& text) {
+                   const std::shared_ptr<const PSObjList> copy = Copied(*list);
+                   HeldDialog<TAnwSimTabF> form(new TAnwSimTabF(owner, *copy, text));
+                   if (!Confirmed(guard, form.dialog) || !owner || !form.dialog->changed() ||
+                       form.dialog->allData().isEmpty())
+                       return Finish(done, false);
+                   SendTable(owner, command, 1121, form.dialog->allData(), done);
+               });
 }
 
-void OpenMacroTimes(QWidget* parent, const EngineCommand& command, const PSObjList& objects, TimeTableDone done,
-                    DialogGuard guard) {
+void OpenMacroTimes(QWidget* parent, const EngineCommand& command, const PSObjList& objects,
+                    TimeTableDone done, DialogGuard guard) {
     if (!command || !parent) return Finish(done, false);
     QPointer<QWidget> owner(parent);
     const PSObjList* list = &objects;
-    FetchTable(parent, command, 1130, QString(), done, [owner, command, list, done, guard](const QString& text) {
-        const std::shared_ptr<const PSObjList> copy = Copied(*list);
-        HeldDialog<TMakroTimesTabF> form(new TMakroTimesTabF(owner, *copy, text));
-        if (!Confirmed(guard, form.dialog) || !owner || !form.dialog->changed() || form.dialog->allData().isEmpty())
-            return Finish(done, false);
-        SendTable(owner, command, 1131, form.dialog->allData(), done);
-    });
+    FetchTable(parent, command, 1130, QString(), done,
+               [owner, command, list, done, guard](const QString& text) {
+                   const std::shared_ptr<const PSObjList> copy = Copied(*list);
+                   HeldDialog<TMakroTimesTabF> form(new TMakroTimesTabF(owner, *copy, text));
+                   if (!Confirmed(guard, form.dialog) || !owner || !form.dialog->changed() ||
+                       form.dialog->allData().isEmpty())
+                       return Finish(done, false);
+                   SendTable(owner, command, 1131, form.dialog->allData(), done);
+               });
 }
 
 } // namespace lumara

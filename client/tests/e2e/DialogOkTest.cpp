@@ -101,8 +101,9 @@ TEST_F(DialogOkTest, PresenceAndMacroRowsGoBackAsTheEngineGaveThem) {
             home.project.objects[static_cast<std::size_t>(obj)].listText = list;
             home.project.objects[static_cast<std::size_t>(obj)].max = states;
             for (int state = 0; state < states; ++state, ++count)
-                rows += "127&" + std::to_string(3600 + count * 60) + "&" + std::to_string(36000 + count * 60) + "&" +
-                        name + "&" + std::to_string(state) + "&900&2700;";
+                rows += "127&" + std::to_string(3600 + count * 60) + "&" +
+                        std::to_string(36000 + count * 60) + "&" + name + "&" + std::to_string(state) +
+                        "&900&2700;";
         };
         add("L;1Z:aus;2Z:an;", 2);
         for (const auto& [list, states] : kinds)
@@ -180,7 +181,8 @@ TEST_F(DialogOkTest, AValueChangedFromOutsideWhileOpenIsShownAndKept) {
     });
     QTest::mouseClick(control(window, "Temperatur"), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(dialogs.allUsed());
-    EXPECT_FALSE(waitFor([&] { return number(Home::kTemperatur) != 23.5; }, 1500)) << value(Home::kTemperatur);
+    EXPECT_FALSE(waitFor([&] { return number(Home::kTemperatur) != 23.5; }, 1500))
+        << value(Home::kTemperatur);
 
     dialogs.expect([this](QDialog& d) {
         auto* form = qobject_cast<TRoomContrWinF*>(&d);
@@ -193,7 +195,8 @@ TEST_F(DialogOkTest, AValueChangedFromOutsideWhileOpenIsShownAndKept) {
         // a script sets the set point (a device's object takes a value set by index
         // through its device)
         EXPECT_EQ(call("setvarbyidx", Params({std::to_string(raum_) + "=22.5"})), Params({1}));
-        EXPECT_TRUE(waitFor([&] { return choice->currentText() == u"22,5"; })) << choice->currentText().toStdString();
+        EXPECT_TRUE(waitFor([&] { return choice->currentText() == u"22,5"; }))
+            << choice->currentText().toStdString();
         Shoot(d, QStringLiteral("lumara-roomcontr-followed"));
         ClickChild(d, "OKBtn");
     });

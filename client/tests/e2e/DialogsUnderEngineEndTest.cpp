@@ -52,24 +52,21 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
     startHome();
     connect();
     const std::vector<DialogKind> kinds = {
-        {"value box",
-         [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Temperatur")); },
+        {"value box", [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Temperatur")); },
          [](QDialog& d) {
              auto* box = qobject_cast<TEingabeF*>(&d);
              ASSERT_NE(box, nullptr) << d.metaObject()->className();
              box->findChild<QLineEdit*>(QStringLiteral("EingFeld"))->setText(QStringLiteral("25,5"));
              ClickChild(d, "OKBtn");
          }},
-        {"room controller",
-         [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Raum")); },
+        {"room controller", [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Raum")); },
          [](QDialog& d) {
              auto* form = qobject_cast<TRoomContrWinF*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
              form->setTemperatureChoice()->setCurrentText(QStringLiteral("22,0"));
              ClickChild(d, "OKBtn");
          }},
-        {"radiator",
-         [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Heizung")); },
+        {"radiator", [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Heizung")); },
          [](QDialog& d) {
              auto* form = qobject_cast<TFHTContrWinF*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
@@ -77,8 +74,7 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
              ChooseShown(form->setTemperatureChoice());
              ClickChild(d, "OKBtn");
          }},
-        {"colour light",
-         [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Farblicht")); },
+        {"colour light", [](ViewDialogsTest& t, TLumaraShowF& w) { ClickAt(t.control(&w, "Farblicht")); },
          [](QDialog& d) {
              auto* form = qobject_cast<TfmColorLight*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
@@ -111,8 +107,7 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
              form->selectCell(0, 0);
              ClickChild(d, "OKBt");
          }},
-        {"macro times",
-         [](ViewDialogsTest&, TLumaraShowF& w) { Trigger(w, w.popupMenu(), "MacroTimesMp"); },
+        {"macro times", [](ViewDialogsTest&, TLumaraShowF& w) { Trigger(w, w.popupMenu(), "MacroTimesMp"); },
          [](QDialog& d) {
              auto* form = qobject_cast<TMakroTimesTabF*>(&d);
              ASSERT_NE(form, nullptr) << d.metaObject()->className();
@@ -134,15 +129,18 @@ TEST_F(DialogsUnderEngineEndTest, EachDialogClosesWithItsOkSaidAsNotSent) {
         dialogs.messages.clear();
         dialogs.expect([&](QDialog& d) {
             engine->stop(); // SIGTERM, as an update would
-            ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"))) << client->statusText().toStdString();
+            ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")))
+                << client->statusText().toStdString();
             EXPECT_EQ(client->viewWindow(0), nullptr);
-            Shoot(d, QStringLiteral("lumara-engine-ended-%1").arg(QString::fromLatin1(kind.name).replace(u' ', u'-')));
+            Shoot(d, QStringLiteral("lumara-engine-ended-%1")
+                         .arg(QString::fromLatin1(kind.name).replace(u' ', u'-')));
             dialogs.expectMessage(QStringLiteral("lumara-engine-ended-not-sent"));
             kind.confirm(d);
             confirmed = true;
         });
         kind.open(*this, *window);
-        ASSERT_TRUE(waitFor([&] { return confirmed && dialogs.allUsed(); }, 20000)) << "the dialog did not open";
+        ASSERT_TRUE(waitFor([&] { return confirmed && dialogs.allUsed(); }, 20000))
+            << "the dialog did not open";
         EXPECT_EQ(dialogs.messages, QStringList{NotSentText(NotSent::ConnectionEnded)});
         // the window goes once its dialog has returned; the client stays
         EXPECT_TRUE(waitFor([&] {

@@ -37,7 +37,8 @@ TEST_F(ObjectMenuTest, TheRoomThermostatsFieldsOfferItsTimeTable) {
     }
     window->objectMenu()->hide();
     // the canvas itself keeps the window's menu
-    QContextMenuEvent empty(QContextMenuEvent::Mouse, QPoint(5, 400), window->canvas()->mapToGlobal(QPoint(5, 400)));
+    QContextMenuEvent empty(QContextMenuEvent::Mouse, QPoint(5, 400),
+                            window->canvas()->mapToGlobal(QPoint(5, 400)));
     QCoreApplication::sendEvent(window->canvas(), &empty);
     EXPECT_TRUE(window->popupMenu()->isVisible());
     EXPECT_FALSE(window->objectMenu()->isVisible());
