@@ -109,6 +109,7 @@ void TAnwSimTabF::OKBtnClick() {
         selectCell(static_cast<int>(r), 1);
         return;
     }
+    rows = rowsToWrite();
     for (std::size_t r = 0; r < rows.size(); ++r)
         rows[r].ObjIndex = r < anwObjList_.size() ? anwObjList_[r] : -1;
     allData_ = PresenceText(rows, objects_);

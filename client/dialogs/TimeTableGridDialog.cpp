@@ -174,6 +174,17 @@ void TTimeTableGridDialog::showRows(const std::vector<TimeTableRow>& rows) {
         setRows(rows, static_cast<int>(rows.size()));
     }
     keepOpeningRows();
+    shownRows_ = rows;
+}
+
+std::vector<TimeTableRow> TTimeTableGridDialog::rowsToWrite() const {
+    std::vector<TimeTableRow> rows = gridRows();
+    for (std::size_t r = 0; r < rows.size() && r < shownRows_.size(); ++r) {
+        if (rows[r].Cells != shownRows_[r].Cells) continue;
+        rows[r].Parts = shownRows_[r].Parts;
+        rows[r].Untouched = true;
+    }
+    return rows;
 }
 
 void TTimeTableGridDialog::deleteSelectedRow() {
@@ -183,6 +194,7 @@ void TTimeTableGridDialog::deleteSelectedRow() {
         return;
     }
     rowDeleted(aktRow_);
+    if (aktRow_ < static_cast<int>(shownRows_.size())) shownRows_.erase(shownRows_.begin() + aktRow_);
     removeRow(aktRow_, true);
     if (aktRow_ >= rowCount()) aktRow_ = rowCount() - 1;
     DelBtn->setEnabled(rowCount() >= 2);

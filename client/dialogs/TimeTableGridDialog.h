@@ -57,6 +57,9 @@ protected:
     void showRows(const std::vector<TimeTableRow>& rows);
     // Takes the rows now in the grid as those it opened with (changed() compares).
     void keepOpeningRows();
+    // The grid's rows, each left as it was shown marked Untouched with the engine's
+    // parts it came with (presence and macro rows).
+    std::vector<TimeTableRow> rowsToWrite() const;
     // "Zeile &löschen": the open editor is left, the selected row removed.
     void deleteSelectedRow();
 
@@ -90,6 +93,7 @@ private:
     QWidget* openEditor_ = nullptr;
     bool selecting_ = false;
     std::vector<QStringList> openingRows_;
+    std::vector<TimeTableRow> shownRows_; // per grid row, as shown (deletions follow)
 };
 
 } // namespace lumara

@@ -205,6 +205,7 @@ std::vector<TimeTableRow> PresenceRows(const QString& text, const PSObjList& obj
         row.Cells = QStringList(7, QString());
         if (!field.isEmpty()) {
             row.ObjIndex = ToInt(Part(1, field), -1);
+            row.Parts = field.split(u'&');
             if (const TPSObj* obj = ObjectAt(objects, row.ObjIndex)) {
                 row.Cells[0] = DayMaskToText(ToInt(Part(2, field)));
                 row.Cells[1] = TimeCellText(ToInt(Part(3, field)));
@@ -231,6 +232,13 @@ QString PresenceText(const std::vector<TimeTableRow>& rows, const PSObjList& obj
         const QString to = Cell(row, 2).trimmed();
         const QString longest = Cell(row, 6).trimmed();
         ++count;
+        if (row.Untouched && row.Parts.size() >= 7) {
+            // day mask, start, end, the object, the value, shortest and longest duration
+            const QStringList& p = row.Parts;
+            entries += p[1] + u'&' + p[2] + u'&' + p[3] + u'&' + obj.ObjNam + u'&' + EntryValue(obj, Cell(row, 4)) +
+                       u'&' + p[4] + u'&' + p[5] + u';';
+            continue;
+        }
         entries += QString::number(WeekdayMask(Cell(row, 0)) & 0xFF) + u'&' +
                    QString::number(TimeTextToSeconds(Cell(row, 1))) + u'&' +
                    (to.isEmpty() ? QStringLiteral("-1") : QString::number(TimeTextToSeconds(to))) + u'&' +
@@ -256,6 +264,7 @@ std::vector<TimeTableRow> MacroTimeRows(const QString& text, const PSObjList& ob
         row.Cells = QStringList(3, QString());
         if (!field.isEmpty()) {
             row.ObjIndex = ToInt(Part(1, field), -1);
+            row.Parts = field.split(u'&');
             if (const TPSObj* obj = ObjectAt(objects, row.ObjIndex)) {
                 row.Cells[0] = obj->ObjNam;
                 row.Cells[1] = DayMaskToText(ToInt(Part(2, field)));
@@ -273,6 +282,10 @@ QString MacroTimesText(const std::vector<TimeTableRow>& rows) {
     for (const TimeTableRow& row : rows) {
         if (Cell(row, 1).trimmed().isEmpty() || Cell(row, 2).trimmed().isEmpty()) continue;
         ++count;
+        if (row.Untouched && row.Parts.size() >= 3) {
+            entries += row.Parts[1] + u'&' + row.Parts[2] + u'&' + Cell(row, 0) + u';';
+            continue;
+        }
         entries += QString::number(WeekdayMask(Cell(row, 1))) + u'&' +
                    QString::number(TimeTextToSeconds(Cell(row, 2))) + u'&' + Cell(row, 0) + u';';
     }

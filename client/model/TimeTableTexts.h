@@ -32,6 +32,10 @@ bool IsTemperatureValCode(int valCode);
 struct TimeTableRow {
     int ObjIndex = -1;
     QStringList Cells;
+    // Presence and macro rows: the engine's '&' parts as read; a row the user left
+    // (Untouched) is written back with them, exactly as it came.
+    QStringList Parts;
+    bool Untouched = false;
 };
 
 // Object time table (reply of 1110): the entries as rows of value, day, time and

@@ -129,6 +129,26 @@ TEST(PresenceTable, RowsNameTheirObjectsAndGoBackInTheEnginesOrder) {
     EXPECT_TRUE(PresenceRows(QStringLiteral("0;"), objects).empty());
 }
 
+// A row the user left goes back with the engine's parts, also where the grid's
+// texts would change them (mask 255 shows as "Täglich", which is 127; a time past
+// midnight shows as its time of day); an edited row is read from its cells.
+TEST(PresenceTable, UntouchedRowsGoBackAsTheEngineGaveThem) {
+    PSObjList objects;
+    objects.push_back(Object(3, QStringLiteral("Lampe"), u'S', 0, QStringLiteral("L;1Z:aus;2Z:an;")));
+    objects.push_back(Object(6, QStringLiteral("Szene"), u'M', 0));
+    auto rows = PresenceRows(QStringLiteral("1;3&255&90000&-1&600&-1&an;"), objects);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Cells.at(0), QStringLiteral("Täglich"));
+    EXPECT_EQ(PresenceText(rows, objects), QStringLiteral("1;127&3600&-1&Lampe&1&600&-1;"));
+    rows[0].Untouched = true;
+    EXPECT_EQ(PresenceText(rows, objects), QStringLiteral("1;255&90000&-1&Lampe&1&600&-1;"));
+    auto macros = MacroTimeRows(QStringLiteral("1;6&255&3600;"), objects);
+    ASSERT_EQ(macros.size(), 1u);
+    EXPECT_EQ(MacroTimesText(macros), QStringLiteral("1;127&3600&Szene;"));
+    macros[0].Untouched = true;
+    EXPECT_EQ(MacroTimesText(macros), QStringLiteral("1;255&3600&Szene;"));
+}
+
 TEST(MacroTimes, RowsNameTheMacrosAndGoBackByName) {
     PSObjList objects;
     objects.push_back(Object(6, QStringLiteral("Szene"), u'M', 0));
