@@ -4,6 +4,7 @@
 #include "client/LumaraShowF.h"
 
 #include "client/ViewHooks.h"
+#include "client/dialogs/DialogMessages.h"
 #include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
@@ -11,7 +12,6 @@
 #include "controls/ControlWidgets.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
-#include "client/dialogs/DialogMessages.h"
 
 #include <QListWidget>
 #include <QScrollArea>

@@ -1,8 +1,8 @@
 #include "controls/InputDialog.h"
 
+#include "common/qt/QtNumbers.h"
 #include "controls/Beep.h"
 #include "controls/RangeValidator.h"
-#include "common/qt/QtNumbers.h"
 
 #include <QFrame>
 #include <QKeyEvent>
