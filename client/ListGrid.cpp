@@ -143,9 +143,7 @@ void TLumaraShowF::listGridClicked(int row, int column) {
         const QPoint at = showGrid_->viewport()->mapToGlobal(cell.topLeft());
         auto& hook =
             obj.DevCode == DevCode::Fht ? ViewHooks().fhtControllerWindow : ViewHooks().roomControllerWindow;
-        bool stored = false;
-        if (hook) alive = runModal([&] { stored = hook(this, obj, at.x(), at.y()); });
-        if (alive && stored) obj.NewValue = true;
+        if (hook) alive = deviceWindow(obj, [&] { return hook(this, obj, at.x(), at.y()); });
     } else {
         alive = inputObjValue(obj, true);
     }

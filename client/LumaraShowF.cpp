@@ -45,7 +45,16 @@ protected:
             window_->context_.raiseMainWindow)
             window_->context_.raiseMainWindow();
     }
+    // A right click on a control's part that takes no mouse itself (a label, a
+    // value field of a thermostat) comes here: it is the control's object menu,
+    // never the window's.
     void contextMenuEvent(QContextMenuEvent* event) override {
+        for (QWidget* w = childAt(event->pos()); w && w != this; w = w->parentWidget()) {
+            const QVariant at = w->property("objListPos");
+            if (!at.isValid()) continue;
+            if (!window_->objPopUpMn_->isVisible()) window_->showObjectMenu(at.toInt(), event->globalPos());
+            return;
+        }
         window_->popupMenu1_->popup(event->globalPos());
     }
 

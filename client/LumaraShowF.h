@@ -3,6 +3,7 @@
 // and the pop-up menus. A special instance shows every object, arranged in columns.
 #pragma once
 
+#include "client/ViewHooks.h"
 #include "client/model/ClientTypes.h"
 #include "client/model/ValueTexts.h"
 
@@ -78,6 +79,11 @@ public:
     // itself when the dialog has returned.
     bool inModal() const { return modalDepth_ > 0; }
     void abandon() { closing_ = true; }
+    // Runs a dialog or window of the user (run returns whether the user confirmed
+    // it); false when this window was closed or abandoned meanwhile (then neither
+    // it nor the objects may be touched, and a confirmed dialog is said as not
+    // sent).
+    bool runModal(const std::function<bool()>& run);
     // The lane and throttle of this window's dialogs, a child of the window made by
     // the main window (null: the window opens no engine dialogs).
     void setDialogParts(ViewDialogParts* parts) { dialogParts_ = parts; }
@@ -85,6 +91,9 @@ public:
 
 signals:
     void closed(int viewIndex);
+    // The object's values are shown anew (a push, the user's input): open device
+    // windows follow them.
+    void objectShown(const TPSObj& obj);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -132,9 +141,8 @@ private:
     bool chooseState(TPSObj& obj, QWidget* control);
     void followLink(const QString& link);
     void showObjectMenu(int objListPos, const QPoint& globalPos);
-    // Runs a dialog or window of the user; false when this window was closed or
-    // abandoned meanwhile (then neither it nor the objects may be touched).
-    bool runModal(const std::function<void()>& run);
+    // Opens a device window by its hook and applies what the user changed.
+    bool deviceWindow(TPSObj& obj, const std::function<ClientViewHooks::ObjectEdit()>& open);
 
     // The list grid.
     void createListGrid();

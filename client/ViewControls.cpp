@@ -90,6 +90,7 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
 }
 
 void TLumaraShowF::ShowObj(TPSObj& obj) {
+    emit objectShown(obj);
     const TVisuForm* layout = layoutOf(obj);
     if (obj.IsInList && listInfoView_) showListRow(obj);
     const int entry = entryOf(obj);

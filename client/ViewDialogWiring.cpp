@@ -59,6 +59,17 @@ void StoreInt(TPSObj& obj, int part, int value) {
     SetObjValueIdx(obj, v, part);
 }
 
+using ObjectEdit = ClientViewHooks::ObjectEdit;
+
+ThermostatValues ThermostatValuesOf(const TPSObj& obj) {
+    ThermostatValues values;
+    values.Sollwert = PartDouble(obj, 0);
+    values.CurTemp = PartDouble(obj, 1);
+    values.Modus = PartInt(obj, 3);
+    values.Koffer = PartInt(obj, 4);
+    return values;
+}
+
 class DialogSpeech : public SpeechOutput {
 public:
     explicit DialogSpeech(TLumaraMainF& main) : main_(&main) {}
@@ -78,64 +89,100 @@ void TLumaraMainF::attachViewDialogs(TLumaraShowF& window) {
 }
 
 void TLumaraMainF::installViewDialogs() {
-    // The window's dialogs call the engine on the window's lane.
+    // The window's dialogs call the engine on the window's lane, and run under its
+    // guard: a window whose views close while one is open stays until it has
+    // returned, and what its OK confirmed is said as not sent.
     auto commandFor = [](ViewDialogParts& parts) -> EngineCommand { return parts.lane.command; };
+    auto guardOf = [](TLumaraShowF& window) -> DialogGuard {
+        QPointer<TLumaraShowF> w(&window);
+        return [w](const std::function<bool()>& run) {
+            if (!w) return false;
+            bool confirmed = false;
+            const bool standing = w->runModal([&] { return confirmed = run(); });
+            return standing && confirmed;
+        };
+    };
     ClientViewHooks& hooks = ViewHooks();
-    hooks.objectTimeTable = [commandFor](TLumaraShowF& window, int objListPos) {
+    hooks.objectTimeTable = [commandFor, guardOf](TLumaraShowF& window, int objListPos) {
         const PSObjList* objects = window.objectList();
         if (!objects || objListPos < 0 || objListPos >= static_cast<int>(objects->size())) return;
-        TPSObj& obj = *(*objects)[static_cast<std::size_t>(objListPos)];
+        const TPSObj& obj = *(*objects)[static_cast<std::size_t>(objListPos)];
         ViewDialogParts* parts = window.dialogParts();
         if (!parts || !TimeTableMenuOffered(obj)) return;
-        OpenTimeTableFor(&window, commandFor(*parts), obj, objListPos, parts->throttle);
+        OpenTimeTableFor(&window, commandFor(*parts), obj, objListPos, parts->throttle, {}, guardOf(window));
     };
     // Both tables name objects the view may not hold: all objects are loaded first.
-    hooks.presenceTimes = [this, commandFor](TLumaraShowF& window) {
+    hooks.presenceTimes = [this, commandFor, guardOf](TLumaraShowF& window) {
         QPointer<TLumaraShowF> w(&window);
-        live_->load(-99, [this, w, commandFor](bool) {
-            if (w && w->dialogParts()) OpenPresenceTimes(w, commandFor(*w->dialogParts()), live_->objects());
+        live_->load(-99, [this, w, commandFor, guardOf](bool) {
+            if (w && w->dialogParts())
+                OpenPresenceTimes(w, commandFor(*w->dialogParts()), live_->objects(), {}, guardOf(*w));
         });
     };
-    hooks.macroTimes = [this, commandFor](TLumaraShowF& window) {
+    hooks.macroTimes = [this, commandFor, guardOf](TLumaraShowF& window) {
         QPointer<TLumaraShowF> w(&window);
-        live_->load(-99, [this, w, commandFor](bool) {
-            if (w && w->dialogParts()) OpenMacroTimes(w, commandFor(*w->dialogParts()), live_->objects());
+        live_->load(-99, [this, w, commandFor, guardOf](bool) {
+            if (w && w->dialogParts())
+                OpenMacroTimes(w, commandFor(*w->dialogParts()), live_->objects(), {}, guardOf(*w));
         });
     };
-    hooks.roomControllerWindow = [](QWidget* owner, TPSObj& obj, int left, int top) {
+    // The heating windows follow the object's pushed values through the view
+    // window (the object is compared, never read, once the window shows).
+    hooks.roomControllerWindow = [](QWidget* owner, const TPSObj& obj, int left, int top) -> ObjectEdit {
         double sollwert = PartDouble(obj, 0);
-        if (!OpenRoomControllerWindow(owner, QPoint(left, top), obj.ObjDescr, sollwert, InputRange(obj))) return false;
-        StoreDouble(obj, 0, sollwert);
-        return true;
+        const TPSObj* shown = &obj;
+        auto* view = qobject_cast<TLumaraShowF*>(owner);
+        const auto follow = [view, shown](TRoomContrWinF& window) {
+            if (!view) return;
+            QObject::connect(view, &TLumaraShowF::objectShown, &window, [&window, shown](const TPSObj& changed) {
+                if (&changed == shown) window.follow(PartDouble(changed, 0));
+            });
+        };
+        if (!OpenRoomControllerWindow(owner, QPoint(left, top), obj.ObjDescr, sollwert, InputRange(obj), follow))
+            return {};
+        return [sollwert](TPSObj& edited) { StoreDouble(edited, 0, sollwert); };
     };
-    hooks.fhtControllerWindow = [](QWidget* owner, TPSObj& obj, int left, int top) {
-        ThermostatValues values;
-        values.Sollwert = PartDouble(obj, 0);
-        values.CurTemp = PartDouble(obj, 1);
-        values.Modus = PartInt(obj, 3);
-        values.Koffer = PartInt(obj, 4);
-        if (!OpenThermostatWindow(owner, QPoint(left, top), obj.ObjDescr, values, InputRange(obj))) return false;
-        StoreDouble(obj, 0, values.Sollwert);
-        StoreDouble(obj, 1, values.CurTemp);
-        StoreInt(obj, 3, values.Modus);
-        StoreInt(obj, 4, values.Koffer);
-        return true;
+    hooks.fhtControllerWindow = [](QWidget* owner, const TPSObj& obj, int left, int top) -> ObjectEdit {
+        ThermostatValues values = ThermostatValuesOf(obj);
+        const TPSObj* shown = &obj;
+        auto* view = qobject_cast<TLumaraShowF*>(owner);
+        const auto follow = [view, shown](TFHTContrWinF& window) {
+            if (!view) return;
+            QObject::connect(view, &TLumaraShowF::objectShown, &window, [&window, shown](const TPSObj& changed) {
+                if (&changed == shown) window.follow(ThermostatValuesOf(changed));
+            });
+        };
+        ThermostatChange change;
+        if (!OpenThermostatWindow(owner, QPoint(left, top), obj.ObjDescr, values, InputRange(obj), follow, &change))
+            return {};
+        // only the parts the user changed: the others keep what the engine gave
+        return [values, change](TPSObj& edited) {
+            if (change.setPoint) StoreDouble(edited, 0, values.Sollwert);
+            if (change.mode) {
+                StoreInt(edited, 3, values.Modus);
+                StoreInt(edited, 4, values.Koffer);
+            }
+        };
     };
     InstallClientColorDialogs(this);
     // The dimmer 1260: state, brightness and colour temperature in parts 0 to 2.
-    hooks.colorLightWindow = [](QWidget*, TPSObj& obj) {
-        if (!ColorLightDialogHook) return false;
+    hooks.colorLightWindow = [](QWidget*, const TPSObj& obj) -> ObjectEdit {
+        if (!ColorLightDialogHook) return {};
         ColorLightValues values;
         values.state = PartInt(obj, 0);
         values.bright = PartInt(obj, 1);
         values.colorTemp = PartInt(obj, 2);
         values.devCode = obj.DevCode;
         values.valCode = obj.ValCode;
-        if (!ColorLightDialogHook(values)) return false;
-        StoreInt(obj, 0, values.state);
-        StoreInt(obj, 1, values.bright);
-        StoreInt(obj, 2, values.colorTemp);
-        return true;
+        const ColorLightValues opened = values;
+        if (!ColorLightDialogHook(values)) return {};
+        if (values.state == opened.state && values.bright == opened.bright && values.colorTemp == opened.colorTemp)
+            return {};
+        return [values, opened](TPSObj& edited) {
+            if (values.state != opened.state) StoreInt(edited, 0, values.state);
+            if (values.bright != opened.bright) StoreInt(edited, 1, values.bright);
+            if (values.colorTemp != opened.colorTemp) StoreInt(edited, 2, values.colorTemp);
+        };
     };
     // A state picture that could not be loaded: mode 1, closing after 100 ticks.
     hooks.pictureMissing = [this](QWidget*, const QString& reference) {

@@ -22,13 +22,17 @@ struct ClientViewHooks {
     // "Zeiten &Anwesenheitssimulation" and "Zeiten &Makroausführung".
     std::function<void(TLumaraShowF& window)> presenceTimes;
     std::function<void(TLumaraShowF& window)> macroTimes;
-    // The heating windows at a screen point; true when OK stored new values in the
-    // object (value parts), which is then sent.
-    std::function<bool(QWidget* owner, TPSObj& obj, int left, int top)> roomControllerWindow;
-    std::function<bool(QWidget* owner, TPSObj& obj, int left, int top)> fhtControllerWindow;
-    // The colour-light window of a dimmer 1260; true when OK stored state,
-    // brightness and colour temperature in the object.
-    std::function<bool(QWidget* owner, TPSObj& obj)> colorLightWindow;
+    // The heating windows at a screen point and the colour-light window of a dimmer
+    // 1260 (state, brightness and colour temperature), shown for the object's
+    // values as they are at the start (the object is not read once the window
+    // shows: the views may close under it). On OK with a change they give the
+    // edit that writes the value parts the user changed into the object, applied
+    // by the view window while it stands (the object is then sent); empty after
+    // cancel or an OK that changed nothing.
+    using ObjectEdit = std::function<void(TPSObj& obj)>;
+    std::function<ObjectEdit(QWidget* owner, const TPSObj& obj, int left, int top)> roomControllerWindow;
+    std::function<ObjectEdit(QWidget* owner, const TPSObj& obj, int left, int top)> fhtControllerWindow;
+    std::function<ObjectEdit(QWidget* owner, const TPSObj& obj)> colorLightWindow;
     // A state picture that could not be loaded ("Datei %s nicht gefunden" in the
     // message window); the control shows a red area meanwhile.
     std::function<void(QWidget* owner, const QString& reference)> pictureMissing;

@@ -4,6 +4,7 @@
 #include "client/LumaraShowF.h"
 
 #include "client/ViewHooks.h"
+#include "client/dialogs/DialogMessages.h"
 #include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
@@ -30,6 +31,34 @@ QString StateKey(int state) {
 
 bool HasState(const TPSObj& obj, int state) {
     return (u';' + obj.TypInfo).contains(u';' + StateKey(state));
+}
+
+// The value box's kind for a value type: 10 text, 20 whole number, 30 decimal
+// number; 0 for none.
+int BoxKind(TValueType type) {
+    switch (type) {
+    case TValueType::TypeString:
+    case TValueType::TypeUser: return 10;
+    case TValueType::TypeInt: return 20;
+    case TValueType::TypeDouble: return 30;
+    default: return 0;
+    }
+}
+
+// The object's value as the value box shows it.
+QString BoxText(const TPSObj& obj) {
+    const TValData v = GetObjValue(obj);
+    switch (v.OrgType) {
+    case TValueType::TypeString: return v.Value.asString;
+    case TValueType::TypeInt: return QString::number(v.Value.asInt);
+    case TValueType::TypeUser: return ObjValueToText(obj);
+    case TValueType::TypeDouble: {
+        QString text = QString::number(v.Value.asDouble, 'f', obj.Format);
+        if (ProgFormatSettings().DecimalSeparator == u',') text.replace(u'.', u',');
+        return text.trimmed();
+    }
+    default: return {};
+    }
 }
 
 } // namespace
@@ -90,16 +119,35 @@ void TLumaraShowF::valueStored(TPSObj& obj) {
     if (obj.NewValue && context_.valueStored) context_.valueStored(obj);
 }
 
-bool TLumaraShowF::runModal(const std::function<void()>& run) {
+bool TLumaraShowF::runModal(const std::function<bool()>& run) {
     QPointer<TLumaraShowF> self(this);
     ++modalDepth_;
-    run();
+    const bool confirmed = run();
     if (!self) return false;
-    --modalDepth_;
-    if (!closing_) return true;
-    // the views closed meanwhile: the window goes once the dialogs have returned
-    if (modalDepth_ == 0) deleteLater();
+    if (!closing_) {
+        --modalDepth_;
+        return true;
+    }
+    // the views closed meanwhile: what the user confirmed went nowhere, which is
+    // said; the window goes once the dialogs have returned
+    if (confirmed) DialogError(nullptr, NotSentText(NotSent::ConnectionEnded));
+    if (!self) return false;
+    if (--modalDepth_ == 0) deleteLater();
     return false;
+}
+
+bool TLumaraShowF::deviceWindow(TPSObj& obj, const std::function<ClientViewHooks::ObjectEdit()>& open) {
+    ClientViewHooks::ObjectEdit edit;
+    if (!runModal([&] {
+            edit = open();
+            return static_cast<bool>(edit);
+        }))
+        return false;
+    if (edit) {
+        edit(obj);
+        obj.NewValue = true;
+    }
+    return true;
 }
 
 void TLumaraShowF::controlClicked(int objListPos, QWidget* control) {
@@ -118,11 +166,8 @@ void TLumaraShowF::controlClicked(int objListPos, QWidget* control) {
     case ControlClick::Button: objButtonClick(*obj); break;
     case ControlClick::Heating: alive = heatingClick(*obj, control); break;
     case ControlClick::ColourWindow:
-        if (obj->DevCode == DevCode::ColourTempDimmer && ViewHooks().colorLightWindow) {
-            bool stored = false;
-            alive = runModal([&] { stored = ViewHooks().colorLightWindow(this, *obj); });
-            if (alive && stored) obj->NewValue = true;
-        }
+        if (obj->DevCode == DevCode::ColourTempDimmer && ViewHooks().colorLightWindow)
+            alive = deviceWindow(*obj, [&] { return ViewHooks().colorLightWindow(this, *obj); });
         break;
     case ControlClick::None: break;
     }
@@ -180,10 +225,7 @@ bool TLumaraShowF::heatingClick(TPSObj& obj, QWidget* control) {
     auto& hook =
         obj.DevCode == DevCode::Fht ? ViewHooks().fhtControllerWindow : ViewHooks().roomControllerWindow;
     if (!hook) return true;
-    bool stored = false;
-    if (!runModal([&] { stored = hook(this, obj, at.x(), at.y()); })) return false;
-    if (stored) obj.NewValue = true;
-    return true;
+    return deviceWindow(obj, [&] { return hook(this, obj, at.x(), at.y()); });
 }
 
 void TLumaraShowF::stepState(TPSObj& obj) {
@@ -207,7 +249,11 @@ bool TLumaraShowF::chooseState(TPSObj& obj, QWidget* control) {
     dialog.Init(request);
     dialog.move(control->mapToGlobal(QPoint(0, control->height())));
     int answer = QDialog::Rejected;
-    if (!runModal([&] { answer = ExecModal(dialog); })) return false;
+    if (!runModal([&] {
+            answer = ExecModal(dialog);
+            return answer == QDialog::Accepted && dialog.inputResult().InpWert >= 0;
+        }))
+        return false;
     if (answer != QDialog::Accepted) return true;
     const int chosen = dialog.inputResult().InpWert;
     if (chosen < 0) return true; // closed without a choice: nothing changes
@@ -226,30 +272,9 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
     TEingabeF dialog; // no child of the window, which may close while it runs
     TEingabeF::Request request;
     request.InpBez = obj.ObjDescr;
-    const QChar sep = ProgFormatSettings().DecimalSeparator;
-    switch (v.OrgType) {
-    case TValueType::TypeString:
-        request.InpStr = v.Value.asString;
-        request.InpArt = 10;
-        break;
-    case TValueType::TypeInt:
-        request.InpStr = QString::number(v.Value.asInt);
-        request.InpArt = 20;
-        break;
-    case TValueType::TypeUser:
-        request.InpStr = ObjValueToText(obj);
-        request.InpArt = 10;
-        break;
-    case TValueType::TypeDouble: {
-        QString text = QString::number(v.Value.asDouble, 'f', obj.Format);
-        if (sep == u',') text.replace(u'.', u',');
-        request.InpStr = text.trimmed();
-        request.InpArt = 30;
-        break;
-    }
-    default:
-        return true;
-    }
+    request.InpArt = BoxKind(v.OrgType);
+    if (request.InpArt == 0) return true;
+    request.InpStr = BoxText(obj);
     if (request.InpArt == 20 || request.InpArt == 30)
         if (const std::optional<TValueRange> range = InputRange(obj))
             request.Range = TEingabeF::Request::NumberRange{range->minimum, range->maximum};
@@ -259,11 +284,22 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
         dialog.move(canvas_->mapToGlobal(QPoint(place.Left, place.Top)));
     }
     dialog.Init(request);
+    // the box follows the object's value while the user has not typed
+    const TPSObj* shown = &obj; // compared only: the object may go with the views
+    connect(this, &TLumaraShowF::objectShown, &dialog, [&dialog, shown](const TPSObj& changed) {
+        if (&changed == shown) dialog.followStartText(BoxText(changed));
+    });
     int answer = QDialog::Rejected;
-    if (!runModal([&] { answer = ExecModal(dialog); })) return false;
+    if (!runModal([&] {
+            answer = ExecModal(dialog);
+            return answer == QDialog::Accepted;
+        }))
+        return false;
     if (answer != QDialog::Accepted) return true;
-    TValData n = v;
-    switch (v.OrgType) {
+    // OK on the value as shown changes nothing: a newer value of the engine stays
+    if (dialog.inputResult().InpStr == dialog.startText()) return true;
+    TValData n = GetObjValue(obj);
+    switch (n.OrgType) {
     case TValueType::TypeString:
         n.Value.asString = dialog.inputResult().InpStr;
         break;

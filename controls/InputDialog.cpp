@@ -1,5 +1,6 @@
 #include "controls/InputDialog.h"
 
+#include "common/qt/QtNumbers.h"
 #include "controls/Beep.h"
 #include "controls/RangeValidator.h"
 
@@ -63,7 +64,9 @@ TEingabeF::TEingabeF(QWidget* parent) : QDialog(parent) {
     connect(EingFeld, &TExtInpEdt::inputError, this, [this](short, int state) { ExtInputError(state); });
     // a refused number's message goes with the next change
     connect(EingFeld, &QLineEdit::textEdited, this, [this] {
-        if (!rangeRefusalText().isEmpty() && StatusBar->currentMessage() == rangeRefusalText())
+        const QString shown = StatusBar->currentMessage();
+        if (!shown.isEmpty() && (shown == rangeRefusalText() || shown == wholeNumberRefusalText() ||
+                                 shown == numberRefusalText()))
             StatusBar->clearMessage();
     });
 }
@@ -98,6 +101,28 @@ QString TEingabeF::rangeRefusalText() const {
     return rangeValidator_ ? rangeValidator_->refusalText() : QString();
 }
 
+QString TEingabeF::numberRefusal() const {
+    if (InpArt != 20 && InpArt != 30) return {};
+    const QString text = EingFeld->text().trimmed();
+    const bool number = ParseDecimalText(text, DecimalMark::DotOrComma).has_value();
+    const bool whole = !text.contains(u',') && !text.contains(u'.');
+    if (number && (InpArt == 30 || whole)) {
+        if (rangeValidator_ && !rangeValidator_->number(text)) return rangeValidator_->refusalText();
+        return {};
+    }
+    if (rangeValidator_ && !number) return rangeValidator_->refusalText();
+    return InpArt == 20 ? wholeNumberRefusalText() : numberRefusalText();
+}
+
+void TEingabeF::followStartText(const QString& text) {
+    if (InpArt >= 90 || EingFeld->text() != InpStr) return; // the user's entry stays
+    const bool all = EingFeld->hasSelectedText() && EingFeld->selectedText() == EingFeld->text();
+    InpStr = text;
+    request_.InpStr = text;
+    EingFeld->setText(text);
+    if (all) EingFeld->selectAll();
+}
+
 void TEingabeF::Init() {
     const short anz = static_cast<short>(InpAnz & 0xFFFF);
     auto text = [&](int mode, short length) { EingFeld->Init(1, length, mode, 0); };
@@ -115,7 +140,9 @@ void TEingabeF::Init() {
         text(7, 32);
         return;
     case 20:
-        text(6, 32);
+        // the decimal characters: a mark typed stays, so that OK refuses "50,5"
+        // instead of taking 505
+        text(9, 32);
         return;
     case 30:
         text(9, anz);
@@ -196,9 +223,10 @@ bool TEingabeF::OKBtnClick() {
     } else if (InpArt == 200) {
         InpWert = ValueSE->value();
     } else {
-        if (rangeValidator_ && !rangeValidator_->number(EingFeld->text())) {
+        const QString refusal = numberRefusal();
+        if (!refusal.isEmpty()) {
             Beep(BeepKind::Error);
-            StatusBar->showMessage(rangeValidator_->refusalText());
+            StatusBar->showMessage(refusal);
             EingFeld->setFocus();
             EingFeld->selectAll();
             return false;

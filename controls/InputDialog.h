@@ -63,6 +63,14 @@ public:
     static QString invalidCharacterText() { return QStringLiteral("Ungültiges Zeichen eingegeben"); }
     // The refusal of a number outside the request's range; empty without one.
     QString rangeRefusalText() const;
+    // The number kinds' refusals of a text that is no (whole) number.
+    static QString wholeNumberRefusalText() { return QStringLiteral("Bitte eine ganze Zahl eingeben"); }
+    static QString numberRefusalText() { return QStringLiteral("Bitte eine Zahl eingeben"); }
+    // The start text start (the value now) shown instead while the user has not
+    // changed the entry: the box follows a value that changes while it is open.
+    void followStartText(const QString& start);
+    // The start text as last shown (the request's, or the last followed one).
+    QString startText() const { return request_.InpStr; }
 
 signals:
     // Return in the choice list: the result's InpWert holds the chosen row (-1: none).
@@ -101,8 +109,11 @@ private:
     QLabel* RangeLb;
     TRangeValidator* rangeValidator_ = nullptr;
 
-    // False when the entry is refused (a number outside the range): the dialog stays.
+    // False when the entry is refused (no number, a mark in a whole number, a number
+    // outside the range): the dialog stays.
     bool OKBtnClick();
+    // Why the entry of a number kind is refused; empty when it is taken.
+    QString numberRefusal() const;
     void CancelBtnClick();
     void UsrInpLBoxClick();
 };

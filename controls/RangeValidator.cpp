@@ -35,7 +35,8 @@ TRangeValidator::TRangeValidator(double minimum, double maximum, bool whole, QOb
 
 QValidator::State TRangeValidator::validate(QString& input, int&) const {
     const QString text = input.trimmed();
-    if (!NumberSoFar(text, whole_)) return Invalid;
+    // a mark typed into a whole number stays, for the owner to refuse it by name
+    if (!NumberSoFar(text, false)) return Invalid;
     return number(text) ? Acceptable : Intermediate;
 }
 

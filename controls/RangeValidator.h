@@ -1,7 +1,8 @@
 // A number typed for a value with a range: '.' or ',' as the decimal mark (none for
-// whole numbers). What cannot become a number is refused while it is typed; a
-// number outside the range is only intermediate (a "2" may become "21"), so the
-// owner refuses it when the entry is taken, with refusalText().
+// whole numbers: one typed stays intermediate, and number() refuses it). What
+// cannot become a number is refused while it is typed; a number outside the range
+// is only intermediate (a "2" may become "21"), so the owner refuses it when the
+// entry is taken, with refusalText().
 #pragma once
 
 #include <QValidator>

@@ -11,7 +11,7 @@
 
 namespace lumara {
 
-TAnwSimTabF::TAnwSimTabF(QWidget* parent, PSObjList& objects, const QString& allData)
+TAnwSimTabF::TAnwSimTabF(QWidget* parent, const PSObjList& objects, const QString& allData)
     : TTimeTableGridDialog(parent, QStringLiteral("Anwesenheitssimulation"),
                            {QStringLiteral("Wochentag"), QStringLiteral("zwischen"), QStringLiteral("und"),
                             QStringLiteral("Gerät"), QStringLiteral("Aktion"), QStringLiteral("für"),
@@ -51,7 +51,7 @@ QWidget* TAnwSimTabF::openCell(int row, int column) {
     const int at = row < static_cast<int>(anwObjList_.size())
                        ? FindObjByIdx(objects_, anwObjList_[static_cast<std::size_t>(row)])
                        : -1;
-    TPSObj* obj = at < 0 ? nullptr : objects_[static_cast<std::size_t>(at)].get();
+    const TPSObj* obj = at < 0 ? nullptr : objects_[static_cast<std::size_t>(at)].get();
     if ((column == 5 || column == 6) && obj && obj->DevCode > DevCode::LastTimedSwitch) {
         DialogError(this, QStringLiteral("Dieses Gerät kann nicht für eine Zeitdauer geschaltet werden"));
         return nullptr;
@@ -95,6 +95,21 @@ void TAnwSimTabF::rowDeleted(int row) {
 void TAnwSimTabF::OKBtnClick() {
     leaveEditor();
     std::vector<TimeTableRow> rows = gridRows();
+    // A start at or after its end never switches: refused, the dialog stays.
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const QString from = rows[r].Cells.value(1).trimmed(), to = rows[r].Cells.value(2).trimmed();
+        if (from.isEmpty() || to.isEmpty()) continue;
+        const int start = TimeTextToSeconds(from), end = TimeTextToSeconds(to);
+        if (start >= 86400 || end >= 86400 || start < end) continue; // the sun's times change daily
+        DialogError(this, QStringLiteral("Zeile %1: Der Beginn „%2“ liegt nicht vor dem Ende „%3“. "
+                                         "Bitte eine frühere Zeit unter „zwischen“ oder eine spätere unter "
+                                         "„und“ eintragen.")
+                              .arg(r + 1)
+                              .arg(from, to));
+        selectCell(static_cast<int>(r), 1);
+        return;
+    }
+    rows = rowsToWrite();
     for (std::size_t r = 0; r < rows.size(); ++r)
         rows[r].ObjIndex = r < anwObjList_.size() ? anwObjList_[r] : -1;
     allData_ = PresenceText(rows, objects_);

@@ -12,8 +12,9 @@ namespace lumara {
 class TAnwSimTabF : public TTimeTableGridDialog {
     Q_OBJECT
 public:
-    // objects: the client's complete object list (it names the rows' objects).
-    TAnwSimTabF(QWidget* parent, PSObjList& objects, const QString& allData);
+    // objects: the client's complete object list (it names the rows' objects); the
+    // caller's, outliving the dialog.
+    TAnwSimTabF(QWidget* parent, const PSObjList& objects, const QString& allData);
 
     // On OK the edited text; empty when no row is left.
     QString allData() const { return allData_; }
@@ -26,7 +27,7 @@ protected:
     void rowDeleted(int row) override;
 
 private:
-    PSObjList& objects_;
+    const PSObjList& objects_;
     QString allData_;
     std::vector<int> anwObjList_; // per grid row: the engine index of its object
     QComboBox* ValCB = nullptr;

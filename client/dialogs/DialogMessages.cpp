@@ -32,4 +32,17 @@ bool DialogConfirm(QWidget* parent, const QString& text) {
            QMessageBox::Ok;
 }
 
+QString NotSentText(NotSent why) {
+    switch (why) {
+    case NotSent::ConnectionEnded:
+        return QStringLiteral("Nicht gesendet: Die Verbindung zu Drav-Ix endete, während das Fenster offen war. "
+                              "Bitte nach dem Verbindungsaufbau noch einmal eingeben.");
+    case NotSent::NoAnswer:
+        return QStringLiteral("Nicht gesendet: Drav-Ix hat nicht geantwortet. Bitte später noch einmal versuchen.");
+    case NotSent::Refused:
+        return QStringLiteral("Nicht gesendet: Drav-Ix hat die Änderung abgewiesen.");
+    }
+    return {};
+}
+
 } // namespace lumara

@@ -31,8 +31,15 @@ QStringList OfferedTemperatures(const std::optional<TValueRange>& range) {
     return items;
 }
 
-void SelectTemperature(QComboBox* combo, double t) {
-    combo->setCurrentIndex(combo->findText(SetTemperatureItem(t))); // -1: no item has it
+// "Aus" or "An" when the code it writes lies inside the object's range.
+void AddCodeItem(QComboBox* combo, const QString& item, double code, const std::optional<TValueRange>& range) {
+    if (!range || range->contains(code)) combo->addItem(item);
+}
+
+// Selects the item of t; the index shown (-1: no item has it).
+int SelectTemperature(QComboBox* combo, double t) {
+    combo->setCurrentIndex(combo->findText(SetTemperatureItem(t)));
+    return combo->currentIndex();
 }
 
 // The heating windows' OK and cancel: OK first, no stretch, Return presses neither.
@@ -56,9 +63,9 @@ TRoomContrWinF::TRoomContrWinF(QWidget* parent, const QString& description, doub
     auto* form = new QFormLayout;
     SollTempCB = new QComboBox(this);
     SollTempCB->setObjectName(QStringLiteral("SollTempCB"));
-    SollTempCB->addItem(QStringLiteral("Off"));
+    AddCodeItem(SollTempCB, SetPointOffItem(), 0.0, range);
     SollTempCB->addItems(OfferedTemperatures(range));
-    SollTempCB->addItem(QStringLiteral("On"));
+    AddCodeItem(SollTempCB, SetPointOnItem(), 100.0, range);
     form->addRow(QStringLiteral("Temp. °C"), SollTempCB);
     layout->addLayout(form);
     const OkCancelRow buttons =
@@ -68,24 +75,31 @@ TRoomContrWinF::TRoomContrWinF(QWidget* parent, const QString& description, doub
     layout->addLayout(buttons.layout);
     connect(ok, &QPushButton::clicked, this, &TRoomContrWinF::OKBtnClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    SelectTemperature(SollTempCB, Sollwert); // Init
+    shownIndex_ = SelectTemperature(SollTempCB, Sollwert); // Init
+}
+
+void TRoomContrWinF::follow(double sollwert) {
+    if (SollTempCB->currentIndex() != shownIndex_) return; // the user's choice stays
+    Sollwert = sollwert;
+    shownIndex_ = SelectTemperature(SollTempCB, sollwert);
 }
 
 void TRoomContrWinF::OKBtnClick() {
-    const QString item = SollTempCB->currentText();
-    if (item == QStringLiteral("Off"))
-        Sollwert = 0.0;
-    else if (item == QStringLiteral("On"))
-        Sollwert = 100.0;
-    else if (!item.isEmpty())
-        Sollwert = ToFloatDef(item);
-    // no item chosen: the set temperature stays as it came
+    // the item shown for the engine's value, or none chosen: nothing changes
+    changed_ = SollTempCB->currentIndex() != shownIndex_ && SollTempCB->currentIndex() >= 0;
+    if (changed_) {
+        const QString item = SollTempCB->currentText();
+        if (item == SetPointOffItem()) Sollwert = 0.0;
+        else if (item == SetPointOnItem()) Sollwert = 100.0;
+        else Sollwert = ToFloatDef(item);
+    }
     accept();
 }
 
 TFHTContrWinF::TFHTContrWinF(QWidget* parent, const QString& description, const ThermostatValues& values,
                              const QDateTime& now, const std::optional<TValueRange>& range)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), values_(values), now_(now) {
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), values_(values), shown_(values),
+      now_(now) {
     setObjectName(QStringLiteral("FHTContrWinF"));
     setStyleSheet(QStringLiteral("#FHTContrWinF { border: 1px solid black; }"));
     auto* layout = new QVBoxLayout(this);
@@ -93,7 +107,8 @@ TFHTContrWinF::TFHTContrWinF(QWidget* parent, const QString& description, const 
     auto* form = new QFormLayout;
     SollTempCB = new QComboBox(this);
     SollTempCB->setObjectName(QStringLiteral("SollTempCB"));
-    SollTempCB->addItems({QStringLiteral("Off"), QStringLiteral("On")});
+    AddCodeItem(SollTempCB, SetPointOffItem(), 5.5, range);
+    AddCodeItem(SollTempCB, SetPointOnItem(), 30.5, range);
     SollTempCB->addItems(OfferedTemperatures(range));
     form->addRow(QStringLiteral("Temp. °C"), SollTempCB);
     ModusCB = new QComboBox(this);
@@ -154,6 +169,22 @@ TFHTContrWinF::TFHTContrWinF(QWidget* parent, const QString& description, const 
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TFHTContrWinF::follow(const ThermostatValues& now) {
+    QString current = QString::number(now.CurTemp, 'f', 1);
+    current.replace(u'.', ProgFormatSettings().DecimalSeparator);
+    IstTempPnl->setText(current);
+    values_.CurTemp = shown_.CurTemp = now.CurTemp;
+    if (!setPointChanged()) {
+        values_.Sollwert = shown_.Sollwert = now.Sollwert;
+        SelectTemperature(SollTempCB, now.Sollwert);
+    }
+    if (!modeChanged() && !holidayPanelShown()) {
+        values_.Modus = shown_.Modus = now.Modus;
+        values_.Koffer = shown_.Koffer = now.Koffer;
+        ModusCB->setCurrentIndex(now.Modus >= 0 && now.Modus < 4 ? now.Modus : 0);
+    }
+}
+
 bool TFHTContrWinF::holidayPanelShown() const {
     return !KofferPnl->isHidden();
 }
@@ -164,10 +195,10 @@ bool TFHTContrWinF::cancelShown() const {
 
 void TFHTContrWinF::SollTempCBExit() {
     const QString item = SollTempCB->currentText();
-    if (item == QStringLiteral("Off")) {
+    if (item == SetPointOffItem()) {
         values_.Sollwert = 5.5;
         values_.Modus = 1;
-    } else if (item == QStringLiteral("On")) {
+    } else if (item == SetPointOnItem()) {
         values_.Sollwert = 30.5;
         values_.Modus = 1;
     } else if (!item.isEmpty()) {
@@ -209,19 +240,26 @@ void TFHTContrWinF::OKBtnClick() {
 }
 
 bool OpenRoomControllerWindow(QWidget* parent, const QPoint& at, const QString& description, double& sollwert,
-                              const std::optional<TValueRange>& range) {
+                              const std::optional<TValueRange>& range,
+                              const std::function<void(TRoomContrWinF&)>& opened) {
     TRoomContrWinF window(parent, description, sollwert, range);
     window.move(at);
-    if (ExecModal(window) != QDialog::Accepted) return false;
+    if (opened) opened(window);
+    if (ExecModal(window) != QDialog::Accepted || !window.changed()) return false;
     sollwert = window.sollwert();
     return true;
 }
 
 bool OpenThermostatWindow(QWidget* parent, const QPoint& at, const QString& description, ThermostatValues& values,
-                          const std::optional<TValueRange>& range) {
+                          const std::optional<TValueRange>& range,
+                          const std::function<void(TFHTContrWinF&)>& opened, ThermostatChange* change) {
     TFHTContrWinF window(parent, description, values, QDateTime::currentDateTime(), range);
     window.move(at);
+    if (opened) opened(window);
     if (ExecModal(window) != QDialog::Accepted) return false;
+    const ThermostatChange made{window.setPointChanged(), window.modeChanged()};
+    if (!made.setPoint && !made.mode) return false;
+    if (change) *change = made;
     values = window.values();
     return true;
 }

@@ -1,8 +1,10 @@
 // The heating objects' small windows: the room controller's set temperature
 // (TRoomContrWinF) and the radiator thermostat's set temperature, mode and holiday
 // end (TFHTContrWinF, with its Koffer code). An object with a value range is
-// offered only the set temperatures inside it ("Off" and "On" stay: the devices'
-// own codes).
+// offered only the set points inside it ("Aus" and "An", the devices' own codes,
+// only when theirs lies inside). A value the engine changes while a window is
+// open is followed (follow) where the user has not chosen yet; OK reports only
+// what the user changed.
 #pragma once
 
 #include "client/model/ValueTexts.h"
@@ -10,6 +12,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
+
+#include <functional>
 
 class QComboBox;
 class QDateEdit;
@@ -25,11 +29,17 @@ public:
     TRoomContrWinF(QWidget* parent, const QString& description, double sollwert,
                    const std::optional<TValueRange>& range = std::nullopt);
     double sollwert() const { return Sollwert; }
+    // After OK: whether the user chose another set point than the one shown.
+    bool changed() const { return changed_; }
+    // The engine's set point now: shown while the user has not chosen.
+    void follow(double sollwert);
     QComboBox* setTemperatureChoice() const { return SollTempCB; }
 
 private:
     double Sollwert;
     QComboBox* SollTempCB = nullptr;
+    int shownIndex_ = -1; // the item shown for the engine's value
+    bool changed_ = false;
 
     void OKBtnClick();
 };
@@ -50,6 +60,13 @@ public:
                   const QDateTime& now = QDateTime::currentDateTime(),
                   const std::optional<TValueRange>& range = std::nullopt);
     const ThermostatValues& values() const { return values_; }
+    // After OK: whether the user changed the set point (part 0), the mode and
+    // holiday end (parts 3 and 4).
+    bool setPointChanged() const { return values_.Sollwert != shown_.Sollwert; }
+    bool modeChanged() const { return values_.Modus != shown_.Modus || values_.Koffer != shown_.Koffer; }
+    // The engine's values now: the current temperature always, the set point and
+    // the mode where the user has not changed them.
+    void follow(const ThermostatValues& now);
 
     QComboBox* setTemperatureChoice() const { return SollTempCB; }
     QComboBox* modeChoice() const { return ModusCB; }
@@ -60,6 +77,7 @@ public:
 
 private:
     ThermostatValues values_;
+    ThermostatValues shown_; // as the engine gave them
     QDateTime now_;
     QComboBox* SollTempCB = nullptr;
     QComboBox* ModusCB = nullptr;
@@ -76,11 +94,20 @@ private:
     void OKBtnClick();
 };
 
-// The entry points of the view windows: shown modally near at; true on OK with the
-// results in the arguments.
+// The entry points of the view windows: shown modally near at; true on OK when the
+// user changed something, with the results in the arguments. opened: called with
+// the window before it shows (to have it follow the engine's values).
 bool OpenRoomControllerWindow(QWidget* parent, const QPoint& at, const QString& description, double& sollwert,
-                              const std::optional<TValueRange>& range = std::nullopt);
+                              const std::optional<TValueRange>& range = std::nullopt,
+                              const std::function<void(TRoomContrWinF&)>& opened = {});
+// changedParts: on true, whether the set point and whether the mode changed.
+struct ThermostatChange {
+    bool setPoint = false;
+    bool mode = false;
+};
 bool OpenThermostatWindow(QWidget* parent, const QPoint& at, const QString& description, ThermostatValues& values,
-                          const std::optional<TValueRange>& range = std::nullopt);
+                          const std::optional<TValueRange>& range = std::nullopt,
+                          const std::function<void(TFHTContrWinF&)>& opened = {},
+                          ThermostatChange* change = nullptr);
 
 } // namespace lumara

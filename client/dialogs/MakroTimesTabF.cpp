@@ -67,7 +67,7 @@ void TMakroTimesTabF::commitEditor(QWidget* editor, int row, int column) {
 
 void TMakroTimesTabF::OKBtnClick() {
     leaveEditor();
-    allData_ = MacroTimesText(gridRows());
+    allData_ = MacroTimesText(rowsToWrite());
     accept();
 }
 

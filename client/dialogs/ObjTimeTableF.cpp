@@ -29,7 +29,7 @@ void ChooseItem(QComboBox* combo, const QString& text) {
 
 } // namespace
 
-TObjTimeTableF::TObjTimeTableF(QWidget* parent, TPSObj& aktObj, const QString& allData, bool withDuration)
+TObjTimeTableF::TObjTimeTableF(QWidget* parent, const TPSObj& aktObj, const QString& allData, bool withDuration)
     : TTimeTableGridDialog(parent, QStringLiteral("Schaltzeiten für Objekt"), Headers(withDuration),
                            withDuration ? std::vector<int>{80, 130, 110, 90} : std::vector<int>{80, 130, 110}),
       aktObj_(aktObj), allData_(allData) {
@@ -55,6 +55,7 @@ TObjTimeTableF::TObjTimeTableF(QWidget* parent, TPSObj& aktObj, const QString& a
     // FormShow: the entries, then one empty row for a new one.
     const auto rows = ObjTimeTableRows(allData_, aktObj_.ValCode);
     setRows(rows, static_cast<int>(rows.size()) + 1);
+    keepOpeningRows();
     ValCB->addItems(ObjTimeTableValueChoices(aktObj_));
 }
 

@@ -15,7 +15,7 @@ class TObjTimeTableF : public TTimeTableGridDialog {
 public:
     // The object is the caller's and outlives the dialog; withDuration: four columns
     // (the object's ValCode 2).
-    TObjTimeTableF(QWidget* parent, TPSObj& aktObj, const QString& allData, bool withDuration);
+    TObjTimeTableF(QWidget* parent, const TPSObj& aktObj, const QString& allData, bool withDuration);
 
     // On OK the edited table text.
     QString allData() const { return allData_; }
@@ -31,7 +31,7 @@ protected:
     void editorReturn(QWidget* editor, int row, int column) override;
 
 private:
-    TPSObj& aktObj_;
+    const TPSObj& aktObj_;
     QString allData_;
     QComboBox* ValCB = nullptr;
     TClockInpE* ClockEdt = nullptr;

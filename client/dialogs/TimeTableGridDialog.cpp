@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lumara {
 
 namespace {
@@ -38,6 +40,15 @@ public:
 private:
     std::function<void(QWidget*)> onReturn_;
 };
+
+// The rows holding any text.
+std::vector<QStringList> FilledRows(const std::vector<TimeTableRow>& rows) {
+    std::vector<QStringList> filled;
+    for (const TimeTableRow& row : rows)
+        if (std::any_of(row.Cells.begin(), row.Cells.end(), [](const QString& c) { return !c.trimmed().isEmpty(); }))
+            filled.push_back(row.Cells);
+    return filled;
+}
 
 } // namespace
 
@@ -127,6 +138,14 @@ std::vector<TimeTableRow> TTimeTableGridDialog::gridRows() const {
     return rows;
 }
 
+void TTimeTableGridDialog::keepOpeningRows() {
+    openingRows_ = FilledRows(gridRows());
+}
+
+bool TTimeTableGridDialog::changed() const {
+    return FilledRows(gridRows()) != openingRows_;
+}
+
 void TTimeTableGridDialog::removeRow(int row, bool dropRow) {
     for (int r = row; r + 1 < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
@@ -151,9 +170,21 @@ void TTimeTableGridDialog::showRows(const std::vector<TimeTableRow>& rows) {
     if (rows.empty()) {
         setRowCount(1);
         SteGrid->setEnabled(false);
-        return;
+    } else {
+        setRows(rows, static_cast<int>(rows.size()));
     }
-    setRows(rows, static_cast<int>(rows.size()));
+    keepOpeningRows();
+    shownRows_ = rows;
+}
+
+std::vector<TimeTableRow> TTimeTableGridDialog::rowsToWrite() const {
+    std::vector<TimeTableRow> rows = gridRows();
+    for (std::size_t r = 0; r < rows.size() && r < shownRows_.size(); ++r) {
+        if (rows[r].Cells != shownRows_[r].Cells) continue;
+        rows[r].Parts = shownRows_[r].Parts;
+        rows[r].Untouched = true;
+    }
+    return rows;
 }
 
 void TTimeTableGridDialog::deleteSelectedRow() {
@@ -163,6 +194,7 @@ void TTimeTableGridDialog::deleteSelectedRow() {
         return;
     }
     rowDeleted(aktRow_);
+    if (aktRow_ < static_cast<int>(shownRows_.size())) shownRows_.erase(shownRows_.begin() + aktRow_);
     removeRow(aktRow_, true);
     if (aktRow_ >= rowCount()) aktRow_ = rowCount() - 1;
     DelBtn->setEnabled(rowCount() >= 2);

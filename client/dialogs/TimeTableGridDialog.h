@@ -32,6 +32,9 @@ public:
     QWidget* openEditor() const { return openEditor_; }
     int selectedRow() const { return aktRow_; }
     QComboBox* dayChoice() const { return TagCB; }
+    // Whether the rows differ from those the dialog opened with (rows without any
+    // text left out): OK on an unchanged table sends nothing.
+    bool changed() const;
 
 protected:
     TTimeTableGridDialog(QWidget* parent, const QString& caption, const QStringList& headers,
@@ -52,6 +55,11 @@ protected:
     void setUpChangeOnly(const QString& intro);
     // The table's rows; one empty row in a disabled grid when there are none.
     void showRows(const std::vector<TimeTableRow>& rows);
+    // Takes the rows now in the grid as those it opened with (changed() compares).
+    void keepOpeningRows();
+    // The grid's rows, each left as it was shown marked Untouched with the engine's
+    // parts it came with (presence and macro rows).
+    std::vector<TimeTableRow> rowsToWrite() const;
     // "Zeile &löschen": the open editor is left, the selected row removed.
     void deleteSelectedRow();
 
@@ -84,6 +92,8 @@ protected:
 private:
     QWidget* openEditor_ = nullptr;
     bool selecting_ = false;
+    std::vector<QStringList> openingRows_;
+    std::vector<TimeTableRow> shownRows_; // per grid row, as shown (deletions follow)
 };
 
 } // namespace lumara

@@ -27,9 +27,17 @@ QString PreselectedShortTime(const QTime& now) {
     return QTime((now.hour() + 1) % 24, 30).toString(QStringLiteral("HH:mm"));
 }
 
+QString SetPointOffItem() {
+    return QStringLiteral("Aus");
+}
+
+QString SetPointOnItem() {
+    return QStringLiteral("An");
+}
+
 QString SetTemperatureItem(double t) {
-    if (std::isnan(t) || t < 6.0) return QStringLiteral("Off");
-    if (t > 30.0) return QStringLiteral("On");
+    if (std::isnan(t) || t < 6.0) return SetPointOffItem();
+    if (t > 30.0) return SetPointOnItem();
     QString text = QString::number(t, 'f', 1);
     text.replace(u'.', ProgFormatSettings().DecimalSeparator);
     return text;

@@ -17,7 +17,11 @@ int KofferShort(const QDateTime& now, const QTime& end);
 QStringList HalfHourTimes();
 // Half past the next full hour ("00:30" after 23:00, which then ends tomorrow).
 QString PreselectedShortTime(const QTime& now);
-// The set-temperature item of t: "Off" below 6 (or no number), "On" above 30, else
+// The heating windows' items of the devices' own codes below and above the
+// temperatures: "Aus" and "An".
+QString SetPointOffItem();
+QString SetPointOnItem();
+// The set-temperature item of t: "Aus" below 6 (or no number), "An" above 30, else
 // t with one decimal and ',' ("21,5").
 QString SetTemperatureItem(double t);
 // The temperatures 6,0 … 30,0 in steps of 0,5.

@@ -2,9 +2,12 @@
 
 #include "client/model/ClientTextHelpers.h"
 #include "common/DeviceCodes.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
 #include <QTime>
+
+#include <optional>
 
 #include <cmath>
 
@@ -58,12 +61,15 @@ bool BoolCell(const QString& cell, QString& out) {
     return true;
 }
 
-// A state object's label as its state index, else the integer of the cell or 0.
-QString IntegerValue(TPSObj& obj, const QString& cell) {
-    QString out;
-    if (BoolCell(cell.trimmed(), out)) return out;
-    if (obj.ObjKind == u'U') return QString::number(UserTextValue(obj, cell));
-    return QString::number(ToInt(cell, 0));
+// The index of a state label in the object's catalogue ("<n>Z:<label>" is index n-1).
+std::optional<int> StateIndex(const TPSObj& obj, const QString& label) {
+    if (label.isEmpty()) return std::nullopt;
+    for (int key = 1; key < 199; ++key) {
+        const QString name = GetKeyField(QString::number(key) + QStringLiteral("Z:"), obj.TypInfo);
+        if (name.isEmpty()) break;
+        if (name == label) return key - 1;
+    }
+    return std::nullopt;
 }
 
 QStringList StateLabels(const TPSObj& obj, bool skipThird) {
@@ -144,20 +150,25 @@ std::vector<TimeTableRow> ObjTimeTableRows(const QString& text, int valCode, int
     return rows;
 }
 
-QString ObjTimeTableValue(TPSObj& obj, const QString& cell) {
+QString EntryValue(const TPSObj& obj, const QString& text) {
+    const QString cell = text.trimmed();
+    if (const std::optional<int> state = StateIndex(obj, cell)) return QString::number(*state);
     QString out;
-    if (BoolCell(cell.trimmed(), out)) return out;
-    if (obj.ObjKind == u'U') return QString::number(UserTextValue(obj, cell));
+    if (BoolCell(cell, out)) return out;
     if (cell.contains(u'.') || cell.contains(u',') || IsTemperatureValCode(obj.ValCode)) {
-        QString value = cell.trimmed();
-        const int at = value.indexOf(ProgFormatSettings().DecimalSeparator);
+        QString value = cell;
+        const int at = value.indexOf(u',');
         if (at >= 0) value[at] = u'.';
-        return value;
+        if (ParseDecimalText(value, DecimalMark::Dot)) return value;
     }
     return QString::number(ToInt(cell, 0));
 }
 
-QString ObjTimeTableText(TPSObj& obj, const std::vector<TimeTableRow>& rows, bool withDuration) {
+QString ObjTimeTableValue(const TPSObj& obj, const QString& cell) {
+    return EntryValue(obj, cell);
+}
+
+QString ObjTimeTableText(const TPSObj& obj, const std::vector<TimeTableRow>& rows, bool withDuration) {
     QString entries;
     int count = 0;
     for (const TimeTableRow& row : rows) {
@@ -194,6 +205,7 @@ std::vector<TimeTableRow> PresenceRows(const QString& text, const PSObjList& obj
         row.Cells = QStringList(7, QString());
         if (!field.isEmpty()) {
             row.ObjIndex = ToInt(Part(1, field), -1);
+            row.Parts = field.split(u'&');
             if (const TPSObj* obj = ObjectAt(objects, row.ObjIndex)) {
                 row.Cells[0] = DayMaskToText(ToInt(Part(2, field)));
                 row.Cells[1] = TimeCellText(ToInt(Part(3, field)));
@@ -209,21 +221,28 @@ std::vector<TimeTableRow> PresenceRows(const QString& text, const PSObjList& obj
     return rows;
 }
 
-QString PresenceText(const std::vector<TimeTableRow>& rows, PSObjList& objects) {
+QString PresenceText(const std::vector<TimeTableRow>& rows, const PSObjList& objects) {
     QString entries;
     int count = 0;
     for (const TimeTableRow& row : rows) {
         if (Cell(row, 0).trimmed().isEmpty() || Cell(row, 1).trimmed().isEmpty()) continue;
         const int at = FindObjByIdx(objects, row.ObjIndex);
         if (at < 0) continue; // a row without its object names nothing the engine knows
-        TPSObj& obj = *objects[static_cast<std::size_t>(at)];
+        const TPSObj& obj = *objects[static_cast<std::size_t>(at)];
         const QString to = Cell(row, 2).trimmed();
         const QString longest = Cell(row, 6).trimmed();
         ++count;
+        if (row.Untouched && row.Parts.size() >= 7) {
+            // day mask, start, end, the object, the value, shortest and longest duration
+            const QStringList& p = row.Parts;
+            entries += p[1] + u'&' + p[2] + u'&' + p[3] + u'&' + obj.ObjNam + u'&' + EntryValue(obj, Cell(row, 4)) +
+                       u'&' + p[4] + u'&' + p[5] + u';';
+            continue;
+        }
         entries += QString::number(WeekdayMask(Cell(row, 0)) & 0xFF) + u'&' +
                    QString::number(TimeTextToSeconds(Cell(row, 1))) + u'&' +
                    (to.isEmpty() ? QStringLiteral("-1") : QString::number(TimeTextToSeconds(to))) + u'&' +
-                   obj.ObjNam + u'&' + IntegerValue(obj, Cell(row, 4)) + u'&' +
+                   obj.ObjNam + u'&' + EntryValue(obj, Cell(row, 4)) + u'&' +
                    QString::number(TimeTextToSeconds(Cell(row, 5))) + u'&' +
                    (longest.isEmpty() ? QStringLiteral("-1") : QString::number(TimeTextToSeconds(longest))) + u';';
     }
@@ -245,6 +264,7 @@ std::vector<TimeTableRow> MacroTimeRows(const QString& text, const PSObjList& ob
         row.Cells = QStringList(3, QString());
         if (!field.isEmpty()) {
             row.ObjIndex = ToInt(Part(1, field), -1);
+            row.Parts = field.split(u'&');
             if (const TPSObj* obj = ObjectAt(objects, row.ObjIndex)) {
                 row.Cells[0] = obj->ObjNam;
                 row.Cells[1] = DayMaskToText(ToInt(Part(2, field)));
@@ -262,6 +282,10 @@ QString MacroTimesText(const std::vector<TimeTableRow>& rows) {
     for (const TimeTableRow& row : rows) {
         if (Cell(row, 1).trimmed().isEmpty() || Cell(row, 2).trimmed().isEmpty()) continue;
         ++count;
+        if (row.Untouched && row.Parts.size() >= 3) {
+            entries += row.Parts[1] + u'&' + row.Parts[2] + u'&' + Cell(row, 0) + u';';
+            continue;
+        }
         entries += QString::number(WeekdayMask(Cell(row, 1))) + u'&' +
                    QString::number(TimeTextToSeconds(Cell(row, 2))) + u'&' + Cell(row, 0) + u';';
     }

@@ -32,17 +32,26 @@ bool IsTemperatureValCode(int valCode);
 struct TimeTableRow {
     int ObjIndex = -1;
     QStringList Cells;
+    // Presence and macro rows: the engine's '&' parts as read; a row the user left
+    // (Untouched) is written back with them, exactly as it came.
+    QStringList Parts;
+    bool Untouched = false;
 };
 
 // Object time table (reply of 1110): the entries as rows of value, day, time and
 // duration; engineIndex gets field 2. An empty field gives an empty row.
 std::vector<TimeTableRow> ObjTimeTableRows(const QString& text, int valCode, int* engineIndex = nullptr);
-// The value as the engine takes it: a state object's state index, a number with
-// '.', "WAHR"/"FALSCH" as 1/0, an integer, else "0".
-QString ObjTimeTableValue(TPSObj& obj, const QString& cell);
+// A value text of the three tables as the engine takes it back, the one rule of
+// all of them: a state label of the object's catalogue ("<n>Z:<label>") its index
+// n-1, whatever the object's kind (the engine names its list items so, and takes
+// their index); "WAHR"/"FALSCH" 1/0; a number with '.' (a ',' read as '.'); an
+// integer; anything else "0".
+QString EntryValue(const TPSObj& obj, const QString& text);
+// The value of an object time table's cell (EntryValue).
+QString ObjTimeTableValue(const TPSObj& obj, const QString& cell);
 // The argument of 1111: "O&<name>&<n>;" and "value&days&time&duration;" per row
 // with a day and a time; "O&<name>&0" with none.
-QString ObjTimeTableText(TPSObj& obj, const std::vector<TimeTableRow>& rows, bool withDuration);
+QString ObjTimeTableText(const TPSObj& obj, const std::vector<TimeTableRow>& rows, bool withDuration);
 // The value choices of an object's time table.
 QStringList ObjTimeTableValueChoices(const TPSObj& obj);
 
@@ -50,7 +59,7 @@ QStringList ObjTimeTableValueChoices(const TPSObj& obj);
 // duration from, duration to; a row whose object the list lacks stays empty.
 std::vector<TimeTableRow> PresenceRows(const QString& text, const PSObjList& objects);
 // The argument of 1121; empty when no row has a day and a start.
-QString PresenceText(const std::vector<TimeTableRow>& rows, PSObjList& objects);
+QString PresenceText(const std::vector<TimeTableRow>& rows, const PSObjList& objects);
 // The value choices of a presence row's object; empty when it has none.
 QStringList PresenceValueChoices(const TPSObj& obj);
 

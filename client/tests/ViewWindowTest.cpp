@@ -182,16 +182,16 @@ TEST(TLumaraShowF, AColourTemperatureDimmerOpensTheColourLightWindow) {
     m.read(QStringLiteral("A=[0&Dim&Dimmer&N&0&0&1260&0&1&0;0&3&1%50%3000&PL=[A;D;10;10;150;50]&VI=[D;D;0]]]"),
            QStringLiteral("A"), 0);
     int opened = 0;
-    ViewHooks().colorLightWindow = [&](QWidget*, TPSObj& obj) {
+    ViewHooks().colorLightWindow = [&](QWidget*, const TPSObj&) -> ClientViewHooks::ObjectEdit {
         ++opened;
-        obj.ValDataList[1].Value.asInt = 70;
-        return true;
+        return [](TPSObj& obj) { obj.ValDataList[1].Value.asInt = 70; };
     };
     auto w = m.window(0);
     QTest::mouseClick(w->control(0), Qt::LeftButton, {}, QPoint(3, 3));
     ViewHooks().colorLightWindow = nullptr;
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(m.objects[0]->NewValue);
+    EXPECT_EQ(m.objects[0]->ValDataList[1].Value.asInt, 70);
     EXPECT_EQ(m.objects[0]->ValDataList[2].Value.asInt, 3000);
 }
 

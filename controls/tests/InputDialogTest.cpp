@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTest>
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(InputDialogTest, KindsGiveTheFieldItsModeAndLength) {
     const std::vector<Row> rows = {
         {0, 12, 0, 12},   {10, 5, 1, 32},
         {11, 5, 3, 32},   {17, 5, 7, 32},
-        {20, 5, 6, 32},   {30, 8, 9, 8},
+        {20, 5, 9, 32},   {30, 8, 9, 8},
         {31, 5, 10, 32},  {32, 9, 2, 9},
         {35, 9, 5, 9},    {39, 4, 11, 4},
         {42, 32, 12, 32}, {45, 6, 45, 6},
@@ -235,18 +236,12 @@ TEST_F(InputDialogTest, ANumberOutsideTheRangeIsRefusedWithTheRangeNamed) {
         }
         dialog.hide();
     }
-    // A letter or a second mark is never typed; a whole number takes no mark.
+    // A letter or a second mark is never typed.
     dialog.Init(request);
     dialog.show();
     field(dialog)->clear();
     TypeText(field(dialog), "2a1,5,");
     EXPECT_EQ(field(dialog)->text(), "21,5");
-    request.InpArt = 20;
-    request.InpStr = "7";
-    dialog.Init(request);
-    field(dialog)->clear();
-    TypeText(field(dialog), "2,1");
-    EXPECT_EQ(field(dialog)->text(), "21");
     dialog.hide();
     // Without a range nothing is refused and nothing shows one.
     request.Range.reset();
@@ -259,6 +254,73 @@ TEST_F(InputDialogTest, ANumberOutsideTheRangeIsRefusedWithTheRangeNamed) {
     okButton(dialog)->click();
     EXPECT_EQ(dialog.inputResult().InpStr, "1000");
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// What is no number, or no whole number for the whole-number kind, is refused by
+// OK and Return with a German text, the dialog staying open: "50,5" never becomes
+// 505, and "abc" (whose letters the field drops) never closes the box silently.
+TEST_F(InputDialogTest, NoNumberAndNoWholeNumberAreRefusedByName) {
+    struct Row {
+        int kind;
+        bool ranged;
+        const char* typed;
+        bool byReturn;
+        const char* refusal; // empty: taken
+    };
+    const std::vector<Row> rows = {
+        {20, false, "50,5", false, "Bitte eine ganze Zahl eingeben"},
+        {20, false, "50.5", true, "Bitte eine ganze Zahl eingeben"},
+        {20, false, "abc", true, "Bitte eine ganze Zahl eingeben"},
+        {20, false, "", false, "Bitte eine ganze Zahl eingeben"},
+        {20, false, "-12", true, ""},
+        {20, true, "50,5", false, "Bitte eine ganze Zahl eingeben"},
+        {20, true, "50", true, ""},
+        {20, true, "500", false, "Erlaubt sind Werte von 0 bis 100"},
+        {30, false, "abc", true, "Bitte eine Zahl eingeben"},
+        {30, false, "50,5", true, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.kind) + " " + r.typed);
+        TEingabeF::Request request;
+        request.InpArt = r.kind;
+        request.InpStr = "7";
+        if (r.ranged) request.Range = TEingabeF::Request::NumberRange{0, 100};
+        dialog.Init(request);
+        dialog.show();
+        field(dialog)->clear();
+        TypeText(field(dialog), r.typed);
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        if (r.byReturn) QTest::keyClick(field(dialog), Qt::Key_Return);
+        else okButton(dialog)->click();
+        const bool taken = std::string(r.refusal).empty();
+        EXPECT_EQ(accepted.count(), taken ? 1 : 0);
+        EXPECT_EQ(dialog.isVisible(), !taken);
+        if (!taken) EXPECT_EQ(statusBar(dialog)->currentMessage(), QString::fromUtf8(r.refusal));
+        else EXPECT_EQ(dialog.inputResult().InpStr, QString::fromLatin1(r.typed));
+        dialog.hide();
+    }
+}
+
+// The box shows a value that changes while it is open until the user types.
+TEST_F(InputDialogTest, TheStartTextFollowsUntilTheUserTypes) {
+    TEingabeF::Request request;
+    request.InpArt = 20;
+    request.InpStr = "55";
+    dialog.Init(request);
+    dialog.show();
+    dialog.followStartText("70");
+    EXPECT_EQ(field(dialog)->text(), "70");
+    okButton(dialog)->click();
+    EXPECT_EQ(dialog.inputResult().InpStr, dialog.startText());
+    dialog.Init(request);
+    dialog.show();
+    field(dialog)->clear();
+    TypeText(field(dialog), "60");
+    dialog.followStartText("70");
+    EXPECT_EQ(field(dialog)->text(), "60");
+    okButton(dialog)->click();
+    EXPECT_EQ(dialog.inputResult().InpStr, "60");
+    EXPECT_EQ(dialog.startText(), "55");
 }
 
 // The name box opens at the mouse, wholly on the screen also at its edges.

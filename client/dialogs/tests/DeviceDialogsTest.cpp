@@ -18,22 +18,63 @@ namespace {
 using DialogTest::Script;
 using DialogTest::Shoot;
 
-TEST(RoomContrWinF, OffAndOnAtTheEnds) {
+// The item shown for the engine's set point; OK on it changes nothing, a chosen
+// item gives its set point ("Aus" 0,0, "An" 100,0).
+TEST(RoomContrWinF, OkWritesOnlyAChosenSetPoint) {
     struct Case {
         double in;
-        QString shown;
+        QString shown, chosen;
+        bool changed;
         double out;
-    } cases[] = {{4.0, "Off", 0.0}, {35.0, "On", 100.0}, {21.5, "21,5", 21.5}, {21.3, "", 21.3}};
+    } cases[] = {{4.0, "Aus", "", false, 4.0},       {35.0, "An", "", false, 35.0},
+                 {21.5, "21,5", "", false, 21.5},    {21.3, "", "", false, 21.3},
+                 {21.5, "21,5", "Aus", true, 0.0},   {21.5, "21,5", "An", true, 100.0},
+                 {21.5, "21,5", "22,0", true, 22.0}, {21.5, "21,5", "21,5", false, 21.5}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
         TRoomContrWinF window(nullptr, QStringLiteral("Wohnen"), c.in);
-        EXPECT_EQ(window.setTemperatureChoice()->currentText(), c.shown) << c.in;
+        EXPECT_EQ(window.setTemperatureChoice()->currentText(), c.shown);
+        if (!c.chosen.isEmpty()) window.setTemperatureChoice()->setCurrentText(c.chosen);
         ClickChild(window, "OKBtn");
-        EXPECT_DOUBLE_EQ(window.sollwert(), c.out) << c.in;
-        if (c.in == 21.5) {
+        EXPECT_EQ(window.changed(), c.changed);
+        EXPECT_DOUBLE_EQ(window.sollwert(), c.out);
+        if (c.in == 21.5 && c.chosen.isEmpty()) {
             window.show();
             Shoot(window, QStringLiteral("lumara-roomcontr"));
         }
     }
+}
+
+// A set point the engine sends while the window is open shows; once the user has
+// chosen, the choice stays.
+TEST(RoomContrWinF, FollowsTheEnginesSetPointUntilTheUserChooses) {
+    TRoomContrWinF window(nullptr, QStringLiteral("Wohnen"), 18.0);
+    window.follow(22.5);
+    EXPECT_EQ(window.setTemperatureChoice()->currentText(), QStringLiteral("22,5"));
+    ClickChild(window, "OKBtn");
+    EXPECT_FALSE(window.changed());
+    TRoomContrWinF chosen(nullptr, QStringLiteral("Wohnen"), 18.0);
+    chosen.setTemperatureChoice()->setCurrentText(QStringLiteral("20,0"));
+    chosen.follow(22.5);
+    EXPECT_EQ(chosen.setTemperatureChoice()->currentText(), QStringLiteral("20,0"));
+    ClickChild(chosen, "OKBtn");
+    EXPECT_TRUE(chosen.changed());
+    EXPECT_DOUBLE_EQ(chosen.sollwert(), 20.0);
+}
+
+TEST(FHTContrWinF, FollowsWhatTheUserLeftAndReportsWhatTheUserChanged) {
+    const QDateTime now(QDate(2026, 12, 20), QTime(14, 10));
+    TFHTContrWinF window(nullptr, QStringLiteral("Bad"), ThermostatValues{18.0, 19.8, 0, 0}, now);
+    window.modeChoice()->setCurrentIndex(1); // "Manuell"
+    ChooseShown(window.modeChoice());
+    window.follow(ThermostatValues{22.5, 20.4, 0, 0});
+    EXPECT_EQ(window.setTemperatureChoice()->currentText(), QStringLiteral("22,5"));
+    EXPECT_EQ(window.modeChoice()->currentText(), QStringLiteral("Manuell"));
+    ClickChild(window, "OKBtn");
+    EXPECT_FALSE(window.setPointChanged());
+    EXPECT_TRUE(window.modeChanged());
+    EXPECT_DOUBLE_EQ(window.values().Sollwert, 22.5);
+    EXPECT_DOUBLE_EQ(window.values().CurTemp, 20.4);
 }
 
 TEST(FHTContrWinF, SetPointModeAndHolidayCodes) {
@@ -44,11 +85,11 @@ TEST(FHTContrWinF, SetPointModeAndHolidayCodes) {
         window.show();
         EXPECT_EQ(window.setTemperatureChoice()->currentText(), QStringLiteral("21,5"));
         Shoot(window, QStringLiteral("lumara-fhtcontr"));
-        window.setTemperatureChoice()->setCurrentText(QStringLiteral("Off"));
+        window.setTemperatureChoice()->setCurrentText(QStringLiteral("Aus"));
         ChooseShown(window.setTemperatureChoice());
         EXPECT_DOUBLE_EQ(window.values().Sollwert, 5.5);
         EXPECT_EQ(window.values().Modus, 1);
-        window.setTemperatureChoice()->setCurrentText(QStringLiteral("On"));
+        window.setTemperatureChoice()->setCurrentText(QStringLiteral("An"));
         ChooseShown(window.setTemperatureChoice());
         EXPECT_DOUBLE_EQ(window.values().Sollwert, 30.5);
 
@@ -90,31 +131,42 @@ TEST(FHTContrWinF, SetPointModeAndHolidayCodes) {
     EXPECT_DOUBLE_EQ(values.CurTemp, 19.8);
 }
 
-// An object with a value range is offered only the set temperatures inside it;
-// "Off" and "On", the devices' own codes, stay.
-TEST(HeatingWindows, OnlyTheSetTemperaturesOfTheObjectsRange) {
-    const TValueRange range{10, 25};
+// An object with a value range is offered only the set points inside it: "Aus"
+// and "An" only when the code they write lies inside (the room controller's 0,0
+// and 100,0, the radiator's 5,5 and 30,5).
+TEST(HeatingWindows, OnlyTheSetPointsOfTheObjectsRange) {
     auto items = [](QComboBox* combo) {
         QStringList texts;
         for (int i = 0; i < combo->count(); ++i)
             texts << combo->itemText(i);
         return texts;
     };
-    TRoomContrWinF room(nullptr, QStringLiteral("Wohnen"), 21.5, range);
-    const QStringList roomItems = items(room.setTemperatureChoice());
-    EXPECT_EQ(roomItems.size(), 1 + 31 + 1) << roomItems.join(u' ').toStdString();
-    EXPECT_EQ(roomItems.value(1), QStringLiteral("10,0"));
-    EXPECT_EQ(roomItems.value(31), QStringLiteral("25,0"));
-    EXPECT_EQ(roomItems.last(), QStringLiteral("On"));
+    struct Case {
+        std::optional<TValueRange> range;
+        QStringList roomEnds, radiatorHead;
+        int temperatures;
+    } cases[] = {
+        {TValueRange{10, 25}, {"10,0", "25,0"}, {"10,0", "10,5"}, 31},
+        {TValueRange{5, 30}, {"6,0", "30,0"}, {"Aus", "6,0"}, 49},
+        {TValueRange{0, 100}, {"Aus", "An"}, {"Aus", "An"}, 49},
+        {std::nullopt, {"Aus", "An"}, {"Aus", "An"}, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roomEnds.join(u' ').toStdString());
+        TRoomContrWinF room(nullptr, QStringLiteral("Wohnen"), 21.5, c.range);
+        const QStringList roomItems = items(room.setTemperatureChoice());
+        EXPECT_EQ((QStringList{roomItems.first(), roomItems.last()}), c.roomEnds) << roomItems.join(u' ').toStdString();
+        EXPECT_EQ(roomItems.filter(QStringLiteral(",")).size(), c.temperatures);
+        TFHTContrWinF radiator(nullptr, QStringLiteral("Bad"), ThermostatValues{28.0, 19.8, 0, 0},
+                               QDateTime::currentDateTime(), c.range);
+        const QStringList radiatorItems = items(radiator.setTemperatureChoice());
+        EXPECT_EQ(radiatorItems.mid(0, 2), c.radiatorHead) << radiatorItems.join(u' ').toStdString();
+        for (const QString& item : roomItems + radiatorItems)
+            EXPECT_TRUE(item == u"Aus" || item == u"An" || item.contains(u',')) << item.toStdString();
+    }
     TFHTContrWinF radiator(nullptr, QStringLiteral("Bad"), ThermostatValues{28.0, 19.8, 0, 0},
-                           QDateTime::currentDateTime(), range);
-    const QStringList radiatorItems = items(radiator.setTemperatureChoice());
-    EXPECT_EQ(radiatorItems.mid(0, 3), (QStringList{"Off", "On", "10,0"})) << radiatorItems.join(u' ').toStdString();
-    EXPECT_EQ(radiatorItems.last(), QStringLiteral("25,0"));
+                           QDateTime::currentDateTime(), TValueRange{10, 25});
     EXPECT_EQ(radiator.setTemperatureChoice()->currentIndex(), -1); // 28 is no choice
-    // without a range the whole list from 6 to 30
-    TRoomContrWinF open(nullptr, QStringLiteral("Wohnen"), 21.5);
-    EXPECT_EQ(open.setTemperatureChoice()->count(), 1 + 49 + 1);
 }
 
 TEST(ColorLight, HueSnapsAndOneReportAfterTheLastMove) {

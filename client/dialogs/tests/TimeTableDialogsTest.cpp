@@ -107,6 +107,58 @@ TEST(AnwSimTabF, ADeletedRowTakesItsObjectAlong) {
     EXPECT_EQ(dialog.allData().toStdString(), "1;127&7200&-1&Licht&1&0&-1;");
 }
 
+// A start at or after its end is refused with a German text naming the row, the
+// dialog staying; sun times and an empty end are not compared.
+TEST(AnwSimTabF, AStartNotBeforeItsEndIsRefused) {
+    PSObjList objects;
+    objects.push_back(std::make_unique<TPSObj>(Switch()));
+    struct Case {
+        QString from, to;
+        bool refused;
+    } cases[] = {{"21:00:00", "19:00:00", true}, {"19:00:00", "19:00:00", true}, {"19:00:00", "21:00:00", false},
+                 {"SU", "23:00:00", false},      {"21:00:00", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.toStdString() + " " + c.to.toStdString());
+        TAnwSimTabF dialog(nullptr, objects, QStringLiteral("1;4&127&68400&75600&900&2700&an;"));
+        dialog.selectCell(0, 1);
+        dialog.clockEdit(1)->setText(c.from);
+        dialog.selectCell(0, 2);
+        dialog.clockEdit(2)->setText(c.to);
+        dialog.selectCell(0, 0);
+        Script script;
+        if (c.refused) script.expectMessage();
+        ClickChild(dialog, "OKBt");
+        EXPECT_EQ(dialog.result(), c.refused ? QDialog::Rejected : QDialog::Accepted);
+        if (c.refused) {
+            ASSERT_EQ(script.messages.size(), 1);
+            EXPECT_EQ(script.messages.first(),
+                      QStringLiteral("Zeile 1: Der Beginn „%1“ liegt nicht vor dem Ende „%2“. Bitte eine frühere Zeit "
+                                     "unter „zwischen“ oder eine spätere unter „und“ eintragen.")
+                          .arg(c.from, c.to));
+            EXPECT_TRUE(dialog.allData().startsWith(u"1;4&")); // nothing built: still the engine's text
+        }
+    }
+}
+
+// OK on rows as they came reports no change; an edited or deleted row does.
+TEST(AnwSimTabF, ChangedOnlyAfterAnEdit) {
+    PSObjList objects;
+    objects.push_back(std::make_unique<TPSObj>(Switch()));
+    const QString table = QStringLiteral("1;4&127&68400&75600&900&2700&an;");
+    TAnwSimTabF untouched(nullptr, objects, table);
+    untouched.selectCell(0, 4); // opened and left as it was
+    untouched.selectCell(0, 1);
+    ClickChild(untouched, "OKBt");
+    EXPECT_FALSE(untouched.changed());
+    TAnwSimTabF edited(nullptr, objects, table);
+    edited.selectCell(0, 4);
+    edited.valueChoice()->setCurrentText(QStringLiteral("aus"));
+    edited.selectCell(0, 1);
+    ClickChild(edited, "OKBt");
+    EXPECT_TRUE(edited.changed());
+    EXPECT_EQ(edited.allData().toStdString(), "1;127&68400&75600&Pumpe&0&900&2700;");
+}
+
 TEST(MakroTimesTabF, EmptyTableIsDisabledAndSendsNothing) {
     PSObjList objects;
     TMakroTimesTabF dialog(nullptr, objects, QStringLiteral("0;"));

@@ -71,8 +71,8 @@ TEST(Thermostat, HolidayCodes) {
     EXPECT_EQ(PreselectedShortTime(QTime(14, 10)), QStringLiteral("15:30"));
     EXPECT_EQ(PreselectedShortTime(QTime(23, 5)), QStringLiteral("00:30"));
     EXPECT_EQ(HalfHourTimes().size(), 48);
-    EXPECT_EQ(SetTemperatureItem(4.0), QStringLiteral("Off"));
-    EXPECT_EQ(SetTemperatureItem(35.0), QStringLiteral("On"));
+    EXPECT_EQ(SetTemperatureItem(4.0), QStringLiteral("Aus"));
+    EXPECT_EQ(SetTemperatureItem(35.0), QStringLiteral("An"));
     EXPECT_EQ(SetTemperatureItem(21.5), QStringLiteral("21,5"));
     EXPECT_EQ(SetTemperatureItems().size(), 49);
 }

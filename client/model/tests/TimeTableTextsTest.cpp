@@ -65,9 +65,15 @@ TEST(ObjTimeTable, TemperaturesShowWithCommaAndGoBackWithDot) {
     EXPECT_EQ(choices.last(), QStringLiteral("30,0"));
 }
 
+// One rule for the three tables: a state label is its index whatever the
+// object's kind (the demo's lights are of kind 'S', a sensor switch's states run
+// "an" before "aus").
 TEST(ObjTimeTable, ValuesAsTheEngineTakesThem) {
     auto number = Object(1, QStringLiteral("Zahl"), u'N', 0);
     auto state = Object(2, QStringLiteral("Status"), u'U', 0, QStringLiteral("1Z:zu;2Z:auf"));
+    auto light = Object(3, QStringLiteral("Licht"), u'S', 0, QStringLiteral("L;1Z:aus;2Z:an;"));
+    auto sensor = Object(4, QStringLiteral("Sensor"), u'U', 2,
+                         QStringLiteral("Sensorschalter;1Z:an;1V:B0;2Z:aus;2V:B1"));
     struct Case {
         TPSObj* obj;
         QString cell, sent;
@@ -75,10 +81,13 @@ TEST(ObjTimeTable, ValuesAsTheEngineTakesThem) {
         {number.get(), "WAHR", "1"},     {number.get(), "FALSCH", "0"}, {number.get(), "12", "12"},
         {number.get(), "abc", "0"},      {number.get(), "", "0"},       {number.get(), "7,25", "7.25"},
         {number.get(), "7.25", "7.25"},  {state.get(), "auf", "1"},     {state.get(), "fremd", "0"},
-        {state.get(), "WAHR", "1"},
+        {state.get(), "WAHR", "1"},      {light.get(), "an", "1"},      {light.get(), "aus", "0"},
+        {sensor.get(), "an", "0"},       {sensor.get(), "aus", "1"},    {sensor.get(), "B1", "0"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ObjTimeTableValue(*c.obj, c.cell), c.sent) << c.cell.toStdString();
+    for (const Case& c : cases) {
+        EXPECT_EQ(ObjTimeTableValue(*c.obj, c.cell), c.sent) << c.obj->ObjNam.toStdString() << " " << c.cell.toStdString();
+        EXPECT_EQ(EntryValue(*c.obj, c.cell), c.sent);
+    }
 }
 
 TEST(ObjTimeTable, RowsWithoutDayOrTimeAreDropped) {
@@ -118,6 +127,26 @@ TEST(PresenceTable, RowsNameTheirObjectsAndGoBackInTheEnginesOrder) {
                              "65&3600&-1&Zahl&0&0&-1;"));
     EXPECT_EQ(PresenceText({}, objects), QString());
     EXPECT_TRUE(PresenceRows(QStringLiteral("0;"), objects).empty());
+}
+
+// A row the user left goes back with the engine's parts, also where the grid's
+// texts would change them (mask 255 shows as "Täglich", which is 127; a time past
+// midnight shows as its time of day); an edited row is read from its cells.
+TEST(PresenceTable, UntouchedRowsGoBackAsTheEngineGaveThem) {
+    PSObjList objects;
+    objects.push_back(Object(3, QStringLiteral("Lampe"), u'S', 0, QStringLiteral("L;1Z:aus;2Z:an;")));
+    objects.push_back(Object(6, QStringLiteral("Szene"), u'M', 0));
+    auto rows = PresenceRows(QStringLiteral("1;3&255&90000&-1&600&-1&an;"), objects);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Cells.at(0), QStringLiteral("Täglich"));
+    EXPECT_EQ(PresenceText(rows, objects), QStringLiteral("1;127&3600&-1&Lampe&1&600&-1;"));
+    rows[0].Untouched = true;
+    EXPECT_EQ(PresenceText(rows, objects), QStringLiteral("1;255&90000&-1&Lampe&1&600&-1;"));
+    auto macros = MacroTimeRows(QStringLiteral("1;6&255&3600;"), objects);
+    ASSERT_EQ(macros.size(), 1u);
+    EXPECT_EQ(MacroTimesText(macros), QStringLiteral("1;127&3600&Szene;"));
+    macros[0].Untouched = true;
+    EXPECT_EQ(MacroTimesText(macros), QStringLiteral("1;255&3600&Szene;"));
 }
 
 TEST(MacroTimes, RowsNameTheMacrosAndGoBackByName) {

@@ -7,6 +7,7 @@
 
 #include "client/CheckSignonF.h"
 #include "client/LumaraShowF.h"
+#include "client/dialogs/ObjTimeTableF.h"
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
 #include "config/model/ProjectFileReader.h"
@@ -17,8 +18,10 @@
 #include "controls/InputDialog.h"
 #include "testsupport/ChildProcess.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 
@@ -215,6 +218,40 @@ TEST_F(ExampleHomeRoad, TheSetPointSetInTheBathroomReachesTheCentral) {
     EXPECT_EQ(log.substr(first + set.size(), 4), "21.5") << log;
     EXPECT_EQ(log.find(set, first + 1), std::string::npos) << log;
     EXPECT_TRUE(Shoot(*bad, QStringLiteral("example-home-bad")));
+}
+
+// The living-room lamp keeps a time table in the engine: a right click on it
+// offers "Zeittabelle", which opens the table.
+TEST_F(ExampleHomeRoad, TheLampsTimeTableIsReachedFromItsView) {
+    ASSERT_NO_FATAL_FAILURE(startCentral());
+    ASSERT_NO_FATAL_FAILURE(startHome());
+    ASSERT_NO_FATAL_FAILURE(signOn());
+    TLumaraShowF* wohnzimmer = open(QStringLiteral("Wohnzimmer"));
+    ASSERT_NE(wohnzimmer, nullptr);
+    QWidget* lamp = nullptr;
+    for (QWidget* w : wohnzimmer->findChildren<QWidget*>())
+        if (w->objectName().compare(QStringLiteral("Obj_Licht_Wohnzimmer"), Qt::CaseInsensitive) == 0) lamp = w;
+    ASSERT_NE(lamp, nullptr);
+    const int at = lamp->property("objListPos").toInt();
+    const TPSObj& obj = *client->objects()[static_cast<std::size_t>(at)];
+    // a real window system follows the right press with a context-menu event,
+    // which the lamp leaves to the view's canvas
+    QTest::mouseClick(lamp, Qt::RightButton, {}, QPoint(5, 5));
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(5, 5), lamp->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(lamp, &context);
+    EXPECT_FALSE(wohnzimmer->popupMenu()->isVisible());
+    ASSERT_TRUE(wohnzimmer->objectMenu()->isVisible())
+        << "kind " << QString(obj.ObjKind).toStdString() << " hardware " << obj.HdwTyp << " device " << obj.DevCode;
+    bool opened = false;
+    dialogs.expect([&opened](QDialog& d) {
+        EXPECT_NE(qobject_cast<TObjTimeTableF*>(&d), nullptr) << d.metaObject()->className();
+        Shoot(d, QStringLiteral("example-home-lamp-timetable"));
+        opened = true;
+        d.reject();
+    });
+    wohnzimmer->objectMenu()->hide();
+    wohnzimmer->objectMenu()->findChild<QAction*>(QStringLiteral("TimeTableMp"))->trigger();
+    EXPECT_TRUE(waitFor([&] { return opened; }));
 }
 
 // For every object of the example home's views, the view editor draws the control

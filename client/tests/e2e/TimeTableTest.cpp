@@ -148,19 +148,32 @@ TEST_F(TimeTableE2eTest, LampTableWrittenAndReopened) {
 }
 
 TEST_F(TimeTableE2eTest, ThermostatTemperatureAndEmptiedTable) {
+    // OK on the table as it came sends nothing
+    openTimeTable(
+        Home::kHeizung,
+        [](TObjTimeTableF& form) {
+            EXPECT_EQ(form.cellText(0, 0), QStringLiteral("21,5"));
+            EXPECT_EQ(form.cellText(0, 1), QStringLiteral("Täglich"));
+            EXPECT_EQ(form.cellText(0, 2), QStringLiteral("06:00:00"));
+            form.selectCell(0, 0);
+            EXPECT_EQ(form.valueChoice()->count(), 49);
+            EXPECT_EQ(form.valueChoice()->currentText(), QStringLiteral("21,5"));
+            Shoot(form, QStringLiteral("lumara-objtimetable-thermostat"));
+            ClickChild(form, "OKBt");
+        },
+        false);
+    EXPECT_EQ(dataFile("ObjTT.TCF").find("O&Heizung&1\n21.5;"), std::string::npos) << dataFile("ObjTT.TCF");
+    EXPECT_EQ(commandText(1110, "5"), "1;5;127&21600&0&21.50;");
+    // the temperature goes back with '.' when the row is written
     openTimeTable(Home::kHeizung, [](TObjTimeTableF& form) {
-        EXPECT_EQ(form.cellText(0, 0), QStringLiteral("21,5"));
-        EXPECT_EQ(form.cellText(0, 1), QStringLiteral("Täglich"));
-        EXPECT_EQ(form.cellText(0, 2), QStringLiteral("06:00:00"));
-        form.selectCell(0, 0);
-        EXPECT_EQ(form.valueChoice()->count(), 49);
-        EXPECT_EQ(form.valueChoice()->currentText(), QStringLiteral("21,5"));
-        Shoot(form, QStringLiteral("lumara-objtimetable-thermostat"));
+        form.selectCell(0, 2);
+        form.clockEdit()->setText(QStringLiteral("06:30:00"));
+        form.selectCell(0, 1);
         ClickChild(form, "OKBt");
     });
-    EXPECT_NE(dataFile("ObjTT.TCF").find("O&Heizung&1\n21.5;127;21600;0\n"), std::string::npos)
+    EXPECT_NE(dataFile("ObjTT.TCF").find("O&Heizung&1\n21.5;127;23400;0\n"), std::string::npos)
         << dataFile("ObjTT.TCF");
-    ASSERT_TRUE(tableIs(Home::kHeizung, "1;5;127&21600&0&21.50;")) << commandText(1110, "5");
+    ASSERT_TRUE(tableIs(Home::kHeizung, "1;5;127&23400&0&21.50;")) << commandText(1110, "5");
 
     openTimeTable(Home::kHeizung, [this](TObjTimeTableF& form) {
         dialogs.expectMessage();

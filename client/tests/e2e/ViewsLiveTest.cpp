@@ -331,6 +331,7 @@ TEST_F(ViewsLiveTest, TheEngineEndingWhileAStateListIsOpenStoresNothing) {
         stopExecution();
         ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
         EXPECT_EQ(client->viewWindow(0), nullptr);
+        dialogs.expectMessage(); // the choice is said as not sent
         input->findChild<QListWidget*>("UsrInpLBox")->setCurrentRow(1);
         input->findChild<QPushButton*>("OKBtn")->click();
     });
