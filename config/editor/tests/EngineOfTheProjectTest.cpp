@@ -126,7 +126,7 @@ TEST_F(EngineOfTheProjectTest, OpeningAnotherProjectLooksAgain) {
     RunToEnd(*run, [this] { ui().WizardMp->trigger(); });
     EXPECT_FALSE(shownActive());
     ASSERT_TRUE(engine.waitExit(10000)) << engine.output();
-    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus) << engine.output();
 }
 
 // Closing the program while the project's engine runs asks whether it goes on; "Ja"
@@ -145,7 +145,7 @@ TEST_F(EngineOfTheProjectTest, ClosingAsksWhetherTheEngineGoesOn) {
     main()->close();
     EXPECT_TRUE(QTest::qWaitFor([this] { return !main()->isVisible(); }, 20000));
     ASSERT_TRUE(engine.waitExit(10000)) << engine.output();
-    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus) << engine.output();
 }
 
 // "Visualisierung" while a client runs that this program did not start: it is

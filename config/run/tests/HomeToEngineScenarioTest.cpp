@@ -131,11 +131,11 @@ TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
     EXPECT_EQ(Call(port_, "setobjvalname", Params({5, "TASTER", "an", ""})), Params({1}));
     EXPECT_TRUE(WaitFor("LICHT", "LICHT=an")) << last_;
 
-    // The wizard command now stops the engine: code 300, exit status 1.
+    // The wizard command now stops the engine: code 300, exit status 1 (a request).
     RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
     EXPECT_FALSE(controller_->PCUlmoActive());
     EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
-    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus);
     EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
     EXPECT_EQ(captions.value(1), QStringLiteral("C&ompilieren und starten"));
     EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
@@ -238,7 +238,7 @@ TEST_F(HomeToEngine, AKilledEngineIsShownEndedAndTheStartOfferedAgain) {
             clock.start();
             while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
                 PauseWithEvents(10);
-            EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix wurde beendet (Signal 9)"));
+            EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix wurde durch ein Signal (SIGKILL) beendet"));
         }
         EXPECT_FALSE(controller_->PCUlmoActive());
         EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
@@ -248,26 +248,42 @@ TEST_F(HomeToEngine, AKilledEngineIsShownEndedAndTheStartOfferedAgain) {
 }
 
 // The engine this window started is ended by another window's stop command (its
-// quit request): this window says who ended it, not a bare exit status.
-TEST_F(HomeToEngine, AnEngineEndedByAnotherWindowIsSaidSo) {
-    controller_ = h_.controller();
-    QStringList status;
-    QObject::connect(controller_.get(), &TRunController::statusText,
-                     [&status](const QString& text) { status << text; });
-    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
-    ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
-    auto other = h_.controller();
-    other->setPcEngineActive(QString(), true);
-    RunToEnd(*other, [&] { other->EndUlmoBtClick(); });
-    EXPECT_FALSE(other->PCUlmoActive());
-    QElapsedTimer clock;
-    clock.start();
-    while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
-        PauseWithEvents(10);
-    EXPECT_FALSE(controller_->PCUlmoActive());
-    EXPECT_EQ(status.value(status.size() - 1),
-              QStringLiteral("Die Dravix wurde von einem anderen Quintordesk beendet"));
-    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+// quit request) or by SIGTERM (kill, a closed terminal, a shutdown): this window
+// says which, not a bare exit status.
+TEST_F(HomeToEngine, AnEngineEndedElsewhereIsSaidHow) {
+    const struct {
+        bool byAnotherWindow;
+        const char* said;
+    } cases[] = {{true, "Die Dravix wurde von einem anderen Quintordesk beendet"},
+                 {false, "Die Dravix wurde durch ein Signal (SIGTERM) beendet"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        controller_ = h_.controller();
+        QStringList status;
+        QObject::connect(controller_.get(), &TRunController::statusText,
+                         [&status](const QString& text) { status << text; });
+        RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+        ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+        if (c.byAnotherWindow) {
+            auto other = h_.controller();
+            other->setPcEngineActive(QString(), true);
+            RunToEnd(*other, [&] { other->EndUlmoBtClick(); });
+            EXPECT_FALSE(other->PCUlmoActive());
+        } else {
+            ASSERT_EQ(::kill(controller_->engine().pid(), SIGTERM), 0);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
+            PauseWithEvents(10);
+        EXPECT_FALSE(controller_->PCUlmoActive());
+        EXPECT_EQ(status.value(status.size() - 1), QString::fromUtf8(c.said));
+        EXPECT_EQ(controller_->engine().exitStatus(),
+                  c.byAnotherWindow ? EngineTest::EngineProcess::kQuitRequestStatus
+                                    : EngineTest::EngineProcess::kQuitStatus);
+        EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+        controller_.reset();
+    }
 }
 
 // The central's address is a network name: the start and the stop reach the engine
@@ -281,7 +297,7 @@ TEST_F(HomeToEngine, ANetworkNameAsTheAddressStartsAndStopsTheEngine) {
     RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
     EXPECT_FALSE(controller_->PCUlmoActive());
     EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
-    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus);
     EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
 }
 
