@@ -6,8 +6,10 @@
 #include "common/qt/PeerCall.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcParams.h"
+#include "common/qt/PortHolder.h"
 #include "config/model/ProjectFileWriter.h"
 #include "testsupport/SilentListener.h"
+#include "testsupport/qt/WaitUntil.h"
 #include "testsupport/SimulatedCentral.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,9 @@
 #include <csignal>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace quintor {
@@ -284,6 +289,98 @@ TEST_F(HomeToEngine, AnEngineEndedElsewhereIsSaidHow) {
         EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
         controller_.reset();
     }
+}
+
+// A connection that ended a moment ago holds the engine's port (a program without
+// address reuse closed it first: its side waits), nothing listens: the engine
+// cannot take the port, and the message says what holds it.
+TEST_F(HomeToEngine, APortHeldByAnEndedConnectionIsSaidSo) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(caller, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int served = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(served, 0);
+    ::close(served); // the serving side ends first: it is the one that waits
+    ::close(listener);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::close(caller);
+    port_ = ntohs(address.sin_port);
+    ASSERT_TRUE(WaitUntil([&] { return EndedConnectionHolds(port_) && !FindPortHolder(port_).listening; }, 5000));
+    BuildHome(h_.model, Q(project_), port_);
+    controller_ = h_.controller();
+    QStringList status;
+    QObject::connect(controller_.get(), &TRunController::statusText,
+                     [&status](const QString& text) { status << text; });
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    if (controller_->engine().exitStatus() != 4) GTEST_SKIP() << "this system lets the engine bind the port";
+    ASSERT_EQ(h_.prompts.shown.size(), 1u) << h_.prompts.all().toStdString();
+    EXPECT_EQ(h_.prompts.shown[0].text,
+              QStringLiteral("Fehler beim Starten der Dravix\nDie Dravix kann auf Port %1 nicht empfangen: eine eben "
+                             "beendete Verbindung hält ihn noch (in höchstens einer Minute ist er wieder frei). Die "
+                             "Dravix wurde beendet.")
+                  .arg(port_));
+    EXPECT_TRUE(status.contains(QStringLiteral("Fehler beim Starten der Dravix: Port %1 hält noch eine eben beendete "
+                                               "Verbindung")
+                                    .arg(port_)))
+        << status.join(u'|').toStdString();
+}
+
+// The engine's port changed (as the hardware window sets it): the wizard compiles
+// again, and the engine listens on the new port. An engine file compiled for
+// another port (here: taken as compiled though the port changed since) starts an
+// engine that answers there: it is left running and shown running, and the status
+// names the port it listens on; the stop ends it.
+TEST_F(HomeToEngine, AChangedPortIsCompiledInAndAnEngineOnAnotherPortIsNotEnded) {
+    controller_ = h_.controller();
+    QStringList status;
+    QObject::connect(controller_.get(), &TRunController::statusText,
+                     [&status](const QString& text) { status << text; });
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_FALSE(controller_->PCUlmoActive());
+    ASSERT_FALSE(h_.model.ProjectChanged);
+
+    const int moved = EngineTest::FreePort();
+    h_.model.EinstData.PortDravx = moved;
+    h_.log.pgmMessages.clear();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+    EXPECT_EQ(h_.log.pgmMessages, QStringList{QStringLiteral("Ausführungscode erfolgreich erstellt")});
+    EXPECT_EQ(ListeningPorts(controller_->engine().pid()), QList<int>{moved});
+    EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix läuft"));
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_FALSE(controller_->PCUlmoActive());
+
+    // the engine file names `moved`; the settings another port, taken as compiled
+    const int set = EngineTest::FreePort();
+    h_.model.EinstData.PortDravx = set;
+    h_.model.CompiledSettings = CompiledSettingsText(h_.model, h_.settings);
+    h_.log.pgmMessages.clear();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_TRUE(h_.log.pgmMessages.isEmpty()) << "nothing to compile";
+    EXPECT_TRUE(controller_->PCUlmoActive());
+    EXPECT_TRUE(controller_->engine().running()) << "an engine that works is not ended";
+    const QString said = QStringLiteral("Die Dravix läuft, empfängt aber auf Port %1, nicht auf Port %2 (ihre "
+                                        "Engine-Datei nennt Port %1).")
+                             .arg(moved)
+                             .arg(set);
+    EXPECT_EQ(status.value(status.size() - 1), said);
+    EXPECT_EQ(h_.prompts.shown.size(), 1u);
+    EXPECT_TRUE(h_.prompts.all().contains(said)) << h_.prompts.all().toStdString();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
 }
 
 // The central's address is a network name: the start and the stop reach the engine
