@@ -259,7 +259,7 @@ void TRunController::awaitEngine(Done done) {
         // Listening, but not on the port asked (an engine file compiled for another):
         // said at once, and the engine that works is left running.
         if (ours) {
-            const QList<int> ports = ListeningPorts(engine_.pid());
+            const QList<int> ports = engineListens();
             if (!ports.isEmpty() && !ports.contains(model_.EinstData.PortDravx))
                 return engineOnOtherPort(ports, done);
         }
@@ -288,7 +288,7 @@ void TRunController::engineFailed(Done done) {
         status += QStringLiteral(": ") + endedBecauseShort(exitStatus, port, connectionHolds);
     } else if (engine_.running()) {
         // never ended for not answering on a port it does not listen on
-        const QList<int> ports = ListeningPorts(engine_.pid());
+        const QList<int> ports = engineListens();
         if (!ports.isEmpty() && !ports.contains(port)) return engineOnOtherPort(ports, done);
         const QString why = QStringLiteral("Die Dravix antwortet nicht unter %1:%2 und wird beendet.")
                                 .arg(model_.EinstData.IPDravx.trimmed())
@@ -301,6 +301,14 @@ void TRunController::engineFailed(Done done) {
     // An engine the window does not show as running is not left behind.
     engine_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit),
                  [done] { done(false); });
+}
+
+QList<int> TRunController::engineListens() {
+    // a listener this program holds too was handed down to the child, not opened by it
+    QList<int> ports = ListeningPorts(engine_.pid());
+    for (const int ours : ListeningPorts(::getpid()))
+        ports.removeAll(ours);
+    return ports;
 }
 
 void TRunController::engineOnOtherPort(const QList<int>& ports, Done done) {

@@ -163,6 +163,8 @@ private:
     // Our engine runs but listens only on other ports than the one set: it is shown
     // running (it works; the stop ends it), and the ports are said.
     void engineOnOtherPort(const QList<int>& ports, Done done);
+    // The ports our engine listens on that it opened itself (none known: empty).
+    QList<int> engineListens();
     // Our engine has ended: a start that waits for it fails at once, a running one is
     // shown as ended and the start command offered again.
     void engineEnded(int exitStatus);
