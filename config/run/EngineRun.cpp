@@ -87,8 +87,8 @@ QString portTaken(int port, const QString& holder) {
 QString endedBecause(int exitStatus, int port, const QString& holder, bool connectionHolds) {
     if (exitStatus == kEnginePortTaken) return portTaken(port, holder);
     if (exitStatus == kEngineCannotListen && connectionHolds)
-        return QStringLiteral("Die Dravix kann auf Port %1 nicht empfangen: eine eben beendete Verbindung hält ihn "
-                              "noch (in höchstens einer Minute ist er wieder frei). Die Dravix wurde beendet.")
+        return QStringLiteral("Die Dravix kann auf Port %1 nicht empfangen: eine Verbindung hält ihn noch (eine "
+                              "eben beendete höchstens eine Minute lang). Die Dravix wurde beendet.")
             .arg(port);
     if (exitStatus == kEngineCannotListen)
         return QStringLiteral("Die Dravix kann auf Port %1 nicht empfangen und wurde beendet.").arg(port);
@@ -99,7 +99,7 @@ QString endedBecause(int exitStatus, int port, const QString& holder, bool conne
 QString endedBecauseShort(int exitStatus, int port, bool connectionHolds) {
     if (exitStatus == kEnginePortTaken) return QStringLiteral("Port %1 ist belegt").arg(port);
     if (exitStatus == kEngineCannotListen && connectionHolds)
-        return QStringLiteral("Port %1 hält noch eine eben beendete Verbindung").arg(port);
+        return QStringLiteral("Port %1 hält noch eine Verbindung").arg(port);
     if (exitStatus == kEngineCannotListen) return QStringLiteral("Port %1 nicht empfangsbereit").arg(port);
     return endedHow(exitStatus, port);
 }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -291,10 +292,11 @@ TEST_F(HomeToEngine, AnEngineEndedElsewhereIsSaidHow) {
     }
 }
 
-// A connection that ended a moment ago holds the engine's port (a program without
-// address reuse closed it first: its side waits), nothing listens: the engine
-// cannot take the port, and the message says what holds it.
-TEST_F(HomeToEngine, APortHeldByAnEndedConnectionIsSaidSo) {
+// A connection holds the engine's port while nothing listens on it (a program
+// without address reuse that stopped listening; one that ended a moment ago holds
+// it the same way for up to a minute): the engine cannot take the port, and the
+// message says what holds it.
+TEST_F(HomeToEngine, APortHeldByAConnectionIsSaidSo) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
@@ -306,14 +308,16 @@ TEST_F(HomeToEngine, APortHeldByAnEndedConnectionIsSaidSo) {
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(::connect(caller, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const int served = ::accept(listener, nullptr, nullptr);
+    const int served = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(served, 0);
-    ::close(served); // the serving side ends first: it is the one that waits
     ::close(listener);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::close(caller);
+    const auto closeBoth = qScopeGuard([&] {
+        ::close(served);
+        ::close(caller);
+    });
     port_ = ntohs(address.sin_port);
-    ASSERT_TRUE(WaitUntil([&] { return EndedConnectionHolds(port_) && !FindPortHolder(port_).listening; }, 5000));
+    ASSERT_TRUE(EndedConnectionHolds(port_));
+    ASSERT_FALSE(FindPortHolder(port_).listening);
     BuildHome(h_.model, Q(project_), port_);
     controller_ = h_.controller();
     QStringList status;
@@ -324,13 +328,12 @@ TEST_F(HomeToEngine, APortHeldByAnEndedConnectionIsSaidSo) {
     if (controller_->engine().exitStatus() != 4) GTEST_SKIP() << "this system lets the engine bind the port";
     ASSERT_EQ(h_.prompts.shown.size(), 1u) << h_.prompts.all().toStdString();
     EXPECT_EQ(h_.prompts.shown[0].text,
-              QStringLiteral("Fehler beim Starten der Dravix\nDie Dravix kann auf Port %1 nicht empfangen: eine eben "
-                             "beendete Verbindung hält ihn noch (in höchstens einer Minute ist er wieder frei). Die "
-                             "Dravix wurde beendet.")
+              QStringLiteral("Fehler beim Starten der Dravix\nDie Dravix kann auf Port %1 nicht empfangen: eine "
+                             "Verbindung hält ihn noch (eine eben beendete höchstens eine Minute lang). Die Dravix "
+                             "wurde beendet.")
                   .arg(port_));
-    EXPECT_TRUE(status.contains(QStringLiteral("Fehler beim Starten der Dravix: Port %1 hält noch eine eben beendete "
-                                               "Verbindung")
-                                    .arg(port_)))
+    EXPECT_TRUE(status.contains(
+        QStringLiteral("Fehler beim Starten der Dravix: Port %1 hält noch eine Verbindung").arg(port_)))
         << status.join(u'|').toStdString();
 }
 
