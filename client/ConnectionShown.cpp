@@ -245,12 +245,12 @@ void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, Single
     };
     if (!flows_->signedOn()) {
         // Not signed on, nothing works that the hand-over could break; but the client
-        // keeps its project: an address alone where another project's engine runs
-        // is refused as by a client signed on.
+        // keeps its project: an address alone where another project's engine runs,
+        // or nobody answers, is refused as by a client signed on.
         const QString ownFile = ownEngineFile();
         if (request.engineFile.isEmpty() && !ownFile.isEmpty()) {
             const HandOverJudged judged = JudgeHandOver(request.address, enginePort(), ownFile);
-            if (judged.verdict == HandOverJudged::Refuse && !judged.project.isEmpty()) return refuse(judged.reason);
+            if (judged.verdict == HandOverJudged::Refuse) return refuse(judged.reason);
         }
         followEngine(request.address, request.engineFile);
         return reply({SingleInstance::kFollows, {}});

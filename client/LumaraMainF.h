@@ -76,7 +76,7 @@ public:
     // ("Abgelehnt: Wechsel zu 127.0.0.1:2111, dort läuft „B“ statt „A“"). The engine
     // is compared by what the address reaches (EngineAddress.h), and a client not
     // signed on keeps its project: an address alone for another project's engine
-    // is refused.
+    // (or for nobody) is refused.
     void takeLaterStart(const SingleInstance::Request& request, SingleInstance::Reply reply);
 
     // False when the library could not be bound (the message was shown; the window closes).

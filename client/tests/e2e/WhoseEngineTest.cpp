@@ -382,6 +382,9 @@ TEST_F(WhoseEngineTest, AClientNotSignedOnKeepsItsProject) {
         QString reason;
         EXPECT_EQ(laterStart(name, {addressB, {}}, &reason), std::optional<int>(SingleInstance::kRefused));
         EXPECT_EQ(reason, QStringLiteral("dort läuft „B“ statt „A“"));
+        EXPECT_EQ(laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(EngineTest::FreePort()), {}}, &reason),
+                  std::optional<int>(SingleInstance::kRefused));
+        EXPECT_EQ(reason, QStringLiteral("dort antwortet keine Zentrale"));
         EXPECT_TRUE(statuses.contains(QStringLiteral("Abgelehnt: Wechsel zu %1, dort läuft „B“ statt „A“").arg(addressB)))
             << shown();
         Shoot(*client, QStringLiteral("lumara-not-signed-on-refused"));
