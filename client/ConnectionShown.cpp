@@ -187,8 +187,17 @@ void TLumaraMainF::connectFailed() {
 
 QString TLumaraMainF::otherProjectThere(const QString& host, int port) {
     engineSeen_ = engineProject_.look(host, port);
+    if (!engineSeen_.other && !engineSeen_.engineFile.isEmpty()) lastEngineFile_ = engineSeen_.engineFile;
     showTitle();
     return engineSeen_.other ? OtherProjectText(engineSeen_, engineProject_.expected()) : QString();
+}
+
+bool TLumaraMainF::servesAddress(const QString& address) const {
+    return SameEngine(address, engineHost(), enginePort());
+}
+
+QString TLumaraMainF::ownEngineFile() const {
+    return engineProject_.expected().isEmpty() ? lastEngineFile_ : engineProject_.expected();
 }
 
 void TLumaraMainF::serveLaterStarts(SingleInstance& instance) {
@@ -206,31 +215,49 @@ void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, Single
     const QString asked = request.address.isEmpty() ? enginePeerText().mid(9) : request.address;
     if (closing_ || !session_->bound())
         return reply({SingleInstance::kRefused, QStringLiteral("der laufende Lumara schließt")});
-    const bool newFile =
+    if (request.address.isEmpty() && request.engineFile.isEmpty()) return reply({});
+    // The engine is known by what it is, not by how its address is written:
+    // "localhost", 127.0.0.1 and this computer's names reach the one engine.
+    const bool sameEngine = request.address.isEmpty() || servesAddress(request.address);
+    bool newFile =
         !request.engineFile.isEmpty() && !SameEngineFile(request.engineFile, engineProject_.expected());
-    const bool newAddress = !request.address.isEmpty() && request.address != settings_.Config.IPAdrCent;
-    if (!newFile && !newAddress) {
+    if (sameEngine && newFile && engineProject_.expected().isEmpty() && flows_->signedOn()) {
+        // Started for no project, signed on to the engine that runs the one handed
+        // over: that project is the client's, and nothing changes.
+        const EngineProjectSeen there = engineProject_.look(engineHost(), enginePort());
+        if (SameEngineFile(there.engineFile, request.engineFile)) {
+            expectEngineFile(request.engineFile);
+            newFile = false;
+        }
+    }
+    if (sameEngine && !newFile) {
         // its own engine: a client not signed on to it signs on again (a sign-on
         // dialog open asks already)
-        if (request.address.isEmpty() && request.engineFile.isEmpty()) return reply({});
         if (flows_->signedOn() || signOnDialog_) return reply({});
         // a try under way goes on: begun anew at every later start, tries
         // coming faster than a sign-on takes would never end
         if (!flows_->running()) followEngine(QString(), QString(), true);
         return reply({SingleInstance::kFollows, {}});
     }
-    // Not signed on, nothing works that the hand-over could break.
+    const auto refuse = [this, asked, reply](const QString& why) {
+        setStatus(RefusedHandOverText(asked, why));
+        reply({SingleInstance::kRefused, why});
+    };
     if (!flows_->signedOn()) {
+        // Not signed on, nothing works that the hand-over could break; but the client
+        // keeps its project: an address alone where another project's engine runs,
+        // or nobody answers, is refused as by a client signed on.
+        const QString ownFile = ownEngineFile();
+        if (request.engineFile.isEmpty() && !ownFile.isEmpty()) {
+            const HandOverJudged judged = JudgeHandOver(request.address, enginePort(), ownFile);
+            if (judged.verdict == HandOverJudged::Refuse) return refuse(judged.reason);
+        }
         followEngine(request.address, request.engineFile);
         return reply({SingleInstance::kFollows, {}});
     }
     const QString askedFile = request.engineFile.isEmpty() ? engineProject_.expected() : request.engineFile;
     const HandOverJudged judged =
         JudgeHandOver(request.address.isEmpty() ? engineHost() : request.address, enginePort(), askedFile);
-    const auto refuse = [this, asked, reply](const QString& why) {
-        setStatus(QStringLiteral("Wechsel zu %1 abgelehnt: %2").arg(asked, why));
-        reply({SingleInstance::kRefused, why});
-    };
     if (judged.verdict == HandOverJudged::Refuse) return refuse(judged.reason);
     // The project shown now, when known: another project's start does not end it
     // without its user's word.
@@ -266,7 +293,7 @@ void TLumaraMainF::takeLaterStart(const SingleInstance::Request& request, Single
 bool TLumaraMainF::followEngine(const QString& address, const QString& engineFile, bool again) {
     if (closing_ || !session_->bound()) return false;
     const bool newFile = !engineFile.isEmpty() && !SameEngineFile(engineFile, engineProject_.expected());
-    const bool newAddress = !address.isEmpty() && address != settings_.Config.IPAdrCent;
+    const bool newAddress = !address.isEmpty() && !servesAddress(address);
     if (!newFile && !newAddress && !again) return false;
     // a sign-on dialog for the old engine is left; the slot at the old address
     // goes back before the address changes
@@ -280,6 +307,7 @@ bool TLumaraMainF::followEngine(const QString& address, const QString& engineFil
         }
         startIP_ = address;
         settings_.Config.IPAdrCent = address;
+        lastEngineFile_.clear(); // another engine's project is learnt at its look
     }
     // the connection list's choice gives way to the address handed over
     curConLb_->setText(QStringLiteral("..."));

@@ -1,38 +1,13 @@
 #include "client/EngineProject.h"
 
 #include "common/qt/PortHolder.h"
-#include "common/qt/QtNumbers.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QNetworkInterface>
 
 #include <algorithm>
 
 namespace lumara {
-
-bool IsThisComputer(const QString& host) {
-    QString h = host.trimmed();
-    if (h.startsWith(QStringLiteral("http://"))) h = h.mid(7);
-    if (h.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-    QHostAddress address;
-    if (!address.setAddress(h)) return false; // a name: not looked up here
-    if (address.isLoopback()) return true;
-    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
-    return own.contains(address);
-}
-
-namespace {
-
-// host and port of a "host" or "host:port" text (the port given wins).
-void SplitHostPort(QString& host, int& port) {
-    if (const qsizetype colon = host.lastIndexOf(u':'); colon >= 0 && host.count(u':') == 1) {
-        if (const auto given = ParsePortText(host.mid(colon + 1))) port = *given;
-        host.truncate(colon);
-    }
-}
-
-} // namespace
 
 HandOverJudged JudgeHandOver(bool local, const PortHolder& there, const QString& askedFile) {
     HandOverJudged judged;
@@ -55,19 +30,18 @@ HandOverJudged JudgeHandOver(bool local, const PortHolder& there, const QString&
 }
 
 HandOverJudged JudgeHandOver(const QString& host, int port, const QString& askedFile) {
-    QString h = host;
-    SplitHostPort(h, port);
-    const bool local = port > 0 && IsThisComputer(h);
-    return JudgeHandOver(local, local ? FindPortHolder(port) : PortHolder{}, askedFile);
+    const EngineAddress address = ReadEngineAddress(host, port);
+    const bool local = address.port > 0 && address.thisComputer;
+    return JudgeHandOver(local, local ? FindPortHolder(address.port) : PortHolder{}, askedFile);
 }
 
 EngineProjectSeen TEngineProject::look(const QString& host, int port) const {
     EngineProjectSeen seen;
-    QString h = host;
-    SplitHostPort(h, port);
-    if (port <= 0 || !IsThisComputer(h)) return seen;
-    const PortHolder holder = FindPortHolder(port);
+    const EngineAddress address = ReadEngineAddress(host, port);
+    if (address.port <= 0 || !address.thisComputer) return seen;
+    const PortHolder holder = FindPortHolder(address.port);
     seen.project = holder.engineProject();
+    if (!seen.project.isEmpty()) seen.engineFile = holder.engineFile;
     // Only an engine known to run another file is another project's: an unreadable
     // process (another user's) is not taken for one.
     seen.other = !expected_.isEmpty() && !seen.project.isEmpty() && !holder.runsEngineFile(expected_);
@@ -100,6 +74,10 @@ QString ClientTitle(const EngineProjectSeen& seen, const QString& expectedFile, 
 QString OtherProjectText(const EngineProjectSeen& seen, const QString& expectedFile) {
     return QStringLiteral("Zentrale: „%1“ statt „%2“")
         .arg(seen.project, ExpectedProject(expectedFile));
+}
+
+QString RefusedHandOverText(const QString& asked, const QString& why) {
+    return QStringLiteral("Abgelehnt: Wechsel zu %1, %2").arg(asked, why);
 }
 
 QString PushSenders(const QStringList& engineAddresses, const QString& ownAddress) {

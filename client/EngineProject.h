@@ -5,6 +5,8 @@
 // never shows another project's engine (the demo's, say) as that project.
 #pragma once
 
+#include "common/qt/EngineAddress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,7 @@ namespace lumara {
 
 struct EngineProjectSeen {
     QString project;   // the project the engine at the address runs; empty when not known
+    QString engineFile; // its engine file, when the project is known
     bool other = false; // started for a project, and the engine there runs another one
 };
 
@@ -42,6 +45,9 @@ QString ClientTitle(const EngineProjectSeen& seen, const QString& expectedFile, 
 // expected: "Zentrale: „demo“ statt „Haus“" (the engine's address
 // stands beside it).
 QString OtherProjectText(const EngineProjectSeen& seen, const QString& expectedFile);
+// A refused hand-over in the status, its verdict first so that it stays when the
+// text is cut: "Abgelehnt: Wechsel zu 127.0.0.1:2111, dort läuft „B“ statt „A“".
+QString RefusedHandOverText(const QString& asked, const QString& why);
 // The addresses the engine's pushes come from: its own, and for an engine on this
 // computer, the one it sends from to where the client listens (the own address
 // when it is another of this computer's, else loopback). ';' between.
@@ -66,7 +72,5 @@ HandOverJudged JudgeHandOver(const QString& host, int port, const QString& asked
 
 // Whether two engine file names name the same file (empty names none).
 bool SameEngineFile(const QString& a, const QString& b);
-// Whether the host (name or address) is this computer.
-bool IsThisComputer(const QString& host);
 
 } // namespace lumara

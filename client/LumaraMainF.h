@@ -73,7 +73,10 @@ public:
     // else the client's) and that is the project shown, or when the user agrees to
     // a question naming both ("Nein" first); else
     // the client keeps its engine and its status says what was asked and why
-    // ("Wechsel zu 127.0.0.1:2111 abgelehnt: dort läuft „B“ statt „A“").
+    // ("Abgelehnt: Wechsel zu 127.0.0.1:2111, dort läuft „B“ statt „A“"). The engine
+    // is compared by what the address reaches (EngineAddress.h), and a client not
+    // signed on keeps its project: an address alone for another project's engine
+    // (or for nobody) is refused.
     void takeLaterStart(const SingleInstance::Request& request, SingleInstance::Reply reply);
 
     // False when the library could not be bound (the message was shown; the window closes).
@@ -215,6 +218,11 @@ private:
 
     QString engineHost() const;
     int enginePort() const;
+    // Whether the address reaches the engine the client serves (EngineAddress.h).
+    bool servesAddress(const QString& address) const;
+    // The engine file of the client's project: the one it was started for, else that
+    // of the engine it last went to (empty: not known).
+    QString ownEngineFile() const;
 
     QString programDir_;
     QString startIP_;
@@ -241,6 +249,7 @@ private:
     QLabel* enginePanel_ = nullptr;
     TEngineProject engineProject_; // the project the client was started for
     EngineProjectSeen engineSeen_;  // the engine looked at before the last sign-on
+    QString lastEngineFile_;        // the engine file of the engine last looked at and not refused
     QAction* connectBt_ = nullptr;
     QAction* connectionListMp_ = nullptr;
     QAction* settingsMp_ = nullptr;

@@ -216,8 +216,10 @@ public:
     // What the engine wrote to standard output and error.
     std::string output() const { return ReadFile(logPath_); }
 
-    // The engine's orderly quit status.
-    static constexpr int kQuitStatus = 1;
+    // The engine's orderly quit status after stop() (SIGTERM: 128 + its number).
+    static constexpr int kQuitStatus = 128 + SIGTERM;
+    // The same after a quit request (command 300, the quit statement, "workfile" end).
+    static constexpr int kQuitRequestStatus = 1;
 
 private:
     // The test's environment; sanitizer reports end the engine with their own

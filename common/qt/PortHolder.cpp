@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -16,27 +17,54 @@
 
 namespace {
 
-// The inodes of the sockets listening on port: the kernel's tables, state 0A, the
-// local port in hex after the ':', the inode in the tenth column.
-std::set<unsigned long> ListeningInodes(int port, bool* tablesRead) {
-    std::set<unsigned long> inodes;
-    *tablesRead = false;
+// Each TCP socket of the kernel's tables: its state (0A listening, 06 an ended
+// connection's wait), local port (hex after the ':') and inode (tenth column).
+// False when no table could be read.
+template <typename Each>
+bool ForEachSocket(Each each) {
+    bool read = false;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file(QString::fromLatin1(table));
         if (!file.open(QIODevice::ReadOnly)) continue;
-        *tablesRead = true;
+        read = true;
         file.readLine(); // the heading
         while (!file.atEnd()) {
             const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            if (fields.size() < 10 || fields[3] != "0A") continue;
+            if (fields.size() < 10) continue;
             const QByteArray& local = fields[1];
             const int colon = local.lastIndexOf(':');
-            if (colon < 0 || local.mid(colon + 1).toInt(nullptr, 16) != port) continue;
+            if (colon < 0) continue;
             bool ok = false;
             const unsigned long inode = fields[9].toULong(&ok);
-            if (ok && inode != 0) inodes.insert(inode);
+            each(fields[3], local.mid(colon + 1).toInt(nullptr, 16), ok ? inode : 0UL);
         }
     }
+    return read;
+}
+
+// The inodes of the sockets listening on port.
+std::set<unsigned long> ListeningInodes(int port, bool* tablesRead) {
+    std::set<unsigned long> inodes;
+    *tablesRead = ForEachSocket([&](const QByteArray& state, int local, unsigned long inode) {
+        if (state == "0A" && local == port && inode != 0) inodes.insert(inode);
+    });
+    return inodes;
+}
+
+// The inodes of the sockets a process holds open (none when its folder is not readable).
+std::set<unsigned long> SocketsOf(pid_t pid) {
+    std::set<unsigned long> inodes;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* fds = ::opendir(fdDir.c_str());
+    if (!fds) return inodes;
+    while (const dirent* fd = ::readdir(fds)) {
+        if (fd->d_name[0] == '.') continue;
+        char target[64] = {};
+        const ssize_t n = ::readlink((fdDir + '/' + fd->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 8 || std::string(target, 8) != "socket:[") continue;
+        inodes.insert(std::strtoul(target + 8, nullptr, 10));
+    }
+    ::closedir(fds);
     return inodes;
 }
 
@@ -137,6 +165,27 @@ PortHolder FindPortHolder(int port) {
     holder.pid = ProcessOfSockets(inodes);
     DescribeProcess(holder);
     return holder;
+}
+
+QList<int> ListeningPorts(pid_t pid) {
+    QList<int> ports;
+    if (pid <= 0) return ports;
+    const std::set<unsigned long> own = SocketsOf(pid);
+    if (own.empty()) return ports;
+    ForEachSocket([&](const QByteArray& state, int local, unsigned long inode) {
+        if (state == "0A" && own.count(inode) && !ports.contains(local)) ports << local;
+    });
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+bool EndedConnectionHolds(int port) {
+    bool held = false;
+    ForEachSocket([&](const QByteArray& state, int local, unsigned long) {
+        // a connection's end (TIME-WAIT, FIN-WAIT ...), or one not ended yet: no listener
+        if (state != "0A" && state != "07" && local == port) held = true;
+    });
+    return held;
 }
 
 PortHolder FindLocalSocketHolder(const QString& path) {

@@ -6,6 +6,7 @@
 // project's engine file.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,14 @@ struct PortHolder {
 
 // Looks the port up now (reads /proc; a few milliseconds, no waiting on anyone).
 PortHolder FindPortHolder(int port);
+// The ports a process of this user listens on (TCP, any address), in ascending
+// order; none when its descriptors cannot be read.
+QList<int> ListeningPorts(pid_t pid);
+// A connection still holds port on this machine, with nothing listening on it (one
+// that ended a moment ago waits up to a minute, TIME-WAIT): a new listener may not
+// bind it until then.
+bool EndedConnectionHolds(int port);
+
 // The process listening on the local socket file path (the client's single-instance
 // channel), in the same terms: its program and, from its arguments, the engine file
 // it was given. It is asked by a connect, closed again at once without a word (the

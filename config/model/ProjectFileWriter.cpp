@@ -22,11 +22,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace quintor {
@@ -101,6 +103,11 @@ public:
     // without its object.
     void setPlain() { plain_ = true; }
     std::string take() { return std::move(out_); }
+    // The configuration and start sections as the compiler reads them (plain).
+    void settingsLines() {
+        config(QString());
+        init();
+    }
     ProjectModel& model() { return m_; }
     const ProgramSettings& settings() { return s_; }
 
@@ -752,6 +759,28 @@ std::string ModuleFileText(ProjectModel& m, TPSModul& mod) {
     for (const PDevice& d : mod.DeviceList)
         if (d && d->ObjP) w.objectLines(*d->ObjP);
     return w.take();
+}
+
+std::string CompiledSettingsText(ProjectModel& m, const ProgramSettings& s) {
+    Writer w(m, s);
+    w.setPlain();
+    w.settingsLines();
+    const std::string all = w.take();
+    // Lines that differ at every save though nothing changed: the time of the
+    // save, and passwords stored with a fresh key or salt (the project's users
+    // and password are the project's own: a change to them changes the project).
+    static constexpr std::string_view kEverySave[] = {"VER=", "User=", "PRPA="};
+    std::string kept;
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        const std::string_view line(all.data() + at, end - at);
+        bool drop = false;
+        for (const std::string_view k : kEverySave)
+            drop = drop || line.substr(0, k.size()) == k;
+        if (!drop) kept.append(line).append(1, '\n');
+        at = end + 1;
+    }
+    return kept;
 }
 
 bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& fileName, SaveMode mode) {

@@ -30,6 +30,12 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
 // ProjectChanged (setting CodeCompiled false when it was set) like a save.
 std::string ProjectFileBytes(ProjectModel& m, const ProgramSettings& s, const QString& baseName);
 
+// The settings a compile takes into the engine file (the engine's port and address,
+// the central, the interfaces, the start section ...), as plain lines without
+// those that differ at every save: a compile is due when they differ from the
+// last compile's.
+std::string CompiledSettingsText(ProjectModel& m, const ProgramSettings& s);
+
 // The plain lines a save writes for an object, and for a module with its channels and
 // their objects, as they stand: an editor compares them to tell whether it changed
 // anything.

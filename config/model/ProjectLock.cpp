@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -86,6 +87,33 @@ std::optional<qint64> ProjectLockHolder(const QString& projectFile) {
     for (const LockHolder& holder : others)
         if (holder.host.isEmpty() || holder.host == QSysInfo::machineHostName()) return holder.pid;
     return -1;
+}
+
+QList<qint64> ProjectLockHolders(const QString& projectFile) {
+    QList<qint64> holders;
+    for (const LockHolder& holder : othersLeft(ProjectLockFileName(projectFile))) {
+        const qint64 pid = holder.host.isEmpty() || holder.host == QSysInfo::machineHostName() ? holder.pid : -1;
+        if (!holders.contains(pid)) holders << pid;
+    }
+    return holders;
+}
+
+QString ProjectLockHoldersText(const QList<qint64>& holders) {
+    QStringList processes;
+    bool elsewhere = false;
+    for (const qint64 pid : holders) {
+        if (pid > 0)
+            processes << QString::number(pid);
+        else
+            elsewhere = true;
+    }
+    QString text;
+    if (!processes.isEmpty())
+        text = (processes.size() == 1 ? QStringLiteral("Prozess ") : QStringLiteral("Prozesse ")) +
+               processes.join(QStringLiteral(", "));
+    if (elsewhere)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" und ")) + QStringLiteral("auf einem anderen Rechner");
+    return u'(' + text + u')';
 }
 
 bool ProjectLock::take(const QString& projectFile) {

@@ -20,6 +20,13 @@ QString ProjectLockFileName(const QString& projectFile);
 // A holder on another host counts (its process cannot be checked): -1.
 std::optional<qint64> ProjectLockHolder(const QString& projectFile);
 
+// Every other holder of the project's lock in the same terms (each once, this
+// host's first as the file names them); empty when none.
+QList<qint64> ProjectLockHolders(const QString& projectFile);
+// "(Prozess 4711)", "(Prozesse 4711, 4712)", "(auf einem anderen Rechner)" or
+// "(Prozess 4711 und auf einem anderen Rechner)".
+QString ProjectLockHoldersText(const QList<qint64>& holders);
+
 // One holder of a lock.
 struct LockHolder {
     qint64 pid = 0;

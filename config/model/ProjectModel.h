@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quintor {
@@ -84,6 +85,9 @@ public:
     int FHZ1xxxCount = 0;
     bool ScrambleProjectFile = false; // line scrambling of the project file
     bool CodeCompiled = false;        // the engine file matches the project
+    // The settings the last compile took into the engine file (CompiledSettingsText):
+    // the engine file matches them only while they are the same.
+    std::string CompiledSettings;
     QString ProjectFileBuild;         // build of the last project file read
     int NewerFileRefusals = 0;        // loads refused for a newer build in this run
     // The file this project was read from with a read error (absolute path), and

@@ -76,10 +76,13 @@ void TRunController::compile(int mode, Done done) {
     }
     model_.SysMsgList.clear();
     const bool changed = model_.ProjectChanged;
-    if (!SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::WorkFile)) {
-        error(QStringLiteral("Fehler beim Speichern der Datei.") + QStringLiteral(" Bearbeitung abgebrochen."));
-        return done(false);
-    }
+    // what this compile takes into the engine file, kept once it succeeded
+    done = [this, settings = CompiledSettingsText(model_, settings_), done](bool ok) {
+        if (ok) model_.CompiledSettings = settings;
+        done(ok);
+    };
+    // a work file that cannot be written was said by the save (one box)
+    if (!SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::WorkFile)) return done(false);
     model_.ProjectChanged = changed;
     const RunFiles files = ProjectRunFiles(model_, settings_);
 

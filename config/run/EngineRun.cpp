@@ -1,4 +1,5 @@
 // TRunController::StartExecution and StopExecution: the engine on this PC as our child.
+#include "common/qt/EngineAddress.h"
 #include "common/qt/PortHolder.h"
 #include "config/run/RunController.h"
 #include "config/run/RunFiles.h"
@@ -14,9 +15,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <netdb.h>
 #include <poll.h>
@@ -38,13 +41,30 @@ constexpr int kEngineQuitRequested = 1;
 constexpr int kEnginePortTaken = 3;
 constexpr int kEngineCannotListen = 4;
 
+// "SIGTERM" for 15: the name a user looks up (kill -l), else its number.
+QString signalName(int signal) {
+    static const std::pair<int, const char*> kNames[] = {
+        {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGABRT, "SIGABRT"},
+        {SIGKILL, "SIGKILL"}, {SIGSEGV, "SIGSEGV"}, {SIGTERM, "SIGTERM"}, {SIGUSR1, "SIGUSR1"},
+        {SIGUSR2, "SIGUSR2"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"}};
+    for (const auto& [number, name] : kNames)
+        if (number == signal) return QString::fromLatin1(name);
+    return QStringLiteral("Signal %1").arg(signal);
+}
+
+// An exit status that names a signal: the engine's own orderly end on one (128 +
+// its number), or the signal that killed it.
+bool endedBySignal(int exitStatus) { return exitStatus > 128 && exitStatus < 254; }
+
 // How our engine ended, for the status line: its cause where the exit status names one.
 QString endedHow(int exitStatus, int port) {
-    if (exitStatus > 128 && exitStatus < 254) return QStringLiteral("Signal %1").arg(exitStatus - 128);
+    if (endedBySignal(exitStatus))
+        return QStringLiteral("durch ein Signal (%1) beendet").arg(signalName(exitStatus - 128));
     QString cause;
     switch (exitStatus) {
-    // its quit request, which this window did not send (its own stop is not
-    // reported here): the stop command of another window
+    // its quit request (a signal ends it with 128 + the signal), which this window
+    // did not send (its own stop is not reported here): the stop command of
+    // another window
     case kEngineQuitRequested:
         return QStringLiteral("von einem anderen Quintordesk beendet");
     case 2: cause = QStringLiteral("Aufruf nicht verstanden"); break;
@@ -62,19 +82,38 @@ QString portTaken(int port, const QString& holder) {
     return QStringLiteral("Port %1 ist belegt: dort empfängt schon %2. Die Dravix wurde beendet.").arg(port).arg(holder);
 }
 
-// Why our engine ended before it answered, from its exit status.
-QString endedBecause(int exitStatus, int port, const QString& holder) {
+// Why our engine ended before it answered, from its exit status (connectionHolds:
+// a connection, not a listener, still holds the port).
+QString endedBecause(int exitStatus, int port, const QString& holder, bool connectionHolds) {
     if (exitStatus == kEnginePortTaken) return portTaken(port, holder);
+    if (exitStatus == kEngineCannotListen && connectionHolds)
+        return QStringLiteral("Die Dravix kann auf Port %1 nicht empfangen: eine Verbindung hält ihn noch (eine "
+                              "eben beendete höchstens eine Minute lang). Die Dravix wurde beendet.")
+            .arg(port);
     if (exitStatus == kEngineCannotListen)
         return QStringLiteral("Die Dravix kann auf Port %1 nicht empfangen und wurde beendet.").arg(port);
     return endedHow(exitStatus, port);
 }
 
 // The same in a few words, for the status line.
-QString endedBecauseShort(int exitStatus, int port) {
+QString endedBecauseShort(int exitStatus, int port, bool connectionHolds) {
     if (exitStatus == kEnginePortTaken) return QStringLiteral("Port %1 ist belegt").arg(port);
+    if (exitStatus == kEngineCannotListen && connectionHolds)
+        return QStringLiteral("Port %1 hält noch eine Verbindung").arg(port);
     if (exitStatus == kEngineCannotListen) return QStringLiteral("Port %1 nicht empfangsbereit").arg(port);
     return endedHow(exitStatus, port);
+}
+
+// Our engine runs and listens on ports, none of them the one asked: its engine file
+// names another.
+QString otherPortText(const QList<int>& ports, int asked) {
+    QStringList names;
+    for (const int port : ports)
+        names << QString::number(port);
+    return QStringLiteral("Die Dravix läuft, empfängt aber auf Port %1, nicht auf Port %2 (ihre Engine-Datei "
+                          "nennt Port %1).")
+        .arg(names.join(QStringLiteral(", ")))
+        .arg(asked);
 }
 
 // Whether nothing listens at host:port: a connect there is refused. A name that does
@@ -128,9 +167,9 @@ void TRunController::engineCommand(int code, EngineDone done) {
         buffer[kReplySize - 1] = '\0';
         // A call that failed: whether anything listens there at all.
         const bool nothingThere = result <= 0 && NothingListens(toCp1252(address.trimmed()), port);
-        // An answer: which process holds the port on this machine.
+        // An answer from this machine (EngineAddress.h): which process holds the port.
         QVariantList holder;
-        if (EngineAnswered(result, buffer)) {
+        if (EngineAnswered(result, buffer) && IsThisComputer(address)) {
             const PortHolder found = FindPortHolder(port);
             holder = {found.tablesRead, found.listening, qint64(found.pid), found.program, found.engineFile};
         }
@@ -217,6 +256,13 @@ void TRunController::awaitEngine(Done done) {
             emit statusText(QStringLiteral("Die Dravix läuft"));
             return done(true);
         }
+        // Listening, but not on the port asked (an engine file compiled for another):
+        // said at once, and the engine that works is left running.
+        if (ours) {
+            const QList<int> ports = engineListens();
+            if (!ports.isEmpty() && !ports.contains(model_.EinstData.PortDravx))
+                return engineOnOtherPort(ports, done);
+        }
         if (ours && !engineAnswerDeadline_.hasExpired()) {
             QTimer::singleShot(Pauses.engineAnswerRetry, this, [this, done] { awaitEngine(done); });
             return;
@@ -233,12 +279,17 @@ void TRunController::engineFailed(Done done) {
     if (!other.isEmpty()) {
         // Another program answered on the port: ours cannot have it.
         reason += u'\n' + portTaken(port, other);
-        status += QStringLiteral(": ") + endedBecauseShort(kEnginePortTaken, port);
+        status += QStringLiteral(": ") + endedBecauseShort(kEnginePortTaken, port, false);
     } else if (!engine_.running() && engine_.exitStatus() >= 0) {
-        reason += u'\n' + endedBecause(engine_.exitStatus(), port,
-                                       engine_.exitStatus() == kEnginePortTaken ? HolderNow(port) : QString());
-        status += QStringLiteral(": ") + endedBecauseShort(engine_.exitStatus(), model_.EinstData.PortDravx);
+        const int exitStatus = engine_.exitStatus();
+        const bool connectionHolds = exitStatus == kEngineCannotListen && EndedConnectionHolds(port);
+        reason += u'\n' + endedBecause(exitStatus, port, exitStatus == kEnginePortTaken ? HolderNow(port) : QString(),
+                                       connectionHolds);
+        status += QStringLiteral(": ") + endedBecauseShort(exitStatus, port, connectionHolds);
     } else if (engine_.running()) {
+        // never ended for not answering on a port it does not listen on
+        const QList<int> ports = engineListens();
+        if (!ports.isEmpty() && !ports.contains(port)) return engineOnOtherPort(ports, done);
         const QString why = QStringLiteral("Die Dravix antwortet nicht unter %1:%2 und wird beendet.")
                                 .arg(model_.EinstData.IPDravx.trimmed())
                                 .arg(model_.EinstData.PortDravx);
@@ -252,6 +303,22 @@ void TRunController::engineFailed(Done done) {
                  [done] { done(false); });
 }
 
+QList<int> TRunController::engineListens() {
+    // a listener this program holds too was handed down to the child, not opened by it
+    QList<int> ports = ListeningPorts(engine_.pid());
+    for (const int ours : ListeningPorts(::getpid()))
+        ports.removeAll(ours);
+    return ports;
+}
+
+void TRunController::engineOnOtherPort(const QList<int>& ports, Done done) {
+    const QString said = otherPortText(ports, model_.EinstData.PortDravx);
+    setPcEngineActive(QString(), true);
+    emit statusText(said);
+    warning(said);
+    done(true);
+}
+
 void TRunController::engineEnded(int exitStatus) {
     if (awaitingEngine_) {
         // Ended while the start waits for its answer: reported at once, as the call
@@ -263,10 +330,10 @@ void TRunController::engineEnded(int exitStatus) {
     }
     if (stoppingEngine_ || !ownEngineActive_ || !PCUlmoActive()) return;
     setPcEngineActive(QString(), false);
-    emit statusText(exitStatus == kEngineQuitRequested
-                        ? QStringLiteral("Die Dravix wurde von einem anderen Quintordesk beendet")
-                        : QStringLiteral("Die Dravix wurde beendet (%1)")
-                              .arg(endedHow(exitStatus, model_.EinstData.PortDravx)));
+    const int port = model_.EinstData.PortDravx;
+    emit statusText(exitStatus == kEngineQuitRequested || endedBySignal(exitStatus)
+                        ? QStringLiteral("Die Dravix wurde %1").arg(endedHow(exitStatus, port))
+                        : QStringLiteral("Die Dravix wurde beendet (%1)").arg(endedHow(exitStatus, port)));
     finishCommand();
 }
 

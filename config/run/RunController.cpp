@@ -4,6 +4,7 @@
 #include "common/qt/ChildProgram.h"
 #include "common/qt/PeerCall.h"
 #include "config/model/ProgramSettings.h"
+#include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectMode.h"
 #include "config/model/ProjectModel.h"
 
@@ -185,7 +186,9 @@ void TRunController::WizardBtClick() {
         transferShown(over);
     } else if (PCUlmoActive()) {
         stopExecution(over);
-    } else if (model_.ProjectChanged || !model_.CodeCompiled) {
+    } else if (model_.ProjectChanged || !model_.CodeCompiled ||
+               CompiledSettingsText(model_, settings_) != model_.CompiledSettings) {
+        // a setting the engine file carries (its port, say) changed since the compile
         compile(1, [this, over](bool ok) {
             if (!ok) return over(false);
             model_.CodeCompiled = true;

@@ -16,6 +16,7 @@
 #include "config/run/RunHooks.h"
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -159,6 +160,11 @@ private:
     // The start failed: the reason (with why our engine ended, when it did); an engine
     // of ours still running is ended, so none is left that the window does not show.
     void engineFailed(Done done);
+    // Our engine runs but listens only on other ports than the one set: it is shown
+    // running (it works; the stop ends it), and the ports are said.
+    void engineOnOtherPort(const QList<int>& ports, Done done);
+    // The ports our engine listens on that it opened itself (none known: empty).
+    QList<int> engineListens();
     // Our engine has ended: a start that waits for it fails at once, a running one is
     // shown as ended and the start command offered again.
     void engineEnded(int exitStatus);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 std::atomic<bool> QuitRequested{false};
+std::atomic<int> QuitSignal{0};
 std::atomic<bool> StopExecution{false};
 std::atomic<bool> Executing{false};
 std::atomic<bool> RestartRequested{false};
@@ -56,6 +57,7 @@ void ClearInterfaceListRequest() {
 
 void ResetEngineFlags() {
     QuitRequested = false;
+    QuitSignal = 0;
     StopExecution = false;
     Executing = false;
     RestartRequested = false;

@@ -13,6 +13,9 @@
 // Set by the quit statement, engine command 300, the "workfile" end request
 // and SIGINT/SIGTERM; the main loop then quits. Never cleared while running.
 extern std::atomic<bool> QuitRequested;
+// The signal that asked for the quit (0: a request, or none): set by the signal
+// handler only when no quit was asked for before it. The exit value says it.
+extern std::atomic<int> QuitSignal;
 // Ends the execution thread's cycle: command 110, "workfile" end, quit.
 extern std::atomic<bool> StopExecution;
 // The execution thread runs its cycle.

@@ -21,6 +21,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 namespace lumara {
 
 namespace ClientE2e {
@@ -32,9 +34,9 @@ class WhoseEngineTest : public ClientE2eTest {
 protected:
     // Starts the engine on the client home as engine file name (project "B" gets
     // a fourth view, "Garten").
-    void startProject(const std::string& name, bool garden = false) {
+    void startProject(const std::string& name, bool garden = false, bool users = false) {
         engineFileName = name + ".QVE";
-        Home home(port, false);
+        Home home(port, users);
         if (garden)
             home.home.project.views.insert(home.home.project.views.begin() + 3, "Garten;0;0;400;300;;0");
         startEngineOn(home.home.project);
@@ -268,7 +270,7 @@ TEST_F(WhoseEngineTest, ALaterStartToAnotherProjectsEngineLeavesAWorkingClientAs
     EXPECT_EQ(laterStart(name, {addressB, {}}, &reason), std::optional<int>(SingleInstance::kRefused));
     EXPECT_EQ(reason, QStringLiteral("dort läuft „B“ statt „A“"));
     EXPECT_EQ(client->statusText(),
-              QStringLiteral("Wechsel zu %1 abgelehnt: dort läuft „B“ statt „A“").arg(addressB));
+              QStringLiteral("Abgelehnt: Wechsel zu %1, dort läuft „B“ statt „A“").arg(addressB));
     EXPECT_TRUE(client->signedOn());
     EXPECT_EQ(client->clientSlot(), slot);
     ASSERT_NE(client->viewWindow(0), nullptr);
@@ -317,6 +319,111 @@ TEST_F(WhoseEngineTest, ALaterStartToAnotherProjectsEngineLeavesAWorkingClientAs
     EXPECT_TRUE(waitFor([&] {
         return client->signedOn() && client->windowTitle() == QStringLiteral("Lumara - Projekt „B“");
     })) << shown();
+}
+
+// The client of A is signed on at 127.0.0.1:P with a view open. Later starts and
+// "Visualisierung" name its engine another way (localhost, this computer's name),
+// with and without A's engine file: each only raises it (0); it stays signed on
+// with its slot and view. A client started without an engine file (from a menu)
+// takes the project of the engine it is signed on to as its own.
+TEST_F(WhoseEngineTest, ALaterStartForItsOwnEngineWrittenAnotherWayOnlyRaisesIt) {
+    const QString name = QStringLiteral("lumara-e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance first(name);
+    runClientOfA(first);
+    ASSERT_FALSE(HasFailure());
+    const int slot = client->clientSlot();
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const QString p = QString::number(port);
+    const struct {
+        QString address, file;
+        bool fromMenu; // the client was started without an engine file
+    } cases[] = {
+        {"localhost:" + p, fileOf("A"), false}, // "Visualisierung"
+        {"localhost:" + p, {}, false},           // by hand
+        {QString::fromLocal8Bit(host) + ':' + p, fileOf("A"), false},
+        {QString::fromLocal8Bit(host) + ':' + p, {}, false},
+        {"[::1]:" + p, {}, false},
+        {"localhost:" + p, fileOf("A"), true},
+        {QString::fromLocal8Bit(host) + ':' + p, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.address + u'|' + c.file + (c.fromMenu ? "|menu" : "")).toStdString());
+        if (c.fromMenu) client->expectEngineFile(QString());
+        EXPECT_EQ(laterStart(name, {c.address, c.file}), std::optional<int>(SingleInstance::kRaised)) << shown();
+        EXPECT_TRUE(client->signedOn()) << shown();
+        EXPECT_EQ(client->clientSlot(), slot);
+        ASSERT_NE(client->viewWindow(0), nullptr);
+        EXPECT_TRUE(client->viewWindow(0)->isVisible());
+        EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „A“"));
+        if (c.fromMenu && !c.file.isEmpty()) {
+            EXPECT_EQ(client->expectedEngineFile(), fileOf("A"));
+        }
+    }
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Keine Verbindung"))) << shown();
+}
+
+// A client that is not signed on keeps its project: an address alone where
+// another project's engine runs is refused as by a client signed on, while its
+// sign-on dialog is open and while it shows "Keine Verbindung" after its engine
+// ended; it signs on to its own engine when that runs again. Started from a menu
+// (no engine file), its project is that of the engine it was signed on to.
+TEST_F(WhoseEngineTest, AClientNotSignedOnKeepsItsProject) {
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "from a menu" : "for A's engine file");
+        const QString name = QStringLiteral("lumara-e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        SingleInstance first(name);
+        runClientOfA(first);
+        ASSERT_FALSE(HasFailure());
+        if (fromMenu) client->expectEngineFile(QString());
+        const QString addressB = QStringLiteral("127.0.0.1:%1").arg(otherPort_ ? otherPort_ : startOtherEngineB());
+        engine->stop();
+        ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"))) << shown();
+        QString reason;
+        EXPECT_EQ(laterStart(name, {addressB, {}}, &reason), std::optional<int>(SingleInstance::kRefused));
+        EXPECT_EQ(reason, QStringLiteral("dort läuft „B“ statt „A“"));
+        EXPECT_EQ(laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(EngineTest::FreePort()), {}}, &reason),
+                  std::optional<int>(SingleInstance::kRefused));
+        EXPECT_EQ(reason, QStringLiteral("dort antwortet keine Zentrale"));
+        EXPECT_TRUE(statuses.contains(QStringLiteral("Abgelehnt: Wechsel zu %1, dort läuft „B“ statt „A“").arg(addressB)))
+            << shown();
+        Shoot(*client, QStringLiteral("lumara-not-signed-on-refused"));
+        startProject("A");
+        EXPECT_TRUE(waitFor([&] {
+            return client->signedOn() && client->windowTitle() == QStringLiteral("Lumara - Projekt „A“");
+        }, 30000)) << shown();
+        EXPECT_EQ(panel(), peer());
+        client.reset();
+        engine->stop();
+    }
+    EXPECT_EQ(EngineTest::ReadFile(otherFolder_.path() / "syslog.txt").find("Signon Visu"), std::string::npos)
+        << "nobody signed on to B";
+
+    // In its sign-on dialog (a project with users): refused, the dialog stays, and
+    // the user signs on to A.
+    startProject("A", false, true);
+    expectedEngineFile = fileOf("A");
+    const QString name = QStringLiteral("lumara-e2e-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance first(name);
+    bool alone = false;
+    QObject::connect(&first, &SingleInstance::alone, [&] { alone = true; });
+    first.probe({});
+    ASSERT_TRUE(waitFor([&] { return alone; }));
+    std::optional<int> inDialog;
+    QString reason;
+    dialogs.expect([&](QDialog& d) {
+        inDialog = laterStart(name, {QStringLiteral("127.0.0.1:%1").arg(otherPort_), {}}, &reason);
+        EXPECT_TRUE(d.isVisible()) << "the sign-on dialog stays";
+        SignOnAs(QStringLiteral("anna"), QStringLiteral("geheim"))(d);
+    });
+    startClient();
+    client->serveLaterStarts(first);
+    EXPECT_TRUE(waitFor([&] { return client->signedOn() && client->currentUser() == QStringLiteral("anna"); },
+                        30000))
+        << shown();
+    EXPECT_EQ(inDialog, std::optional<int>(SingleInstance::kRefused));
+    EXPECT_EQ(reason, QStringLiteral("dort läuft „B“ statt „A“"));
+    EXPECT_EQ(client->windowTitle(), QStringLiteral("Lumara - Projekt „A“"));
 }
 
 // A client of its project that is not signed on (here: not signed on at the
@@ -391,6 +498,13 @@ TEST_F(WhoseEngineTest, TheProgramsLaterStartSaysWhetherTheRunningClientFollows)
                        (folder.path() / "lumara-3.txt").string());
     ASSERT_TRUE(third.Spawned());
     EXPECT_EQ(third.Wait(std::chrono::seconds(10)), std::optional<int>(SingleInstance::kRaised));
+    // by hand, its own engine however written: raised, no new sign-on
+    for (const std::string& own : {address, "localhost:" + std::to_string(port)}) {
+        ChildProcess byHand({program, own}, (folder.path() / "lumara-own.txt").string());
+        ASSERT_TRUE(byHand.Spawned());
+        EXPECT_EQ(byHand.Wait(std::chrono::seconds(10)), std::optional<int>(SingleInstance::kRaised)) << own;
+    }
+    const int signedOnB = signOns();
     // by hand, another project's engine: refused, said on standard error
     const int portB = startOtherEngineB();
     const std::string handOutput = (folder.path() / "lumara-4.txt").string();
@@ -401,6 +515,7 @@ TEST_F(WhoseEngineTest, TheProgramsLaterStartSaysWhetherTheRunningClientFollows)
         << EngineTest::ReadFile(handOutput);
     EXPECT_EQ(EngineTest::ReadFile(otherFolder_.path() / "syslog.txt").find("Signon Visu"), std::string::npos)
         << "nobody signed on to B";
+    EXPECT_EQ(signOns(), signedOnB) << "the client stayed signed on";
     EXPECT_FALSE(first.Wait(std::chrono::milliseconds(200)).has_value()); // still running
     first.Signal(SIGTERM);
     EXPECT_TRUE(first.Wait(std::chrono::seconds(10)).has_value());

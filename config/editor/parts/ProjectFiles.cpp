@@ -36,10 +36,9 @@ QString TProjectFiles::projectPath() const {
 }
 
 bool TProjectFiles::mayOpen(const QString& projectFile) {
-    const std::optional<qint64> holder = ProjectLockHolder(projectFile);
-    if (!holder) return true;
-    const QString who = *holder > 0 ? QStringLiteral("(Prozess %1)").arg(*holder)
-                                    : QStringLiteral("(auf einem anderen Rechner)");
+    const QList<qint64> holders = ProjectLockHolders(projectFile);
+    if (holders.isEmpty()) return true;
+    const QString who = ProjectLockHoldersText(holders);
     return model_.prompts().showMessage(
                MessageKind::Warning,
                QStringLiteral("Das Projekt %1 ist bereits in einem anderen Quintordesk geöffnet %2.")

@@ -126,7 +126,7 @@ TEST_F(EngineOfTheProjectTest, OpeningAnotherProjectLooksAgain) {
     RunToEnd(*run, [this] { ui().WizardMp->trigger(); });
     EXPECT_FALSE(shownActive());
     ASSERT_TRUE(engine.waitExit(10000)) << engine.output();
-    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus) << engine.output();
 }
 
 // Closing the program while the project's engine runs asks whether it goes on; "Ja"
@@ -145,7 +145,7 @@ TEST_F(EngineOfTheProjectTest, ClosingAsksWhetherTheEngineGoesOn) {
     main()->close();
     EXPECT_TRUE(QTest::qWaitFor([this] { return !main()->isVisible(); }, 20000));
     ASSERT_TRUE(engine.waitExit(10000)) << engine.output();
-    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus) << engine.output();
 }
 
 // "Visualisierung" while a client runs that this program did not start: it is
@@ -230,6 +230,48 @@ TEST_F(EngineOfTheProjectTest, VisualisationHandsTheRunningClientThisProjectsEng
         << status().toStdString();
     lost.terminate();
     ASSERT_TRUE(lost.waitForFinished(10000));
+}
+
+// The everyday road: a client started from a menu (no engine file) is signed on to
+// this project's engine at 127.0.0.1; "Visualisierung" hands it "localhost" and
+// the project's engine file: the same engine and project, so it only comes to
+// the front ("läuft bereits"), never signs off to "change" to it (while its own
+// sign-on is still under way it may say it signs on).
+TEST_F(EngineOfTheProjectTest, VisualisationOfAClientSignedOnToThisEngineOnlyRaisesIt) {
+    if (!QFile::exists(QStringLiteral(HA_BIN_DIR "/Lumara"))) GTEST_SKIP() << "Lumara is not built";
+    link(QStringLiteral("Lumara"));
+    open(QStringLiteral("haus"));
+    ASSERT_TRUE(shownActive());
+    const QString channel = ClientInstanceSocket(QStringLiteral("Lumara"));
+    QProcess menu;
+    menu.start(programDir + QStringLiteral("/Lumara"), {QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(menu.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FindLocalSocketHolder(channel).pid == menu.processId(); }, 20000));
+    const QString stays =
+        QStringLiteral("Die Visualisierung des Projekts „haus“ (Prozess %1) läuft bereits").arg(menu.processId());
+    QStringList said;
+    // until it is signed on (a client still signing on is signed on again)
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ui().VisualisierungMp->trigger();
+            if (!QTest::qWaitFor([&] { return !status().endsWith(QStringLiteral("wird gefragt …")); }, 10000))
+                return false;
+            said << status();
+            if (status() == stays) return true;
+            QTest::qWait(300);
+            return false;
+        },
+        20000))
+        << said.join(u'|').toStdString();
+    // signed on now: every further "Visualisierung" only raises it
+    for (int again = 0; again < 3; ++again) {
+        ui().VisualisierungMp->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !status().endsWith(QStringLiteral("wird gefragt …")); }, 10000));
+        EXPECT_EQ(status(), stays);
+    }
+    EXPECT_EQ(menu.state(), QProcess::Running);
+    menu.terminate();
+    ASSERT_TRUE(menu.waitForFinished(10000));
 }
 
 } // namespace

@@ -292,12 +292,20 @@ TEST_F(ProjectCommandsTest, ASecondProgramOpeningTheSameProjectIsWarned) {
         out.write(QByteArray::number(pid) + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
     };
     writeLock(::getppid()); // a running process that is not this one
+    {
+        // every holder is named: a second running one here, one on another computer
+        QFile out(lock);
+        ASSERT_TRUE(out.open(QIODevice::Append));
+        out.write("1 " + QSysInfo::machineHostName().toUtf8() + "\n4711 anderer-rechner\n");
+    }
     const QString shownBefore = model.ProjectFileName;
     chooseFile(file);
     script.expect([](QDialog& d) {
         auto* box = qobject_cast<QMessageBox*>(&d);
         ASSERT_NE(box, nullptr) << d.windowTitle().toStdString();
-        EXPECT_TRUE(box->text().contains(QString::fromUtf8("bereits in einem anderen Quintordesk geöffnet")))
+        EXPECT_TRUE(box->text().contains(QStringLiteral("bereits in einem anderen Quintordesk geöffnet "
+                                                        "(Prozesse %1, 1 und auf einem anderen Rechner).")
+                                             .arg(::getppid())))
             << box->text().toStdString();
         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
         WritePicture(*box, QStringLiteral("shots/settings"), "project-open-elsewhere");

@@ -118,7 +118,7 @@ TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     EXPECT_FALSE(w.PCUlmoActive());
     EXPECT_EQ(MainFControls(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
     EXPECT_TRUE(WaitEnded(run->engine(), 10000));
-    EXPECT_EQ(run->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+    EXPECT_EQ(run->engine().exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus);
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
 }
 
@@ -202,7 +202,7 @@ TEST_F(RunWiringTest, AKilledEngineIsShownEndedAndStartedAgain) {
         EXPECT_FALSE(MainFControls(w).EndUlmoBt->isVisible());
         EXPECT_EQ(MainFControls(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
         EXPECT_NE(hardwareState->text(), QStringLiteral("aktiv"));
-        EXPECT_EQ(MainFControls(w).StatusPanel1->text(), QStringLiteral("Die Dravix wurde beendet (Signal 9)"));
+        EXPECT_EQ(MainFControls(w).StatusPanel1->text(), QStringLiteral("Die Dravix wurde durch ein Signal (SIGKILL) beendet"));
         Picture(w, "run-main-engine-killed");
         // Started again, and stopped by the same command.
         RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); });

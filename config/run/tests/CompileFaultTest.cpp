@@ -4,9 +4,14 @@
 
 #include "config/run/RunFiles.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quintor {
 
@@ -46,6 +51,31 @@ protected:
     ProgramFolder programs_;
     Harness h_;
 };
+
+// A project folder without the right to write in it: the compile says so in one
+// message (the save's), and nothing is left behind.
+TEST_F(CompileFault, AnUnwritableFolderIsSaidOnce) {
+    const QString dir = Q(project_.path());
+    // taken away, or (as root, whom rights do not stop) the folder made immutable
+    const bool root = ::geteuid() == 0;
+    if (root ? QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir}) != 0
+             : !QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner))
+        GTEST_SKIP() << "the folder cannot be made unwritable here";
+    const auto restore = qScopeGuard([&] {
+        if (root)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir});
+        else
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (QFile probe(dir + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "the folder stays writable";
+    auto run = h_.controller();
+    EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
+    ASSERT_EQ(h_.prompts.shown.size(), 1u) << h_.prompts.all().toStdString();
+    EXPECT_TRUE(h_.prompts.shown[0].text.startsWith(QStringLiteral("Keine Schreibrechte in %1").arg(dir)))
+        << h_.prompts.all().toStdString();
+    EXPECT_FALSE(Exists("Act_File.$$$"));
+}
 
 TEST_F(CompileFault, AMissingCompilerIsNamed) {
     auto run = h_.controller();

@@ -2,6 +2,8 @@
 // stop or start that is refused changes nothing.
 #include "config/run/tests/RunTestSupport.h"
 
+#include "config/model/ProjectFileWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -143,6 +145,7 @@ TEST(EngineCommands, TheWizardStartsTheEngineWithItsArguments) {
         e.DelPSiTTPC = true;
         h.model.ProjectChanged = false;
         h.model.CodeCompiled = true; // nothing to compile
+        h.model.CompiledSettings = CompiledSettingsText(h.model, h.settings);
         std::vector<int> codes;
         auto run = h.controller(Answering(h, "3.79 - 201021", &codes));
         RunToEnd(*run, [&] { run->WizardBtClick(); });

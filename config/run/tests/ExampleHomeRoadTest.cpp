@@ -75,7 +75,7 @@ protected:
         if (controller) {
             RunToEnd(*controller, [&] { controller->WizardBtClick(); });
             EXPECT_TRUE(WaitEnded(controller->engine(), 10000));
-            EXPECT_EQ(controller->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+            EXPECT_EQ(controller->engine().exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus);
         }
         qunsetenv("DRAVIX_PEER_PORTS");
     }

@@ -6,13 +6,16 @@
 #include "common/qt/PeerCall.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcParams.h"
+#include "common/qt/PortHolder.h"
 #include "config/model/ProjectFileWriter.h"
 #include "testsupport/SilentListener.h"
+#include "testsupport/qt/WaitUntil.h"
 #include "testsupport/SimulatedCentral.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,9 @@
 #include <csignal>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace quintor {
@@ -131,11 +137,11 @@ TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
     EXPECT_EQ(Call(port_, "setobjvalname", Params({5, "TASTER", "an", ""})), Params({1}));
     EXPECT_TRUE(WaitFor("LICHT", "LICHT=an")) << last_;
 
-    // The wizard command now stops the engine: code 300, exit status 1.
+    // The wizard command now stops the engine: code 300, exit status 1 (a request).
     RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
     EXPECT_FALSE(controller_->PCUlmoActive());
     EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
-    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus);
     EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
     EXPECT_EQ(captions.value(1), QStringLiteral("C&ompilieren und starten"));
     EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
@@ -238,7 +244,7 @@ TEST_F(HomeToEngine, AKilledEngineIsShownEndedAndTheStartOfferedAgain) {
             clock.start();
             while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
                 PauseWithEvents(10);
-            EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix wurde beendet (Signal 9)"));
+            EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix wurde durch ein Signal (SIGKILL) beendet"));
         }
         EXPECT_FALSE(controller_->PCUlmoActive());
         EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
@@ -248,26 +254,136 @@ TEST_F(HomeToEngine, AKilledEngineIsShownEndedAndTheStartOfferedAgain) {
 }
 
 // The engine this window started is ended by another window's stop command (its
-// quit request): this window says who ended it, not a bare exit status.
-TEST_F(HomeToEngine, AnEngineEndedByAnotherWindowIsSaidSo) {
+// quit request) or by SIGTERM (kill, a closed terminal, a shutdown): this window
+// says which, not a bare exit status.
+TEST_F(HomeToEngine, AnEngineEndedElsewhereIsSaidHow) {
+    const struct {
+        bool byAnotherWindow;
+        const char* said;
+    } cases[] = {{true, "Die Dravix wurde von einem anderen Quintordesk beendet"},
+                 {false, "Die Dravix wurde durch ein Signal (SIGTERM) beendet"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        controller_ = h_.controller();
+        QStringList status;
+        QObject::connect(controller_.get(), &TRunController::statusText,
+                         [&status](const QString& text) { status << text; });
+        RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+        ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+        if (c.byAnotherWindow) {
+            auto other = h_.controller();
+            other->setPcEngineActive(QString(), true);
+            RunToEnd(*other, [&] { other->EndUlmoBtClick(); });
+            EXPECT_FALSE(other->PCUlmoActive());
+        } else {
+            ASSERT_EQ(::kill(controller_->engine().pid(), SIGTERM), 0);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
+            PauseWithEvents(10);
+        EXPECT_FALSE(controller_->PCUlmoActive());
+        EXPECT_EQ(status.value(status.size() - 1), QString::fromUtf8(c.said));
+        EXPECT_EQ(controller_->engine().exitStatus(),
+                  c.byAnotherWindow ? EngineTest::EngineProcess::kQuitRequestStatus
+                                    : EngineTest::EngineProcess::kQuitStatus);
+        EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+        controller_.reset();
+    }
+}
+
+// A connection holds the engine's port while nothing listens on it (a program
+// without address reuse that stopped listening; one that ended a moment ago holds
+// it the same way for up to a minute): the engine cannot take the port, and the
+// message says what holds it.
+TEST_F(HomeToEngine, APortHeldByAConnectionIsSaidSo) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(caller, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int served = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(served, 0);
+    ::close(listener);
+    const auto closeBoth = qScopeGuard([&] {
+        ::close(served);
+        ::close(caller);
+    });
+    port_ = ntohs(address.sin_port);
+    ASSERT_TRUE(EndedConnectionHolds(port_));
+    ASSERT_FALSE(FindPortHolder(port_).listening);
+    BuildHome(h_.model, Q(project_), port_);
+    controller_ = h_.controller();
+    QStringList status;
+    QObject::connect(controller_.get(), &TRunController::statusText,
+                     [&status](const QString& text) { status << text; });
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    if (controller_->engine().exitStatus() != 4) GTEST_SKIP() << "this system lets the engine bind the port";
+    ASSERT_EQ(h_.prompts.shown.size(), 1u) << h_.prompts.all().toStdString();
+    EXPECT_EQ(h_.prompts.shown[0].text,
+              QStringLiteral("Fehler beim Starten der Dravix\nDie Dravix kann auf Port %1 nicht empfangen: eine "
+                             "Verbindung hält ihn noch (eine eben beendete höchstens eine Minute lang). Die Dravix "
+                             "wurde beendet.")
+                  .arg(port_));
+    EXPECT_TRUE(status.contains(
+        QStringLiteral("Fehler beim Starten der Dravix: Port %1 hält noch eine Verbindung").arg(port_)))
+        << status.join(u'|').toStdString();
+}
+
+// The engine's port changed (as the hardware window sets it): the wizard compiles
+// again, and the engine listens on the new port. An engine file compiled for
+// another port (here: taken as compiled though the port changed since) starts an
+// engine that answers there: it is left running and shown running, and the status
+// names the port it listens on; the stop ends it.
+TEST_F(HomeToEngine, AChangedPortIsCompiledInAndAnEngineOnAnotherPortIsNotEnded) {
     controller_ = h_.controller();
     QStringList status;
     QObject::connect(controller_.get(), &TRunController::statusText,
                      [&status](const QString& text) { status << text; });
     RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
     ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
-    auto other = h_.controller();
-    other->setPcEngineActive(QString(), true);
-    RunToEnd(*other, [&] { other->EndUlmoBtClick(); });
-    EXPECT_FALSE(other->PCUlmoActive());
-    QElapsedTimer clock;
-    clock.start();
-    while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
-        PauseWithEvents(10);
-    EXPECT_FALSE(controller_->PCUlmoActive());
-    EXPECT_EQ(status.value(status.size() - 1),
-              QStringLiteral("Die Dravix wurde von einem anderen Quintordesk beendet"));
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_FALSE(controller_->PCUlmoActive());
+    h_.model.ProjectChanged = false; // saved since: only a setting changes below
+
+    const int moved = EngineTest::FreePort();
+    h_.model.EinstData.PortDravx = moved;
+    h_.log.pgmMessages.clear();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+    EXPECT_EQ(h_.log.pgmMessages, QStringList{QStringLiteral("Ausführungscode erfolgreich erstellt")});
+    EXPECT_EQ(FindPortHolder(moved).pid, controller_->engine().pid());
+    EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix läuft"));
     EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_FALSE(controller_->PCUlmoActive());
+
+    // the engine file names `moved`; the settings another port, taken as compiled
+    const int set = EngineTest::FreePort();
+    h_.model.EinstData.PortDravx = set;
+    h_.model.CompiledSettings = CompiledSettingsText(h_.model, h_.settings);
+    h_.log.pgmMessages.clear();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_TRUE(h_.log.pgmMessages.isEmpty()) << "nothing to compile";
+    EXPECT_TRUE(controller_->PCUlmoActive());
+    EXPECT_TRUE(controller_->engine().running()) << "an engine that works is not ended";
+    const QString said = QStringLiteral("Die Dravix läuft, empfängt aber auf Port %1, nicht auf Port %2 (ihre "
+                                        "Engine-Datei nennt Port %1).")
+                             .arg(moved)
+                             .arg(set);
+    EXPECT_EQ(status.value(status.size() - 1), said);
+    EXPECT_EQ(h_.prompts.shown.size(), 1u);
+    EXPECT_TRUE(h_.prompts.all().contains(said)) << h_.prompts.all().toStdString();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
 }
 
 // The central's address is a network name: the start and the stop reach the engine
@@ -281,7 +397,7 @@ TEST_F(HomeToEngine, ANetworkNameAsTheAddressStartsAndStopsTheEngine) {
     RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
     EXPECT_FALSE(controller_->PCUlmoActive());
     EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
-    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus);
     EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
 }
 

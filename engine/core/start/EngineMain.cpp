@@ -52,8 +52,9 @@ void FindAlertObject() {
     if (index >= 0) SpecialObjects.Set(SpecialObject::AlertObject, index);
 }
 
-extern "C" void OnQuitSignal(int) {
-    QuitRequested.store(true);
+extern "C" void OnQuitSignal(int signal) {
+    // A quit asked for before (the quit command) stays a request.
+    if (!QuitRequested.exchange(true)) QuitSignal.store(signal);
     WakeMainLoop();
 }
 
@@ -81,7 +82,7 @@ void InitQueues() {
 }
 
 void InstallQuitSignals() {
-    static_assert(std::atomic<bool>::is_always_lock_free);
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
     OpenMainLoopWake();
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;

@@ -9,7 +9,10 @@
 class TEngineServices;
 
 // Results of RunEngine (the program's exit value).
-inline constexpr int EngineQuitResult = 1;       // orderly quit
+inline constexpr int EngineQuitResult = 1;       // orderly quit on a quit request
+// An orderly quit on a signal gives 128 + the signal's number (143 for SIGTERM), as
+// a program ended by it would: the exit value tells a request from a signal.
+inline constexpr int EngineSignalResultBase = 128;
 inline constexpr int EngineNotLoadedResult = -2; // the engine file did not load, at start or at a restart
 inline constexpr int EnginePortTakenResult = 3;  // the RPC port is in use by another program
 inline constexpr int EngineCannotListenResult = 4; // the RPC server could not listen for another reason
@@ -43,7 +46,8 @@ void InstallQuitSignals();
 // Milliseconds the main loop sleeps per pass.
 inline constexpr int MainLoopPassMs = 50;
 
-// The main loop: a pass every 50 ms until a quit (returns 1) or a failed
+// The main loop: a pass every 50 ms until a quit (returns 1, or 128 + the
+// signal that asked for it) or a failed
 // reload (returns -2), restarting with the run's steps. Expects the start-up
 // to have run.
 int RunMainLoop(const TEngineRunSteps& steps);

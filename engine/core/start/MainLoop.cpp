@@ -43,7 +43,9 @@ int Quit() {
     WriteSysLog(1, LogMsg::EndExecution);
     ReleaseProgramState();
     const int listenFailure = ListenFailure.load();
-    return listenFailure != 0 ? listenFailure : EngineQuitResult;
+    if (listenFailure != 0) return listenFailure;
+    const int signal = QuitSignal.load();
+    return signal != 0 ? EngineSignalResultBase + signal : EngineQuitResult;
 }
 
 // Reloads the engine file and starts a new run. False when it did not load.

@@ -172,15 +172,20 @@ TEST_F(EngineRunTest, FailedLoadAtStartLogsNothing) {
     EXPECT_EQ(ObjCount(), 0); // what the failed load built is freed
 }
 
+// A signal runs the quit command's quit, and the exit value says it was a signal
+// (128 + its number); a signal after a quit request leaves it a request (1).
 TEST_F(EngineRunTest, StopSignalsQuitLikeTheQuitCommand) {
+    for (const bool requestedFirst : {false, true})
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
+        SCOPED_TRACE(requestedFirst ? "quit requested before" : "the signal alone");
         TearDown();
         SetUp();
         InstallQuitSignals();
         StartRunning();
+        if (requestedFirst) QuitRequested = true;
         std::raise(signal);
-        EXPECT_EQ(Finish(), EngineQuitResult);
+        EXPECT_EQ(Finish(), requestedFirst ? EngineQuitResult : EngineSignalResultBase + signal);
         EXPECT_TRUE(serverEnded);
         EXPECT_EQ(LogMessages().back(), LogMsg::EndExecution);
         finished = false;

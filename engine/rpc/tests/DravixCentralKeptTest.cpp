@@ -342,7 +342,7 @@ TEST(DravixQuitSignals, EverySignalThatEndsTheProgramEndsItInOrder) {
 
         engine.signal(signal);
         ASSERT_TRUE(engine.waitExit(30000)) << engine.output();
-        EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+        EXPECT_EQ(engine.exitStatus(), 128 + signal) << engine.output();
         EXPECT_NE(EngineTest::ReadFile(folder.path() / "home.###").find("VENTIL.VENTIL=5"), std::string::npos)
             << "no state file with the value set";
         EXPECT_EQ(Inits(central, ""), 3) << engine.output();

@@ -193,7 +193,7 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
 
     EXPECT_EQ(engine.call("startmacroidx", Params({ender})), Params({1}));
     ASSERT_TRUE(engine.waitExit(20000)) << engine.output();
-    EXPECT_EQ(engine.exitStatus(), EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_EQ(engine.exitStatus(), EngineProcess::kQuitRequestStatus) << engine.output();
 }
 
 TEST(MacroStatementsScenario, SavedValuesSurviveAStopAndStartSilently) {

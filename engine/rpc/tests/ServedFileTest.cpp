@@ -125,7 +125,7 @@ TEST_F(ServedFile, WorkFileDeletesTheOpenHistoryWhichStartsAfresh) {
 TEST_F(ServedFile, WorkFileEndQuitsTheEngine) {
     EXPECT_EQ(Call("workfile", Params({"end", ""})), Params({0}));
     ASSERT_TRUE(engine.waitExit(10000));
-    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_EQ(engine.exitStatus(), EngineTest::EngineProcess::kQuitRequestStatus) << engine.output();
     stopped = true;
 }
 
