@@ -787,7 +787,9 @@ TEST_F(DeviceRoad, GatewaysBeforeTheFhzEntries) {
     // gateway, with the addresses their editors would give them.
     const TPSModul* eno = addByHand(u"EO-ST1"_s, u"EnoSchalter"_s);
     const TPSModul* hm = addByHand(u"HM-ZX-SA1"_s, u"HmSchalter"_s);
-    EXPECT_EQ(takeMessages(), QStringList());
+    const QStringList told = takeMessages(); // the hint that HomeMatic modules are imported as a rule
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(u"Die manuelle Modulauswahl ist nur sinnvoll"_s)) << told[0].toStdString();
     ASSERT_NE(eno, nullptr);
     ASSERT_NE(hm, nullptr);
     EXPECT_EQ(eno->HdwInterf, u"Eno"_s);
@@ -796,7 +798,8 @@ TEST_F(DeviceRoad, GatewaysBeforeTheFhzEntries) {
     TPSModul* central = model.ModulList.find(u"HmSchalter"_s);
     central->AdrS = u"ZXA0000001"_s;
     central->DeviceList.front()->AdrS = u"ZXA0000001:1"_s;
-    // The lamps of the bridge.
+    // The lamps of the bridge (read from the gateway itself, as with the engine in the central).
+    model.EinstData.DravxInCent = true;
     window->show();
     child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(1);
     importFromGateway();

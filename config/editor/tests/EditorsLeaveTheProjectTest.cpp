@@ -765,7 +765,7 @@ TEST_F(EditorsLeaveTheProject, EscapeTakesBackAModuleRename) {
 
 // "Adresse ändern" (the warning answered "Ja", a new address typed) writes the new
 // address and serial into the module while the editor is open; Escape and "Abbruch"
-// take both back: the project byte for byte as before, in the HomeMatic actor and
+// (the close button where the editor has none) take both back: the project byte for byte as before, in the HomeMatic actor and
 // sensor editors.
 TEST_F(EditorsLeaveTheProject, EscapeAndCancelTakeBackANewModuleAddress) {
     ASSERT_TRUE(AddShippedModule(home, u"HM-ZX-TK1"_s, u"Zusatz_TK1"_s).get() != nullptr);
@@ -797,10 +797,10 @@ TEST_F(EditorsLeaveTheProject, EscapeAndCancelTakeBackANewModuleAddress) {
                     d.activateWindow();
                     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
                     QTest::keyClick(&d, Qt::Key_Escape);
-                } else {
-                    auto* cancel = d.findChild<QPushButton*>(u"CancelBtn"_s);
-                    ASSERT_NE(cancel, nullptr);
+                } else if (auto* cancel = d.findChild<QPushButton*>(u"CancelBtn"_s)) {
                     cancel->click();
+                } else {
+                    d.close(); // an editor without "Abbruch": its close button
                 }
             });
             if (title.isEmpty()) break;
