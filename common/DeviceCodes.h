@@ -189,7 +189,9 @@ constexpr int Fhz1xxx = 12001;
 constexpr int fhzInterfaceIndex(int iType) { return iType - IfType::Fhz2000; }
 // The port a call to a device behind an FHZ entry goes to: the FHZ2000 program's
 // for index 0 (or none), the FHZ1xxx program's above.
-constexpr int fhzPortOf(int interfaceIndex) { return interfaceIndex > 0 ? FhzPort::Fhz1xxx : FhzPort::Fhz2000; }
+constexpr int fhzPortOf(int interfaceIndex) {
+    return interfaceIndex > 0 ? FhzPort::Fhz1xxx : FhzPort::Fhz2000;
+}
 // The three types of an FHZ entry.
 constexpr bool isFhzType(int iType) { return iType >= IfType::Fhz2000 && iType <= IfType::Fhz1300Wlan; }
 // An FHZ entry's type from its index.

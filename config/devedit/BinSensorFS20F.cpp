@@ -253,7 +253,8 @@ void TBinSensorFS20F::ShowChannel() {
         const QString bound = !dev->HdwInterf.isEmpty() ? dev->HdwInterf
                               : ModulP                  ? ModulP->HdwInterf
                                                         : QString();
-        InterfCB->setCurrentIndex(InterfCB->findText(chosen == chosenGateways_.end() ? bound : chosen->second));
+        const QString shown = chosen == chosenGateways_.end() ? bound : chosen->second;
+        InterfCB->setCurrentIndex(InterfCB->findText(shown));
     }
 }
 
