@@ -1,6 +1,8 @@
-// Named device codes (DC=), device types (DI=) and interface kinds (SY=) and the
-// code ranges, for comparisons in place of raw numbers; shared by the engine, the
-// compiler, the configuration program, the controls and the client.
+// Named device codes (DC=), device types (DI=), interface kinds (SY=), interface
+// types (the HIF= type) and the code ranges, for comparisons in place of raw
+// numbers; shared by the engine, the compiler, the configuration program, the
+// controls and the client. The one table of interface kinds and types: no other
+// file names these numbers.
 #pragma once
 
 namespace DevCode {
@@ -162,3 +164,35 @@ constexpr int EnOcean = 14000;          // EnOcean gateway
 constexpr int IndexGateway = 17000;     // "setvalueidx"
 constexpr int IpAddressGateway = 50000; // "setvalueipadr"
 } // namespace IfKind
+
+// The type of an interface (THdwInterface::IType, the type field of HIF=).
+namespace IfType {
+constexpr int Central = 10;       // a central unit: "init" on 2000 (after "rcvccudata"), 2001, 2010
+constexpr int LastRegistered = 49; // types up to here are the central's family and get "init"
+constexpr int Hue = 500;          // lamp bridge (kind LocalProcess, BT= 500)
+constexpr int Lightify = 600;     // lamp gateway (kind LocalProcess, BT= 600)
+constexpr int Fhz2000 = 2000;     // the FHZ entries: an FHZ2000 on the network,
+constexpr int Fhz1xxxPc = 2001;   // an FHZ1000/1300 PC on a COM port,
+constexpr int Fhz1300Wlan = 2002; // an FHZ1300 WLAN
+} // namespace IfType
+
+// The FHZ interface programs' ports: the FHZ2000 program's and the FHZ1xxx program's.
+namespace FhzPort {
+constexpr int Fhz2000 = 12000;
+constexpr int Fhz1xxx = 12001;
+} // namespace FhzPort
+
+// The interface index (II=) of a channel behind an FHZ entry (SY= 2000) names
+// the entry's type, not its place among the interfaces: 0 an FHZ2000, 1 an
+// FHZ1xxxPC, 2 an FHZ1300 WLAN. Every other channel's II= is its interface's
+// slot in the HIF= lines.
+constexpr int fhzInterfaceIndex(int iType) { return iType - IfType::Fhz2000; }
+// The port a call to a device behind an FHZ entry goes to: the FHZ2000 program's
+// for index 0 (or none), the FHZ1xxx program's above.
+constexpr int fhzPortOf(int interfaceIndex) {
+    return interfaceIndex > 0 ? FhzPort::Fhz1xxx : FhzPort::Fhz2000;
+}
+// The three types of an FHZ entry.
+constexpr bool isFhzType(int iType) { return iType >= IfType::Fhz2000 && iType <= IfType::Fhz1300Wlan; }
+// An FHZ entry's type from its index.
+constexpr int fhzTypeOf(int interfaceIndex) { return IfType::Fhz2000 + interfaceIndex; }

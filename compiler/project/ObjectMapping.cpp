@@ -228,12 +228,15 @@ struct Builder {
         if (const TDevice* dev = o.DeviceP.get()) {
             const QString iface = dev->HdwInterf.trimmed();
             if (!iface.isEmpty())
-                for (size_t i = 0; i < c.project.config.interfaces.size(); ++i)
-                    if (fromCp1252(c.project.config.interfaces[i].name).trimmed().compare(
-                            iface, Qt::CaseInsensitive) == 0) {
-                        d.interfaceIndex = int(i);
-                        break;
-                    }
+                for (size_t i = 0; i < c.project.config.interfaces.size(); ++i) {
+                    const enginefile::Interface& f = c.project.config.interfaces[i];
+                    if (fromCp1252(f.name).trimmed().compare(iface, Qt::CaseInsensitive) != 0) continue;
+                    // A channel behind an FHZ entry names the entry's type, any other its interface's slot.
+                    d.interfaceIndex = dev->SysID == IfKind::Fhz && isFhzType(f.type)
+                                           ? fhzInterfaceIndex(f.type)
+                                           : int(i);
+                    break;
+                }
         }
         if (const std::string* v = value("EI"); v && !trimmed(*v).empty()) {
             std::string extra;

@@ -1,5 +1,6 @@
 #include "compiler/project/ProjectMapping.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/QtCp1252.h"
 #include "compiler/project/MappingContext.h"
 #include "compiler/project/MappingSupport.h"
@@ -105,9 +106,9 @@ void mapConfig(MappingContext& c) {
     // No registration at a central unit the project does not use.
     bool central = false;
     for (int i = 0; i < c.model.DevList.count(); ++i)
-        if (const TDevice* d = c.model.DevList.object(i); d && d->SysID == 6000) central = true;
+        if (const TDevice* d = c.model.DevList.object(i); d && d->SysID == IfKind::Central) central = true;
     for (const enginefile::Interface& i : cfg.interfaces)
-        if (i.type < 50) central = true;
+        if (i.type <= IfType::LastRegistered) central = true;
     cfg.noCentralRegistration = !central;
 }
 

@@ -247,9 +247,14 @@ void TBinSensorFS20F::ShowChannel() {
         const QSignalBlocker block(InterfCB);
         InterfCB->clear();
         InterfCB->addItems(gatewayNames(14000));
-        // None chosen, unless one was for this channel since the editor opened.
+        // The one chosen for this channel since the editor opened, else the gateway it
+        // is bound to (its own, or its module's); none when neither is listed.
         const auto chosen = chosenGateways_.find(AktDevIdx);
-        InterfCB->setCurrentIndex(chosen == chosenGateways_.end() ? -1 : InterfCB->findText(chosen->second));
+        const QString bound = !dev->HdwInterf.isEmpty() ? dev->HdwInterf
+                              : ModulP                  ? ModulP->HdwInterf
+                                                        : QString();
+        const QString shown = chosen == chosenGateways_.end() ? bound : chosen->second;
+        InterfCB->setCurrentIndex(InterfCB->findText(shown));
     }
 }
 

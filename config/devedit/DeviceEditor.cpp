@@ -102,6 +102,7 @@ TPSModul* TDeviceEditor::takeEditorRequest(const DeviceEditorRequest& request) {
         heldKeyLayout_ = ModulP->ZInfo;
         heldModuleName_ = ModulP->Name;
         heldModuleAddress_ = ModulP->AdrS;
+        heldModuleSerial_ = ModulP->SerNo;
     }
     ModulID = request.modId;
     if (request.mode == 1) {
@@ -189,6 +190,7 @@ void TDeviceEditor::done(int result) {
         ModulP->HdwInterf = heldModuleGateway_;
         ModulP->ZInfo = heldKeyLayout_;
         ModulP->AdrS = heldModuleAddress_;
+        ModulP->SerNo = heldModuleSerial_;
         if (ModulP->Name != heldModuleName_) {
             ModulP->Name = heldModuleName_;
             RefreshModulNames(model_);

@@ -163,11 +163,12 @@ private:
     QList<HeldBinding> heldBindings_;
     QString heldModuleGateway_;
     int heldKeyLayout_ = 0;
-    // The module's name and address as the editor found them: a rename written when
-    // the field is left and a module address moved with a channel are taken back on
-    // any close without OK.
+    // The module's name, address and serial as the editor found them: a rename written
+    // when the field is left, a module address moved with a channel and a new address
+    // ("Adresse ändern") are taken back on any close without OK.
     QString heldModuleName_;
     QString heldModuleAddress_;
+    QString heldModuleSerial_;
 };
 
 } // namespace quintor

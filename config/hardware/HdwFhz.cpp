@@ -6,6 +6,7 @@
 #include "config/hardware/parts/FhzPart.h"
 #include "controls/OkCancel.h"
 
+#include "common/DeviceCodes.h"
 #include "config/model/ProjectModel.h"
 
 #include <QCheckBox>
@@ -248,7 +249,7 @@ void THdwInterfacesF::EditFHZBtClick() {
     const THdwInterface* entry = fhz_->beginEdit(row);
     if (!entry) return;
     NameFHZIFEd->setText(model_.FHZInterfList.text(row));
-    const int type = qBound(0, entry->IType - 2000, 2);
+    const int type = qBound(0, fhzInterfaceIndex(entry->IType), 2);
     FHZInterfaceTypeRG[type]->setChecked(true);
     FHZTypeChange();
     AddrEd->setText(entry->HdwAddr);
@@ -270,13 +271,13 @@ void THdwInterfacesF::InputFHZOKBtClick() {
     AddrEdExit();
     const TFhzEntry entry{NameFHZIFEd->text(), AddrEd->text(), checkedFhzType(), FHTCodeSE->value(),
                           FHZInterfLB->currentRow()};
+    if (!fhz_->storeEntry(entry)) return; // the editor stays open on a refused name
     if (!entry.name.trimmed().isEmpty()) {
         NameFHZIFEd->clear();
         AddrEd->clear();
     }
     InputFHZPn->hide();
     OKBt->setEnabled(true);
-    fhz_->storeEntry(entry);
 }
 
 void THdwInterfacesF::DeleteFHZBtClick() {

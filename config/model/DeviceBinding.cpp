@@ -91,19 +91,44 @@ void ApplyChannelSettings(const TPSModul& module, TDevice& device, const Channel
     if (s.busIndex >= 0 && s.busIndex < 4) device.BusTyp = BusTypes[s.busIndex];
 }
 
-void RenameGatewayBindings(ProjectModel& m, const QString& oldName, const QString& newName) {
+const THdwInterface* FindFhzInterface(const ProjectModel& m, const QString& name) {
+    return name.trimmed().isEmpty() ? nullptr : m.FHZInterfList.find(name.trimmed());
+}
+
+QString InterfaceNameTaken(const ProjectModel& m, const QString& name, const THdwInterface* own) {
+    const auto taken = [&](const StringList<THdwInterface, true>& list) {
+        for (int i = 0; i < list.count(); ++i)
+            if (list.object(i) != own && list.text(i).compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    if (taken(m.HdwInterfList))
+        return u"Es gibt schon ein Gateway mit dem Namen %1. Module verweisen über den Namen auf ihr Gateway, "
+               u"daher braucht jedes Gateway einen eigenen Namen."_s.arg(name);
+    if (taken(m.FHZInterfList))
+        return u"Es gibt schon ein FHZ-Interface mit dem Namen %1. Module verweisen über den Namen auf ihr "
+               u"Interface, daher braucht jedes Interface einen eigenen Namen."_s.arg(name);
+    return {};
+}
+
+void RenameInterfaceBindings(ProjectModel& m, const QString& oldName, const QString& newName) {
     if (oldName.isEmpty() || oldName == newName) return;
+    const QString oldPrefix = oldName + u':';
+    const auto renamed = [&](QString& address) {
+        if (address.startsWith(oldPrefix)) address = newName + address.mid(oldName.size());
+    };
     for (int i = 0; i < m.ModulList.count(); ++i) {
         TPSModul* module = m.ModulList.object(i);
         if (!module) continue;
         const bool moduleBound = module->HdwInterf == oldName;
-        if (moduleBound) module->HdwInterf = newName;
+        if (moduleBound) {
+            module->HdwInterf = newName;
+            renamed(module->AdrS);
+        }
         for (const PDevice& device : module->DeviceList) {
             if (!device) continue;
             const bool bound = device->HdwInterf == oldName;
             if (bound) device->HdwInterf = newName;
-            if ((bound || moduleBound) && device->AdrS.startsWith(oldName + u':'))
-                device->AdrS = newName + device->AdrS.mid(oldName.size());
+            if (bound || moduleBound) renamed(device->AdrS);
         }
     }
 }

@@ -39,10 +39,20 @@ ChannelSettings ReadChannelSettings(const TPSModul& module, const TDevice& devic
 // index keeps it).
 void ApplyChannelSettings(const TPSModul& module, TDevice& device, const ChannelSettings& settings);
 
-// A gateway renamed from oldName to newName: every module and channel bound to
-// oldName is bound to newName, and a bound channel's address of the form
-// "oldName:rest" becomes "newName:rest"; any other address (a device serial such
-// as "ZXH0000001:1") stays as it is.
-void RenameGatewayBindings(ProjectModel& m, const QString& oldName, const QString& newName);
+// The interfaces (the gateways and the FHZ entries) are one kind of thing to the
+// modules: a module and its channels name theirs in HdwInterf, and the names are
+// unique over both lists, in any letter case.
+
+// The FHZ entry of that name (any letter case); none for a gateway or no name.
+const THdwInterface* FindFhzInterface(const ProjectModel& m, const QString& name);
+// Why name cannot be given to an interface (own: the entry being renamed, none
+// for a new one): another gateway or FHZ entry has it. Empty when it can.
+QString InterfaceNameTaken(const ProjectModel& m, const QString& name, const THdwInterface* own);
+
+// An interface renamed from oldName to newName: every module and channel bound to
+// oldName is bound to newName, and a bound module's or channel's address of the
+// form "oldName:rest" becomes "newName:rest"; any other address (a device serial
+// such as "ZXH0000001:1", an FHZ entry's serial or port) stays as it is.
+void RenameInterfaceBindings(ProjectModel& m, const QString& oldName, const QString& newName);
 
 } // namespace quintor

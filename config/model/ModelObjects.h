@@ -2,6 +2,7 @@
 // entries.
 #pragma once
 
+#include "common/DeviceCodes.h"
 #include "config/model/Cell.h"
 #include "config/model/ModelRecords.h"
 #include "config/model/StringList.h"
@@ -234,10 +235,10 @@ public:
     bool Reseted = false;
 };
 
-// FHZ interface kinds of THdwInterface::IType.
-constexpr int ITypeFHZ2000 = 2000;
-constexpr int ITypeFHZ1000 = 2001;
-constexpr int ITypeFHZ1300 = 2002;
+// FHZ interface kinds of THdwInterface::IType (the table of common/DeviceCodes.h).
+constexpr int ITypeFHZ2000 = IfType::Fhz2000;
+constexpr int ITypeFHZ1000 = IfType::Fhz1xxxPc;
+constexpr int ITypeFHZ1300 = IfType::Fhz1300Wlan;
 
 // One hardware interface or gateway.
 class THdwInterface {

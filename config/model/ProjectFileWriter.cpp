@@ -520,8 +520,8 @@ void Writer::hardware(const TPSObj& obj) {
     line(QStringLiteral("@HDW"));
     if (const int i = m_.HdwInterfList.indexOf(d.HdwInterf); i >= 0 && !d.HdwInterf.isEmpty())
         key("II=", i);
-    else if (d.SysID == 2000 && !d.HdwInterf.isEmpty())
-        if (const THdwInterface* f = m_.FHZInterfList.find(d.HdwInterf)) key("II=", f->IType - 2000);
+    else if (d.SysID == IfKind::Fhz && !d.HdwInterf.isEmpty())
+        if (const THdwInterface* f = m_.FHZInterfList.find(d.HdwInterf)) key("II=", fhzInterfaceIndex(f->IType));
     key("AD=", d.AdrS);
     keyIfNotEmpty("ADO=", d.AdrSOutput);
     if (d.IPPort != 0) key("IPP=", d.IPPort);

@@ -172,6 +172,10 @@ void ProjectModel::removeObserver(ProjectObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
+void ProjectModel::InterfacesChanged() {
+    notify([](ProjectObserver* o) { o->interfacesChanged(); });
+}
+
 template <class F>
 void ProjectModel::notify(F f) {
     const auto observers = observers_; // an observer may unregister itself

@@ -125,6 +125,8 @@ public:
     void setPrompts(UserPrompts* prompts);
     void addObserver(ProjectObserver* observer);
     void removeObserver(ProjectObserver* observer);
+    // Tells the observers that the gateways or the FHZ entries changed.
+    void InterfacesChanged();
 
 private:
     template <class F>

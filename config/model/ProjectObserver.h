@@ -13,6 +13,8 @@ public:
     virtual void projectCleared() {}
     // The debug entries were emptied.
     virtual void debugEntriesCleared() {}
+    // A gateway or FHZ entry was added, renamed, changed or removed.
+    virtual void interfacesChanged() {}
 };
 
 } // namespace quintor

@@ -1,5 +1,6 @@
 #include "config/modulelogic/ManualAdd.h"
 
+#include "common/DeviceCodes.h"
 #include "config/model/ObjectOperations.h"
 #include "config/modulelogic/EditorDispatch.h"
 #include "config/modulelogic/ModuleChannels.h"
@@ -8,7 +9,7 @@
 namespace quintor {
 
 namespace {
-constexpr std::uint32_t kFhzFamily = 2000; // FS20, FHT and HMS, reached through an FHZ
+constexpr std::uint32_t kFhzFamily = IfKind::Fhz; // FS20, FHT and HMS, reached through an FHZ
 } // namespace
 
 QString DefaultModuleName(const QString& modulName, const std::function<bool(const QString&)>& taken) {

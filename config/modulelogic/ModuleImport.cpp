@@ -48,6 +48,7 @@ void ModuleImport::startRun() {
     NotImported.clear();
     ChannelsLeftOut.clear();
     Notes.clear();
+    Rebound.clear();
     ListsRead = 0;
     DevicesFound = 0;
     FailureShown = false;
@@ -149,6 +150,10 @@ int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex,
     const QString gatewayName = gw ? gw->Name : QString();
     if (const PPSModul known = FindModulByAddress(address)) {
         if (gw && gw->Name != known->HdwInterf) {
+            Rebound << QStringLiteral("%1: von %2 an %3")
+                           .arg(known->Name,
+                                known->HdwInterf.isEmpty() ? QStringLiteral("der Zentrale") : known->HdwInterf,
+                                gw->Name);
             known->HdwInterf = gw->Name;
             for (const PDevice& d : known->DeviceList)
                 if (d) d->HdwInterf = gw->Name;

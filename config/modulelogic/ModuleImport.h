@@ -56,6 +56,9 @@ public:
     // What the run left out on purpose (gateways of another kind) and the lists
     // it could not read, for the one report at its end.
     QStringList Notes;
+    // The modules of the project that a list of another gateway named: bound to that
+    // gateway now, one line each ("name: von A an B").
+    QStringList Rebound;
     // The device lists read in this run and the devices they named (virtual ones
     // left out unless asked for).
     int ListsRead = 0;

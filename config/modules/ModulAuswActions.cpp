@@ -46,6 +46,9 @@ const QString kNothingNewOfOne =
 const QString kNoDevicesListed =
     QStringLiteral("Keine neuen Module: die gelesenen Gerätelisten enthalten keine Geräte.");
 const QString kNothingRead = QStringLiteral("Keine neuen Module: es wurde keine Geräteliste gelesen.");
+const QString kNoNewLamps = QStringLiteral("Keine neuen Module: von %1 wurde keine neue Lampe übernommen.");
+const QString kRebound = QStringLiteral("Module, die jetzt an das Gateway gebunden sind, aus dessen Liste sie "
+                                        "gelesen wurden:\n");
 const QString kOtherKind =
     QStringLiteral("Gateway %1: aus Gateways dieser Art werden keine Module gelesen; legen Sie sie von Hand an.");
 constexpr int kServiceStartMs = 10000;
@@ -305,20 +308,24 @@ void TModulAuswF::finishImport(const ImportPlan& plan) {
     QStringList report;
     if (!run.NotImported.isEmpty()) report << kNotImported + run.NotImported.join(u'\n');
     if (!run.ChannelsLeftOut.isEmpty()) report << kChannelsLeftOut + run.ChannelsLeftOut.join(u'\n');
+    if (!run.Rebound.isEmpty()) report << kRebound + run.Rebound.join(u'\n');
     report << run.Notes;
     if (report.isEmpty() && model_.ModulList.count() <= plan.modulesBefore) {
         // Only a plan that read something; a lamp gateway's exchange (which has its
         // own messages) is no device list.
-        bool lists = false, lamps = false;
+        bool lists = false;
+        QStringList lamps;
         for (const ImportStep& s : plan.steps) {
             lists = lists || s.kind == ImportStep::Kind::Lists;
-            lamps = lamps || s.kind == ImportStep::Kind::Lamps;
+            if (s.kind == ImportStep::Kind::Lamps) lamps << s.gateway;
         }
-        if (run.DevicesFound > 0)
+        if (!lamps.isEmpty() && !lists)
+            report << kNoNewLamps.arg(lamps.join(QStringLiteral(", ")));
+        else if (run.DevicesFound > 0)
             report << (run.DevicesFound == 1 ? kNothingNewOfOne : kNothingNew.arg(run.DevicesFound));
         else if (run.ListsRead > 0)
             report << kNoDevicesListed;
-        else if (lists && !lamps && !run.FailureShown)
+        else if (lists && lamps.isEmpty() && !run.FailureShown)
             report << kNothingRead;
     }
     if (!report.isEmpty()) model_.prompts().showMessage(MessageKind::Information, report.join(u"\n\n"));
@@ -333,7 +340,7 @@ void TModulAuswF::GetCentDevBtClick() {
     if (importing_) return;
     beginImport();
     const TEinstData& e = model_.EinstData;
-    const int selected = InterfaceCB->currentIndex();
+    const int selected = chosenGatewayRow();
     const bool serviceOk = e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos ||
                            (bidCos_ && bidCos_->state() == TBidCosState::Running);
     if (!serviceOk && bidCos_ && bidCos_->start()) {

@@ -70,6 +70,7 @@ TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget
     setMinimumSize(800, 480);
     resize(1040, 560);
     buildControls();
+    model_.addObserver(this);
     GetCentDevBt->setText(QStringLiteral("Module importieren aus ausgewähltem Gateway"));
     GetAllInterfDevBt->setText(QStringLiteral("Module importieren aus allen Gateways"));
     btRemoveGW->hide();
@@ -78,7 +79,9 @@ TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget
     FillLibraryList();
 }
 
-TModulAuswF::~TModulAuswF() = default;
+TModulAuswF::~TModulAuswF() {
+    model_.removeObserver(this);
+}
 
 void TModulAuswF::buildControls() {
     cbAlphaSort = new QCheckBox(QStringLiteral("Alphabetisch sortiert"), this);
@@ -441,48 +444,52 @@ void TModulAuswF::ModulBoxClick() {
 
 void TModulAuswF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    const bool none = model_.HdwInterfList.isEmpty();
-    InterfModulCB->setVisible(!none);
-    InterfLb->setVisible(!none);
-    if (!none) {
-        const bool blocked = InterfModulCB->blockSignals(true);
-        InterfaceCB->clear();
-        InterfModulCB->clear();
-        InterfModulCB->addItem(QStringLiteral("Alle Geräte"));
-        for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
-            InterfaceCB->addItem(model_.HdwInterfList.text(i));
-            InterfModulCB->addItem(model_.HdwInterfList.text(i));
-        }
-        InterfaceCB->setCurrentIndex(-1);
-        InterfModulCB->setCurrentIndex(-1);
-        InterfModulCB->blockSignals(blocked);
-    }
+    fillGatewayLists(false);
     ModulAuswLB->setFocus();
 }
 
 void TModulAuswF::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
-    const QStringList names = model_.HdwInterfList.texts();
-    QStringList listed;
-    for (int i = 0; i < InterfaceCB->count(); ++i) listed << InterfaceCB->itemText(i);
-    if (listed == names) return;
-    const QString shown = InterfaceCB->currentIndex() >= 0 ? InterfaceCB->currentText() : QString();
-    const QString filter = InterfModulCB->currentIndex() > 0 ? InterfModulCB->currentText() : QString();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) fillGatewayLists(true);
+}
+
+void TModulAuswF::interfacesChanged() {
+    fillGatewayLists(true);
+}
+
+int TModulAuswF::chosenGatewayRow() const {
+    if (InterfaceCB->currentIndex() < 0) return -1;
+    const auto* chosen = reinterpret_cast<const THdwInterface*>(InterfaceCB->currentData().value<quintptr>());
+    return model_.HdwInterfList.indexOfObject(chosen);
+}
+
+void TModulAuswF::fillGatewayLists(bool keep) {
+    const auto chosen = [](const QComboBox* box) {
+        return box->currentIndex() >= 0 ? box->currentData().value<quintptr>() : quintptr(0);
+    };
+    const quintptr shown = keep ? chosen(InterfaceCB) : 0;
+    const quintptr filter = keep && InterfModulCB->currentIndex() > 0 ? chosen(InterfModulCB) : 0;
+    const bool none = model_.HdwInterfList.isEmpty();
     const bool blocked = InterfModulCB->blockSignals(true);
     InterfaceCB->clear();
     InterfModulCB->clear();
-    InterfModulCB->addItem(QStringLiteral("Alle Geräte"));
-    InterfaceCB->addItems(names);
-    InterfModulCB->addItems(names);
-    InterfaceCB->setCurrentIndex(InterfaceCB->findText(shown));
-    const int kept = filter.isEmpty() ? -1 : InterfModulCB->findText(filter);
+    InterfModulCB->addItem(QStringLiteral("Alle Geräte"), QVariant::fromValue(quintptr(0)));
+    for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
+        const QVariant gateway = pointerData(model_.HdwInterfList.object(i));
+        InterfaceCB->addItem(model_.HdwInterfList.text(i), gateway);
+        InterfModulCB->addItem(model_.HdwInterfList.text(i), gateway);
+    }
+    const auto rowOf = [](const QComboBox* box, quintptr gateway) {
+        return gateway == 0 ? -1 : box->findData(QVariant::fromValue(gateway));
+    };
+    InterfaceCB->setCurrentIndex(rowOf(InterfaceCB, shown));
+    const int kept = rowOf(InterfModulCB, filter);
     InterfModulCB->setCurrentIndex(kept);
     InterfModulCB->blockSignals(blocked);
-    InterfModulCB->setVisible(!names.isEmpty());
-    InterfLb->setVisible(!names.isEmpty());
-    // A filter whose gateway is gone shows every module again.
-    if (!filter.isEmpty() && kept < 0) RefreshBox();
+    InterfModulCB->setVisible(!none);
+    InterfLb->setVisible(!none);
+    // The filter's gateway renamed: its modules, under the new name; gone: every module.
+    if (filter != 0) RefreshBox();
 }
 
 void TModulAuswF::hideEvent(QHideEvent* event) {

@@ -5,6 +5,7 @@
 
 #include "config/modulelogic/DeviceTypeSeam.h"
 #include "config/modulelogic/ModuleImport.h"
+#include "config/model/ProjectObserver.h"
 #include "config/modules/ImportReader.h"
 
 #include <QDialog>
@@ -31,7 +32,7 @@ class TPeerImportRequests;
 class TModulType;
 class TPSModul;
 
-class TModulAuswF : public QDialog {
+class TModulAuswF : public QDialog, private ProjectObserver {
     Q_OBJECT
 public:
     TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget* parent = nullptr);
@@ -75,8 +76,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Activated again: the gateway combos follow the gateways' names (a rename in the
-    // hardware window), the choices kept where their gateway is still there.
+    // Activated again: the gateway combos follow the gateways (as on interfacesChanged).
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -98,6 +98,14 @@ private slots:
 private:
     QListWidget* Modulbox;
     void buildControls();
+    // A gateway was added, renamed or removed (the hardware window): the gateway
+    // combos list the gateways again, each choice kept by its gateway, not its name;
+    // a filter whose gateway is gone shows every module again.
+    void interfacesChanged() override;
+    // Fills the gateway combos; keep: the choices stay on their gateways.
+    void fillGatewayLists(bool keep);
+    // The gateway chosen in InterfaceCB, as its row of HdwInterfList; -1 for none.
+    int chosenGatewayRow() const;
     void ModulAuswLBClick();
     // An import is planned first (its steps, and what each reads), then read
     // step by step, then carried out on what was read.

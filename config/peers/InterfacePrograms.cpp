@@ -219,10 +219,20 @@ void TInterfacePrograms::stop(TFhzProgram which) {
     const std::string engine = toCp1252(model_.EinstData.IPDravx);
     const int target = PeerPort(standardPort(which));
     const auto command = core_.library().Command;
-    const auto sendEnd = [this, program, command, engine, target, name] {
-        const auto reportFailure = [this, program, name] {
-            if (!model_.EinstData.HardwareDisabled && program->running())
-                say(QStringLiteral("Error sending END to %1-Interface").arg(name));
+    const auto sendEnd = [this, which, program, command, engine, target, name] {
+        // A program that ends on "ENDPGM" may close before it answers: ours ends by
+        // its stop sequence anyway, one started elsewhere is asked again after a
+        // while, and only one that still answers then is named.
+        const auto reportFailure = [this, which, program, name] {
+            if (model_.EinstData.HardwareDisabled || program->running()) return;
+            QTimer::singleShot(1000, this, [this, which, name] {
+                lookAt(which, [this, name](bool runs) {
+                    if (runs)
+                        say(QStringLiteral("Das %1-Programm läuft weiter: es hat die Aufforderung zum Beenden "
+                                           "nicht angenommen.")
+                                .arg(name));
+                });
+            });
         };
         if (!command) {
             reportFailure();

@@ -199,7 +199,7 @@ struct TRtDevice {
     }
     static void operator delete(void* p) noexcept { recordarena::Free(p); }
 
-    int InterfaceIndex = -1;        // II=: index into IfTable
+    int InterfaceIndex = -1;        // II=: index into IfTable; on an FHZ (SY= 2000) fhzInterfaceIndex
     int IP = 0;
     std::string Address;            // AD=; " " when missing
     std::string Datapoint;          // VK=; " " when missing

@@ -195,6 +195,31 @@ TEST_F(MappingRule, DeviceFieldsByNameAndInterfaceByChannel) {
     }
 }
 
+// A channel behind an FHZ entry carries the entry's type as II= (0 FHZ2000, 1 FHZ1xxxPC,
+// 2 FHZ1300 WLAN), wherever the entry stands among the interfaces; a gateway's channel
+// carries its slot, also when the gateways stand before the FHZ entries.
+TEST_F(MappingRule, FhzChannelsNameTheirEntrysTypeGatewaysTheirSlot) {
+    const std::string interfaces = "HIF=0;CCU;10;127.0.0.1;2001;6000;\nHIF=1;Hue;500;127.0.0.1;80;5000;\n"
+                                   "HIF=2;Eno;100;127.0.0.1;14000;14000;\nHIF=3;FHZ1;2000;;12000;2000;1234\n"
+                                   "HIF=4;FHZ2;2001;;12001;2000;COM1\nHIF=5;FHZ3;2002;10.0.0.5;12001;2000;\n";
+    const struct {
+        const char* channel;
+        const char* ii;
+    } cases[] = {{"DHI=FHZ1\nDSY=2000\n", "II=0"}, {"DHI=fhz2\nDSY=2000\n", "II=1"},
+                 {"DHI=FHZ3\nDSY=2000\n", "II=2"}, {"DHI=Hue\nDSY=5000\n", "II=1"},
+                 {"DHI=Eno\nDSY=14000\n", "II=2"},  {"DHI=CCU\nDSY=6000\n", "II=0"}};
+    const std::string object = Object("S", "OK=U\nON=1\n@HDW\nAD=1234:1111\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        const Outcome out = Compile({interfaces, "", object, Module(c.channel)});
+        const std::vector<std::string> device = Block(out.engineFile, "&DEV");
+        ASSERT_FALSE(device.empty()) << out.engineFile;
+        EXPECT_EQ(std::count_if(device.begin(), device.end(), [](const std::string& l) { return l.starts_with("II="); }),
+                  1);
+        EXPECT_TRUE(Has(device, c.ii)) << out.engineFile;
+    }
+}
+
 TEST_F(MappingRule, ListViewRowsByObjectAndByGroup) {
     const std::string objects = Object("A", "OK=U\n*G=Licht\n") + Object("B", "OK=U\n") +
                                 Object("C", "OK=U\n*G=licht\n");

@@ -497,12 +497,16 @@ TEST_F(AddressLearningTest, ConnectingToAShippedEnOceanKeysSilentGatewayCanBeCan
     auto gateway = std::make_unique<SilentListener>(TestPort(14000));
     ASSERT_TRUE(gateway->port());
     addGateway(QStringLiteral("EnoStumm"), 100, 14000, QStringLiteral("127.0.0.1"), 14000);
-    const PPSModul module = AddShippedModule(model, QStringLiteral("EO-TA4"), QStringLiteral("Taster"));
+    const PPSModul module =
+        AddShippedModule(model, QStringLiteral("EO-TA4"), QStringLiteral("Taster"), QStringLiteral("EnoStumm"));
     ASSERT_TRUE(module);
     TBinSensorFS20F editor(services);
     editor.Init({.module = module, .modId = module->ModID});
     editor.show();
     editor.SelectCell(1, 1);
+    // The gateway the module is bound to is shown as the editor opens.
+    ASSERT_EQ(module->HdwInterf, QStringLiteral("EnoStumm"));
+    EXPECT_EQ(child<QComboBox>(editor, "InterfCB")->currentText(), QStringLiteral("EnoStumm"));
     child<QComboBox>(editor, "InterfCB")->setCurrentIndex(0);
     ASSERT_EQ(child<QComboBox>(editor, "InterfCB")->currentText(), QStringLiteral("EnoStumm"));
     cancelTheConnection(editor, "RecAdrBt", std::move(gateway),

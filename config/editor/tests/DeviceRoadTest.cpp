@@ -6,7 +6,7 @@
 // simulator's log shows the call) and taking a device event back as the object's
 // new value. Each editor is written as a picture to shots/road/<type>.png.
 #include "config/editor/tests/ProgramFixture.h"
-#include "config/editor/tests/ProjectDifference.h"
+#include "testsupport/config/ProjectDifference.h"
 
 #include "common/qt/Clock.h"
 #include "config/devedit/AddressLearning.h"
@@ -721,6 +721,138 @@ TEST_F(DeviceRoad, EnOceanFamily) {
     waitForValue(key, u"an"_s);
 }
 
+// The families side by side, the gateways (a central, a lamp bridge, an EnOcean
+// gateway) listed before the two FHZ entries (an FHZ2000, then an FHZ1xxxPC, each
+// program a SimFhz on its own port): the compiled project carries each FHZ actuator's
+// entry by its type, so the engine switches each through its own program and none
+// through the other, and the gateways' devices through their gateways; every
+// report comes back.
+TEST_F(DeviceRoad, GatewaysBeforeTheFhzEntries) {
+    const QString engineAt = u"127.0.0.1:%1"_s.arg(enginePort);
+    const QString key = u"0123456789abcdef0123456789abcdef"_s;
+    const int hueLocal = EngineTest::FreePort();
+    extraEnginePorts = {{15112, hueLocal}};
+    const QString centralLog = startSim(u"SimCentral"_s, {u"--xmlrpc"_s, QString::number(TestPort(2001))},
+                                        TestPort(2001));
+    const QString hueLog = startSim(u"SimHue"_s,
+                                    {u"--http"_s, QString::number(TestPort(80)), u"--key"_s, key, u"--local"_s,
+                                     QString::number(hueLocal), u"--engine"_s, engineAt},
+                                    TestPort(80));
+    ASSERT_TRUE(WaitForListener(hueLocal));
+    const QString enoLog = startSim(
+        u"SimEnocean"_s, {u"--port"_s, QString::number(TestPort(14000)), u"--engine"_s, engineAt}, TestPort(14000));
+    const QString fhz2000Log = dataDir() + u"/fhz2000.log"_s, fhz1xxxLog = dataDir() + u"/fhz1xxx.log"_s;
+    for (const auto& [port, log] : {std::pair{12000, fhz2000Log}, {12001, fhz1xxxLog}}) {
+        sims.push_back(std::make_unique<SimProcess>(
+            u"SimFhz"_s,
+            QStringList{u"--port"_s, QString::number(TestPort(port)), u"--engine"_s, engineAt, u"--log"_s, log}));
+        ASSERT_TRUE(WaitForListener(TestPort(port)));
+    }
+    const auto gateway = [&](const QString& name, int type, int system, int port) {
+        auto* entry = new THdwInterface;
+        entry->Name = name;
+        entry->IType = type;
+        entry->SysID = system;
+        entry->IPAdr = u"127.0.0.1"_s;
+        entry->IPPort = std::uint16_t(port);
+        model.HdwInterfList.add(name, entry);
+        return entry;
+    };
+    gateway(u"CCU"_s, 10, 6000, 2001);
+    gateway(u"Hue"_s, 500, 5000, 80)->HdwAddr = key;
+    gateway(u"Eno"_s, 100, 14000, 14000);
+    const auto fhzEntry = [](const QString& name, int type, const QString& address) {
+        auto* entry = new THdwInterface;
+        entry->Name = name;
+        entry->IType = type;
+        entry->SysID = 2000;
+        entry->HdwAddr = address;
+        entry->IPPort = std::uint16_t(type == 2000 ? 12000 : 12001);
+        return entry;
+    };
+    // Each FS20 switch added by hand while its FHZ entry is the only one, so the add
+    // binds it; then both entries are listed, the FHZ2000 first.
+    model.FHZInterfList.add(u"FHZ2"_s, fhzEntry(u"FHZ2"_s, 2001, u"COM1"_s));
+    const TPSModul* behind1xxx = addByHand(u"FX-ST1"_s, u"SchalterPC"_s);
+    THdwInterface* fhz2 = model.FHZInterfList.takeAt(0);
+    model.FHZInterfList.add(u"FHZ1"_s, fhzEntry(u"FHZ1"_s, 2000, u"1234"_s));
+    const TPSModul* behind2000 = addByHand(u"FX-ST1"_s, u"Schalter2000"_s);
+    model.FHZInterfList.add(u"FHZ2"_s, fhz2);
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_NE(behind1xxx, nullptr);
+    ASSERT_NE(behind2000, nullptr);
+    EXPECT_EQ(behind1xxx->HdwInterf, u"FHZ2"_s);
+    EXPECT_EQ(behind2000->HdwInterf, u"FHZ1"_s);
+    // The EnOcean switch and the central's switch by hand, each on its family's
+    // gateway, with the addresses their editors would give them.
+    const TPSModul* eno = addByHand(u"EO-ST1"_s, u"EnoSchalter"_s);
+    const TPSModul* hm = addByHand(u"HM-ZX-SA1"_s, u"HmSchalter"_s);
+    const QStringList told = takeMessages(); // the hint that HomeMatic modules are imported as a rule
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(u"Die manuelle Modulauswahl ist nur sinnvoll"_s)) << told[0].toStdString();
+    ASSERT_NE(eno, nullptr);
+    ASSERT_NE(hm, nullptr);
+    EXPECT_EQ(eno->HdwInterf, u"Eno"_s);
+    EXPECT_EQ(hm->HdwInterf, u"CCU"_s);
+    model.ModulList.find(u"EnoSchalter"_s)->DeviceList.front()->AdrS = u"0180AB12"_s;
+    TPSModul* central = model.ModulList.find(u"HmSchalter"_s);
+    central->AdrS = u"ZXA0000001"_s;
+    central->DeviceList.front()->AdrS = u"ZXA0000001:1"_s;
+    // The lamps of the bridge (read from the gateway itself, as with the engine in the central).
+    model.EinstData.DravxInCent = true;
+    window->show();
+    child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(1);
+    importFromGateway();
+    EXPECT_EQ(takeMessages(), QStringList());
+    const TPSModul* lamp = nullptr;
+    for (int i = 0; i < model.ModulList.count(); ++i)
+        if (model.ModulList.object(i)->AdrS == u"Hue:1"_s) lamp = model.ModulList.object(i);
+    ASSERT_NE(lamp, nullptr);
+
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    struct Family {
+        const TPSModul* module;
+        QString log;  // the simulator that must get the call
+        QString call; // what its log shows
+        QString other; // a log that must not show it; empty for none
+    };
+    const auto fs20 = [](const TPSModul* m) { return u"setValue [%1,"_s.arg(m->DeviceList.front()->AdrS); };
+    const Family families[] = {
+        {behind2000, fhz2000Log, fs20(behind2000), fhz1xxxLog},
+        {behind1xxx, fhz1xxxLog, fs20(behind1xxx), fhz2000Log},
+        {eno, enoLog, u"setValue [0180AB12,"_s, {}},
+        {hm, centralLog, u"setValue [ZXA0000001:1,STATE,true]"_s, {}},
+        {lamp, hueLog, u"setValue [500,127.0.0.1,Hue:1,"_s, {}},
+    };
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.module->Name.toStdString());
+        const QString object = f.module->DeviceList.front()->ObjP->ObjNam;
+        ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+        EXPECT_TRUE(logShows(f.log, f.call)) << LogLines(f.log).join(u'\n').toStdString() << engine->output();
+        if (!f.other.isEmpty()) {
+            EXPECT_FALSE(LogLines(f.other).join(u'\n').contains(f.call)) << LogLines(f.other).join(u'\n').toStdString();
+        }
+    }
+    // and the reports back: through each FHZ program, the gateway, the central, the bridge's process
+    for (const auto& [module, port] : {std::pair{behind2000, 12000}, {behind1xxx, 12001}}) {
+        const QString object = module->DeviceList.front()->ObjP->ObjNam;
+        ASSERT_TRUE(waitForValue(object, u"an"_s));
+        EXPECT_TRUE(SimCall(TestPort(port), "sim.event",
+                            XmlRpc::Params({"FS20", module->DeviceList.front()->AdrS.toStdString(), 0})));
+        waitForValue(object, u"aus"_s);
+    }
+    EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"STATE", "0180AB12", 0, 0})));
+    waitForValue(eno->DeviceList.front()->ObjP->ObjNam, u"aus"_s);
+    EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"ZXA0000001:1", "STATE", false})));
+    waitForValue(hm->DeviceList.front()->ObjP->ObjNam, u"aus"_s);
+    const PDevice& on = lamp->DeviceList.front();
+    EXPECT_TRUE(SimCall(hueLocal, "sim.event",
+                        XmlRpc::Params({500, on->AdrS.toStdString(), on->ValueType.toStdString(), false})));
+    waitForValue(on->ObjP->ObjNam, u"aus"_s);
+}
+
 // One Lightify node record of the gateway's answer: 50 bytes, the kind at byte 10,
 // the name from byte 26.
 QByteArray LightifyNode(int number, char kind, const QByteArray& name) {
@@ -816,6 +948,37 @@ TEST_F(DeviceRoad, LampFamily) {
     const QString engineFile = compile();
     EXPECT_EQ(takeMessages(), QStringList());
     ASSERT_TRUE(startEngine(engineFile));
+    // Every channel of every lamp type switched or dimmed, and every colour variable
+    // set, reaches the lamp's interface process.
+    QStringList typesDriven;
+    for (int i = 0; i < model.ModulList.count(); ++i) {
+        const TPSModul& lamp = *model.ModulList.object(i);
+        const bool hueLamp = lamp.HdwInterf == u"Hue"_s;
+        if (!hueLamp && lamp.HdwInterf != u"Lightify"_s) continue;
+        SCOPED_TRACE(lamp.ModTyp.toStdString());
+        const int bus = hueLamp ? 500 : 600, local = hueLamp ? hueLocal : lightifyLocal;
+        const auto reaches = [&](const QString& address, const QString& datapoint, const QString& value) {
+            return logShows(log, u"%1 setValue [%2,127.0.0.1,%3,%4,%5]"_s.arg(local).arg(bus).arg(address, datapoint,
+                                                                                             value));
+        };
+        for (const PDevice& channel : lamp.DeviceList) {
+            const TPSObj& obj = *channel->ObjP;
+            const QString value = obj.ObjArt == u'N' ? u"120"_s : u"1"_s;
+            ASSERT_TRUE(set(obj.ObjNam, value)) << engine->output();
+            EXPECT_TRUE(reaches(channel->AdrS, channel->ValueType, value))
+                << obj.ObjNam.toStdString() << "\n" << LogLines(log).join(u'\n').toStdString() << engine->output();
+            for (const auto& [variable, datapoint] :
+                 {std::pair{u"Farbton"_s, u"hue"_s}, {u"Saettigung"_s, u"sat"_s}, {u"Farbtemperatur"_s, u"ct"_s}}) {
+                if (!obj.SysVars.contains(variable + u'&')) continue;
+                ASSERT_TRUE(set(obj.ObjNam + u'.' + variable, u"200"_s)) << engine->output();
+                EXPECT_TRUE(reaches(channel->AdrS, datapoint, u"200"_s))
+                    << obj.ObjNam.toStdString() << "." << variable.toStdString() << "\n"
+                    << LogLines(log).join(u'\n').toStdString();
+            }
+        }
+        typesDriven << lamp.ModTyp;
+    }
+    EXPECT_EQ(typesDriven.size(), files.size()) << typesDriven.join(u", "_s).toStdString();
     for (const auto& [address, bus, local] : {std::tuple{u"Hue:1"_s, 500, hueLocal}, {u"Lightify:4"_s, 600, lightifyLocal}}) {
         SCOPED_TRACE(address.toStdString());
         const TPSModul* lamp = nullptr;

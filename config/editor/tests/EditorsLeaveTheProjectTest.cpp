@@ -7,7 +7,7 @@
 // writes as they were; so do the view editor on every view with the dialogs its
 // commands open, and the dialogs of the settings window and the menus.
 #include "config/editor/tests/ProgramFixture.h"
-#include "config/editor/tests/ProjectDifference.h"
+#include "testsupport/config/ProjectDifference.h"
 
 #include "common/qt/Clock.h"
 #include "config/model/NewObject.h"
@@ -630,6 +630,55 @@ TEST_F(EditorsLeaveTheProject, GatewayRenameKeepsTheDeviceAddresses) {
     hardware.hide();
 }
 
+// The module window open beside the hardware window: a gateway renamed there is
+// renamed in the window's "Gateway" list and its filter at once, each choice kept on
+// its gateway (not its old name), and the filtered list still shows that gateway's
+// modules; a rename of a gateway not chosen leaves the choices as they are.
+TEST_F(EditorsLeaveTheProject, ModuleWindowFollowsAGatewayRename) {
+    AddGateway(home, u"Eno"_s, 100, 14000, 14000);
+    AddGateway(home, u"CCU"_s, 10, 6000, 2001);
+    for (int i = 0; i < home.ModulList.count(); ++i) {
+        TPSModul* module = home.ModulList.object(i);
+        module->HdwInterf = u"CCU"_s;
+        for (const PDevice& cell : module->DeviceList)
+            if (cell) cell->HdwInterf = u"CCU"_s;
+    }
+    const int modules = home.ModulList.count();
+    TModulAuswF& window = *program->ModulAuswF;
+    window.show();
+    auto* chosen = child<QComboBox>(window, "InterfaceCB");
+    auto* filter = child<QComboBox>(window, "InterfModulCB");
+    auto* box = child<QListWidget>(window, "Modulbox");
+    chosen->setCurrentIndex(chosen->findText(u"CCU"_s));
+    filter->setCurrentIndex(filter->findText(u"CCU"_s));
+    ASSERT_EQ(box->count(), modules);
+    QDialog& hardware = *program->HdwInterfacesF;
+    ui().MenHdw->trigger();
+    child<QPushButton>(hardware, "Page_Gateways")->click();
+    auto* list = child<QListWidget>(hardware, "InterfLB");
+    const auto rename = [&](const QString& from, const QString& to) {
+        const auto items = list->findItems(from, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        list->setCurrentItem(items[0]);
+        items[0]->setSelected(true);
+        child<QPushButton>(hardware, "EditBt")->click();
+        child<QLineEdit>(hardware, "InterfNameEd")->setText(to);
+        child<QPushButton>(hardware, "EditOkBt")->click();
+    };
+    rename(u"CCU"_s, u"Zentrale"_s);
+    EXPECT_EQ(chosen->currentText(), u"Zentrale"_s);
+    EXPECT_EQ(filter->currentText(), u"Zentrale"_s);
+    EXPECT_EQ(box->count(), modules);
+    EXPECT_EQ(chosen->findText(u"CCU"_s), -1);
+    rename(u"Eno"_s, u"Funk"_s);
+    EXPECT_EQ(chosen->currentText(), u"Zentrale"_s);
+    EXPECT_EQ(filter->currentText(), u"Zentrale"_s);
+    EXPECT_GE(chosen->findText(u"Funk"_s), 0);
+    EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
+    hardware.hide();
+    window.hide();
+}
+
 // A visit of "Einstellungen" that ticks the project mode and edits the mail account:
 // the edit is the project's and the installation's account stays as the visit found
 // it; the next visit unticks the mode and shows the installation's account again.
@@ -712,6 +761,57 @@ TEST_F(EditorsLeaveTheProject, EscapeTakesBackAModuleRename) {
     }
     EXPECT_TRUE(renamedIn.contains(u"Sensoren HomeMatic"_s)) << renamedIn.join(u", "_s).toStdString();
     EXPECT_TRUE(renamedIn.contains(u"Tast/Schaltsensoren"_s)) << renamedIn.join(u", "_s).toStdString();
+}
+
+// "Adresse ändern" (the warning answered "Ja", a new address typed) writes the new
+// address and serial into the module while the editor is open; Escape and "Abbruch"
+// (the close button where the editor has none) take both back: the project byte for byte as before, in the HomeMatic actor and
+// sensor editors.
+TEST_F(EditorsLeaveTheProject, EscapeAndCancelTakeBackANewModuleAddress) {
+    ASSERT_TRUE(AddShippedModule(home, u"HM-ZX-TK1"_s, u"Zusatz_TK1"_s).get() != nullptr);
+    program->ModulAuswF->FillFromModulList();
+    std::vector<const TPSModul*> modules;
+    for (int i = 0; i < home.ModulList.count(); ++i) modules.push_back(home.ModulList.object(i));
+    QStringList changedIn;
+    for (const TPSModul* module : modules) {
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(module->Name.toStdString() + (escape ? " Escape" : " Abbruch"));
+            const std::string before = bytes();
+            const QString serial = module->SerNo;
+            QString title;
+            openModuleEditor(module, [&](QDialog& d) {
+                auto* change = d.findChild<QPushButton*>(u"ChangeAddrBt"_s);
+                if (!change || !change->isVisibleTo(&d) || !change->isEnabled()) return;
+                title = d.windowTitle();
+                script.expectMessage(QMessageBox::Yes);
+                script.expect([](QDialog& input) {
+                    auto* field = input.findChild<QLineEdit*>(u"EingFeld"_s);
+                    ASSERT_NE(field, nullptr);
+                    field->setText(u"ZXH0000009"_s);
+                    input.findChild<QPushButton*>(u"OKBtn"_s)->click();
+                });
+                change->click();
+                EXPECT_EQ(module->SerNo, u"ZXH0000009"_s);
+                EXPECT_EQ(module->AdrS, u"ZXH0000009"_s);
+                if (escape) {
+                    d.activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                    QTest::keyClick(&d, Qt::Key_Escape);
+                } else if (auto* cancel = d.findChild<QPushButton*>(u"CancelBtn"_s)) {
+                    cancel->click();
+                } else {
+                    d.close(); // an editor without "Abbruch": its close button
+                }
+            });
+            if (title.isEmpty()) break;
+            changedIn << title;
+            EXPECT_EQ(module->SerNo, serial);
+            EXPECT_EQ(Difference(before, bytes()), "") << "the new address stayed in " << title.toStdString();
+            script.messages.clear();
+        }
+    }
+    EXPECT_TRUE(changedIn.contains(u"Aktoren HomeMatic"_s)) << changedIn.join(u", "_s).toStdString();
+    EXPECT_TRUE(changedIn.contains(u"Sensoren HomeMatic"_s)) << changedIn.join(u", "_s).toStdString();
 }
 
 // "Listansicht" of the view editor: a font and a colour chosen in the program's

@@ -3,7 +3,7 @@
 // completion of an imported module, and "&Bearbeiten" opening its editor, all
 // without a message box.
 #include "config/editor/tests/ProgramFixture.h"
-#include "config/editor/tests/ProjectDifference.h"
+#include "testsupport/config/ProjectDifference.h"
 
 #include "config/devtypes/DevTypeSession.h"
 #include "common/qt/Clock.h"

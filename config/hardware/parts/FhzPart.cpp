@@ -3,6 +3,8 @@
 
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
+#include "common/DeviceCodes.h"
+#include "config/model/DeviceBinding.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -104,31 +106,41 @@ void THdwFhzPart::askFhtCode(int row) {
     });
 }
 
-void THdwFhzPart::storeEntry(const TFhzEntry& typed) {
+bool THdwFhzPart::storeEntry(const TFhzEntry& typed) {
     const TEinstData& e = model_.EinstData;
     const QString address = FhzAddressTyped(typed.address, typed.type).trimmed();
-    programs_.takeComPort();
     const QString name = typed.name.trimmed();
     const int radio = qBound(0, typed.type, 2);
+    const bool edited = !newEntry_ && typed.row >= 0 && typed.row < model_.FHZInterfList.count();
+    if (!name.isEmpty()) {
+        // Modules name their interface: a name another interface has is refused.
+        const QString taken =
+            InterfaceNameTaken(model_, name, edited ? model_.FHZInterfList.object(typed.row) : nullptr);
+        if (!taken.isEmpty()) {
+            emit message(MessageKind::Error, taken);
+            return false;
+        }
+    }
+    programs_.takeComPort();
     if (!name.isEmpty()) {
         model_.ProjectChanged = true;
         if (newEntry_) {
-            if (model_.FHZInterfList.indexOf(name) < 0) {
-                auto* entry = new THdwInterface;
-                entry->Name = name;
-                entry->IType = 2000 + radio;
-                entry->HdwAddr = address;
-                entry->IPPort = radio == 0 ? 12000 : 12001;
-                entry->SysID = 2000;
-                model_.FHZInterfList.add(name, entry);
-            }
-        } else if (typed.row >= 0 && typed.row < model_.FHZInterfList.count()) {
+            auto* entry = new THdwInterface;
+            entry->Name = name;
+            entry->IType = fhzTypeOf(radio);
+            entry->HdwAddr = address;
+            entry->IPPort = fhzPortOf(radio);
+            entry->SysID = IfKind::Fhz;
+            model_.FHZInterfList.add(name, entry);
+        } else if (edited) {
             THdwInterface* entry = model_.FHZInterfList.object(typed.row);
+            // The modules and channels bound to it follow its name.
+            RenameInterfaceBindings(model_, model_.FHZInterfList.text(typed.row), name);
             entry->Name = name;
             model_.FHZInterfList.setText(typed.row, name);
-            entry->IType = 2000 + radio;
+            entry->IType = fhzTypeOf(radio);
             entry->HdwAddr = address;
-            entry->IPPort = radio == 0 ? 12000 : 12001;
+            entry->IPPort = fhzPortOf(radio);
             if (radio == 2) entry->IPAdr = address;
             const LibraryCall set =
                 radio > 0 && typed.fhtCode != fhtCodeRead_
@@ -159,10 +171,12 @@ void THdwFhzPart::storeEntry(const TFhzEntry& typed) {
         }
     }
     emit entriesChanged();
+    model_.InterfacesChanged();
     CountFHZInterfaces(model_);
     // The COM port of the list as it is now reaches Ambrel1.
     programs_.takeComPort();
     programs_.startForProject();
+    return true;
 }
 
 bool THdwFhzPart::deleteEntry(int row) {
@@ -172,6 +186,7 @@ bool THdwFhzPart::deleteEntry(int row) {
     }
     model_.FHZInterfList.removeAt(row);
     emit entriesChanged();
+    model_.InterfacesChanged();
     return true;
 }
 

@@ -57,10 +57,12 @@ public:
     // The editing ends without storing.
     void endEdit();
     bool editing() const { return editing_; }
-    // Stores the entry edited (a new one only under a name not yet listed; a
-    // changed FHT code is sent to the FHZ1xxx program), puts an FHZ2000 first,
-    // counts the interfaces and starts the programs the project needs.
-    void storeEntry(const TFhzEntry& entry);
+    // Stores the entry edited (a changed FHT code is sent to the FHZ1xxx program;
+    // a rename takes the modules and channels bound to it along), puts an FHZ2000
+    // first, counts the interfaces and starts the programs the project needs.
+    // False, with the reason as message and the entry still edited, when another
+    // interface has the name.
+    bool storeEntry(const TFhzEntry& entry);
     // Removes the entry at row; false (and "Kein Eintrag ausgewählt") when there is none.
     bool deleteEntry(int row);
     // At the window's close: counts the interfaces and binds the FS20 channels to

@@ -136,15 +136,12 @@ THdwGatewayPart::Stored THdwGatewayPart::storeEntry(const TGatewayEntry& typed) 
     }
     // Modules name their gateway: two of one name would make the binding ambiguous.
     const int own = mode_ == Mode::New ? -1 : (pick_ ? pick_().row : -1);
-    for (int i = 0; i < model_.HdwInterfList.count(); ++i)
-        if (i != own && model_.HdwInterfList.text(i).compare(name, Qt::CaseInsensitive) == 0) {
-            emit message(
-                MessageKind::Error,
-                QStringLiteral("Es gibt schon ein Gateway mit dem Namen %1. Module verweisen über den "
-                               "Namen auf ihr Gateway, daher braucht jedes Gateway einen eigenen Namen.")
-                    .arg(name));
-            return Stored::Refused;
-        }
+    const THdwInterface* ownEntry =
+        own >= 0 && own < model_.HdwInterfList.count() ? model_.HdwInterfList.object(own) : nullptr;
+    if (const QString taken = InterfaceNameTaken(model_, name, ownEntry); !taken.isEmpty()) {
+        emit message(MessageKind::Error, taken);
+        return Stored::Refused;
+    }
     int iType = 20, sysId = 6000;
     bool found = false;
     for (const GatewayType& t : kOffered)
@@ -177,6 +174,7 @@ THdwGatewayPart::Stored THdwGatewayPart::storeEntry(const TGatewayEntry& typed) 
         newEntryKey_.clear();
         model_.HdwInterfList.add(name, entry);
         emit entriesChanged();
+        model_.InterfacesChanged();
         return Stored::Stored;
     }
     THdwInterface* entry = selected();
@@ -190,13 +188,14 @@ THdwGatewayPart::Stored THdwGatewayPart::storeEntry(const TGatewayEntry& typed) 
     entry->SysID = sysId;
     const int row = pick_().row;
     const QString oldName = model_.HdwInterfList.text(row);
-    if (name != oldName) RenameGatewayBindings(model_, oldName, name);
+    if (name != oldName) RenameInterfaceBindings(model_, oldName, name);
     entry->Name = name;
     model_.HdwInterfList.setText(row, name);
     entry->Descr = typed.description;
     entry->IPAdr = typed.address.trimmed();
     entry->IPPort = *port;
     emit entriesChanged();
+    model_.InterfacesChanged();
     return Stored::Stored;
 }
 
@@ -207,6 +206,7 @@ bool THdwGatewayPart::deleteEntry() {
     }
     model_.HdwInterfList.removeAt(pick_().row);
     emit entriesChanged();
+    model_.InterfacesChanged();
     return true;
 }
 

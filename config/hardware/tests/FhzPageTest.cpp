@@ -236,6 +236,39 @@ TEST_F(FhzPageTest, Fs20ChannelsAreBoundToExistingInterfaces) {
     EXPECT_EQ(prompts.messages.size(), 2) << prompts.messages.join('\n').toStdString();
 }
 
+// Renamed in the window, an FHZ entry keeps its channels (the window closed, no
+// channel is found missing); a name another entry has is refused with the editor
+// still open.
+TEST_F(FhzPageTest, ARenamedEntryKeepsItsChannelsAndATakenNameIsRefused) {
+    model.EinstData.DravxInCent = true;
+    addFhz("FHZ1", 2000, "1234");
+    addFhz("FHZ2", 2001, "COM1");
+    PPSModul module = CreateModule(model, "Steckdose");
+    ASSERT_TRUE(module);
+    module->SysID = 2000;
+    PDevice device = AddDevice(model, module, "Steckdose");
+    device->HdwTyp = 1;
+    device->HdwInterf = "FHZ2";
+    device->AdrS = "COM1:2323";
+    hardware->show();
+    hardware->showPage("FHZ");
+    select("FHZInterfLB", 1);
+    click("EditFHZBt");
+    child<QLineEdit>("NameFHZIFEd")->setText("fhz1");
+    click("InputFHZOKBt");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith("Es gibt schon ein FHZ-Interface mit dem Namen fhz1."));
+    EXPECT_TRUE(child<QWidget>("InputFHZPn")->isVisible());
+    child<QLineEdit>("NameFHZIFEd")->setText("FHZ3");
+    click("InputFHZOKBt");
+    EXPECT_FALSE(child<QWidget>("InputFHZPn")->isVisible());
+    EXPECT_EQ(model.FHZInterfList.text(1), "FHZ3");
+    hardware->close();
+    EXPECT_EQ(device->HdwInterf, "FHZ3");
+    EXPECT_EQ(device->AdrS, "COM1:2323");
+    EXPECT_EQ(prompts.messages.size(), 1) << prompts.messages.join('\n').toStdString();
+}
+
 TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
     EXPECT_EQ(programs->bidCos().state(), TBidCosState::NotNamed);
     EXPECT_FALSE(programs->bidCos().start());

@@ -91,6 +91,23 @@ TEST_F(ModuleImportWindowTest, ImportFromTheSelectedGatewayNamesModulesAndSavesT
     EXPECT_EQ(prompts.messages, QStringList({QString::fromUtf8(
                                     "Keine neuen Module: alle 5 Geräte der gelesenen Gerätelisten sind "
                                     "schon im Projekt.")}));
+
+    // The same devices read through a second gateway: the modules are bound to it,
+    // and the report names each one moved.
+    addGateway("CCU-B", 10, "localhost");
+    model.InterfacesChanged(); // as the hardware window tells
+    selectGateway(1);
+    prompts.clear();
+    import("GetCentDevBt");
+    EXPECT_EQ(model.ModulList.count(), 5);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(
+        QString::fromUtf8("Module, die jetzt an das Gateway gebunden sind, aus dessen Liste sie gelesen "
+                          "wurden:\n")))
+        << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains("\nLicht: von CCU-A an CCU-B")) << prompts.messages[0].toStdString();
+    EXPECT_EQ(prompts.messages[0].count(" an CCU-B"), 5);
+    for (int i = 0; i < model.ModulList.count(); ++i) EXPECT_EQ(model.ModulList.object(i)->HdwInterf, "CCU-B");
 }
 
 TEST_F(ModuleImportWindowTest, WithoutNamesAndWithVirtualDevices) {

@@ -317,6 +317,20 @@ TEST_F(ModuleWindowTest, AbbruchWhileALampGatewayIsAskedLeavesItsLampsOut) {
     EXPECT_TRUE(child<QPushButton>("GetCentDevBt")->isEnabled());
 }
 
+// A lamp gateway whose exchange adds no module (every lamp known, or no answer):
+// the report says that nothing came from it.
+TEST_F(ModuleWindowTest, ALampImportThatAddsNothingSaysSo) {
+    addGateway("Hue", 500, "127.0.0.1");
+    selectGateway(0);
+    DeviceTypeServices types;
+    types.importLamps = [](int, QObject*, std::function<void()> done) { done(); };
+    window->setDeviceTypeServices(types);
+    window->show();
+    import("GetCentDevBt");
+    EXPECT_EQ(ask.messages,
+              QStringList(QString::fromUtf8("Keine neuen Module: von Hue wurde keine neue Lampe übernommen.")));
+}
+
 TEST_F(ModuleWindowTest, AltVHidesTheWindow) {
     window->show();
     ASSERT_TRUE(window->isVisible());

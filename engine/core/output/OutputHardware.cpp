@@ -3,6 +3,7 @@
 // entries.
 #include <cmath>
 
+#include "common/DeviceCodes.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/DeviceRecords.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kCentralKind = 6000;
 constexpr int kDoorLockType = 6350;
 constexpr int kFs20TimerCommand = 0x3900;
 constexpr int kFs20LongestTimer = 15360; // seconds
@@ -163,7 +163,7 @@ void FillHardwareFields(TRtObject& object, TRowResult& row) {
     const TRtDevice* device = object.Device;
     if (device == nullptr || row.Handled) return;
     TQueueEntry& entry = *row.Entry;
-    if (device->InterfaceKind == kCentralKind && object.DevCode == DevCode::VarGroup) {
+    if (device->InterfaceKind == IfKind::Central && object.DevCode == DevCode::VarGroup) {
         entry.ClientsOnly = 1;
         return;
     }
@@ -175,7 +175,7 @@ void FillHardwareFields(TRtObject& object, TRowResult& row) {
     FillDeviceFields(entry, *device, true);
     if (!row.DatapointSet) SetEntryDatapoint(entry, device->Datapoint);
     bool converted = false;
-    if (device->InterfaceKind == kCentralKind)
+    if (device->InterfaceKind == IfKind::Central)
         converted = ConvertForCentral(object, entry, row.DatapointSet);
     else if (device->InterfaceKind == IfKind::EnOcean)
         converted = ConvertForEnOcean(object, entry);
@@ -203,7 +203,7 @@ void AppendFollowUpEntries(TRtObject& object) {
             entry->OwnerDC = object.DevCode;
         }
     };
-    if (device.InterfaceKind == kCentralKind) {
+    if (device.InterfaceKind == IfKind::Central) {
         if ((flags & 2) != 0) {
             readBack(device.Datapoint);
             if (object.DevCode == DevCode::SlatBlind && !object.ViewFields.get().SV.empty())

@@ -1,4 +1,5 @@
 #include "engine/core/output/Registration.h"
+#include "common/DeviceCodes.h"
 #include "common/Limits.h"
 
 #include <algorithm>
@@ -25,9 +26,6 @@
 
 namespace {
 
-constexpr int kEnOceanGateway = 14000;
-constexpr int kCentralType = 10;
-constexpr int kRegisteredTypeLimit = 50;
 constexpr int kControlModuleId = 1001;
 
 // Runs f on the interface at index while the tables are held; nothing when
@@ -223,7 +221,7 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
                 port.LostAt.reset();
             }
             port.EverRegistered = true;
-            if (info && info->Type == kCentralType && port.Port == 0) services.SendRcvCcuData(*info);
+            if (info && info->Type == IfType::Central && port.Port == 0) services.SendRcvCcuData(*info);
             readAgain = !firstTry && !renewal;
             port.Registered = true;
             port.Wait = kFirstRetry;
@@ -428,7 +426,7 @@ void RegisterInterfaces() {
     } else {
         for (const TInterfaceInfo& info : SnapshotInterfaces()) {
             SetState(info.Index, 1);
-            if (info.Type != kCentralType) continue;
+            if (info.Type != IfType::Central) continue;
             for (size_t p = 0; p < CentralPorts.size(); ++p)
                 ports.push_back(NewPort(info, p, now));
         }
@@ -449,8 +447,8 @@ void UnregisterInterfaces() {
             if (HdwCentralRegistered[p]) calls.push_back({std::nullopt, CentralPorts[p]});
     } else {
         for (const TInterfaceInfo& info : SnapshotInterfaces()) {
-            if (info.Type >= kRegisteredTypeLimit) continue;
-            if (info.Type == kCentralType && Registered(info.Index, 0))
+            if (info.Type > IfType::LastRegistered) continue;
+            if (info.Type == IfType::Central && Registered(info.Index, 0))
                 calls.push_back({info, CentralPorts[0]});
             if (Registered(info.Index, 1)) calls.push_back({info, CentralPorts[1]});
             if (Registered(info.Index, 2)) calls.push_back({info, CentralPorts[2]});
@@ -476,8 +474,8 @@ void ReRegisterInterfaces() {
     for (const TInterfaceInfo& info : interfaces) {
         if (State(info.Index) != 0) continue;
         SetState(info.Index, 2);
-        if (info.Type >= kRegisteredTypeLimit) continue;
-        if (info.Type == kCentralType) {
+        if (info.Type > IfType::LastRegistered) continue;
+        if (info.Type == IfType::Central) {
             InitOn(&info, 0);
             services.SendRcvCcuData(info);
         }
@@ -511,7 +509,7 @@ void AnswerInterfaceListRequest() {
 
 void SendGatewayCommands(const std::string& command) {
     for (const TInterfaceInfo& info : SnapshotInterfaces())
-        if (info.Kind == kEnOceanGateway) EngineServices().SendGatewayCommand(info, command);
+        if (info.Kind == IfKind::EnOcean) EngineServices().SendGatewayCommand(info, command);
 }
 
 void SendUlmoActive(int value) {

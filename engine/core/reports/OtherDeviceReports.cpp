@@ -208,7 +208,7 @@ bool PrepareOtherReport(TQueueEntry& entry, TRtDevice& device, bool byRule) {
     case IfKind::EnOcean:
         PrepareEnOcean(entry, device);
         return false;
-    case 11000: {
+    case IfKind::StopCodeGateway: {
         const std::string_view address = entry.Address;
         if (byRule && !address.empty())
             entry.Value = WithInt(entry.Value, static_cast<unsigned char>(address.back()) - 65);

@@ -1,4 +1,5 @@
 #include "engine/rpc/outgoing/DatapointPolling.h"
+#include "common/DeviceCodes.h"
 
 #include "common/WorkerThread.h"
 #include "engine/core/EngineFlags.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int kCentralKind = 6000;
-constexpr int kWebKind = 10000;
 constexpr int kWebDeviceType = 7000;
 constexpr int kPolledBit = 2; // HC=
 constexpr int kBlindWithSlats = 1301;
@@ -172,7 +171,7 @@ bool Stopping(TWorkerRun& run) {
 }
 
 bool IsPolledCentralDevice(const TPolledDevice& d) {
-    return d.InterfaceKind == kCentralKind && d.Polled;
+    return d.InterfaceKind == IfKind::Central && d.Polled;
 }
 
 void PollPass(TWorkerRun& run) {
@@ -193,7 +192,7 @@ void PollPass(TWorkerRun& run) {
         if (IsPolledCentralDevice(d)) {
             ReadDevice(s, d, generation, false);
             run.Pause(std::chrono::milliseconds(many ? s.LargePauseMs : s.PauseMs));
-        } else if (d.InterfaceKind == kWebKind && d.DeviceType == kWebDeviceType && d.Address.size() > 4) {
+        } else if (d.InterfaceKind == IfKind::Gateway && d.DeviceType == kWebDeviceType && d.Address.size() > 4) {
             RequestWebState(d, generation);
         }
     }

@@ -37,10 +37,6 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-constexpr int kCentralKind = 6000;
-constexpr int kServingDeviceKind = 10000;
-constexpr int kLocalKind = 5000;
-constexpr int kLocalKind2 = 5100;
 constexpr int kInterfaceControlPort = 3456;
 constexpr int kRegisterPortBase = 1930;
 
@@ -78,8 +74,21 @@ bool Succeeded(TOutgoingCallResult r) {
     return r == TOutgoingCallResult::Ok;
 }
 
+// The first FHZ entry of the type that an FHZ channel's index names.
+std::optional<std::string> FhzInterfaceName(int interfaceIndex) {
+    const int type = fhzTypeOf(std::max(interfaceIndex, 0));
+    std::shared_lock lock(EngineLock);
+    for (int i = 0; i < IfCount(); ++i)
+        if (const TRtInterface* f = InterfaceAt(i); f && f->Type == type) return f->Name;
+    return std::nullopt;
+}
+
 // "the central" or "interface NAME": whom a value call of the entry goes to.
 std::string CalledInterface(const TQueueEntry& entry) {
+    if (entry.InterfaceKind == IfKind::Fhz) {
+        std::optional<std::string> name = FhzInterfaceName(entry.InterfaceIndex);
+        return name ? "interface " + *name : std::string("the FHZ program");
+    }
     if (entry.InterfaceIndex < 0) return "the central";
     std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
     return iface ? "interface " + iface->Name : std::string("no interface");
@@ -496,20 +505,20 @@ TDeviceCallOutcome rpcSetValue(TQueueEntry& entry, TDeviceCallNote* note) {
     if (entry.Address.empty() || entry.Address == " ") return TDeviceCallOutcome::NotSent;
     std::string target;
     const int kind = entry.InterfaceKind;
-    if (kind == kCentralKind && entry.InterfaceIndex == -1) {
+    if (kind == IfKind::Central && entry.InterfaceIndex == -1) {
         target = PeerTarget(CentralAddressCopy(), DevicePort(entry));
-    } else if (kind == kServingDeviceKind) {
+    } else if (kind == IfKind::Gateway) {
         target = PeerTarget(entry.Address, entry.IpValue);
-    } else if (kind == kLocalKind || kind == kLocalKind2) {
+    } else if (kind == IfKind::LocalProcess || kind == IfKind::LocalProcess2) {
         if (entry.InterfaceIndex < 0) return TDeviceCallOutcome::NotSent;
         std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
         const int local = rpcSetValueLocal(entry);
         if (local >= 0 && iface) rpcSetInterfaceForKind(kind, entry.Port, iface->Address);
         return local == -1 ? TDeviceCallOutcome::Unanswered : TDeviceCallOutcome::Answered;
-    } else if (entry.Port == 12000) {
-        if (entry.InterfaceIndex > 0) entry.Port = 12001;
+    } else if (entry.Port == FhzPort::Fhz2000) {
+        entry.Port = fhzPortOf(entry.InterfaceIndex);
         target = PeerTarget(CentralAddressCopy(), entry.Port);
-    } else if (entry.Port == 14000) {
+    } else if (entry.Port == IfKind::EnOcean) { // an EnOcean gateway's channels carry its kind as BT=
         std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
         if (!iface) return TDeviceCallOutcome::NotSent;
         target = PeerTarget(iface->Address, iface->Port);

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kCentralKind = 6000;
 
 XmlRpc::XmlRpcValue ValueText(const TQueueEntry& entry) {
     return XmlRpc::XmlRpcValue(entry.Value.Text.value_or(std::string()));
@@ -36,10 +35,10 @@ std::optional<TSetValueArgs> SetValueArgs(const TQueueEntry& entry, bool submit)
     if (dp == "STATE") return TSetValueArgs{dp, XmlRpc::XmlRpcValue(v.Payload[0] != 0)};
     if (dp == "SETPOINT" || dp == "SET_TEMPERATURE" || dp == "SET_POINT_TEMPERATURE")
         return TSetValueArgs{dp, XmlRpc::XmlRpcValue(v.Double())};
-    if ((dp == "LEVEL" || dp == "LEVEL_2") && kind == kCentralKind)
+    if ((dp == "LEVEL" || dp == "LEVEL_2") && kind == IfKind::Central)
         return TSetValueArgs{dp, XmlRpc::XmlRpcValue(v.Double())};
     if (dp == "ILEVEL") return TSetValueArgs{dp, XmlRpc::XmlRpcValue(v.Int())};
-    if (dp == "PRESS" && kind == kCentralKind) {
+    if (dp == "PRESS" && kind == IfKind::Central) {
         if (v.Int() == 1) return TSetValueArgs{"PRESS_SHORT", XmlRpc::XmlRpcValue(true)};
         if (v.Int() == 2) return TSetValueArgs{"PRESS_LONG", XmlRpc::XmlRpcValue(true)};
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "engine/rpc/outgoing/FhtReportRequest.h"
+#include "common/DeviceCodes.h"
 
 #include "engine/core/Tables.h"
 #include "engine/rpc/outgoing/DeviceCalls.h"
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr int kFhzKind = 2000;
-constexpr int kFhtCode = 10020;
 constexpr int kReportAll = 0x661F;
 constexpr std::size_t kLongAddress = 32;
 
@@ -19,8 +18,8 @@ std::vector<TQueueEntry> FhtReportRequests() {
     std::vector<TQueueEntry> entries;
     std::shared_lock lock(EngineLock);
     for (const auto& device : DevTable) {
-        if (!device || device->InterfaceKind != kFhzKind || device->Address.empty()) continue;
-        if (!device->Owner || device->Owner->DevCode != kFhtCode) continue;
+        if (!device || device->InterfaceKind != IfKind::Fhz || device->Address.empty()) continue;
+        if (!device->Owner || device->Owner->DevCode != DevCode::Fht) continue;
         TQueueEntry e;
         e.InterfaceIndex = device->InterfaceIndex;
         e.EntryKind = 1;

@@ -128,7 +128,7 @@ std::string RecordFailed(int objectIndex, const char* result) {
 
 int ReportedModuleNumber(const TModule& module) {
     const int id = module.ModuleId;
-    if (module.MSY == 2000 && IsOneOf(id, {2755, 2765, 2766})) return id - 5;
+    if (module.MSY == IfKind::Fhz && IsOneOf(id, {2755, 2765, 2766})) return id - 5;
     if (id == 6702) return 6701;
     if (id == 6726) return 6706;
     if (id == 6536) return 6535;

@@ -1,4 +1,5 @@
 #include "engine/rpc/served/CentralEvents.h"
+#include "common/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
@@ -18,7 +19,6 @@ using XmlRpc::XmlRpcValueType;
 
 namespace {
 
-constexpr int kCentralKind = 6000;
 constexpr int kRegisterPortBase = 1930;
 constexpr std::int64_t kFs20RepeatMs = 300;
 
@@ -64,8 +64,8 @@ TInterfaceOrigin DecodeInterfaceId(std::string_view id, int centralIfCount) {
     }
     if (id.starts_with("Zeph")) return {1000, 100};
     if (centralIfCount > 0 && id.size() >= 4 && id[id.size() - 3] == '_') id = id.substr(id.size() - 2);
-    TInterfaceOrigin origin{kCentralKind, StringToInt(id) + kRegisterPortBase};
-    if (origin.Port > 9999) origin.Kind = origin.Port == 12000 ? 2000 : origin.Port;
+    TInterfaceOrigin origin{IfKind::Central, StringToInt(id) + kRegisterPortBase};
+    if (origin.Port > 9999) origin.Kind = origin.Port == FhzPort::Fhz2000 ? IfKind::Fhz : origin.Port;
     return origin;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/rpc/served/EnOceanEvents.h"
+#include "common/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
@@ -11,7 +12,6 @@ using XmlRpc::XmlRpcValueType;
 
 namespace {
 
-constexpr int kEnOceanKind = 14000;
 
 TRtValue ListItem(int n) {
     return TRtValue::MakeInt(n, TRtValueType::rvListItem);
@@ -27,7 +27,7 @@ void xmlEnoEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
     const std::string& type = parameters.checkedAt(2).getString();
     const int port = StringToInt(StrField(id, 1, 'Q'));
     const auto report = [&](const std::string& address, std::string_view datapoint, TRtValue value) {
-        PutDeviceValueEvent(address, datapoint, std::move(value), port, kEnOceanKind);
+        PutDeviceValueEvent(address, datapoint, std::move(value), port, IfKind::EnOcean);
     };
     const auto markerIsInt = [&] { return parameters.checkedAt(3).type() == XmlRpcValueType::Int; };
 

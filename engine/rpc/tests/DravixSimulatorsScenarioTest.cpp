@@ -109,7 +109,9 @@ enginefile::Project SimulatedHome(int port) {
     // the bus value 1 of an imported channel and the channel's own port 2001
     add("LAMP", device("KEQ0000001:1", "STATE", 6000, 1, -1, 2001));
     add("HUE", device("Hue:1", "STATE", 5000, 500, 0));
+    // behind an FHZ2000 (II= 0) and an FHZ1xxxPC (II= 1): the FHZ2000 program's port and the FHZ1xxx program's
     add("FS20LAMP", device("FS20:33334444", "STATE", 2000, 12000, 0));
+    add("FS20PC", device("FS20:55556666", "STATE", 2000, 12000, 1));
     add("ENO", device("0180AB12", "F6", 14000, 14000, 1));          // a switch telegram out
     add("ENOSENSOR", device("0180AB13", "STATE", 14000, 14000, 1)); // a report in
     return p;
@@ -150,7 +152,7 @@ protected:
             << error;
         engine.noHardware = false;
         engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",15112=" +
-                                   h + ",15114=" + h + ",12000=" + f + ",12001=" + f + ",14000=" + e};
+                                   h + ",15114=" + h + ",12000=" + f + ",12001=" + std::to_string(fhzPc) + ",14000=" + e};
         ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
         for (int waited = 0; waited < 10000 && Command(200) != Params({1}); waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -190,7 +192,7 @@ protected:
     EngineTest::TempFolder folder;
     int port = EngineTest::FreePort();
     int central = EngineTest::FreePort(), hueLocal = EngineTest::FreePort(), fhz = EngineTest::FreePort(),
-        enocean = EngineTest::FreePort();
+        fhzPc = EngineTest::FreePort(), enocean = EngineTest::FreePort();
     fs::path engineFile;
     EngineTest::EngineProcess engine;
 };
@@ -200,6 +202,9 @@ TEST_F(DravixSimulators, EachFamilyIsDrivenAndReportsBack) {
     Simulator centralSim(folder.path(), "SimCentral", {"--xmlrpc", std::to_string(central)}, central);
     Simulator hueSim(folder.path(), "SimHue", {"--local", std::to_string(hueLocal)}, hueLocal);
     Simulator fhzSim(folder.path(), "SimFhz", {"--port", std::to_string(fhz), "--engine", engineAt}, fhz);
+    fs::create_directories(folder.path() / "pc"); // its log beside the first one's
+    Simulator fhzPcSim(folder.path() / "pc", "SimFhz", {"--port", std::to_string(fhzPc), "--engine", engineAt},
+                       fhzPc);
     Simulator enoSim(folder.path(), "SimEnocean", {"--port", std::to_string(enocean), "--engine", engineAt},
                      enocean);
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -215,6 +220,10 @@ TEST_F(DravixSimulators, EachFamilyIsDrivenAndReportsBack) {
         << hueSim.log();
     ASSERT_TRUE(Set("FS20LAMP=1"));
     EXPECT_TRUE(fhzSim.waitFor(std::to_string(fhz) + " setValue [FS20:33334444,")) << fhzSim.log();
+    ASSERT_TRUE(Set("FS20PC=1"));
+    EXPECT_TRUE(fhzPcSim.waitFor(std::to_string(fhzPc) + " setValue [FS20:55556666,")) << fhzPcSim.log();
+    EXPECT_EQ(fhzPcSim.count("FS20:33334444"), 0) << fhzPcSim.log();
+    EXPECT_EQ(fhzSim.count("FS20:55556666"), 0) << fhzSim.log();
     ASSERT_TRUE(Set("ENO=1"));
     EXPECT_TRUE(enoSim.waitFor(std::to_string(enocean) + " setValue [0180AB12,F6,1]")) << enoSim.log();
 

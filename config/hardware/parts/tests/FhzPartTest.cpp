@@ -4,7 +4,12 @@
 
 #include "config/hardware/parts/tests/PartsFixture.h"
 
+#include "common/qt/Clock.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProjectFileWriter.h"
+#include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
+#include "testsupport/config/ProjectDifference.h"
 #include "config/peers/BidCosService.h"
 
 #include <QSignalSpy>
@@ -13,6 +18,8 @@
 namespace quintor {
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 class FhzPartTest : public PartsFixture {
 protected:
@@ -61,10 +68,110 @@ TEST_F(FhzPartTest, EntriesKeepAnFhz2000FirstAndAtMostThree) {
     EXPECT_EQ(toldTexts(), QStringList{"Kein Eintrag ausgewählt"});
     EXPECT_TRUE(fhz->deleteEntry(2));
     EXPECT_TRUE(fhz->canAdd());
-    // A new entry under a name listed already adds nothing.
-    ASSERT_TRUE(fhz->beginNew());
-    fhz->storeEntry({"B", "0816", 0, 0, -1});
-    EXPECT_EQ(model.FHZInterfList.count(), 2);
+    // A new entry under a name listed already (in any case, or a gateway's) is
+    // refused and stays in the editor.
+    addGateway("Hue", 500, 5000, "127.0.0.1");
+    for (const char* taken : {"b", "HUE"}) {
+        told.clear();
+        ASSERT_TRUE(fhz->beginNew());
+        EXPECT_FALSE(fhz->storeEntry({taken, "0816", 0, 0, -1}));
+        EXPECT_TRUE(fhz->editing());
+        EXPECT_EQ(model.FHZInterfList.count(), 2);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().second.startsWith(QStringLiteral("Es gibt schon ein ")))
+            << told.first().second.toStdString();
+    }
+    fhz->endEdit();
+}
+
+// Renaming an FHZ entry takes every module and channel bound to it along (actuators
+// and sensors), leaves the other entry's and every address and serial as they are,
+// and renamed back (the window closed each time) the project file is byte for byte
+// as at the start: one entry or two, an FHZ2000 or an FHZ1xxxPC renamed.
+TEST_F(FhzPartTest, ARenameKeepsItsModulesAndBackRestoresTheFile) {
+    const QDateTime now = QDateTime::currentDateTime();
+    setClock([now] { return now; });
+    struct Entry {
+        const char* name;
+        int type;
+        const char* address;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        const char* renamed;
+        const char* to;
+    } cases[] = {
+        {"one FHZ2000", {{"FHZ1", ITypeFHZ2000, "1234"}}, "FHZ1", "FHZ9"},
+        {"one FHZ1xxxPC", {{"FHZ1", ITypeFHZ1000, "COM1"}}, "FHZ1", "FHZ9"},
+        {"two, the FHZ1xxxPC renamed", {{"FHZ1", ITypeFHZ2000, "1234"}, {"FHZ2", ITypeFHZ1000, "COM1"}}, "FHZ2",
+         "FHZ3"},
+        {"two, the FHZ2000 renamed", {{"FHZ1", ITypeFHZ2000, "1234"}, {"FHZ2", ITypeFHZ1000, "COM1"}}, "FHZ1",
+         "Keller"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (!model.ModulList.isEmpty()) DeleteModule(model, model.ModulList.text(0));
+        model.FHZInterfList.clear();
+        // Per entry an actuator (bound in its channel only, as an import leaves it) and a
+        // sensor (bound in its module and channel).
+        for (const Entry& e : c.entries) {
+            addFhz(e.name, e.type, e.address);
+            const QString name = QString::fromLatin1(e.name);
+            PPSModul actor = addModule(u"Schalter"_s + name, 2101, 1);
+            PPSModul sensor = addModule(u"Temperatur"_s + name, 2201, 1);
+            for (const PPSModul& m : {actor, sensor}) {
+                m->SysID = 2000;
+                const PDevice& d = m->DeviceList.front();
+                d->SysID = 2000;
+                d->BusTyp = 12000;
+                d->HdwInterf = name;
+            }
+            sensor->HdwInterf = name;
+            actor->DeviceList.front()->HdwTyp = 1;
+            actor->DeviceList.front()->AdrS = QString::fromLatin1(e.address) + u":111111"_s;
+            sensor->DeviceList.front()->HdwTyp = 2;
+            sensor->DeviceList.front()->AdrS = u"12"_s;
+        }
+        fhz->closeEntries();
+        const auto bytes = [this] { return ProjectFileBytes(model, settings, u"Haus"_s); };
+        const auto bindings = [this] {
+            QStringList out;
+            for (int i = 0; i < model.ModulList.count(); ++i) {
+                const TPSModul& m = *model.ModulList.object(i);
+                out << m.Name + u'|' + m.HdwInterf + u'|' + m.AdrS + u'|' + m.SerNo;
+                for (const PDevice& d : m.DeviceList) out << d->HdwInterf + u'|' + d->AdrS;
+            }
+            return out;
+        };
+        const std::string start = bytes();
+        const QStringList bound = bindings();
+        const auto rename = [&](const QString& from, const QString& to) {
+            const int row = model.FHZInterfList.indexOf(from);
+            ASSERT_GE(row, 0);
+            const THdwInterface* entry = fhz->beginEdit(row);
+            ASSERT_TRUE(entry);
+            EXPECT_TRUE(fhz->storeEntry({to, entry->HdwAddr, entry->IType - ITypeFHZ2000, 0, row}));
+            fhz->closeEntries();
+        };
+        told.clear();
+        const QString from = QString::fromLatin1(c.renamed), to = QString::fromLatin1(c.to);
+        rename(from, to);
+        QStringList expected = bound;
+        for (QString& line : expected) {
+            QStringList fields = line.split(u'|');
+            for (QString& f : fields)
+                if (f == from) f = to;
+            line = fields.join(u'|');
+        }
+        EXPECT_EQ(bindings(), expected);
+        EXPECT_NE(Difference(start, bytes(), true), "");
+        rename(to, from);
+        EXPECT_EQ(bindings(), bound);
+        EXPECT_EQ(Difference(start, bytes(), true), "") << "renamed back";
+        EXPECT_EQ(toldTexts(), QStringList());
+    }
+    setClock({});
 }
 
 // SimFhz answers "[address,17]": the code read comes as a signal; only a changed

@@ -85,6 +85,7 @@ TEST_F(GatewayPartTest, ARenameReachesWhatNamesTheGatewayAndARefusedEditNothing)
     addGateway("CCU", 10, 6000, "127.0.0.1", 2110);
     PPSModul module = addModule("Aktor", 1, 3);
     module->HdwInterf = QStringLiteral("CCU");
+    module->AdrS = QStringLiteral("CCU:1"); // a lamp module's address: the gateway's name and its number
     module->DeviceList[0]->AdrS = QStringLiteral("CCU:LEQ0001");
     module->DeviceList[1]->AdrS = QStringLiteral("ZXH0000001:1");
     module->DeviceList[1]->HdwInterf = QStringLiteral("CCU");
@@ -117,15 +118,26 @@ TEST_F(GatewayPartTest, ARenameReachesWhatNamesTheGatewayAndARefusedEditNothing)
     EXPECT_EQ(entry.IPAdr, "127.0.0.9");
     EXPECT_EQ(entry.IPPort, 2111);
     EXPECT_EQ(module->HdwInterf, "Haus");
+    EXPECT_EQ(module->AdrS, "Haus:1");
     EXPECT_EQ(module->DeviceList[0]->AdrS, "Haus:LEQ0001");
     EXPECT_EQ(module->DeviceList[1]->AdrS, "ZXH0000001:1");
     EXPECT_EQ(module->DeviceList[1]->HdwInterf, "Haus");
     EXPECT_EQ(module->DeviceList[2]->AdrS, "CCUX:7");
     EXPECT_EQ(other->DeviceList[0]->AdrS, "CCU:9");
+    // A name an FHZ entry has is refused too.
+    addFhz("FHZ1", 2000, "1234");
+    ASSERT_TRUE(gateways->beginEdit());
+    told.clear();
+    EXPECT_EQ(gateways->storeEntry({"fhz1", "neu", "127.0.0.9", "CCU", "2111"}), THdwGatewayPart::Stored::Refused);
+    EXPECT_EQ(model.HdwInterfList.text(0), "Haus");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().second.startsWith("Es gibt schon ein FHZ-Interface mit dem Namen fhz1."))
+        << told.first().second.toStdString();
     // Renamed back: every field as at the start.
     ASSERT_TRUE(gateways->beginEdit());
     EXPECT_EQ(gateways->storeEntry({"CCU", "neu", "127.0.0.9", "CCU", "2111"}), THdwGatewayPart::Stored::Stored);
     EXPECT_EQ(module->HdwInterf, "CCU");
+    EXPECT_EQ(module->AdrS, "CCU:1");
     EXPECT_EQ(module->DeviceList[0]->AdrS, "CCU:LEQ0001");
     EXPECT_EQ(module->DeviceList[1]->HdwInterf, "CCU");
     EXPECT_TRUE(module->DeviceList[2]->HdwInterf.isEmpty());
