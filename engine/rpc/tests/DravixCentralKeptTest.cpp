@@ -530,6 +530,42 @@ TEST_F(DravixCentralKept, ASlowCentralIsJudgedByItsOwnPace) {
     DoorReportArrives(1);
 }
 
+// A central answering every call 3 s late, the valve set every 0.5 s for
+// 12 s: the sets of the datapoint go newest first (one in flight, one
+// waiting), so the device ends on the last value soon after the last set and
+// gets about one call per answer time, not 24 calls one after the other.
+// SIGTERM while calls wait: one line counts what the quit dropped; no
+// "held" line and no lost registration.
+TEST_F(DravixCentralKept, SetsBehindASlowCentralGoNewestFirstAndTheQuitSaysWhatItDropped) {
+    CentralUp(1, {"--answer-ms", "3000"});
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); })) << central->Log() << engine.output();
+    const auto set = [&](int value) {
+        ASSERT_EQ(engine.call("setvarbyname", Params({"VENTIL.VENTIL=" + std::to_string(value)})), Params({1}));
+    };
+    const std::string call = " setValue [" + kValve + ",STATE,";
+    for (int i = 1; i <= 24; ++i) {
+        set(i % 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // The last call the central took holds the last value (false).
+    const auto lastCallHolds = [&](const std::string& value) {
+        const std::string log = central->Log();
+        const std::size_t at = log.rfind(call);
+        return at != std::string::npos && log.compare(at + call.size(), value.size(), value) == 0;
+    };
+    EXPECT_TRUE(WaitFor([&] { return lastCallHolds("false]"); }, 20000)) << central->Log();
+    EXPECT_LE(central->Count(call), 12 / 3 + 3) << central->Log();
+
+    set(1); // in flight when the quit comes
+    set(0); // waiting
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    const std::string lines = Lines();
+    EXPECT_EQ(Occurrences(lines, "Registration lost"), 0) << lines;
+    EXPECT_EQ(Occurrences(lines, "Device call held"), 0) << lines;
+    EXPECT_EQ(Occurrences(lines, "device calls dropped by the quit"), 1) << lines;
+}
+
 // A central away for longer than the first tries' waits add up to, while a
 // value is set: once it is back, the held call reaches it and "init" follows
 // at once on every port (a central registered before is tried every 2 s, and
