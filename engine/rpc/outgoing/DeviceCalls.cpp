@@ -362,9 +362,11 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
         return 1;
     }
     if (PeerCallsGivenUp()) return 1;
-    // It answers and did not call back in time: after a close (a restart is
-    // likely) the registration is lost; else it may be late or gone, and the
-    // keeper judges (no "init" storm for a late "PONG").
+    // It answers and did not call back in time: after a close, also one
+    // during the wait (a restart is likely), the registration is lost; else
+    // it may be late or gone, and the keeper judges (no "init" storm for a
+    // late "PONG").
+    closed = closed || (connection.KeptOpen() && connection.KeptConnectionClosed());
     if (watch.Ping == TPing::Works) return closed ? 2 : 4;
     // No "PONG" yet: a central that restarted since the "init" (it closed the
     // connection of the "init") gets it again and is asked once more; else
