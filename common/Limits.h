@@ -68,6 +68,8 @@ inline constexpr std::array kLimits{
     // looks at the central
     TLimit{"pong wait", 3000, TLimitUnit::Ms, "sends no \"PONG\" within {}"},
     TLimit{"pong wait after close", 1000, TLimitUnit::Ms, "({} when it closed the kept connection"},
+    TLimit{"longest pong wait", 20000, TLimitUnit::Ms,
+           "a central whose \"PONG\" came late is given that long and half as much again, at most {}"},
     TLimit{"kept connection watched", 6000, TLimitUnit::Ms,
            "a kept connection the central closed is watched anew for {}"},
     // registration at a central

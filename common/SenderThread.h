@@ -26,7 +26,7 @@ template <class Item> class TSenderThread {
 public:
     // send runs on the thread, outside the queue's lock. stopDrainLimit: how
     // long Stop may go on sending what waits; none: until all is sent.
-    // merge(waiting, incoming), asked only when the queue is full, newest
+    // merge(waiting, incoming), asked when the queue is full, newest
     // waiting item first: true when it folded incoming into waiting.
     using TMerge = typename TWaitQueue<Item>::TMerge;
     struct TPostCounts {
@@ -34,9 +34,12 @@ public:
         std::size_t Dropped = 0;
     };
 
+    // mergeAlways: merge is asked at every post, not only when the queue is full.
     TSenderThread(std::function<void(Item&&)> send, std::size_t capacity,
-                  std::optional<std::chrono::milliseconds> stopDrainLimit, TMerge merge = {})
-        : send_(std::move(send)), stopDrainLimit_(stopDrainLimit), queue_(capacity, std::move(merge)) {}
+                  std::optional<std::chrono::milliseconds> stopDrainLimit, TMerge merge = {},
+                  bool mergeAlways = false)
+        : send_(std::move(send)), stopDrainLimit_(stopDrainLimit),
+          queue_(capacity, std::move(merge), mergeAlways) {}
 
     struct TBatching {
         std::size_t MaxItems = 1;              // items per send, at least 1

@@ -48,14 +48,17 @@ private:
 
 template <class Item> class TWaitQueue : public TWaitQueueState {
 public:
-    // merge(waiting, incoming), asked only when the queue is full, newest
-    // waiting item first: true when it folded incoming into waiting.
+    // merge(waiting, incoming), asked when the queue is full (or at every
+    // put, see mergeAlways), newest waiting item first: true when it folded
+    // incoming into waiting.
     using TMerge = std::function<bool(Item& waiting, Item& incoming)>;
     enum class TPut { Queued, Merged, Dropped };
     // What a put does when the queue is full and the merge (if any) did not take it.
     enum class TWhenFull { RefuseNew, DropOldest };
 
-    explicit TWaitQueue(std::size_t capacity, TMerge merge = {}) : capacity_(capacity), merge_(std::move(merge)) {}
+    // mergeAlways: the merge is asked at every put, not only when the queue is full.
+    explicit TWaitQueue(std::size_t capacity, TMerge merge = {}, bool mergeAlways = false)
+        : capacity_(capacity), merge_(std::move(merge)), mergeAlways_(mergeAlways) {}
     TWaitQueue(std::size_t capacity, TWhenFull whenFull) : capacity_(capacity), whenFull_(whenFull) {}
 
     TPut Put(Item item) {
@@ -123,7 +126,7 @@ private:
     bool EmptyLocked() const override { return waiting_.empty(); }
 
     template <class In> TPut AddLocked(In& in) {
-        if (waiting_.size() < capacity_) {
+        if (waiting_.size() < capacity_ && !(mergeAlways_ && merge_ && !waiting_.empty())) {
             waiting_.push_back(std::move(in));
             return TPut::Queued;
         }
@@ -131,6 +134,10 @@ private:
         if (merge_)
             for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it)
                 if (merge_(*it, incoming)) return TPut::Merged;
+        if (waiting_.size() < capacity_) {
+            waiting_.push_back(std::move(incoming));
+            return TPut::Queued;
+        }
         if (whenFull_ == TWhenFull::DropOldest && capacity_ > 0) {
             waiting_.pop_front();
             waiting_.push_back(std::move(incoming));
@@ -140,6 +147,7 @@ private:
 
     const std::size_t capacity_;
     const TMerge merge_;
+    const bool mergeAlways_ = false;
     const TWhenFull whenFull_ = TWhenFull::RefuseNew;
     std::deque<Item> waiting_; // guarded by mutex_
 };

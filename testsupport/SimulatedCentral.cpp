@@ -65,6 +65,7 @@ SimulatedCentral::~SimulatedCentral() {
 bool SimulatedCentral::start(int port, int scriptPort) {
     server_.setListenAddress("127.0.0.1");
     if (!server_.bindAndListen(port, 16)) return false;
+    if (pongDelay_.count() > 0) latePongThread_ = std::thread([this] { sendLatePongs(); });
     if (answerDelay_.count() > 0) {
         server_.setIoThreads(2);
         server_.setMaxIoThreads(kSlowCentralThreads);
@@ -94,7 +95,12 @@ bool SimulatedCentral::start(int port, int scriptPort) {
 }
 
 void SimulatedCentral::stop() {
-    stop_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    latePongAdded_.notify_all();
+    if (latePongThread_.joinable()) latePongThread_.join();
     if (rpcThread_.joinable()) rpcThread_.join();
     if (scriptThread_.joinable()) scriptThread_.join();
     if (scriptFd_ >= 0) ::close(scriptFd_);
@@ -192,11 +198,22 @@ void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, Xml
             std::lock_guard lock(mutex_);
             calls_.push_back({method, params, std::chrono::steady_clock::now()});
             if (!pingOffered_) throw XmlRpcException("ping: unknown method name", -1);
-            all = registrations_;
+            if (pongsLeft_ != 0) all = registrations_;
+            if (pongsLeft_ > 0) --pongsLeft_;
         }
         const XmlRpcValue caller = params.checkedAt(0);
-        for (const Registration& r : all)
-            callBackTo(r.url, "event", Params({r.id, "CENTRAL", "PONG", caller}));
+        if (pongDelay_.count() > 0) {
+            {
+                std::lock_guard lock(mutex_);
+                for (const Registration& r : all)
+                    latePongs_.push_back({std::chrono::steady_clock::now() + pongDelay_, r.url,
+                                          Params({r.id, "CENTRAL", "PONG", caller})});
+            }
+            latePongAdded_.notify_all();
+        } else {
+            for (const Registration& r : all)
+                callBackTo(r.url, "event", Params({r.id, "CENTRAL", "PONG", caller}));
+        }
         result = XmlRpcValue(true);
         return;
     }
@@ -246,6 +263,27 @@ void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, Xml
         result = XmlRpcValue(std::find(refusedUsage_.begin(), refusedUsage_.end(), address) == refusedUsage_.end());
     } else if (method == "readserialnumber") {
         result = XmlRpcValue(serial_);
+    }
+}
+
+void SimulatedCentral::sendLatePongs() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (latePongs_.empty()) {
+            latePongAdded_.wait(lock);
+            continue;
+        }
+        const auto next = std::min_element(latePongs_.begin(), latePongs_.end(),
+                                           [](const LatePong& a, const LatePong& b) { return a.due < b.due; });
+        if (std::chrono::steady_clock::now() < next->due) {
+            latePongAdded_.wait_until(lock, next->due);
+            continue;
+        }
+        const LatePong pong = *next;
+        latePongs_.erase(next);
+        lock.unlock();
+        callBackTo(pong.url, "event", pong.params);
+        lock.lock();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +58,11 @@ public:
     // "CENTRAL", "PONG", caller id] to every registered callback, as a central
     // does; with false it is an unknown method (a fault).
     void offerPing(bool offered);
+    // The "PONG" goes that long after its "ping" was answered (a central that
+    // calls back late); only the first `count` pings get one (negative: all).
+    // Set before start().
+    void pongAfter(std::chrono::milliseconds delay) { pongDelay_ = delay; }
+    void pongsAtMost(int count) { pongsLeft_ = count; }
     // Every call is answered that long after it came, each beside the others
     // (a slow central). Set before start().
     void answerAfter(std::chrono::milliseconds delay) { answerDelay_ = delay; }
@@ -103,7 +109,19 @@ private:
     bool callBack(const std::string& method, const XmlRpc::XmlRpcValue& params);
     bool callBackTo(std::string url, const std::string& method, const XmlRpc::XmlRpcValue& params);
 
+    void sendLatePongs();
+
     std::chrono::milliseconds answerDelay_{0};
+    std::chrono::milliseconds pongDelay_{0};
+    int pongsLeft_ = -1; // guarded by mutex_
+    struct LatePong {
+        std::chrono::steady_clock::time_point due;
+        std::string url;
+        XmlRpc::XmlRpcValue params;
+    };
+    std::vector<LatePong> latePongs_; // guarded by mutex_
+    std::condition_variable latePongAdded_;
+    std::thread latePongThread_;
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     std::vector<XmlRpc::XmlRpcValue> devices_;

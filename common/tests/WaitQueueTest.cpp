@@ -25,19 +25,32 @@ TEST(WaitQueue, TakesInOrderAndRefusesWhatExceedsTheCapacity) {
 
 TEST(WaitQueue, AFullQueueFoldsIntoTheNewestWaitingItemTheMergeTakes) {
     // Same tens digit: the newer value replaces the waiting one.
-    TWaitQueue<int> queue(3, [](int& waiting, int& incoming) {
+    const auto sameTens = [](int& waiting, int& incoming) {
         if (waiting / 10 != incoming / 10) return false;
         waiting = incoming;
         return true;
-    });
-    std::size_t merged = 0, dropped = 0;
-    queue.PutAll(std::vector<int>{10, 20, 21, 11, 12, 41}, merged, dropped);
-    EXPECT_EQ(merged, 2U);  // 11 and 12 into 10; 21 still fitted
-    EXPECT_EQ(dropped, 1U); // 41: no waiting item of its kind
-    std::vector<int> taken;
-    while (std::optional<int> item = queue.Take(0ms))
-        taken.push_back(*item);
-    EXPECT_EQ(taken, (std::vector<int>{12, 20, 21}));
+    };
+    const struct {
+        bool mergeAlways;
+        std::size_t merged, dropped;
+        std::vector<int> taken;
+    } cases[] = {
+        // 11 and 12 into 10; 21 still fitted; 41: no waiting item of its kind
+        {false, 2, 1, {12, 20, 21}},
+        // Each newer value at once in the place of the waiting one; 41 fits.
+        {true, 3, 0, {12, 21, 41}},
+    };
+    for (const auto& c : cases) {
+        TWaitQueue<int> queue(3, sameTens, c.mergeAlways);
+        std::size_t merged = 0, dropped = 0;
+        queue.PutAll(std::vector<int>{10, 20, 21, 11, 12, 41}, merged, dropped);
+        EXPECT_EQ(merged, c.merged) << c.mergeAlways;
+        EXPECT_EQ(dropped, c.dropped) << c.mergeAlways;
+        std::vector<int> taken;
+        while (std::optional<int> item = queue.Take(0ms))
+            taken.push_back(*item);
+        EXPECT_EQ(taken, c.taken) << c.mergeAlways;
+    }
 }
 
 // A taker waiting without a limit wakes on a put from another thread, and

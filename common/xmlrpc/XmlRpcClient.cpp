@@ -125,7 +125,7 @@ bool XmlRpcClient::waitForResponse() {
         const bool connecting = !connected_ && connectTimeoutMs_ > 0;
         if (connecting)
             deadline = std::min(deadline, connectStarted_ + std::chrono::milliseconds(connectTimeoutMs_));
-        if (giveUp_ && giveUp_()) {
+        if ((giveUp_ && giveUp_()) || now >= giveUpAt_) {
             XmlRpcTools::error("Error in XmlRpcClient::execute: call given up.");
             close();
             return false;
@@ -142,13 +142,17 @@ bool XmlRpcClient::waitForResponse() {
             close();
             return false;
         }
+        const Clock::time_point wakeAt = std::min(deadline, giveUpAt_);
         int waitMs = -1;
-        if (deadline != Clock::time_point::max()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-            waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
+        if (wakeAt != Clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - now).count() + 1;
+            waitMs = static_cast<int>(std::min<long long>(std::max<long long>(left, 1), 1 << 30));
         }
-        if (giveUp_ && (waitMs < 0 || waitMs > kGiveUpCheckMs)) waitMs = kGiveUpCheckMs;
+        // Without a wake descriptor (or when it woke without a give-up) the
+        // give-up is looked at in slices.
+        const bool sliced = giveUp_ && (giveUpFd_ < 0 || dispatcher_.stopFdReady());
+        if (sliced && (waitMs < 0 || waitMs > kGiveUpCheckMs)) waitMs = kGiveUpCheckMs;
+        dispatcher_.setStopFd(sliced ? -1 : giveUpFd_);
         dispatcher_.work(waitMs);
     }
     return true;

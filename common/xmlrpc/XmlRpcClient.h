@@ -62,9 +62,17 @@ public:
     void setReplyTimeout(int ms) { replyTimeoutMs_ = ms; }
     void setMaxResponseSize(std::size_t bytes) { maxResponseSize_ = bytes; }
     // Asked between waits of at most kGiveUpCheckMs: true ends the call as a
-    // failure (a program that quits gives up calls to a silent peer).
+    // failure (a program that quits gives up calls to a silent peer). With a
+    // wake descriptor (readable once giveUp would say true) and the time at
+    // which the call gives up on its own, the wait is one poll on the socket
+    // and that descriptor, without slices.
     static constexpr int kGiveUpCheckMs = 20;
-    void setGiveUp(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
+    void setGiveUp(std::function<bool()> giveUp, int wakeFd = -1,
+                   std::chrono::steady_clock::time_point at = std::chrono::steady_clock::time_point::max()) {
+        giveUp_ = std::move(giveUp);
+        giveUpFd_ = wakeFd;
+        giveUpAt_ = at;
+    }
 
     const std::string& host() const { return host_; }
     int port() const { return port_; }
@@ -137,6 +145,8 @@ private:
     int replyTimeoutMs_;
     std::size_t maxResponseSize_;
     std::function<bool()> giveUp_;
+    int giveUpFd_ = -1;
+    std::chrono::steady_clock::time_point giveUpAt_ = std::chrono::steady_clock::time_point::max();
     XmlRpcDispatch dispatcher_;
 };
 

@@ -110,8 +110,15 @@ int XmlRpcDispatch::workFor(int timeoutMs) {
         inWork_ = false;
         return 0;
     }
+    const std::size_t stopAt = fds.size();
+    stopFdReady_ = false;
+    if (stopFd_ >= 0) fds.push_back({stopFd_, POLLIN, 0});
     if (wakeFd_ >= 0) fds.push_back({wakeFd_, POLLIN, 0});
     const int result = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (result > 0 && stopFd_ >= 0) {
+        stopFdReady_ = fds[stopAt].revents != 0;
+        fds[stopAt].revents = 0;
+    }
     if (result < 0) {
         if (errno != EINTR)
             XmlRpcTools::error("Error in XmlRpcDispatch::work: error in poll (" + std::to_string(result) +

@@ -43,6 +43,10 @@ public:
     // Ends the current wait of work at once, or the next one when none is running.
     // Safe from any thread and from signal handlers.
     void wake();
+    // A descriptor whose readability also ends a wait (never read; -1: none);
+    // stopFdReady: it was readable at the end of the last pass.
+    void setStopFd(int fd) { stopFd_ = fd; }
+    bool stopFdReady() const { return stopFdReady_; }
 
     std::size_t size() const;
     bool isWatched(const XmlRpcSource* source) const;
@@ -63,6 +67,8 @@ private:
     bool clearRequested_ = false;
     bool inWork_ = false;
     int wakeFd_ = -1;                // an eventfd: readable after wake
+    int stopFd_ = -1;
+    bool stopFdReady_ = false;
     std::vector<struct pollfd> fds_; // reused by every pass
     std::vector<std::list<MonitoredSource>::iterator> entries_;
 };

@@ -81,6 +81,10 @@ public:
     // unregistration, the end of execution to the clients, the last outputs)
     // still unanswered a moment later are given up.
     virtual void BeginQuit() = 0;
+    // The end of execution, before the system log closes: in a quit, the
+    // device calls that waited are dropped (none is held or sent after it),
+    // and one line says how many.
+    virtual void NoteDeviceCallsDroppedByQuit() = 0;
 
     // --- Device calls ---
     // Runs a piece of start-up or re-registration work on the device-call
@@ -100,7 +104,9 @@ public:
     // stands (the central proved it, or kept the connection of the last
     // look), 2 the registration is lost (the central answered without it, or
     // restarted), 3 the central answers and cannot show the registration
-    // (the keeper renews it at a long period).
+    // (the keeper renews it at a long period), 4 the central answers and its
+    // proof did not come in time, with no sign of a restart (a sign, not a
+    // proof: the keeper decides). A look given up by the quit says 1.
     virtual int LookAtCentral(const TInterfaceInfo* iface, int port) = 0;
     // Waits up to ms, without a call, until the central closes the connection
     // kept from the last look at that port (it restarted, or closes idle
@@ -113,6 +119,9 @@ public:
     virtual void NoteRegistrationLost(const TInterfaceInfo* iface, int port, bool down) = 0;
     virtual void NoteRegistrationRenewed(const TInterfaceInfo* iface, int port,
                                          std::chrono::milliseconds unregistered) = 0;
+    // For the system log: a look's proof did not come in time and the
+    // registration is made once more, as it may have been lost.
+    virtual void NoteRegistrationUnproved(const TInterfaceInfo* iface, int port) = 0;
     // "init" with an empty interface id: unregisters on that port. The
     // unregistrations of one end of execution run at once, each on a thread
     // of its own.
@@ -219,6 +228,8 @@ public:
     bool WaitCentralConnectionClosed(const TInterfaceInfo*, int, int, int) override { return false; }
     void NoteRegistrationLost(const TInterfaceInfo*, int, bool) override {}
     void NoteRegistrationRenewed(const TInterfaceInfo*, int, std::chrono::milliseconds) override {}
+    void NoteRegistrationUnproved(const TInterfaceInfo*, int) override {}
+    void NoteDeviceCallsDroppedByQuit() override {}
     bool CentralUnregister(const TInterfaceInfo*, int) override { return false; }
     void SendRcvCcuData(const TInterfaceInfo&) override {}
     void SendSetCentState(const TInterfaceInfo&) override {}

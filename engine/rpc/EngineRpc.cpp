@@ -271,6 +271,10 @@ void TEngineRpc::BeginQuit() {
     FinishMailsForQuit();
 }
 
+void TEngineRpc::NoteDeviceCallsDroppedByQuit() {
+    WriteDeviceCallsDroppedByQuit();
+}
+
 void TEngineRpc::RunOnDeviceCallThread(std::function<void()> work) {
     PostDeviceCallWork(std::move(work));
 }
@@ -309,6 +313,12 @@ void TEngineRpc::NoteRegistrationRenewed(const TInterfaceInfo* iface, int port,
     const long long tenths = (unregistered.count() + 50) / 100;
     WriteRegistrationLine("Registration renewed after " + std::to_string(tenths / 10) + "." +
                               std::to_string(tenths % 10) + " s unregistered: \"init\" accepted by ",
+                          InitDetail(iface, port));
+}
+
+void TEngineRpc::NoteRegistrationUnproved(const TInterfaceInfo* iface, int port) {
+    WriteRegistrationLine("Registration unproved: no \"PONG\" in time (late, or lost without a restart); "
+                          "\"init\" sent once more to ",
                           InitDetail(iface, port));
 }
 

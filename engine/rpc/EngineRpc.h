@@ -41,6 +41,7 @@ public:
     void PushClientChanges() override;
     void NotifyExecutionEnded() override;
     void BeginQuit() override;
+    void NoteDeviceCallsDroppedByQuit() override;
     void RunOnDeviceCallThread(std::function<void()> work) override;
     void ResolveCallbackPeers() override;
     int CentralInit(const TInterfaceInfo* iface, int port) override;
@@ -48,6 +49,7 @@ public:
     void NoteRegistrationLost(const TInterfaceInfo* iface, int port, bool down) override;
     void NoteRegistrationRenewed(const TInterfaceInfo* iface, int port,
                                  std::chrono::milliseconds unregistered) override;
+    void NoteRegistrationUnproved(const TInterfaceInfo* iface, int port) override;
     bool WaitCentralConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd) override;
     bool CentralUnregister(const TInterfaceInfo* iface, int port) override;
     void SendRcvCcuData(const TInterfaceInfo& iface) override;

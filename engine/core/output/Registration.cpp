@@ -100,7 +100,13 @@ std::string CentralKey(const TInterfaceInfo* info, int port) {
 // central closes it, unless that central showed that it closes idle
 // connections (a look right after a close found the registration standing). Where a look cannot tell (the
 // central offers no "ping" to show the registration), the registration is
-// renewed every RenewalPeriod(). After a new registration that was not the start's first,
+// renewed every RenewalPeriod(). A "PONG" that does not come in time without
+// a sign of a restart (a closed or refused connection) is a sign, not a
+// proof: the port gets one "init" for it; further misses before the next
+// proof widen the time between looks (doubling up to RenewalPeriod(), which
+// then renews), so a central whose "PONG" is merely late is not registered
+// again and again. An "init" that interfacestart made outside the keeper
+// counts as the keeper's. After a new registration that was not the start's first,
 // the port's polled datapoints are read again (behind its held value calls).
 // No engine lock is held while a call is out.
 
@@ -145,6 +151,9 @@ struct TKeptPort {
     bool ClosesIdle = false;                  // a close of the kept connection is no sign of a restart
     std::string Key; // "address:port" of the central, as NoteCentralAnswered names it
     unsigned SeenAnswers = 0;
+    bool MissRenewed = false; // "init" was sent for a missed "PONG" since the last proof
+    TClock::duration LookWait = kLookEvery; // widened while "PONG"s keep missing
+    unsigned SeenOutsideInits = 0;
 };
 
 TKeptPort NewPort(std::optional<TInterfaceInfo> info, size_t port, TClock::time_point due) {
@@ -189,6 +198,11 @@ struct TKeeper {
     // "address:port"; Away counts the ports waiting on each.
     std::map<std::string, unsigned> Answers;
     std::map<std::string, int> Away;
+    // Accepted "init"s sent outside the keeper (interfacestart), by PortId;
+    // and when the keeper registered a port again after it found it lost or
+    // away (removed when it finds it so again).
+    std::map<std::string, unsigned> OutsideInits;
+    std::map<std::string, TClock::time_point> BackAt;
     std::shared_ptr<TWakePipe> Pipe; // the current start's
     struct TPortThread {
         std::thread Thread;
@@ -200,6 +214,20 @@ struct TKeeper {
 TKeeper& Keeper() {
     static TKeeper keeper;
     return keeper;
+}
+
+// "index:port" of a port (index -1: the default central).
+std::string PortId(const TInterfaceInfo* info, size_t port) {
+    return std::to_string(info ? info->Index : -1) + ":" + std::to_string(port);
+}
+
+void NoteBack(const TInterfaceInfo* info, size_t port, bool back) {
+    TKeeper& k = Keeper();
+    std::lock_guard lock(k.Mutex);
+    if (back)
+        k.BackAt[PortId(info, port)] = TClock::now();
+    else
+        k.BackAt.erase(PortId(info, port));
 }
 
 // One port's turn: "init" when it is not registered, else a look. readAgain:
@@ -219,6 +247,7 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
                     info, CentralPorts[port.Port],
                     std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - *port.LostAt));
                 port.LostAt.reset();
+                NoteBack(info, port.Port, true);
             }
             port.EverRegistered = true;
             if (info && info->Type == IfType::Central && port.Port == 0) services.SendRcvCcuData(*info);
@@ -238,11 +267,36 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         }
         return;
     }
-    switch (services.LookAtCentral(info, CentralPorts[port.Port])) {
+    const int look = services.LookAtCentral(info, CentralPorts[port.Port]);
+    if (QuitRequested.load()) return; // a look the quit cut short tells nothing
+    switch (look) {
     case 1:
         port.Due = now + kLookEvery;
+        port.LookWait = kLookEvery;
+        port.MissRenewed = false;
+        break;
+    case 4: // no proof in time, no sign of a restart
+        if (!port.MissRenewed) {
+            // Once: it may have dropped the registration without a restart.
+            services.NoteRegistrationUnproved(info, CentralPorts[port.Port]);
+            port.MissRenewed = true;
+            port.Registered = false;
+            port.Renewing = true;
+            port.Wait = kFirstRetry;
+            port.Due = now;
+        } else if (now - port.RegisteredAt >= RenewalPeriod()) {
+            port.Registered = false;
+            port.Renewing = true;
+            port.Wait = kFirstRetry;
+            port.Due = now;
+        } else {
+            port.LookWait = std::min<TClock::duration>(port.LookWait * 2, RenewalPeriod());
+            port.Due = now + port.LookWait;
+        }
         break;
     case 2: // the registration is lost (restarted, or dropped): at once
+        NoteBack(info, port.Port, false);
+        port.MissRenewed = false;
         services.NoteRegistrationLost(info, CentralPorts[port.Port], false);
         port.LostAt = now;
         port.Registered = false;
@@ -260,6 +314,8 @@ void KeepPort(TKeptPort& port, bool& readAgain) {
         }
         break;
     default: // down: "init" once it answers again
+        NoteBack(info, port.Port, false);
+        port.MissRenewed = false;
         services.NoteRegistrationLost(info, CentralPorts[port.Port], true);
         port.LostAt = now;
         port.Registered = false;
@@ -277,6 +333,30 @@ void ReadPortAgain(const TKeptPort& port) {
     services.RunOnDeviceCallThread([s = &services, index, number] { s->ReadPortDatapoints(index, number); });
 }
 
+// The port was registered by an accepted "init" outside the keeper: it
+// counts as the keeper's. True when the port's datapoints are to be read
+// again (the keeper had found the registration lost).
+bool TakeOutsideRegistration(TKeptPort& port) {
+    const TClock::time_point now = TClock::now();
+    bool readAgain = false;
+    if (port.LostAt) {
+        EngineServices().NoteRegistrationRenewed(
+            port.Interface ? &*port.Interface : nullptr, CentralPorts[port.Port],
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - *port.LostAt));
+        port.LostAt.reset();
+        readAgain = true;
+    }
+    port.Registered = true;
+    port.EverRegistered = true;
+    port.FirstTry = false;
+    port.Renewing = false;
+    port.Refused = false;
+    port.Wait = kFirstRetry;
+    port.RegisteredAt = now;
+    port.Due = now + kFirstLook;
+    return readAgain;
+}
+
 // One port's thread: its turns until a new start, the end of execution or a quit.
 void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_flag> resolve,
               std::shared_ptr<TWakePipe> pipe) {
@@ -284,9 +364,22 @@ void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_fla
     port.Key = CentralKey(port.Interface ? &*port.Interface : nullptr, CentralPorts[port.Port]);
     TKeeper& k = Keeper();
     std::unique_lock lock(k.Mutex);
+    const std::string id = PortId(port.Interface ? &*port.Interface : nullptr, port.Port);
+    port.SeenOutsideInits = k.OutsideInits[id];
     bool closedBeforeLook = false;
     for (;;) {
         if (k.Stop || k.Generation != generation || QuitRequested.load()) break;
+        const unsigned outside = k.OutsideInits[id];
+        if (std::exchange(port.SeenOutsideInits, outside) != outside && !port.Registered) {
+            // Registered meanwhile by an "init" the central asked for
+            // (interfacestart): the keeper's own would be a second one.
+            lock.unlock();
+            const bool readAgain = TakeOutsideRegistration(port);
+            lock.lock();
+            if (k.Generation != generation) break;
+            if (readAgain && !QuitRequested.load()) ReadPortAgain(port);
+            continue;
+        }
         if (TClock::now() < port.Due) {
             if (!port.Registered) {
                 // Any answered call to the central ends the wait (not after a
@@ -367,8 +460,21 @@ void KeepPorts(std::vector<TKeptPort> ports) {
     }
 }
 
+// An "init" the central asked for (interfacestart); the keeper learns of it.
+// None when the keeper registered the port again within the last look
+// period after finding it lost or away: the central asked for what it holds.
 void InitOn(const TInterfaceInfo* info, size_t port) {
-    SendInit(info, port);
+    TKeeper& k = Keeper();
+    const std::string id = PortId(info, port);
+    {
+        std::lock_guard lock(k.Mutex);
+        const auto back = k.BackAt.find(id);
+        if (back != k.BackAt.end() && TClock::now() - back->second < kLookEvery) return;
+    }
+    if (SendInit(info, port) != 1) return;
+    std::lock_guard lock(k.Mutex);
+    ++k.OutsideInits[id];
+    k.Wake.notify_all();
 }
 
 } // namespace

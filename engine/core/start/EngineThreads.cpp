@@ -103,6 +103,7 @@ int ExecutionThread(const TEngineRunSteps& steps) {
     services.RunOutputSender();
     WriteMessageFile(ExecutionEndedMessage, 1);
 
+    services.NoteDeviceCallsDroppedByQuit();
     TakeAddOnMergesOnExecutionThread(false);
     services.StopPollingThread(); // it reads the tables
     FreeEngineTables();

@@ -9,6 +9,8 @@
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/FhtReportRequest.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
+#include "engine/rpc/outgoing/OutputSender.h"
 
 #include <algorithm>
 #include <atomic>
@@ -298,8 +300,13 @@ void readDeferredDatapoints() {
         std::lock_guard lock(deferredMutex);
         rest.swap(deferred);
     }
-    if (!rest || NoHardware.load()) return;
-    ReadDatapointsFrom(rest->From, rest->Generation, std::nullopt);
+    if (!rest || NoHardware.load() || PeerCallsGivenUp()) return;
+    // One device, then the rest behind what waits for the device-call thread
+    // by then: a value set meanwhile goes out before the next read.
+    if (!ReadDatapointsFrom(rest->From, rest->Generation, TClock::duration::zero())) {
+        PostDeviceCallWork(readDeferredDatapoints);
+        return;
+    }
     SendFhtReportRequests();
 }
 

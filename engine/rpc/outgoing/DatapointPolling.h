@@ -44,8 +44,10 @@ void readAllDatapointsOnce();
 // registration waits at most for that and one read's limit.
 inline constexpr std::chrono::milliseconds kFirstReadsBudget{1000};
 void readFirstDatapoints();
-// The start-up reads readFirstDatapoints left (after the registration), with
-// the FHT report requests; nothing when none were left.
+// The start-up reads readFirstDatapoints left (after the registration), on
+// the device-call thread: one device at a time, each posting the rest behind
+// what waits by then (value calls made meanwhile go first); the FHT report
+// requests after the last. Nothing when none were left.
 void readDeferredDatapoints();
 // A device of the tables of one generation.
 struct TDeviceRef {

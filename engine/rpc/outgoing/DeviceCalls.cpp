@@ -152,6 +152,8 @@ constexpr int kPongWaitMs = LimitOf("pong wait");
 // After the central closed the kept connection (a restart is likely), a
 // "PONG" on loopback or a home network takes milliseconds: the loss is told sooner.
 constexpr int kPongWaitAfterCloseMs = LimitOf("pong wait after close");
+// The longest a look waits for the "PONG" of a central that sent it late.
+constexpr int kLongestPongWaitMs = LimitOf("longest pong wait");
 // A kept connection found closed is watched anew for this long: a central
 // that keeps connections keeps the new one (it restarted), one that closes
 // idle ones (keep-alive timeouts of a few seconds) closes it again.
@@ -170,6 +172,7 @@ struct TWatchedPort {
     bool LastLookSilent = false;  // the last look was sent and not answered
     bool LooksUnanswered = false; // it took "init" right after a look it did not answer
     bool Told = false;            // the line that the registration is renewed was written
+    int PongDelayMs = 0;          // the latest a "PONG" came after its "ping" (0: never late)
 };
 
 std::mutex watchedMutex; // leaf: guards the map, not the connections
@@ -183,12 +186,21 @@ TWatchedPort& WatchOf(const std::string& target) {
     return *watch;
 }
 
-// The "PONG"s looks wait for, by their token, with the addresses each may come from.
+// The "PONG"s looks wait for, by their token, with the addresses each may
+// come from. The last token of a target whose look stopped waiting is still
+// noted when it comes late, with how late (the central's own pace).
 struct TPongs {
+    struct TAwaited {
+        std::vector<std::string> From;
+        std::string Target; // empty: not noted when late
+        std::chrono::steady_clock::time_point Asked;
+    };
     std::mutex Mutex; // leaf
     std::condition_variable Arrived;
-    std::map<std::string, std::vector<std::string>> Awaited;
+    std::map<std::string, TAwaited> Awaited;
     std::set<std::string> Came;
+    std::map<std::string, std::string> LateToken; // target -> its last look's token, no longer waited for
+    std::map<std::string, int> LateMs;            // target -> how long after its "ping" a late "PONG" came
 };
 
 TPongs& Pongs() {
@@ -229,9 +241,18 @@ std::string NewPingToken() {
     return token;
 }
 
-void ExpectPong(const std::string& token, std::vector<std::string> from) {
-    std::lock_guard lock(Pongs().Mutex);
-    Pongs().Awaited[token] = std::move(from);
+void ExpectPong(const std::string& token, std::vector<std::string> from, const std::string& target) {
+    TPongs& p = Pongs();
+    std::lock_guard lock(p.Mutex);
+    if (!target.empty()) {
+        // A new look: the token of the one before is no longer noted.
+        const auto late = p.LateToken.find(target);
+        if (late != p.LateToken.end()) {
+            p.Awaited.erase(late->second);
+            p.LateToken.erase(late);
+        }
+    }
+    p.Awaited[token] = {std::move(from), target, std::chrono::steady_clock::now()};
 }
 
 void NotePong(const std::string& token, const std::string& from) {
@@ -240,8 +261,20 @@ void NotePong(const std::string& token, const std::string& from) {
         std::lock_guard lock(p.Mutex);
         const auto awaited = p.Awaited.find(token);
         if (awaited == p.Awaited.end()) return; // no look waits for it, or a guessed token
-        if (std::find(awaited->second.begin(), awaited->second.end(), from) == awaited->second.end())
+        const TPongs::TAwaited& a = awaited->second;
+        if (std::find(a.From.begin(), a.From.end(), from) == a.From.end())
             return; // not from the central's host: proves nothing
+        const auto late = a.Target.empty() ? p.LateToken.end() : p.LateToken.find(a.Target);
+        if (late != p.LateToken.end() && late->second == token) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - a.Asked)
+                                .count();
+            int& noted = p.LateMs[a.Target];
+            noted = std::max(noted, static_cast<int>(std::min<long long>(ms, 1 << 30)));
+            p.LateToken.erase(late);
+            p.Awaited.erase(awaited);
+            return;
+        }
         p.Came.insert(token);
     }
     p.Arrived.notify_all();
@@ -251,12 +284,41 @@ bool AwaitPong(const std::string& token, int ms) {
     TPongs& p = Pongs();
     std::unique_lock lock(p.Mutex);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!p.Came.contains(token) && std::chrono::steady_clock::now() < until && !PeerCallsGivenUp())
-        p.Arrived.wait_for(lock, std::chrono::milliseconds(50));
+    // The quit wakes the wait at its limit (WakePongWaits).
+    while (!p.Came.contains(token) && !PeerCallsGivenUp() && std::chrono::steady_clock::now() < until)
+        p.Arrived.wait_until(lock, std::min(until, PeerCallsGiveUpTime()));
     const bool came = p.Came.erase(token) > 0;
-    p.Awaited.erase(token);
+    const auto awaited = p.Awaited.find(token);
+    if (awaited == p.Awaited.end()) return came;
+    if (!came && !awaited->second.Target.empty() && !PeerCallsGivenUp())
+        p.LateToken[awaited->second.Target] = token;
+    else
+        p.Awaited.erase(awaited);
     return came;
 }
+
+std::optional<int> TakeLatePong(const std::string& target) {
+    TPongs& p = Pongs();
+    std::lock_guard lock(p.Mutex);
+    const auto late = p.LateMs.find(target);
+    if (late == p.LateMs.end()) return std::nullopt;
+    const int ms = late->second;
+    p.LateMs.erase(late);
+    return ms;
+}
+
+namespace {
+
+// A quit's limit was set or moved: waits for a "PONG" wait for it too.
+void WakePongWaits() {
+    TPongs& p = Pongs();
+    { std::lock_guard lock(p.Mutex); }
+    p.Arrived.notify_all();
+}
+
+const bool pongWaitsWoken = (SetPeerGiveUpWaker(WakePongWaits), true);
+
+} // namespace
 
 namespace {
 
@@ -276,7 +338,7 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
     const std::string token = NewPingToken();
     // The "PONG" counts from the host the "ping" goes to.
     const std::string called = CalledTarget(target);
-    ExpectPong(token, AddressesOfHost(called.substr(0, called.rfind(':'))));
+    ExpectPong(token, AddressesOfHost(called.substr(0, called.rfind(':'))), target);
     TPeerConnection& connection = watch.Connection;
     const bool kept = connection.KeptOpen();
     const int keptPort = kept ? connection.LocalPort() : 0;
@@ -290,6 +352,7 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
     closed = closed || (kept && connection.LocalPort() != keptPort);
     if (r != TOutgoingCallResult::Ok) {
         AwaitPong(token, 0);
+        if (PeerCallsGivenUp()) return 1; // cut short by the quit: no verdict
         // A central that proved "ping" once is asked "ping" again, whatever
         // became of one look.
         if (r == TOutgoingCallResult::Failed && (watch.Ping == TPing::Works || !connection.LastRequestSent()))
@@ -297,15 +360,23 @@ int PingLook(TWatchedPort& watch, const std::string& target) {
         watch.Ping = TPing::NotOffered; // a fault (no such method), or never answered
         return -1;
     }
-    const int pongWait =
-        std::max(closed ? kPongWaitAfterCloseMs : kPongWaitMs, static_cast<int>(took.count()));
+    // A central whose "PONG" came late before is given that long and half
+    // as much again, counted from the "ping".
+    const int ownPace = watch.PongDelayMs + watch.PongDelayMs / 2 - static_cast<int>(took.count());
+    const int pongWait = std::max({closed ? kPongWaitAfterCloseMs : kPongWaitMs, static_cast<int>(took.count()),
+                                   std::min(ownPace, kLongestPongWaitMs)});
     if (AwaitPong(token, pongWait)) {
         watch.Ping = TPing::Works;
         watch.UnprovedRestarts = 0;
         return 1;
     }
     if (PeerCallsGivenUp()) return 1;
-    if (watch.Ping == TPing::Works) return 2; // it answers, and no longer calls back
+    // It answers and did not call back in time: after a close, also one
+    // during the wait (a restart is likely), the registration is lost; else
+    // it may be late or gone, and the keeper judges (no "init" storm for a
+    // late "PONG").
+    closed = closed || (connection.KeptOpen() && connection.KeptConnectionClosed());
+    if (watch.Ping == TPing::Works) return closed ? 2 : 4;
     // No "PONG" yet: a central that restarted since the "init" (it closed the
     // connection of the "init") gets it again and is asked once more; else
     // it answers "ping" without calling back.
@@ -325,6 +396,7 @@ int ConnectionLook(TWatchedPort& watch, const std::string& target) {
     calls.asArray(); // empty
     connection.SetGiveUpAfter(0);
     const TOutgoingCallResult r = connection.Call(target, "system.multicall", Params({calls}));
+    if (r == TOutgoingCallResult::Failed && PeerCallsGivenUp()) return 1; // cut short by the quit
     if (r == TOutgoingCallResult::Failed) {
         const bool silent = connection.LastRequestSent();
         connection.Close();
@@ -366,6 +438,16 @@ int rpcLookAtCentral(const TInterfaceInfo* iface, int port) {
     TWatchedPort& watch = WatchOf(target);
     const std::unique_lock busy(watch.Busy, std::try_to_lock);
     if (!busy.owns_lock()) return 1; // an "init" is out on it: no look now
+    if (const std::optional<int> late = TakeLatePong(target); late && *late > watch.PongDelayMs) {
+        // A "PONG" came after its look stopped waiting: the central calls
+        // back, at its own pace, which the looks wait for from now on.
+        watch.PongDelayMs = *late;
+        watch.Ping = TPing::Works;
+        const long long tenths = (*late + 50) / 100;
+        WriteRegistrationLine("\"PONG\" late: it came " + std::to_string(tenths / 10) + "." +
+                                  std::to_string(tenths % 10) + " s after its \"ping\"; looks wait for it from now on: ",
+                              CalledTarget(target));
+    }
     if (watch.Ping != TPing::NotOffered) {
         const int answer = PingLook(watch, target);
         if (answer >= 0) return answer;

@@ -46,13 +46,19 @@ int rpcLookAtCentral(const TInterfaceInfo* iface, int port);
 bool rpcWaitKeptConnectionClosed(const TInterfaceInfo* iface, int port, int ms, int wakeFd);
 // A new "ping" token: random, so that no other peer can guess it.
 std::string NewPingToken();
-// The token's "PONG" is awaited from one of these addresses (the central's host).
-void ExpectPong(const std::string& token, std::vector<std::string> from);
+// The token's "PONG" is awaited from one of these addresses (the central's
+// host); with a target ("host:port"), the token is still noted when its
+// "PONG" comes after the wait (TakeLatePong) until the target's next token.
+void ExpectPong(const std::string& token, std::vector<std::string> from, const std::string& target = {});
 // A "PONG" event with this token came from that address (the served "event");
 // it counts only for an awaited token and from its central's host.
 void NotePong(const std::string& token, const std::string& from);
-// Waits up to ms for the token's "PONG" (a quit ends the wait); forgets the token.
+// Waits up to ms for the token's "PONG" (a quit ends the wait); forgets the
+// token unless it has a target and the wait ran out.
 bool AwaitPong(const std::string& token, int ms);
+// How long after its "ping" the target's last "PONG" that came too late for
+// its look came (the largest since the last take); none when none came late.
+std::optional<int> TakeLatePong(const std::string& target);
 // "host:port" an "init" on port goes to (empty: no such interface).
 std::string InitTarget(const TInterfaceInfo* iface, int port);
 // The interface id "init" sends.

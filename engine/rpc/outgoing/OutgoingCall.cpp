@@ -8,6 +8,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +36,52 @@ bool GivingUp() {
     return at != 0 && SteadyNow() >= at;
 }
 
+std::atomic<void (*)()> giveUpWaker{nullptr};
+
+// A timer on the steady clock, armed at the limit: readable once it passed.
+class TGiveUpTimer {
+public:
+    TGiveUpTimer() : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+    ~TGiveUpTimer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TGiveUpTimer(const TGiveUpTimer&) = delete;
+    TGiveUpTimer& operator=(const TGiveUpTimer&) = delete;
+    int Fd() const { return fd_; }
+    // Arms the timer at the limit as it now stands (disarmed without one);
+    // a new setting also makes it unreadable until it passes.
+    void Follow() {
+        if (fd_ < 0) return;
+        std::lock_guard lock(mutex_);
+        const std::int64_t at = giveUpAt.load();
+        itimerspec spec{};
+        if (at != 0) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::duration(std::max<std::int64_t>(at, 1)))
+                                .count();
+            spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+            if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+        }
+        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    }
+
+private:
+    const int fd_;
+    std::mutex mutex_; // leaf: orders the settings
+};
+
+TGiveUpTimer& GiveUpTimer() {
+    static TGiveUpTimer timer;
+    return timer;
+}
+
+// The limit was set, moved or lifted.
+void LimitChanged() {
+    GiveUpTimer().Follow();
+    if (void (*wake)() = giveUpWaker.load()) wake();
+}
+
 } // namespace
 
 void LoadPeerPortMap() {
@@ -56,6 +104,7 @@ void GiveUpPeerCallsAfter(int ms) {
     std::int64_t current = giveUpAt.load();
     while ((current == 0 || at < current) && !giveUpAt.compare_exchange_weak(current, at)) {
     }
+    LimitChanged();
 }
 
 void GraceLastPeerCalls(int ms) {
@@ -64,10 +113,26 @@ void GraceLastPeerCalls(int ms) {
     std::int64_t current = giveUpAt.load();
     while (current != 0 && current < at && !giveUpAt.compare_exchange_weak(current, at)) {
     }
+    LimitChanged();
 }
 
 void AllowPeerCalls() {
     giveUpAt.store(0);
+    LimitChanged();
+}
+
+std::chrono::steady_clock::time_point PeerCallsGiveUpTime() {
+    const std::int64_t at = giveUpAt.load();
+    if (at == 0) return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at));
+}
+
+int PeerCallsGivenUpFd() {
+    return GiveUpTimer().Fd();
+}
+
+void SetPeerGiveUpWaker(void (*wake)()) {
+    giveUpWaker.store(wake);
 }
 
 int PeerReplyTimeout() {
@@ -190,12 +255,13 @@ TOutgoingCallResult TPeerConnection::Call(std::string_view target, const std::st
             SteadyNow() +
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(giveUpMs_))
                 .count();
+        const std::chrono::steady_clock::time_point until{std::chrono::steady_clock::duration(at)};
         if (outlastQuit_)
-            client.setGiveUp([at] { return SteadyNow() >= at; });
+            client.setGiveUp({}, -1, until);
         else
-            client.setGiveUp([at] { return GivingUp() || SteadyNow() >= at; });
+            client.setGiveUp([at] { return GivingUp() || SteadyNow() >= at; }, PeerCallsGivenUpFd(), until);
     } else {
-        client.setGiveUp(GivingUp);
+        client.setGiveUp(GivingUp, PeerCallsGivenUpFd());
     }
     XmlRpc::XmlRpcValue answer;
     const bool done = client.execute(method, params, answer);

@@ -9,6 +9,8 @@
 
 #include "common/xmlrpc/XmlRpcValue.h"
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +51,15 @@ void GraceLastPeerCalls(int ms);
 // The limit GiveUpPeerCallsAfter set has passed: calls give up at once.
 bool PeerCallsGivenUp();
 void AllowPeerCalls();
+// The limit as a steady-clock time (its maximum while none is set).
+std::chrono::steady_clock::time_point PeerCallsGiveUpTime();
+// Readable from the moment the limit passes until it is lifted: a waiting
+// call sleeps in one poll on its socket and this descriptor (-1: none could
+// be made; calls then look at the limit every few milliseconds).
+int PeerCallsGivenUpFd();
+// Called (on the setting thread) whenever the limit is set or moved, so
+// waits that are no call wait for it too; one waker.
+void SetPeerGiveUpWaker(void (*wake)());
 
 // target: "host:port" or "host" (port 80), either with a request path
 // ("host:port/path"; "/RPC2" without); an "xmlrpc://" in front is allowed.

@@ -23,8 +23,9 @@
 
 namespace {
 
-// Entries waiting for the device-call thread; beyond this a new entry is
-// folded into the waiting one of its device and datapoint, or dropped.
+// Entries waiting for the device-call thread; a value entry is folded into
+// the waiting one of its device and datapoint at once (the newest value
+// replaces it), and beyond this bound any other entry is dropped.
 constexpr size_t kMaxWaitingEntries = 4 * QueueCapacity;
 // Seconds between the lines that count merged, dropped and given-up calls.
 constexpr std::int64_t kCountLineSeconds = 60;
@@ -34,8 +35,9 @@ constexpr auto kStopDrainLimit = std::chrono::seconds(5);
 // An output entry for the hardware, or start-up work (registration, first reads).
 using TDeviceCall = std::variant<TQueueEntry, std::function<void()>>;
 
-// A full queue keeps the newest value per device and datapoint: a value
-// entry folds into the waiting one it replaces (read requests never do).
+// The queue keeps the newest value per device and datapoint: a value entry
+// folds into the waiting one it replaces (read requests never do), so a slow
+// central gets at most one call in flight and one waiting per datapoint.
 bool MergeIntoWaiting(TDeviceCall& waiting, TDeviceCall& incoming) {
     auto* old = std::get_if<TQueueEntry>(&waiting);
     auto* fresh = std::get_if<TQueueEntry>(&incoming);
@@ -50,6 +52,8 @@ bool MergeIntoWaiting(TDeviceCall& waiting, TDeviceCall& incoming) {
 std::atomic<std::size_t> mergedCalls{0};
 std::atomic<std::size_t> droppedCalls{0};
 std::atomic<std::size_t> givenUpCalls{0};
+// Value calls and reads the quit dropped (not sent, or cut short).
+std::atomic<std::size_t> droppedByQuit{0};
 std::atomic<std::int64_t> lastCountLine{0};
 
 // Held calls: owned by the device-call thread; the count is read elsewhere.
@@ -128,7 +132,9 @@ void SendCentralValue(TQueueEntry entry) {
     TQueueEntry sent = entry; // rpcSetValue rewrites its copy
     TDeviceCallNote note;
     const TDeviceCallOutcome outcome = rpcSetValue(sent, &note);
-    if (outcome == TDeviceCallOutcome::Unanswered) {
+    if (outcome == TDeviceCallOutcome::Unanswered && PeerCallsGivenUp()) {
+        ++droppedByQuit; // cut short by the quit: nothing is held after it
+    } else if (outcome == TDeviceCallOutcome::Unanswered) {
         WriteDeviceCallLine(note.Reached ? "Device call held (not answered; sent when the peer answers): "
                                          : "Device call held (did not reach; sent when the peer answers): ",
                             note.Call);
@@ -146,14 +152,20 @@ void RetryHeldCalls() {
 }
 
 void RunDeviceCall(TDeviceCall&& call) {
-    if (TQueueEntry* entry = std::get_if<TQueueEntry>(&call))
-        SendEntryToHardware(std::move(*entry));
+    if (TQueueEntry* entry = std::get_if<TQueueEntry>(&call)) {
+        // Once the quit gives calls up, none waits for its answer.
+        if (PeerCallsGivenUp())
+            ++droppedByQuit;
+        else
+            SendEntryToHardware(std::move(*entry));
+    }
     else if (const auto& work = std::get<std::function<void()>>(call))
         work();
 }
 
 TSenderThread<TDeviceCall>& DeviceCallThread() {
-    static TSenderThread<TDeviceCall> thread(RunDeviceCall, kMaxWaitingEntries, kStopDrainLimit, MergeIntoWaiting);
+    static TSenderThread<TDeviceCall> thread(RunDeviceCall, kMaxWaitingEntries, kStopDrainLimit, MergeIntoWaiting,
+                                             true);
     return thread;
 }
 
@@ -222,10 +234,18 @@ void WriteDeviceCallCounts() {
     if (mergedCalls.load() == 0 && droppedCalls.load() == 0 && givenUpCalls.load() == 0) return;
     lastCountLine.store(now);
     WritePeerNotice("Device calls: ", std::to_string(mergedCalls.exchange(0)) +
-                                          " merged into waiting ones (queue full), " +
+                                          " merged into waiting ones (a newer value of the same datapoint), " +
                                           std::to_string(droppedCalls.exchange(0)) + " dropped, " +
                                           std::to_string(givenUpCalls.exchange(0)) +
                                           " unanswered ones given up (older than 60 s or too many)");
+}
+
+void WriteDeviceCallsDroppedByQuit() {
+    if (!PeerCallsGivenUp()) return; // a stop: what waits is still sent
+    // The thread drops what waits at once; a call under way ends at the limit.
+    DeviceCallThread().WaitIdle(std::chrono::milliseconds(1000));
+    const std::size_t dropped = droppedByQuit.exchange(0) + heldCount.load();
+    if (dropped > 0) WritePeerNotice(std::to_string(dropped), " device calls dropped by the quit");
 }
 
 void RetryHeldDeviceCalls() {

@@ -43,4 +43,8 @@ void NoteCentralReport(const std::string& address, const std::string& name, cons
 // At most once a minute, one system-log line counting merged, dropped and
 // given-up device calls.
 void WriteDeviceCallCounts();
+// In a quit (peer calls given up): waits a moment for the device-call thread
+// to drop what waits, then writes one line, "n device calls dropped by the
+// quit" (the waiting and held calls, and one the quit cut short), when any were.
+void WriteDeviceCallsDroppedByQuit();
 void StopDeviceCallThread();

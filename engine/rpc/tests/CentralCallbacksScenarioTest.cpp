@@ -336,6 +336,36 @@ TEST_F(CentralCallbacksScenario, CentralRestartingWhileTheEngineRunsIsTakenBackO
     EXPECT_TRUE(WaitUntil([&] { return central->Count("setValue", "ABC0012345:1") >= 1; }));
 }
 
+// A central down long enough for the engine to find it away (a busy machine
+// starts the new one late): the engine registers it once per port whether its
+// "interfacestart" comes before the engine's next try or after it; the
+// "interfacestart" is still answered with "setcentstate".
+TEST_F(CentralCallbacksScenario, ACentralFoundAwayIsRegisteredOnceOnItsInterfaceStart) {
+    auto central = std::make_unique<Central>(folder.path(), "central");
+    const int centralPort = central->port();
+    Start(centralPort);
+    ASSERT_TRUE(WaitUntil([&] { return central->Count("init", "CCU1_71") == 1; }));
+    for (const bool afterTheEnginesTry : {false, true}) {
+        SCOPED_TRACE(afterTheEnginesTry ? "interfacestart after the engine's try" : "interfacestart at once");
+        central->kill();
+        // The next look (every 5 s) finds it away; from then on it is tried every 2 s.
+        std::this_thread::sleep_for(std::chrono::seconds(7));
+        const std::string name = afterTheEnginesTry ? "central3" : "central2";
+        central = std::make_unique<Central>(
+            folder.path(), name,
+            std::vector<std::string>{"--port", std::to_string(centralPort), "--engine", EngineUrl()});
+        ASSERT_EQ(central->port(), centralPort);
+        if (afterTheEnginesTry) ASSERT_TRUE(WaitUntil([&] { return central->Count("init", "CCU1_71") == 1; }));
+        EXPECT_EQ(central->Send("xml", "interfacestart", Params({"CCU1"})), Params({1}));
+        EXPECT_TRUE(WaitUntil([&] { return central->Count("setcentstate") == 1; })) << engine.output();
+        EXPECT_TRUE(WaitUntil([&] { return central->Count("init", "CCU1_71") == 1; })) << engine.output();
+        // Longer than the engine's tries while it is away.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_EQ(central->Count("init", "CCU1_71"), 1) << engine.output();
+        EXPECT_EQ(central->Count("init", "CCU1_80"), 1) << engine.output();
+    }
+}
+
 TEST_F(CentralCallbacksScenario, InitAnsweredAfterTheTimeoutIsLoggedAndTheEngineGoesOn) {
     Central central(folder.path(), "central", {"--init-delay", "3", "--engine", EngineUrl()});
     Start(central.port(), false, 1500);

@@ -7,9 +7,12 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/rpc/RpcErrorLog.h"
 #include "engine/rpc/outgoing/DeviceValueRules.h"
+#include "common/xmlrpc/XmlRpcParams.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/outgoing/OutputSender.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RpcTestSupport.h"
+#include "testsupport/SilentListener.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +388,87 @@ TEST(PingToken, OnlyTheTokenFromTheCentralsHostCounts) {
     EXPECT_TRUE(AwaitPong(token, 0));
     NotePong(token, "127.0.0.1"); // spent: forgotten after the wait
     EXPECT_FALSE(AwaitPong(token, 0));
+}
+
+// A "PONG" that comes after its look stopped waiting is noted for the look's
+// target with how late it came (from another thread, as the I/O thread
+// notes it), from the central's host only; the next look's token ends it.
+TEST(PingToken, ALatePongIsNotedWithHowLateItCame) {
+    const std::string target = "127.0.0.1:41999";
+    const std::string token = NewPingToken();
+    ExpectPong(token, {"127.0.0.1"}, target);
+    EXPECT_FALSE(AwaitPong(token, 20));
+    EXPECT_EQ(TakeLatePong(target), std::nullopt);
+    std::thread ioThread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        NotePong(token, "127.0.0.2"); // another host: nothing
+        NotePong(token, "127.0.0.1");
+    });
+    ioThread.join();
+    const std::optional<int> late = TakeLatePong(target);
+    ASSERT_TRUE(late.has_value());
+    EXPECT_GE(*late, 50);
+    EXPECT_EQ(TakeLatePong(target), std::nullopt); // taken
+
+    // The next look's token: the one before is no longer noted.
+    const std::string first = NewPingToken();
+    ExpectPong(first, {"127.0.0.1"}, target);
+    EXPECT_FALSE(AwaitPong(first, 0));
+    const std::string second = NewPingToken();
+    ExpectPong(second, {"127.0.0.1"}, target);
+    NotePong(first, "127.0.0.1");
+    EXPECT_EQ(TakeLatePong(target), std::nullopt);
+    NotePong(second, "127.0.0.1");
+    EXPECT_TRUE(AwaitPong(second, 0));
+}
+
+// The voluntary context switches of a thread so far (its sleeps).
+long VoluntarySwitches(pid_t thread) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+    return -1;
+}
+
+// A call waiting for a silent peer and a look waiting for its "PONG" sleep in
+// the kernel until the quit's limit (not waking every few milliseconds to
+// look at it), and both end once the quit gives calls up, the limit set on
+// another thread.
+TEST(QuitLimit, WaitingCallsSleepUntilTheQuitGivesThemUp) {
+    SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    std::atomic<pid_t> callThread{0}, pongThread{0};
+    std::atomic<int> ended{0};
+    TOutgoingCallResult result = TOutgoingCallResult::Ok;
+    bool came = true;
+    std::thread call([&] {
+        callThread = static_cast<pid_t>(::gettid());
+        result = CallPeer("127.0.0.1:" + std::to_string(silent.port()), "getValue", XmlRpc::Params({"A:1", "STATE"}));
+        ++ended;
+    });
+    std::thread look([&] {
+        pongThread = static_cast<pid_t>(::gettid());
+        const std::string token = NewPingToken();
+        ExpectPong(token, {"127.0.0.1"});
+        came = AwaitPong(token, 60000);
+        ++ended;
+    });
+    while (callThread == 0 || pongThread == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both wait by now
+    const long callBefore = VoluntarySwitches(callThread), pongBefore = VoluntarySwitches(pongThread);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // A 20 ms slice would be about 50 wake-ups in that second.
+    EXPECT_LT(VoluntarySwitches(callThread) - callBefore, 10);
+    EXPECT_LT(VoluntarySwitches(pongThread) - pongBefore, 10);
+    EXPECT_EQ(ended.load(), 0);
+    GiveUpPeerCallsAfter(50);
+    call.join();
+    look.join();
+    AllowPeerCalls();
+    EXPECT_EQ(result, TOutgoingCallResult::Failed);
+    EXPECT_FALSE(came);
 }
 
 } // namespace

@@ -191,6 +191,11 @@ protected:
         }
     }
 
+public:
+    // What the engine wrote: its output and its system log.
+    std::string Lines() const { return engine.output() + EngineTest::ReadFile(folder.path() / "syslog.txt"); }
+
+protected:
     EngineTest::TempFolder folder;
     const int port = EngineTest::FreePort();
     const int centralPort = EngineTest::FreePort();
@@ -525,6 +530,42 @@ TEST_F(DravixCentralKept, ASlowCentralIsJudgedByItsOwnPace) {
     DoorReportArrives(1);
 }
 
+// A central answering every call 3 s late, the valve set every 0.5 s for
+// 12 s: the sets of the datapoint go newest first (one in flight, one
+// waiting), so the device ends on the last value soon after the last set and
+// gets about one call per answer time, not 24 calls one after the other.
+// SIGTERM while calls wait: one line counts what the quit dropped; no
+// "held" line and no lost registration.
+TEST_F(DravixCentralKept, SetsBehindASlowCentralGoNewestFirstAndTheQuitSaysWhatItDropped) {
+    CentralUp(1, {"--answer-ms", "3000"});
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return central->RegisteredOnEveryPort(); })) << central->Log() << engine.output();
+    const auto set = [&](int value) {
+        ASSERT_EQ(engine.call("setvarbyname", Params({"VENTIL.VENTIL=" + std::to_string(value)})), Params({1}));
+    };
+    const std::string call = " setValue [" + kValve + ",STATE,";
+    for (int i = 1; i <= 24; ++i) {
+        set(i % 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // The last call the central took holds the last value (false).
+    const auto lastCallHolds = [&](const std::string& value) {
+        const std::string log = central->Log();
+        const std::size_t at = log.rfind(call);
+        return at != std::string::npos && log.compare(at + call.size(), value.size(), value) == 0;
+    };
+    EXPECT_TRUE(WaitFor([&] { return lastCallHolds("false]"); }, 20000)) << central->Log();
+    EXPECT_LE(central->Count(call), 12 / 3 + 3) << central->Log();
+
+    set(1); // in flight when the quit comes
+    set(0); // waiting
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    const std::string lines = Lines();
+    EXPECT_EQ(Occurrences(lines, "Registration lost"), 0) << lines;
+    EXPECT_EQ(Occurrences(lines, "Device call held"), 0) << lines;
+    EXPECT_EQ(Occurrences(lines, "device calls dropped by the quit"), 1) << lines;
+}
+
 // A central away for longer than the first tries' waits add up to, while a
 // value is set: once it is back, the held call reaches it and "init" follows
 // at once on every port (a central registered before is tried every 2 s, and
@@ -562,6 +603,48 @@ TEST_F(DravixCentralKept, ACentralBackFromAnOutageIsRegisteredAtOnce) {
     EXPECT_EQ(Occurrences(lines, "Registration lost: "), 3) << lines;
     EXPECT_EQ(Occurrences(lines, "Registration renewed after "), 3) << lines;
     EXPECT_NE(lines.find("(127.0.0.1:" + std::to_string(centralPort) + ")"), std::string::npos) << lines;
+}
+
+// A central whose "PONG" is late or stops is not registered again and again
+// (before, each look of 3 s sent "init" again, about one per port every 4 s):
+// at most one "init" per port after the first over 45 s, no "Registration
+// lost" line; killed and started again it is registered again on every port.
+void LatePongsCostNoInitStorm(DravixCentralKept& test, CentralProcess& central,
+                              const std::function<CentralProcess&()>& restart, const std::string& said) {
+    ASSERT_TRUE(WaitFor([&] { return central.RegisteredOnEveryPort(); })) << central.Log();
+    std::this_thread::sleep_for(std::chrono::seconds(45));
+    for (const char* id : {"70", "71", "80"})
+        EXPECT_LE(central.Inits(id), 2) << id << "\n" << central.Log();
+    const std::string lines = test.Lines();
+    EXPECT_EQ(Occurrences(lines, "Registration lost"), 0) << lines;
+    EXPECT_GE(Occurrences(lines, said), 1) << lines;
+    central.Kill();
+    CentralProcess& again = restart();
+    EXPECT_TRUE(WaitFor([&] { return again.RegisteredOnEveryPort(); })) << again.Log() << lines;
+}
+
+TEST_F(DravixCentralKept, ALatePongIsSaidAsLateAndWaitedFor) {
+    const std::vector<std::string> late{"--pong-ms", "4000"};
+    CentralProcess& central = CentralUp(1, late);
+    Start();
+    LatePongsCostNoInitStorm(*this, central, [&]() -> CentralProcess& { return CentralUp(1, late); },
+                             "\"PONG\" late: it came 4.");
+    // The started one (the old one is gone): asked "ping" at every look, its
+    // late "PONG" awaited, no further "init".
+    CentralProcess& again = *this->central;
+    const int pings = again.Count(" ping [");
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    EXPECT_GE(again.Count(" ping [") - pings, 3) << again.Log();
+    for (const char* id : {"70", "71", "80"})
+        EXPECT_EQ(again.Inits(id), 1) << id << "\n" << again.Log();
+}
+
+TEST_F(DravixCentralKept, APongThatStopsCostsOneInitPerPort) {
+    const std::vector<std::string> stopping{"--pongs", "3"};
+    CentralProcess& central = CentralUp(1, stopping);
+    Start();
+    LatePongsCostNoInitStorm(*this, central, [&]() -> CentralProcess& { return CentralUp(1, stopping); },
+                             "Registration unproved: no \"PONG\" in time");
 }
 
 // A central that closes a kept connection after 0.5 s idle: each port is

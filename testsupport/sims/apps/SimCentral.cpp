@@ -2,6 +2,7 @@
 //
 //   SimCentral --xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]...
 //              [--script PORT] [--log FILE] [--idle-ms MS] [--answer-ms MS] [--no-ping]
+//              [--pong-ms MS] [--pongs N]
 //
 // Each --xmlrpc port is one central interface with its own devices (the --devices
 // file after it). --script serves POST /Test.exe with the name list. Each port
@@ -12,7 +13,9 @@
 // as an event; --no-ping: an unknown method). --idle-ms closes a kept
 // connection idle for that long (an HTTP server's keep-alive timeout);
 // --answer-ms answers every central call that long after it came (a slow
-// central). Fixture lines (the whole example is
+// central); --pong-ms sends each "PONG" that long after its "ping" was
+// answered, --pongs N only for the first N pings (a central that calls back
+// late, or stops calling back). Fixture lines (the whole example is
 // testsupport/sims/fixtures/central-example.txt; a device is listed with its
 // channels, each channel naming its parent, as a central lists them):
 //   device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000001:0|KEQ0000001:1
@@ -127,7 +130,9 @@ int main(int argc, char** argv) {
          {"log", "FILE", "the request log"},
          {"idle-ms", "MS", "close a kept connection idle for this long", TCommandOption::WholeNumber},
          {"answer-ms", "MS", "answer every call this long after it came", TCommandOption::WholeNumber},
-         {"no-ping", "", "answer \"ping\" as an unknown method"}});
+         {"no-ping", "", "answer \"ping\" as an unknown method"},
+         {"pong-ms", "MS", "send each \"PONG\" this long after its \"ping\"", TCommandOption::WholeNumber},
+         {"pongs", "N", "send a \"PONG\" for the first N pings only", TCommandOption::WholeNumber}});
     if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     std::vector<Port> ports;
     for (const auto& [name, value] : line.options()) {
@@ -160,6 +165,10 @@ int main(int argc, char** argv) {
     if (idleMs < 0 || idleMs > 3600000) return line.usageFault();
     const long long answerMs = line.number("answer-ms", 0);
     if (answerMs < 0 || answerMs > 60000) return line.usageFault();
+    const long long pongMs = line.number("pong-ms", 0);
+    if (pongMs < 0 || pongMs > 60000) return line.usageFault();
+    const long long pongs = line.has("pongs") ? line.number("pongs", 0) : -1;
+    if (pongs > 1000000000) return line.usageFault();
     std::string names;
     for (const Port& p : ports) {
         centrals.push_back(std::make_unique<SimulatedCentral>());
@@ -173,6 +182,8 @@ int main(int argc, char** argv) {
         forgets.push_back(std::make_unique<ForgetMethod>(central, log));
         if (idleMs > 0) central.server().setIdleTimeout(static_cast<int>(idleMs));
         central.offerPing(!line.has("no-ping"));
+        central.pongAfter(std::chrono::milliseconds(pongMs));
+        central.pongsAtMost(static_cast<int>(pongs));
         if (!p.devices.empty() && !LoadFixture(central, *centrals.front(), p.devices, names)) {
             std::fprintf(stderr, "SimCentral: cannot read %s\n", p.devices.c_str());
             return 2;
