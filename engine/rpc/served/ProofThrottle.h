@@ -39,7 +39,7 @@
 // the least guilty (fewest tries), and among those the one seen longest ago.
 // The addresses proved before, the pools and the latest 4,096 guessers are
 // kept over an engine restart in a file beside the state file
-// (KnownProofAddressesPath).
+// (ProofThrottleFilePath).
 //
 // A proof refused unchecked is answered as not checked (VisuSignOn.h), never
 // as a wrong one; the refusal tells how long until a proof from that address
@@ -123,11 +123,11 @@ void SignedOnWithSlot(const std::string& name, TProofClock::time_point now = TPr
 // A right proof of the user got a slot within 14 days (across restarts: the
 // file). A right proof that got none counts for nothing here.
 bool SignedOnLately(const std::string& name, TProofClock::time_point now = TProofClock::now());
-// Forgets every address, name and budget, and the file of the known ones.
+// Forgets every address, name and budget, and the file that keeps them.
 void ResetProofThrottle();
 
 // The file of what the throttle keeps for an engine file: beside its state file.
-std::string KnownProofAddressesPath(std::string_view engineFile);
+std::string ProofThrottleFilePath(std::string_view engineFile);
 // Reads what was kept at path (none when it is missing) in place of the
 // addresses proved before, unless it was read from there already (the
 // temporary files a cut-short write left beside it are removed); each change
@@ -139,6 +139,6 @@ std::string KnownProofAddressesPath(std::string_view engineFile);
 // group, named as she is, with no other member) is not read: it is kept aside
 // as "<path>.refused-<why>" and the log says so and what starts empty, as it
 // counts bad lines and times taken at their bounds; at most 4 MiB are read.
-void LoadKnownProofAddresses(const std::string& path, TProofClock::time_point now = TProofClock::now());
+void LoadProofThrottleFile(const std::string& path, TProofClock::time_point now = TProofClock::now());
 // Tests: the wall clock the file's times are read against (null: the system's).
 void SetProofWallClock(std::chrono::system_clock::time_point (*clock)());
