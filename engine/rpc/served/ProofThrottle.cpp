@@ -330,17 +330,17 @@ template <class F> decltype(auto) Record(const std::string& address, TTime now, 
 }
 
 bool AddressAllowed(const std::string& address, TTime now) {
-    const auto it = failures.find(address);
-    if (it == failures.end()) return true;
-    TFailures& entry = it->second;
-    if (entry.Count >= kLockFailures && now >= entry.NextAllowed) {
-        // The lock is over: a fresh start of the wait, the address still suspect.
-        entry.Count = 0;
-        for (auto& [target, counted] : entry.Targets)
-            counted.Count = 0;
-        return true;
-    }
-    return now >= entry.NextAllowed;
+    if (!failures.contains(address)) return true;
+    return failures.Edit(address, [&](TFailures& entry) {
+        if (entry.Count >= kLockFailures && now >= entry.NextAllowed) {
+            // The lock is over: a fresh start of the wait, the address still suspect.
+            entry.Count = 0;
+            for (auto& [target, counted] : entry.Targets)
+                counted.Count = 0;
+            return true;
+        }
+        return now >= entry.NextAllowed;
+    });
 }
 
 bool Suspect(const std::string& address, TTime now) {
@@ -382,45 +382,43 @@ void CountTry(const std::string& address, const std::string& target, TTime now) 
 // The wrong proof against target (a user's name, "" for names no user has,
 // ProofTargetApps); a line for the caller to write after the lock.
 std::string CountAddressFailure(const std::string& address, const std::string& target, TTime now) {
-    TFailures& entry = Record(address, now, [&](TFailures& e) -> TFailures& {
-        TTargetFailures& counted = TargetRecord(e, target);
+    return Record(address, now, [&](TFailures& entry) -> std::string {
+        TTargetFailures& counted = TargetRecord(entry, target);
         ++counted.Count;
         counted.LastFailure = now;
         counted.LastTry = now;
-        ++e.Count;
-        ++e.Guilt;
-        e.LastFailure = now;
-        return e;
+        ++entry.Count;
+        ++entry.Guilt;
+        entry.LastFailure = now;
+        if (entry.Count >= kLockFailures) {
+            entry.NextAllowed = now + kLockTime;
+            if (entry.Count == kLockFailures)
+                return "Error - Wrong user proofs: address refused for " +
+                       LimitText(LimitRow("address refused")) + " ";
+        } else if (entry.Count >= kFreeFailures) {
+            entry.NextAllowed = now + Doubled(kFirstWait, entry.Count - kFreeFailures, kLongestWait);
+            if (entry.Count == kFreeFailures) return "Error - Wrong user proofs: further proofs slowed from ";
+        }
+        return std::string();
     });
-    if (entry.Count >= kLockFailures) {
-        entry.NextAllowed = now + kLockTime;
-        if (entry.Count == kLockFailures)
-            return "Error - Wrong user proofs: address refused for " +
-                   LimitText(LimitRow("address refused")) + " ";
-    } else if (entry.Count >= kFreeFailures) {
-        entry.NextAllowed = now + Doubled(kFirstWait, entry.Count - kFreeFailures, kLongestWait);
-        if (entry.Count == kFreeFailures) return "Error - Wrong user proofs: further proofs slowed from ";
-    }
-    return std::string();
 }
 
 // A right proof of target: its wrong proofs are forgotten, the others stay.
 void ForgetTarget(const std::string& address, const std::string& target) {
-    const auto it = failures.find(address);
-    if (it == failures.end()) return;
-    TFailures& entry = it->second;
-    const auto counted = entry.Targets.find(target);
-    if (counted == entry.Targets.end()) return;
-    entry.Count = std::max(0, entry.Count - counted->second.Count);
-    entry.Targets.erase(counted);
-    if (entry.Targets.empty()) {
-        failures.erase(it); // clean again
-        return;
-    }
-    entry.LastFailure = TTime();
-    for (const auto& [name, rest] : entry.Targets)
-        entry.LastFailure = std::max(entry.LastFailure, rest.LastFailure);
-    if (entry.Count < kFreeFailures) entry.NextAllowed = TTime();
+    if (!failures.contains(address)) return;
+    const bool clean = failures.Edit(address, [&](TFailures& entry) {
+        const auto counted = entry.Targets.find(target);
+        if (counted == entry.Targets.end()) return false;
+        entry.Count = std::max(0, entry.Count - counted->second.Count);
+        entry.Targets.erase(counted);
+        if (entry.Targets.empty()) return true;
+        entry.LastFailure = TTime();
+        for (const auto& [name, rest] : entry.Targets)
+            entry.LastFailure = std::max(entry.LastFailure, rest.LastFailure);
+        if (entry.Count < kFreeFailures) entry.NextAllowed = TTime();
+        return false;
+    });
+    if (clean) failures.erase(address); // clean again
 }
 
 TBucket& BudgetOf(TProofPace pace) {
