@@ -142,8 +142,10 @@ inline constexpr std::array kLimits{
     TLimit{"caller text", 300, TLimitUnit::Count, "carry a caller's text cut to {} characters"},
     // the apps' connections
     TLimit{"app connections", 6, TLimitUnit::Count, "or \"-2\" when all {} connections are in use"},
-    TLimit{"app change text", 128000, TLimitUnit::Count, "\"*OVERFLOW\" after more than {} characters without a poll"},
-    TLimit{"app silence", 30000, TLimitUnit::Ms, "An app silent for more than {} is signed off at the next full minute"},
+    TLimit{"app change text", 128000, TLimitUnit::Count,
+           "\"*OVERFLOW\" after more than {} characters without a poll"},
+    TLimit{"app silence", 30000, TLimitUnit::Ms,
+           "An app silent for more than {} is signed off at the next full minute"},
 };
 
 // The value of the row of that name; at compile time only, so a missing name is an error.

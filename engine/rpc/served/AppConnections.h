@@ -1,6 +1,7 @@
 #pragma once
-// The app connections ("app connections" of common/Limits.h): sign-on and sign-off, the change texts the value
-// setter fills and the apps poll, and the timeout sign-off.
+// The app connections ("app connections" of common/Limits.h): sign-on and
+// sign-off, the change texts the value setter fills and the apps poll, and the
+// timeout sign-off.
 //
 // Every field is guarded by AppConnectionLock, a leaf lock: the change sink
 // runs with ValueLock held and takes only AppConnectionLock. The lock order
