@@ -14,8 +14,9 @@
 // |                       | (a drop in log n) instead of found by a walk over the keys    |
 //
 // With an index, what Rank reads changes only inside Edit, which takes the
-// entry out of the index and puts it back with its new rank; without one, the
-// rank is read when a key is dropped, so entries may change anywhere.
+// entry out of the index and puts it back with its new rank: find, begin/end,
+// Touch and Lowest hand out const entries only. Without one, the rank is read
+// when a key is dropped, so entries may change anywhere.
 // Not locked: the table's owner guards it.
 
 #include <cstddef>
@@ -45,8 +46,17 @@ public:
 
     // The key's entry, made (a value-initialised Value) when it has none; a
     // made key beyond Capacity first drops the lowest-ranked one. With an
-    // index, only for entries whose rank it does not change (else Edit).
-    Value& Touch(const Key& key) { return Made(key)->second; }
+    // index, read-only (a change goes through Edit).
+    Value& Touch(const Key& key)
+        requires(!Indexed)
+    {
+        return Made(key)->second;
+    }
+    const Value& Touch(const Key& key)
+        requires(Indexed)
+    {
+        return Made(key)->second;
+    }
 
     // f(entry) on the key's entry, made as Touch makes it; its rank is read
     // anew after f. Gives back what f gives.
@@ -70,15 +80,19 @@ public:
         if (map_.size() >= Capacity && !map_.empty()) DropLowest();
     }
 
-    iterator find(const Key& key) { return map_.find(key); }
+    iterator find(const Key& key)
+        requires(!Indexed)
+    {
+        return map_.find(key);
+    }
     const_iterator find(const Key& key) const { return map_.find(key); }
     bool contains(const Key& key) const { return map_.count(key) > 0; }
-    iterator erase(iterator it) {
+    iterator erase(const_iterator it) {
         if constexpr (Indexed) index_.erase({Policy::Rank(it->second), it->first});
         return map_.erase(it);
     }
     void erase(const Key& key) {
-        if (const iterator it = map_.find(key); it != map_.end()) erase(it);
+        if (const const_iterator it = map_.find(key); it != map_.end()) erase(it);
     }
     // Drops every entry pred(key, value) holds; they count as nothing.
     template <class Pred> void erase_if(Pred pred) {
@@ -90,8 +104,16 @@ public:
         index_.clear();
     }
 
-    iterator begin() { return map_.begin(); }
-    iterator end() { return map_.end(); }
+    iterator begin()
+        requires(!Indexed)
+    {
+        return map_.begin();
+    }
+    iterator end()
+        requires(!Indexed)
+    {
+        return map_.end();
+    }
     const_iterator begin() const { return map_.begin(); }
     const_iterator end() const { return map_.end(); }
     std::size_t size() const { return map_.size(); }
@@ -99,7 +121,13 @@ public:
 
     // The lowest-ranked key but the rest's (folding the rest into itself
     // would free nothing); none when the rest is all there is.
-    iterator Lowest() {
+    iterator Lowest()
+        requires(!Indexed)
+    {
+        const const_iterator lowest = std::as_const(*this).Lowest();
+        return map_.erase(lowest, lowest); // the same entry, mutable
+    }
+    const_iterator Lowest() const {
         const auto droppable = [](const Key& key) {
             if constexpr (Folds)
                 return !(key == Policy::RestKey());
@@ -111,8 +139,8 @@ public:
                 if (droppable(key)) return map_.find(key);
             return map_.end();
         } else {
-            iterator lowest = map_.end();
-            for (iterator it = map_.begin(); it != map_.end(); ++it)
+            const_iterator lowest = map_.end();
+            for (const_iterator it = map_.begin(); it != map_.end(); ++it)
                 if (droppable(it->first) &&
                     (lowest == map_.end() || Policy::Rank(it->second) < Policy::Rank(lowest->second)))
                     lowest = it;
@@ -122,7 +150,7 @@ public:
 
     // Drops the lowest-ranked key now (counting as the policy says).
     void DropLowest() {
-        const iterator lowest = Lowest();
+        const const_iterator lowest = std::as_const(*this).Lowest();
         if (lowest == map_.end()) return;
         if constexpr (Indexed) index_.erase({Policy::Rank(lowest->second), lowest->first});
         const auto dropped = map_.extract(lowest);

@@ -1,9 +1,11 @@
 #pragma once
 // The bounds a peer of the engine can meet, in one table: each row's name, its value
-// (in the row's unit), the unit and the sentence of engine/MANUAL.md ("Limits") that
-// states it, "{}" standing for the value as the manual writes it (LimitText). The code
-// takes its bounds from here by name (LimitOf, at compile time: a name not in the table
-// does not compile); a test holds the manual to the table.
+// (in the row's unit), the unit and the sentence of engine/MANUAL.md that states it,
+// "{}" standing for the value as the manual writes it (LimitText). The code takes its
+// bounds from here by name (LimitOf, at compile time: a name not in the table
+// does not compile); a test holds the manual to the table. The server rows bound every
+// server of common/xmlrpc: the engine's, and by default the history service's and the
+// communication library's callback server's.
 //
 // Adding a bound: append a row (a name not used yet, the value, the unit, the sentence
 // the manual says it in) and write the constant as `= LimitOf("name")` where it was;
@@ -137,6 +139,15 @@ inline constexpr std::array kLimits{
     TLimit{"proof file read", 4 << 20, TLimitUnit::Bytes, "at most {} of it are read"},
     TLimit{"proof file line", 512, TLimitUnit::Bytes, "a line longer than {} is a bad line"},
     TLimit{"stop counted", 1, TLimitUnit::Days, "and a stop counts at most {}"},
+    // the callers' lines of the system log
+    TLimit{"caller lines", 20, TLimitUnit::Count, "have a budget of {} lines a minute per cause"},
+    TLimit{"caller text", 300, TLimitUnit::Count, "carry a caller's text cut to {} characters"},
+    // the apps' connections
+    TLimit{"app connections", 6, TLimitUnit::Count, "or \"-2\" when all {} connections are in use"},
+    TLimit{"app change text", 128000, TLimitUnit::Count,
+           "\"*OVERFLOW\" after more than {} characters without a poll"},
+    TLimit{"app silence", 30000, TLimitUnit::Ms,
+           "An app silent for more than {} is signed off at the next full minute"},
 };
 
 // The value of the row of that name; at compile time only, so a missing name is an error.

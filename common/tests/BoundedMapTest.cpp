@@ -106,6 +106,21 @@ TEST(BoundedMap, DropsTheLowestRankAsItsPolicySays) {
     }
 }
 
+// An indexed map hands out its entries read-only: a rank changes through Edit
+// alone, so the index cannot fall out of step with it.
+template <class Map>
+concept CFoundWritable = requires(Map& map, const std::string& key) { map.find(key)->second.Rank = 1; };
+template <class Map> concept CWalkWritable = requires(Map& map) { map.begin()->second.Rank = 1; };
+template <class Map>
+concept CTouchWritable = requires(Map& map, const std::string& key) { map.Touch(key).Rank = 1; };
+template <class Map> concept CLowestWritable = requires(Map& map) { map.Lowest()->second.Rank = 1; };
+template <class Policy> constexpr int kWritableWays = [] {
+    using TMap = TBoundedMap<std::string, TKeyed, Policy>;
+    return CFoundWritable<TMap> + CWalkWritable<TMap> + CTouchWritable<TMap> + CLowestWritable<TMap>;
+}();
+static_assert(kWritableWays<TByWalk> == 4 && kWritableWays<TFolding> == 4);
+static_assert(kWritableWays<TByIndex> == 0 && kWritableWays<TFoldingIndexed> == 0);
+
 // An indexed map stays in step with its entries through erasures and edits:
 // every later drop still takes the lowest rank.
 TEST(BoundedMap, TheIndexFollowsErasuresAndEdits) {
@@ -121,6 +136,11 @@ TEST(BoundedMap, TheIndexFollowsErasuresAndEdits) {
     set("a", 0); // a is the lowest now
     set("f", 4);
     EXPECT_EQ(KeyedEntries(map), "d:0 e:0 f:0");
+    EXPECT_EQ(map.Lowest()->first, "d");
+    EXPECT_EQ(map.find("e")->second.Rank, 3);
+    map.Edit("d", [](TKeyed& v) { v.Rank = 9; }); // d above the others now: e is the lowest
+    EXPECT_EQ(map.Lowest()->first, "e");
+    map.Edit("d", [](TKeyed& v) { v.Rank = 2; });
     map.MakeRoom(); // full: d goes
     EXPECT_EQ(KeyedEntries(map), "e:0 f:0");
     map.clear();

@@ -191,7 +191,7 @@ TEngineRpc::TEngineRpc() : doors_(server_), methods_(doors_) {
                           .Init = [] {
                               ResetVisuClientSlots();
                               // the addresses that proved a user or the apps before, also in an earlier run
-                              LoadKnownProofAddresses(KnownProofAddressesPath(EngineFilePath));
+                              LoadProofThrottleFile(ProofThrottleFilePath(EngineFilePath));
                           }});
     SetUpJobs();
     SetSignedOnCheck(SignedOnCheck);

@@ -3,6 +3,7 @@
 // cannot fill the log, and the lines of other causes still get through.
 #pragma once
 
+#include "common/Limits.h"
 #include "engine/core/logs/LineBudget.h"
 
 #include <string>
@@ -13,7 +14,7 @@ public:
     // At most this many lines of one cause a minute; the rest are counted in one
     // line "<cause>: <n> further lines in the last minute not shown." before the
     // next line of that cause.
-    static constexpr int kLinesPerMinute = 20;
+    static constexpr int kLinesPerMinute = LimitOf("caller lines");
 
     // Where a line goes while the system log is off.
     enum class TWhenOff { Dropped, StandardError };
@@ -36,7 +37,7 @@ private:
 
 // A caller's text as a log line may hold it: at most kCallerTextLimit
 // characters, a longer one cut and marked with "..." and its length.
-inline constexpr std::size_t kCallerTextLimit = 300;
+inline constexpr std::size_t kCallerTextLimit = LimitOf("caller text");
 std::string CallerText(std::string_view text);
 
 // The line in the system log while it is on (or forced), else on standard error.

@@ -18,10 +18,11 @@ std::vector<TInterfaceInfo> SnapshotInterfaces();
 // every interface is marked (state 1). Nothing with NoCentralRegistration or
 // NoHardware. Returns at once: each port is kept by a thread of its own (the
 // registration keeper's), which resolves the names of the callback peers once,
-// sends "init", registers the port again after a failure (after 1 s, doubling
-// up to 15 s; at most 2 s for a central registered before, and at once when a
-// call to it is answered), and looks at it every 5 s and when the central closes the kept
-// connection: a lost registration (a restart, a dropped one) is made again at
+// sends "init", registers the port again after a failure (after "init retry",
+// doubling up to "longest init retry"; at most "init retry while away" for a
+// central registered before, and at once when a call to it is answered), and
+// looks at it every "look period" and when the central closes the kept
+// connection (the rows of common/Limits.h): a lost registration (a restart, a dropped one) is made again at
 // once, one the central cannot show is renewed every few minutes. A silent
 // port holds up no other.
 void RegisterInterfaces();

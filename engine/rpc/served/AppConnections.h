@@ -1,10 +1,13 @@
 #pragma once
-// The six app connections: sign-on and sign-off, the change texts the value
-// setter fills and the apps poll, and the timeout sign-off.
+// The app connections ("app connections" of common/Limits.h): sign-on and
+// sign-off, the change texts the value setter fills and the apps poll, and the
+// timeout sign-off.
 //
 // Every field is guarded by AppConnectionLock, a leaf lock: the change sink
 // runs with ValueLock held and takes only AppConnectionLock. The lock order
 // of all engine locks: engine/core/Tables.h.
+
+#include "common/Limits.h"
 
 #include <array>
 #include <cstdint>
@@ -24,12 +27,12 @@ struct TAppConnection {
     std::string LapsedSource;
 };
 
-inline constexpr int AppConnectionSlots = 6;
+inline constexpr int AppConnectionSlots = LimitOf("app connections");
 // A change text at or above this length takes no further entries.
-inline constexpr std::size_t AppChangeTextLimit = 128000;
+inline constexpr std::size_t AppChangeTextLimit = LimitOf("app change text");
 // A connection silent this long may be taken over by a new sign-on (more
 // than) or is signed off by the scheduler (at least 31 s).
-inline constexpr int AppSilenceSeconds = 30;
+inline constexpr int AppSilenceSeconds = LimitOf("app silence") / 1000;
 
 extern std::mutex AppConnectionLock;
 extern std::array<TAppConnection, AppConnectionSlots> AppChangeBuffers;

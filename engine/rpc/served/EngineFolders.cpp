@@ -98,14 +98,14 @@ std::optional<std::string> ResolveWriteFolderName(std::string_view name) {
     const std::string ownNames[] = {
         fs::path(engineFile).filename().string(),
         engineFile.empty() ? std::string() : fs::path(StateFilePath(engineFile)).filename().string(),
-        engineFile.empty() ? std::string() : fs::path(KnownProofAddressesPath(engineFile)).filename().string(),
+        engineFile.empty() ? std::string() : fs::path(ProofThrottleFilePath(engineFile)).filename().string(),
         "ObjTT.TCF", "PSiTT.TCF", "MacTT.TCF", "syslog.txt", "history.hst", "UlmoInfo.txt", "UlmoMsg.txt",
         "DRAVIX.CFG",
     };
     for (const std::string& own : ownNames)
         if (!own.empty() && SameNameNoCase(name, own)) return std::nullopt;
     const std::string ownPaths[] = {engineFile, engineFile.empty() ? std::string() : StateFilePath(engineFile),
-                                    KnownProofAddressesPath(engineFile), SysLogPath(), HistoryPath().value_or(std::string())};
+                                    ProofThrottleFilePath(engineFile), SysLogPath(), HistoryPath().value_or(std::string())};
     for (const std::string& own : ownPaths)
         if (SameFilePath(file, own)) return std::nullopt;
     std::error_code ec;

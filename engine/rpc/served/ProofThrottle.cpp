@@ -54,21 +54,21 @@ constexpr int kGuesserRefusals = LimitOf("refused proofs");
 // Targets one address keeps apart (the project's users, names no user has,
 // the apps); beyond, the oldest target's record is folded into the rest.
 constexpr std::size_t kMaxTargetsPerAddress = LimitOf("names per address");
-// The targets' budgets and known addresses.
+// The targets' budgets and addresses proved before.
 constexpr std::size_t kMaxTargets = LimitOf("names");
 constexpr double kPoolBurst = LimitOf("pool checks");
 constexpr auto kPoolRefill = LimitTime("pool refill");        // one check more each
 constexpr auto kFirstPoolLock = LimitTime("first pool lock"); // doubling up to kLongestPoolLock
 constexpr auto kLongestPoolLock = LimitTime("longest pool lock");
 constexpr auto kPoolLocksForgotten = LimitTime("pool locks forgotten");
-// Known addresses.
-constexpr std::size_t kKnownPerTarget = LimitOf("proved before per name");
-constexpr auto kKnownTime = LimitTime("proved before");
-constexpr int kKnownAllowance =
+// Addresses proved before.
+constexpr std::size_t kProvedBeforePerTarget = LimitOf("proved before per name");
+constexpr auto kProvedBeforeTime = LimitTime("proved before");
+constexpr int kProvedBeforeAllowance =
     LimitOf("proved before allowance"); // checked wrong proofs per address and target
-constexpr auto kKnownAllowanceTime =
+constexpr auto kProvedBeforeAllowanceTime =
     LimitTime("proved before allowance time"); // ... whatever its right proofs
-constexpr auto kKnownRenewedAfter =
+constexpr auto kProvedBeforeWrittenAfter =
     LimitTime("proved before written"); // a right proof writes the file again only after this
 // Device tokens.
 constexpr int kDeviceAllowance = LimitOf("device token allowance");
@@ -203,7 +203,7 @@ struct TPool {
     }
 };
 
-// An address that proved a target before (within kKnownTime).
+// An address that proved a target before (within kProvedBeforeTime).
 struct TProvedBefore {
     std::string Address;
     TTime Proved;
@@ -212,10 +212,10 @@ struct TProvedBefore {
     TTime WrongSince; // the start of the allowance's hour
 };
 
-// The addresses that proved a target: beyond kKnownPerTarget, the one proved
+// The addresses that proved a target: beyond kProvedBeforePerTarget, the one proved
 // longest ago makes room, forgotten.
 struct TProvedBeforeKept {
-    static constexpr std::size_t Capacity = kKnownPerTarget;
+    static constexpr std::size_t Capacity = kProvedBeforePerTarget;
     static TTime Rank(const TProvedBefore& k) { return k.Proved; }
 };
 
@@ -236,7 +236,7 @@ struct TDevicesKept {
 struct TTarget {
     TBoundedMap<std::string, TDevice, TDevicesKept> Devices; // by mark
     TPool Newcomers, Guessers;
-    TBoundedMap<std::string, TProvedBefore, TProvedBeforeKept> Known; // by address
+    TBoundedMap<std::string, TProvedBefore, TProvedBeforeKept> ProvedBefore; // by address
     TTime Used;
     // The latest right proof of the user that got a client slot (none: never),
     // and the one the file holds.
@@ -244,8 +244,8 @@ struct TTarget {
     TTime SignedOnWritten = TTime::min();
 };
 
-// The targets' budgets and known addresses: when full, the one used longest
-// ago goes, its pools and known addresses forgotten.
+// The targets' budgets and addresses proved before: when full, the one used longest
+// ago goes, its pools and addresses proved before forgotten.
 struct TTargetsKept {
     static constexpr std::size_t Capacity = kMaxTargets;
     static TTime Rank(const TTarget& target) { return target.Used; }
@@ -259,7 +259,7 @@ TBucket personsBudget = StrangersBudget();               // guarded by throttleL
 int budgetRefused = 0;                                   // guarded by throttleLock
 TTime budgetLine;                                        // guarded by throttleLock
 bool budgetLogged = false;                               // guarded by throttleLock
-std::string knownPath;                                   // guarded by throttleLock
+std::string throttleFilePath;                                   // guarded by throttleLock
 TTime latestNow;                                         // guarded by throttleLock
 std::chrono::system_clock::time_point (*wallClock)() = &std::chrono::system_clock::now; // guarded by throttleLock
 
@@ -283,12 +283,12 @@ TTarget& TargetOf(const std::string& name, TTime now) {
     return target;
 }
 
-// The address proved the target within kKnownTime.
+// The address proved the target within kProvedBeforeTime.
 TProvedBefore* ProvedEntry(const std::string& address, const std::string& name, TTime now) {
     const auto it = targets.find(name);
     if (it == targets.end()) return nullptr;
-    const auto k = it->second.Known.find(address);
-    return k != it->second.Known.end() && now - k->second.Proved < kKnownTime ? &k->second : nullptr;
+    const auto k = it->second.ProvedBefore.find(address);
+    return k != it->second.ProvedBefore.end() && now - k->second.Proved < kProvedBeforeTime ? &k->second : nullptr;
 }
 
 // The name's device token of that mark, unless it ended.
@@ -300,20 +300,20 @@ TDevice* DeviceEntry(const std::string& name, const std::string& mark, TTime now
     return d != it->second.Devices.end() && now - d->second.Used < kDeviceTime ? &d->second : nullptr;
 }
 
-// The entry's allowance starts afresh each kKnownAllowanceTime.
+// The entry's allowance starts afresh each kProvedBeforeAllowanceTime.
 void RenewAllowance(TProvedBefore& k, TTime now) {
-    if (now - k.WrongSince >= kKnownAllowanceTime || now < k.WrongSince) {
+    if (now - k.WrongSince >= kProvedBeforeAllowanceTime || now < k.WrongSince) {
         k.Wrong = 0;
         k.WrongSince = now;
     }
 }
 
 // The address proved the target before and has allowance left this hour.
-TProvedBefore* KnownEntry(const std::string& address, const std::string& name, TTime now) {
+TProvedBefore* ProvedBeforeEntry(const std::string& address, const std::string& name, TTime now) {
     TProvedBefore* k = ProvedEntry(address, name, now);
     if (!k) return nullptr;
     RenewAllowance(*k, now);
-    return k->Wrong < kKnownAllowance ? k : nullptr;
+    return k->Wrong < kProvedBeforeAllowance ? k : nullptr;
 }
 
 void SeeTime(TTime now) {
@@ -330,17 +330,17 @@ template <class F> decltype(auto) Record(const std::string& address, TTime now, 
 }
 
 bool AddressAllowed(const std::string& address, TTime now) {
-    const auto it = failures.find(address);
-    if (it == failures.end()) return true;
-    TFailures& entry = it->second;
-    if (entry.Count >= kLockFailures && now >= entry.NextAllowed) {
-        // The lock is over: a fresh start of the wait, the address still suspect.
-        entry.Count = 0;
-        for (auto& [target, counted] : entry.Targets)
-            counted.Count = 0;
-        return true;
-    }
-    return now >= entry.NextAllowed;
+    if (!failures.contains(address)) return true;
+    return failures.Edit(address, [&](TFailures& entry) {
+        if (entry.Count >= kLockFailures && now >= entry.NextAllowed) {
+            // The lock is over: a fresh start of the wait, the address still suspect.
+            entry.Count = 0;
+            for (auto& [target, counted] : entry.Targets)
+                counted.Count = 0;
+            return true;
+        }
+        return now >= entry.NextAllowed;
+    });
 }
 
 bool Suspect(const std::string& address, TTime now) {
@@ -382,45 +382,43 @@ void CountTry(const std::string& address, const std::string& target, TTime now) 
 // The wrong proof against target (a user's name, "" for names no user has,
 // ProofTargetApps); a line for the caller to write after the lock.
 std::string CountAddressFailure(const std::string& address, const std::string& target, TTime now) {
-    TFailures& entry = Record(address, now, [&](TFailures& e) -> TFailures& {
-        TTargetFailures& counted = TargetRecord(e, target);
+    return Record(address, now, [&](TFailures& entry) -> std::string {
+        TTargetFailures& counted = TargetRecord(entry, target);
         ++counted.Count;
         counted.LastFailure = now;
         counted.LastTry = now;
-        ++e.Count;
-        ++e.Guilt;
-        e.LastFailure = now;
-        return e;
+        ++entry.Count;
+        ++entry.Guilt;
+        entry.LastFailure = now;
+        if (entry.Count >= kLockFailures) {
+            entry.NextAllowed = now + kLockTime;
+            if (entry.Count == kLockFailures)
+                return "Error - Wrong user proofs: address refused for " +
+                       LimitText(LimitRow("address refused")) + " ";
+        } else if (entry.Count >= kFreeFailures) {
+            entry.NextAllowed = now + Doubled(kFirstWait, entry.Count - kFreeFailures, kLongestWait);
+            if (entry.Count == kFreeFailures) return "Error - Wrong user proofs: further proofs slowed from ";
+        }
+        return std::string();
     });
-    if (entry.Count >= kLockFailures) {
-        entry.NextAllowed = now + kLockTime;
-        if (entry.Count == kLockFailures)
-            return "Error - Wrong user proofs: address refused for " +
-                   LimitText(LimitRow("address refused")) + " ";
-    } else if (entry.Count >= kFreeFailures) {
-        entry.NextAllowed = now + Doubled(kFirstWait, entry.Count - kFreeFailures, kLongestWait);
-        if (entry.Count == kFreeFailures) return "Error - Wrong user proofs: further proofs slowed from ";
-    }
-    return std::string();
 }
 
 // A right proof of target: its wrong proofs are forgotten, the others stay.
 void ForgetTarget(const std::string& address, const std::string& target) {
-    const auto it = failures.find(address);
-    if (it == failures.end()) return;
-    TFailures& entry = it->second;
-    const auto counted = entry.Targets.find(target);
-    if (counted == entry.Targets.end()) return;
-    entry.Count = std::max(0, entry.Count - counted->second.Count);
-    entry.Targets.erase(counted);
-    if (entry.Targets.empty()) {
-        failures.erase(it); // clean again
-        return;
-    }
-    entry.LastFailure = TTime();
-    for (const auto& [name, rest] : entry.Targets)
-        entry.LastFailure = std::max(entry.LastFailure, rest.LastFailure);
-    if (entry.Count < kFreeFailures) entry.NextAllowed = TTime();
+    if (!failures.contains(address)) return;
+    const bool clean = failures.Edit(address, [&](TFailures& entry) {
+        const auto counted = entry.Targets.find(target);
+        if (counted == entry.Targets.end()) return false;
+        entry.Count = std::max(0, entry.Count - counted->second.Count);
+        entry.Targets.erase(counted);
+        if (entry.Targets.empty()) return true;
+        entry.LastFailure = TTime();
+        for (const auto& [name, rest] : entry.Targets)
+            entry.LastFailure = std::max(entry.LastFailure, rest.LastFailure);
+        if (entry.Count < kFreeFailures) entry.NextAllowed = TTime();
+        return false;
+    });
+    if (clean) failures.erase(address); // clean again
 }
 
 TBucket& BudgetOf(TProofPace pace) {
@@ -431,18 +429,18 @@ TPool& PoolOf(TTarget& target, TProofAdmission::TCharge charge) {
     return charge == TProofAdmission::TCharge::Guessers ? target.Guessers : target.Newcomers;
 }
 
-// The address proved the target: known (again), the one proved longest ago
+// The address proved the target: proved before (again), the one proved longest ago
 // dropped when the target has its most. True when the file should be written.
-bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
+bool MakeProvedBefore(const std::string& address, const std::string& name, TTime now) {
     TTarget& target = TargetOf(name, now);
-    const auto it = target.Known.find(address);
-    if (it == target.Known.end()) {
-        target.Known.Touch(address) = {address, now, now, 0, now};
+    const auto it = target.ProvedBefore.find(address);
+    if (it == target.ProvedBefore.end()) {
+        target.ProvedBefore.Touch(address) = {address, now, now, 0, now};
         return true;
     }
     TProvedBefore& k = it->second;
     k.Proved = now; // the allowance's hour goes on: a right proof gives no wrong ones back
-    if (now - k.Written < kKnownRenewedAfter) return false;
+    if (now - k.Written < kProvedBeforeWrittenAfter) return false;
     k.Written = now;
     return true;
 }
@@ -458,7 +456,7 @@ bool MakeKnown(const std::string& address, const std::string& name, TTime now) {
 // The apps' target is written as the empty name. A file without "S" lines (of
 // an engine that kept no such line) takes its "K" lines' proofs as sign-ons.
 constexpr const char* kStateHeader = "DravixProofState 2";
-constexpr const char* kOldKnownHeader = "DravixKnownAddresses 1";
+constexpr const char* kOldStateHeader = "DravixKnownAddresses 1";
 
 std::string TargetField(const std::string& name) {
     return name == ProofTargetApps ? std::string() : name;
@@ -473,8 +471,8 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wallNow.time_since_epoch()).count()) +
                        "\n";
     for (const auto& [name, target] : targets) {
-        for (const auto& [address, k] : target.Known) {
-            if (now - k.Proved >= kKnownTime) continue;
+        for (const auto& [address, k] : target.ProvedBefore) {
+            if (now - k.Proved >= kProvedBeforeTime) continue;
             text += "K;" + TargetField(name) + ";" + k.Address + ";" + Offset(k.Proved, now) + ";" +
                     std::to_string(k.Wrong) + ";" + Offset(k.WrongSince, now) + "\n";
         }
@@ -483,7 +481,7 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
             text += "D;" + TargetField(name) + ";" + mark + ";" + Offset(d.Used, now) + ";" + std::to_string(d.Wrong) +
                     ";" + Offset(d.WrongSince, now) + "\n";
         }
-        if (target.SignedOn && now - *target.SignedOn < kKnownTime)
+        if (target.SignedOn && now - *target.SignedOn < kProvedBeforeTime)
             text += "S;" + TargetField(name) + ";" + Offset(*target.SignedOn, now) + "\n";
         for (const char kind : {'N', 'G'}) {
             const TPool& pool = kind == 'N' ? target.Newcomers : target.Guessers;
@@ -514,29 +512,29 @@ std::string StateFileText(TTime now, std::chrono::system_clock::time_point wallN
 
 // Writing the file: one writer at a time, none waiting; a change while one
 // writes makes it write again.
-std::atomic<bool> knownWriting{false};
-std::atomic<bool> knownDirty{false};
+std::atomic<bool> fileWriting{false};
+std::atomic<bool> fileDirty{false};
 TCallerLines fileLines("Proof state file");
 
-void WriteKnownFile() {
-    knownDirty.store(true);
-    while (knownDirty.load() && !knownWriting.exchange(true)) {
-        knownDirty.store(false);
+void WriteThrottleFile() {
+    fileDirty.store(true);
+    while (fileDirty.load() && !fileWriting.exchange(true)) {
+        fileDirty.store(false);
         std::string path, text;
         {
             std::lock_guard lock(throttleLock);
-            path = knownPath;
+            path = throttleFilePath;
             if (!path.empty()) text = StateFileText(latestNow, wallClock());
         }
         if (!path.empty() && !RewriteFile(path, text, 0600))
-            fileLines.Write(1, "Error - Known addresses not written: ", path);
-        knownWriting.store(false);
+            fileLines.Write(1, "Error - Addresses proved before not written: ", path);
+        fileWriting.store(false);
     }
 }
 
 // What a read of the file found.
 struct TReadState {
-    std::vector<std::pair<std::string, TProvedBefore>> Known;
+    std::vector<std::pair<std::string, TProvedBefore>> ProvedBefore;
     std::vector<std::tuple<std::string, char, TPool>> Pools;
     std::vector<std::tuple<std::string, std::string, TTime, int>> Guessers;
     std::vector<std::pair<std::string, TTime>> SignedOn;
@@ -561,7 +559,7 @@ std::string TargetName(const std::string& field) {
 // writing, as far as it counts.
 void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chrono::system_clock::time_point wallNow,
                     TReadState& read) {
-    const bool old = lines.front() == kOldKnownHeader;
+    const bool old = lines.front() == kOldStateHeader;
     TProofClock::duration elapsed{};
     auto at = [&](long long offset) {
         return now + std::chrono::duration_cast<TProofClock::duration>(std::chrono::seconds(offset)) - elapsed;
@@ -589,10 +587,10 @@ void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chron
             // its own age by the wall clock: a clock set back keeps it
             const auto age = std::max(std::chrono::system_clock::duration::zero(),
                                       wallNow - std::chrono::system_clock::time_point(std::chrono::seconds(a)));
-            if (age >= kKnownTime) continue;
+            if (age >= kProvedBeforeTime) continue;
             const TTime proved = now - std::chrono::duration_cast<TProofClock::duration>(age);
-            if (now - proved < kKnownTime)
-                read.Known.push_back({TargetName(StrField(line, 1, ';')), TProvedBefore{address, proved, proved, 0, now}});
+            if (now - proved < kProvedBeforeTime)
+                read.ProvedBefore.push_back({TargetName(StrField(line, 1, ';')), TProvedBefore{address, proved, proved, 0, now}});
             continue;
         }
         const std::string kind = StrField(line, 1, ';');
@@ -601,14 +599,14 @@ void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chron
         } else if (kind == "K") {
             const std::string address = StrField(line, 3, ';');
             const int wrong = CStrToIntOk(StrField(line, 5, ';'), ok);
-            if (address.empty() || !ok || wrong < 0 || wrong > kKnownAllowance ||
+            if (address.empty() || !ok || wrong < 0 || wrong > kProvedBeforeAllowance ||
                 !ReadSeconds(StrField(line, 4, ';'), a) || !ReadSeconds(StrField(line, 6, ';'), b)) {
                 ++read.BadLines;
                 continue;
             }
             const TTime proved = std::min(at(a), now); // none proved later than now
-            if (now - proved < kKnownTime)
-                read.Known.push_back(
+            if (now - proved < kProvedBeforeTime)
+                read.ProvedBefore.push_back(
                     {TargetName(StrField(line, 2, ';')), TProvedBefore{address, proved, proved, wrong, std::min(at(b), now)}});
         } else if (kind == "P") {
             const std::string which = StrField(line, 3, ';');
@@ -653,7 +651,7 @@ void ReadStateLines(const std::vector<std::string>& lines, TTime now, std::chron
                 continue;
             }
             const TTime signedOn = std::min(at(a), now);
-            if (now - signedOn < kKnownTime) read.SignedOn.emplace_back(TargetName(StrField(line, 2, ';')), signedOn);
+            if (now - signedOn < kProvedBeforeTime) read.SignedOn.emplace_back(TargetName(StrField(line, 2, ';')), signedOn);
         } else if (kind == "G") {
             const std::string address = StrField(line, 2, ';');
             const int count = CStrToIntOk(StrField(line, 5, ';'), ok);
@@ -760,7 +758,7 @@ bool ReadStateFile(const std::string& path, std::vector<std::string>& lines, TRe
         lines.push_back(std::move(line));
         from = to + 1;
     }
-    if (lines.empty() || (lines.front() != kStateHeader && lines.front() != kOldKnownHeader)) {
+    if (lines.empty() || (lines.front() != kStateHeader && lines.front() != kOldStateHeader)) {
         RefuseStateFile(path, "not-a-state-file", "not a proof state file");
         lines.clear();
         return false;
@@ -788,7 +786,7 @@ TProofAdmission AdmitProof(const std::string& address, const std::string& name, 
             a.WaitSeconds = CeilSeconds(record->second.NextAllowed - now);
             return a;
         }
-        if (IsTarget(name) && KnownEntry(address, name, now)) {
+        if (IsTarget(name) && ProvedBeforeEntry(address, name, now)) {
             a.Admitted = true; // its own allowance, outside every budget
             a.Charge = TProofAdmission::TCharge::ProvedBefore;
             return a;
@@ -858,9 +856,9 @@ void KeepDeviceMark(const std::string& name, const std::string& mark, TTime now)
         if (!IsTarget(name) || mark.empty()) return;
         TTarget& target = TargetOf(name, now);
         target.Devices.Touch(mark) = TDevice{now, now, 0, now};
-        if (knownPath.empty()) return;
+        if (throttleFilePath.empty()) return;
     }
-    WriteKnownFile();
+    WriteThrottleFile();
 }
 
 void ProofFailed(const std::string& address, TTime now) {
@@ -875,7 +873,7 @@ void ProofFailed(const std::string& address, TTime now) {
 void ProofFailed(const std::string& address, const std::string& name, const TProofAdmission& admission,
                  TTime now) {
     std::string line, nameLine;
-    bool knownChanged = false;
+    bool fileChanged = false;
     {
         std::lock_guard lock(throttleLock);
         SeeTime(now);
@@ -883,21 +881,21 @@ void ProofFailed(const std::string& address, const std::string& name, const TPro
             // the token's own allowance; the address's count is left to those without one
             if (TDevice* device = DeviceEntry(name, admission.DeviceMark, now)) {
                 ++device->Wrong;
-                knownChanged = true;
+                fileChanged = true;
             }
         } else {
             line = CountAddressFailure(address, name, now);
         }
         if (admission.Charge == TProofAdmission::TCharge::ProvedBefore) {
-            if (TProvedBefore* known = ProvedEntry(address, name, now)) {
-                RenewAllowance(*known, now);
-                ++known->Wrong; // this hour's allowance: whatever its right proofs
-                knownChanged = true;
+            if (TProvedBefore* proved = ProvedEntry(address, name, now)) {
+                RenewAllowance(*proved, now);
+                ++proved->Wrong; // this hour's allowance: whatever its right proofs
+                fileChanged = true;
             }
         } else if ((admission.Charge == TProofAdmission::TCharge::Newcomers ||
                     admission.Charge == TProofAdmission::TCharge::Guessers) &&
                    IsTarget(name)) {
-            knownChanged = true; // the pool and the guessers are kept over a restart
+            fileChanged = true; // the pool and the guessers are kept over a restart
             TPool& pool = PoolOf(TargetOf(name, now), admission.Charge);
             pool.Checks.Refill(now);
             if (pool.Checks.Tokens < 1 && !pool.Locked(now)) {
@@ -911,11 +909,11 @@ void ProofFailed(const std::string& address, const std::string& name, const TPro
                 nameLine += TargetText(name);
             }
         }
-        knownChanged = knownChanged && !knownPath.empty();
+        fileChanged = fileChanged && !throttleFilePath.empty();
     }
     if (!line.empty()) addressLines.Write(1, line, address);
     if (!nameLine.empty()) nameLines.Write(1, nameLine);
-    if (knownChanged) WriteKnownFile();
+    if (fileChanged) WriteThrottleFile();
 }
 
 void ProofPassed(const std::string& address, const std::string& name, const TProofAdmission& admission,
@@ -933,18 +931,18 @@ void ProofPassed(const std::string& address, const std::string& name, const TPro
         }
         if (!IsTarget(name)) return; // no right proof for a name no user has
         ForgetTarget(address, name);
-        write = MakeKnown(address, name, now);
+        write = MakeProvedBefore(address, name, now);
         if (admission.Charge == TProofAdmission::TCharge::Device)
             if (TDevice* device = DeviceEntry(name, admission.DeviceMark, now)) {
                 device->Used = now; // the allowance's hour goes on
-                if (now - device->Written >= kKnownRenewedAfter) {
+                if (now - device->Written >= kProvedBeforeWrittenAfter) {
                     device->Written = now;
                     write = true;
                 }
             }
-        write = write && !knownPath.empty();
+        write = write && !throttleFilePath.empty();
     }
-    if (write) WriteKnownFile();
+    if (write) WriteThrottleFile();
 }
 
 bool ProofSuspect(const std::string& address, TTime now) {
@@ -954,7 +952,7 @@ bool ProofSuspect(const std::string& address, TTime now) {
 
 bool ProofProvedBefore(const std::string& address, const std::string& name, TTime now) {
     std::lock_guard lock(throttleLock);
-    return KnownEntry(address, name, now) != nullptr;
+    return ProvedBeforeEntry(address, name, now) != nullptr;
 }
 
 void SignedOnWithSlot(const std::string& name, TTime now) {
@@ -965,18 +963,18 @@ void SignedOnWithSlot(const std::string& name, TTime now) {
         if (!IsTarget(name)) return;
         TTarget& target = TargetOf(name, now);
         target.SignedOn = target.SignedOn ? std::max(*target.SignedOn, now) : now;
-        if (target.SignedOnWritten == TTime::min() || now - target.SignedOnWritten >= kKnownRenewedAfter) {
+        if (target.SignedOnWritten == TTime::min() || now - target.SignedOnWritten >= kProvedBeforeWrittenAfter) {
             target.SignedOnWritten = now;
-            write = !knownPath.empty();
+            write = !throttleFilePath.empty();
         }
     }
-    if (write) WriteKnownFile();
+    if (write) WriteThrottleFile();
 }
 
 bool SignedOnLately(const std::string& name, TTime now) {
     std::lock_guard lock(throttleLock);
     const auto it = targets.find(name);
-    return it != targets.end() && it->second.SignedOn && now - *it->second.SignedOn < kKnownTime;
+    return it != targets.end() && it->second.SignedOn && now - *it->second.SignedOn < kProvedBeforeTime;
 }
 
 void ResetProofThrottle() {
@@ -987,7 +985,7 @@ void ResetProofThrottle() {
     personsBudget = StrangersBudget();
     budgetRefused = 0;
     budgetLogged = false;
-    knownPath.clear();
+    throttleFilePath.clear();
     latestNow = TTime();
     budgetLines.Reset();
     addressLines.Reset();
@@ -1000,15 +998,15 @@ void SetProofWallClock(std::chrono::system_clock::time_point (*clock)()) {
     wallClock = clock ? clock : &std::chrono::system_clock::now;
 }
 
-std::string KnownProofAddressesPath(std::string_view engineFile) {
+std::string ProofThrottleFilePath(std::string_view engineFile) {
     return engineFile.empty() ? std::string() : StateFilePath(engineFile) + ".known";
 }
 
-void LoadKnownProofAddresses(const std::string& path, TTime now) {
+void LoadProofThrottleFile(const std::string& path, TTime now) {
     std::chrono::system_clock::time_point wallNow;
     {
         std::lock_guard lock(throttleLock);
-        if (path == knownPath) return; // read already: what changed since is in the table
+        if (path == throttleFilePath) return; // read already: what changed since is in the table
         wallNow = wallClock();
     }
     if (!path.empty()) RemoveRewriteLeftovers(path); // of a write a kill cut short
@@ -1021,17 +1019,17 @@ void LoadKnownProofAddresses(const std::string& path, TTime now) {
         fileLines.Write(1, "Error - Proof state: times beyond their bounds taken at their bounds: ",
                         std::to_string(read.Bounded) + " in " + path);
     if (!read.SignedOnLines) // an older file: its proofs were its sign-ons
-        for (const auto& [name, known] : read.Known)
-            read.SignedOn.emplace_back(name, known.Proved);
+        for (const auto& [name, proved] : read.ProvedBefore)
+            read.SignedOn.emplace_back(name, proved.Proved);
     std::lock_guard lock(throttleLock);
     SeeTime(now);
-    knownPath = path;
+    throttleFilePath = path;
     for (auto& [name, target] : targets)
-        target.Known.clear();
-    for (auto& entry : read.Known) {
-        auto& list = TargetOf(entry.first, now).Known;
+        target.ProvedBefore.clear();
+    for (auto& entry : read.ProvedBefore) {
+        auto& list = TargetOf(entry.first, now).ProvedBefore;
         const std::string address = entry.second.Address;
-        if (list.size() < kKnownPerTarget && !list.contains(address))
+        if (list.size() < kProvedBeforePerTarget && !list.contains(address))
             list.Touch(address) = std::move(entry.second);
     }
     for (auto& [name, target] : targets) {

@@ -3,43 +3,53 @@
 // sign-on text and connection ids). A proof is checked only when every level
 // that applies lets it through:
 //
-// | level            | keyed on                | bound                                              |
+// | level            | keyed on                | bound (rows of common/Limits.h)                    |
 // |------------------|-------------------------|----------------------------------------------------|
-// | address          | source address, every   | 3 wrong proofs free, then a wait doubling 1 s to   |
-// |                  | secret it guesses       | 30 s; the 10th refuses the address for 5 minutes   |
-// | proved before    | address and target,     | proofs checked whatever others sent, at most 5     |
-// |                  | proved within 14 days   | checked wrong ones per address and hour            |
-// | newcomers' pool  | target, every address   | 5 at once, one more every 2 minutes; emptied by a  |
-// |                  | not its guesser         | wrong proof: locked 2 minutes, doubling to 64      |
+// | address          | source address, every   | "free wrong proofs" free, then a wait doubling     |
+// |                  | secret it guesses       | "first proof wait" to "longest proof wait"; the    |
+// |                  |                         | "wrong proofs refused"th refuses the address for   |
+// |                  |                         | "address refused"                                  |
+// | proved before    | address and target,     | proofs checked whatever others sent, at most       |
+// |                  | "proved before"         | "proved before allowance" checked wrong ones per   |
+// |                  |                         | address and "proved before allowance time"         |
+// | newcomers' pool  | target, every address   | "pool checks" at once, one more every "pool        |
+// |                  | not its guesser         | refill"; emptied by a wrong proof: locked "first   |
+// |                  |                         | pool lock", doubling to "longest pool lock"        |
 // | guessers' pool   | target, its guessers    | the same, on its own                               |
-// | strangers'       | the engine, addresses   | 5 quick checks a second (challenge younger than    |
-// | budget           | not proved before       | 2 s) and 5 at a person's pace                      |
+// | strangers'       | the engine, addresses   | "strangers' checks" quick checks a second (a       |
+// | budget           | not proved before       | challenge younger than "quick proof") and as many  |
+// |                  |                         | at a person's pace                                 |
 //
 // A proof with a valid device token (AdmitDeviceProof) passes none of these:
-// it is checked in the token's own allowance, 3 checked wrong proofs an hour.
+// it is checked in the token's own allowance ("device token allowance").
 //
 // - Address: a right proof forgets only the wrong proofs against the same
 //   target (a user's name, or the apps' secret): an address that proves one
 //   account and guesses another is slowed as a stranger. The system log says
 //   once when an address is slowed and once when it is refused.
 // - Proved before: an address that proved a target (a user's name, the apps'
-//   sign-on text) within 14 days, at most 16 per target (the one proved
-//   longest ago dropped first). Its allowance starts afresh each hour; its
+//   sign-on text) within "proved before", at most "proved before per name"
+//   per target (the one proved longest ago dropped first). Its allowance
+//   starts afresh each "proved before allowance time"; its
 //   right proofs give none back, so whoever shares the address gets no more.
 // - Pools: a checked wrong proof for a target makes the address its guesser
-//   for a day (three proofs the pool refused within an hour, for an hour); a
+//   for "guesser" ("refused proofs" the pool refused within "refused
+//   guesser", for as long); a
 //   guesser's proofs go to the guessers' pool, so the newcomers' pool is
 //   locked by newcomers alone and one address locks it at most once a day.
-//   Lock lengths are forgotten an hour after the last lock ended. A right
+//   Lock lengths are forgotten "pool locks forgotten" after the last lock
+//   ended. A right
 //   proof gives its check back. The log says once a lock when one begins.
 // - Strangers' budget: beyond it a proof is refused unchecked, with one log
-//   line a minute counting the refusals. A right proof gives its check back.
+//   line each "budget line" counting the refusals. A right proof gives its
+//   check back.
 //
-// The record of guessers holds at most 16,384 addresses; when full it drops
-// the least guilty (fewest tries), and among those the one seen longest ago.
-// The addresses proved before, the pools and the latest 4,096 guessers are
+// The record of guessers holds at most "guessers' record" addresses; when full
+// it drops the least guilty (fewest tries), and among those the one seen
+// longest ago. The addresses proved before, the pools and the latest
+// "guessers written" guessers are
 // kept over an engine restart in a file beside the state file
-// (KnownProofAddressesPath).
+// (ProofThrottleFilePath).
 //
 // A proof refused unchecked is answered as not checked (VisuSignOn.h), never
 // as a wrong one; the refusal tells how long until a proof from that address
@@ -87,16 +97,16 @@ TProofAdmission AdmitProof(const std::string& address, const std::string& name,
                            TProofClock::time_point now = TProofClock::now());
 // A proof that carries a device token's mark (DeviceMark: the token, the name
 // and the user's password): when the name keeps that mark, the proof is checked
-// in the token's own allowance (3 checked wrong proofs an hour), whatever others
+// in the token's own allowance ("device token allowance"), whatever others
 // at the address do (its wait, the pools, the strangers' budget); beyond the
 // allowance it waits for the next hour. A mark the name does not keep (none, a
 // token that ended, a password changed since) goes to AdmitProof.
 TProofAdmission AdmitDeviceProof(const std::string& address, const std::string& name, const std::string& mark,
                                  TProofPace pace = TProofPace::Quick,
                                  TProofClock::time_point now = TProofClock::now());
-// A device token given at a successful sign-on: the name keeps its mark for 30
-// days after its last right proof, at most 16 a name (the one used longest ago
-// ends first); kept in the file.
+// A device token given at a successful sign-on: the name keeps its mark for
+// "device token" after its last right proof, at most "device tokens per name"
+// a name (the one used longest ago ends first); kept in the file.
 void KeepDeviceMark(const std::string& name, const std::string& mark,
                     TProofClock::time_point now = TProofClock::now());
 // The outcome of a checked proof. A wrong one counts for the address and,
@@ -113,21 +123,22 @@ void ProofPassed(const std::string& address, const std::string& name, const TPro
 // The address gave a wrong proof in the last 10 minutes that no right proof
 // of the same target forgot.
 bool ProofSuspect(const std::string& address, TProofClock::time_point now = TProofClock::now());
-// The address proved the target before (within 14 days) and has allowance
-// left this hour.
+// The address proved the target before (within "proved before") and has
+// allowance left this "proved before allowance time".
 bool ProofProvedBefore(const std::string& address, const std::string& name,
                        TProofClock::time_point now = TProofClock::now());
-// A right proof of the user got a client slot: she signed on lately for 14
-// days (kept in the file, written again an hour after the last at the earliest).
+// A right proof of the user got a client slot: she signed on lately for
+// "proved before" (kept in the file, written again "proved before written"
+// after the last at the earliest).
 void SignedOnWithSlot(const std::string& name, TProofClock::time_point now = TProofClock::now());
-// A right proof of the user got a slot within 14 days (across restarts: the
-// file). A right proof that got none counts for nothing here.
+// A right proof of the user got a slot within "proved before" (across
+// restarts: the file). A right proof that got none counts for nothing here.
 bool SignedOnLately(const std::string& name, TProofClock::time_point now = TProofClock::now());
-// Forgets every address, name and budget, and the file of the known ones.
+// Forgets every address, name and budget, and the file that keeps them.
 void ResetProofThrottle();
 
 // The file of what the throttle keeps for an engine file: beside its state file.
-std::string KnownProofAddressesPath(std::string_view engineFile);
+std::string ProofThrottleFilePath(std::string_view engineFile);
 // Reads what was kept at path (none when it is missing) in place of the
 // addresses proved before, unless it was read from there already (the
 // temporary files a cut-short write left beside it are removed); each change
@@ -138,7 +149,7 @@ std::string KnownProofAddressesPath(std::string_view engineFile);
 // file or is writable by others (a group but the owner's own: her primary
 // group, named as she is, with no other member) is not read: it is kept aside
 // as "<path>.refused-<why>" and the log says so and what starts empty, as it
-// counts bad lines and times taken at their bounds; at most 4 MiB are read.
-void LoadKnownProofAddresses(const std::string& path, TProofClock::time_point now = TProofClock::now());
+// counts bad lines and times taken at their bounds; at most "proof file read" are read.
+void LoadProofThrottleFile(const std::string& path, TProofClock::time_point now = TProofClock::now());
 // Tests: the wall clock the file's times are read against (null: the system's).
 void SetProofWallClock(std::chrono::system_clock::time_point (*clock)());

@@ -445,13 +445,13 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     ResetProofThrottle();
     ScratchFolder folder;
     TThrottleLog log(folder);
-    const std::string path = KnownProofAddressesPath((folder.Path() / "home.QVP").string());
+    const std::string path = ProofThrottleFilePath((folder.Path() / "home.QVP").string());
     EXPECT_EQ(std::filesystem::path(path).filename(), "home.###.known");
     const auto wall = std::chrono::system_clock::now();
     throttleTestWall = wall;
     SetProofWallClock(&ThrottleTestWall);
     const auto t = TProofClock::now();
-    LoadKnownProofAddresses(path, t);
+    LoadProofThrottleFile(path, t);
     ProofPassed("10.0.0.1", "Bewohner", AdmitProof("10.0.0.1", "Bewohner", TProofPace::PersonsPace, t), t);
     SignedOnWithSlot("Bewohner", t);
     const std::string deviceMark(64, 'd');
@@ -552,7 +552,7 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
         (void)log.Since();
         throttleTestWall = wall + c.wallStep;
         const auto at = t + c.steadyStep;
-        LoadKnownProofAddresses(path, at);
+        LoadProofThrottleFile(path, at);
         EXPECT_EQ(ProofProvedBefore("10.0.0.1", "Bewohner", at), c.owner) << c.what;
         EXPECT_EQ(ProofProvedBefore("10.0.0.2", ProofTargetApps, at), c.apps) << c.what;
         EXPECT_EQ(!AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, at), c.locked) << c.what;
@@ -577,14 +577,14 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     ResetProofThrottle();
     put("DravixProofState 2\nW;" + std::to_string(wallSeconds) + "\nP;Bewohner;N;0.000;0;1000000000;1000000000;6\n");
     throttleTestWall = wall;
-    LoadKnownProofAddresses(path, t);
+    LoadProofThrottleFile(path, t);
     EXPECT_FALSE(AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t + 63min));
     EXPECT_TRUE(AdmitProof("10.9.9.9", "Bewohner", TProofPace::PersonsPace, t + 67min));
     // a guesser stays one over the restart: its proofs go to the guessers' pool
     ResetProofThrottle();
     put(written);
     throttleTestWall = wall;
-    LoadKnownProofAddresses(path, t + 5s);
+    LoadProofThrottleFile(path, t + 5s);
     const TProofAdmission guesser = AdmitProof(Address127(0), "Bewohner", TProofPace::PersonsPace, t + 5s);
     EXPECT_EQ(guesser.Charge, TProofAdmission::TCharge::Guessers);
     EXPECT_EQ(AdmitDeviceProof(Address127(0), "Bewohner", deviceMark, TProofPace::PersonsPace, t + 5s).Charge,
@@ -593,7 +593,7 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
     const std::string leftover = path + ".a1b2c3"; // of a write a kill cut short
     std::ofstream(leftover) << "x";
     ResetProofThrottle();
-    LoadKnownProofAddresses(path, t + 5s);
+    LoadProofThrottleFile(path, t + 5s);
     EXPECT_FALSE(std::filesystem::exists(leftover));
     SetProofWallClock(nullptr);
     ResetProofThrottle();
@@ -604,7 +604,7 @@ TEST(ProofThrottle, WhatIsKeptOutlastsARestartInItsFile) {
 TEST(ProofThrottle, RestartsGiveGuessersNoFreshChecks) {
     ResetProofThrottle();
     ScratchFolder folder;
-    const std::string path = KnownProofAddressesPath((folder.Path() / "home.QVP").string());
+    const std::string path = ProofThrottleFilePath((folder.Path() / "home.QVP").string());
     const auto wall = std::chrono::system_clock::now();
     SetProofWallClock(&ThrottleTestWall);
     const auto t0 = TProofClock::now();
@@ -614,7 +614,7 @@ TEST(ProofThrottle, RestartsGiveGuessersNoFreshChecks) {
         throttleTestWall = wall + std::chrono::duration_cast<std::chrono::system_clock::duration>(10ms * step);
         if (step % 6000 == 0) { // a restart every minute
             ResetProofThrottle();
-            LoadKnownProofAddresses(path, t);
+            LoadProofThrottleFile(path, t);
         }
         const std::string address = Address127(step % 10000);
         if (const TProofAdmission a = AdmitProof(address, "Bewohner", TProofPace::PersonsPace, t)) {
@@ -635,7 +635,7 @@ TEST(ProofThrottle, RestartsGiveGuessersNoFreshChecks) {
 TEST(ProofThrottle, ThreadsShareTheTable) {
     ResetProofThrottle();
     ScratchFolder folder;
-    LoadKnownProofAddresses(KnownProofAddressesPath((folder.Path() / "home.QVP").string()));
+    LoadProofThrottleFile(ProofThrottleFilePath((folder.Path() / "home.QVP").string()));
     std::vector<std::thread> threads;
     for (int n = 0; n < 4; ++n)
         threads.emplace_back([n] {
