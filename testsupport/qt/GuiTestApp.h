@@ -19,6 +19,9 @@ public:
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) app_ = new App(argc, argv);
+        // As the programs set it: else the last window a test closes posts a quit, after
+        // which every QEventLoop::exec (the waits of later tests) returns at once.
+        QApplication::setQuitOnLastWindowClosed(false);
     }
     void TearDown() override {
         delete app_;

@@ -133,10 +133,15 @@ protected:
             n += static_cast<int>(std::count(list->begin(), list->end(), event));
         return n;
     }
-    // The registration runs beside the loop: a stop or quit before it began
-    // would skip it. Waits for the n-th run's last "init".
+    // The registration runs beside the loop, each port on a thread of its own and
+    // in any order: a stop or quit before one began would skip it. Waits for the
+    // n-th run's "init" on every port of the default central.
     bool Registered(int n = 1) {
-        return WaitFor([this, n] { return Times("init default 2010") >= n; });
+        return WaitFor([this, n] {
+            return std::ranges::all_of(CentralPorts, [&](int port) {
+                return Times("init default " + std::to_string(port)) >= n;
+            });
+        });
     }
     int Loads() {
         int n = 0;
