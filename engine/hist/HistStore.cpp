@@ -149,8 +149,9 @@ bool THistStore::CloseAll(std::string& what) {
         // not go into the file: kept in a file of their own for the next start.
         std::vector<THistRow> held = db.Held();
         const long long dropped = db.HeldDropped();
+        const std::string& folderName = folder; // a lambda cannot take a structured binding (clang 14)
         const auto keepHeld = [&] {
-            const std::string file = HistFolderPrefix(folder) + HistHeldName;
+            const std::string file = HistFolderPrefix(folderName) + HistHeldName;
             if (held.empty()) return std::string();
             struct stat st {};
             if (::stat(file.c_str(), &st) == 0) { // an end before kept some that are not in yet
