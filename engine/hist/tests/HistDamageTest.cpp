@@ -31,43 +31,8 @@ namespace {
 using namespace histtest;
 using XmlRpc::XmlRpcValue;
 
-class HistDamage : public HistFolderTest {
+class HistDamage : public HistBatchTest {
 protected:
-    void SetUp() override {
-        HistFolderTest::SetUp();
-        Start();
-    }
-    void Start() { HistFolderTest::Start({"--keep-days", "0"}, true); }
-    // One "writehistrows" of count rows numbered on from the last; its answer.
-    XmlRpcValue Write(int count, bool* fault = nullptr) { return hist.call("writehistrows", Batch(count), fault); }
-    // The params of a "writehistrows" of count rows numbered on from the last.
-    XmlRpcValue Batch(int count) {
-        XmlRpcValue rows, params;
-        rows.ensureArraySize(0);
-        for (int i = 0; i < count; ++i) {
-            const int seq = ++sent;
-            XmlRpcValue& row = rows[i];
-            row["seq"] = std::to_string(seq);
-            row["time"] = 1700000000 + seq;
-            row["utc"] = 1700000000 - 3600 + seq;
-            row["name"] = "Objekt" + std::to_string(seq % 8);
-            row["kind"] = "N";
-            row["value"] = std::to_string(seq);
-            row["text"] = "Wert " + std::to_string(seq);
-            row["source"] = "1";
-        }
-        params[0] = data.string();
-        params[1] = "4242";
-        params[2] = rows;
-        return params;
-    }
-    void WriteMany(int count) {
-        for (int done = 0; done < count; done += 250) {
-            bool fault = true;
-            const XmlRpcValue answer = Write(std::min(250, count - done), &fault);
-            ASSERT_FALSE(fault) << answer.writeXml();
-        }
-    }
     // The journal written into the main file, as in a file that has run a
     // while, then one page of the named table or index overwritten: one from
     // the middle of its leaves.
@@ -165,8 +130,6 @@ protected:
         const std::string answer = Query(folder, "SELECT count(*) FROM history");
         return answer.empty() || !std::isdigit(static_cast<unsigned char>(answer[0])) ? -1 : std::stoll(answer);
     }
-
-    int sent = 0;
 };
 
 TEST_F(HistDamage, ADeletedJournalOrSharedMemoryCostsNoAnsweredRowWhenAKillFollows) {

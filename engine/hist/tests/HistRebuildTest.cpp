@@ -25,41 +25,8 @@ namespace {
 using namespace histtest;
 using XmlRpc::XmlRpcValue;
 
-class HistRebuild : public HistFolderTest {
+class HistRebuild : public HistBatchTest {
 protected:
-    void SetUp() override {
-        HistFolderTest::SetUp();
-        Start();
-    }
-    void Start() { HistFolderTest::Start({"--keep-days", "0"}, true); }
-    // The params of a "writehistrows" of count rows numbered on from the last.
-    XmlRpcValue Batch(int count) {
-        XmlRpcValue rows, params;
-        rows.ensureArraySize(0);
-        for (int i = 0; i < count; ++i) {
-            const int seq = ++sent;
-            XmlRpcValue& row = rows[i];
-            row["seq"] = std::to_string(seq);
-            row["time"] = 1700000000 + seq;
-            row["utc"] = 1700000000 - 3600 + seq;
-            row["name"] = "Objekt" + std::to_string(seq % 8);
-            row["kind"] = "N";
-            row["value"] = std::to_string(seq);
-            row["text"] = "Wert " + std::to_string(seq);
-            row["source"] = "1";
-        }
-        params[0] = data.string();
-        params[1] = "4242";
-        params[2] = rows;
-        return params;
-    }
-    void WriteMany(int count) {
-        for (int done = 0; done < count; done += 250) {
-            bool fault = true;
-            const XmlRpcValue answer = hist.call("writehistrows", Batch(std::min(250, count - done)), &fault);
-            ASSERT_FALSE(fault) << answer.writeXml();
-        }
-    }
     // The engine's pace: 256 rows every 50 ms on a thread of its own, a
     // refused batch kept and sent again before newer rows.
     void Send() {
@@ -123,7 +90,6 @@ protected:
         EXPECT_EQ(Missing(), 0);
     }
 
-    int sent = 0;
     std::thread sender;
     std::atomic<bool> stopSending{false};
     std::mutex answeredGuard;
