@@ -54,16 +54,16 @@ public:
         if (fd_ < 0) return;
         std::lock_guard lock(mutex_);
         const std::int64_t at = giveUpAt.load();
-        itimerspec spec{};
+        itimerspec due{};
         if (at != 0) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::steady_clock::duration(std::max<std::int64_t>(at, 1)))
                                 .count();
-            spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-            spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
-            if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+            due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+            if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) due.it_value.tv_nsec = 1;
         }
-        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr);
     }
 
 private:
