@@ -89,7 +89,7 @@ TEST(DemoHome, EngineRunsTheDemoWithoutHardwareUntilTerminated) {
     ASSERT_FALSE(engine.Wait(std::chrono::milliseconds(1500))) << ReadWhole(output);
 
     engine.Signal(SIGTERM);
-    EXPECT_EQ(engine.Wait(std::chrono::seconds(20)), 1) << ReadWhole(output); // an orderly quit
+    EXPECT_EQ(engine.Wait(std::chrono::seconds(20)), 128 + SIGTERM) << ReadWhole(output); // an orderly quit
     EXPECT_NE(ReadWhole(folder.Path() / "UlmoInfo.txt").find("Projekt: Demohaus"), std::string::npos);
     const std::string log = ReadWhole(folder.Path() / "syslog.txt");
     EXPECT_NE(log.find(LogMsg::StopExecution), std::string::npos) << log;
@@ -141,7 +141,7 @@ TEST(DemoHome, ADeviceCountOneOffRunsAndTheLogSaysIt) {
             ASSERT_FALSE(engine.Wait(std::chrono::milliseconds(10))) << ReadWhole(output);
         ASSERT_TRUE(std::filesystem::exists(folder.Path() / "UlmoInfo.txt")) << ReadWhole(output);
         engine.Signal(SIGTERM);
-        EXPECT_EQ(engine.Wait(std::chrono::seconds(20)), 1) << ReadWhole(output);
+        EXPECT_EQ(engine.Wait(std::chrono::seconds(20)), 128 + SIGTERM) << ReadWhole(output);
         const std::string log = ReadWhole(folder.Path() / "syslog.txt");
         const std::size_t at = log.find(c.line + "\n");
         EXPECT_NE(at, std::string::npos) << log;

@@ -126,7 +126,7 @@ TEST(DravixCycleScenario, ProgramsAndSwitchPointsRunInPacedCycles) {
     while (NowTimeOfDay() < switchTime + 2)
         ASSERT_FALSE(engine.Wait(std::chrono::milliseconds(50))) << ReadWhole(output);
     engine.Signal(SIGTERM);
-    ASSERT_EQ(engine.Wait(std::chrono::seconds(20)), 1) << ReadWhole(output);
+    ASSERT_EQ(engine.Wait(std::chrono::seconds(20)), 128 + SIGTERM) << ReadWhole(output);
 
     std::map<int, int> fastPerSecond;
     std::vector<int> tickSeconds;

@@ -92,7 +92,7 @@ TEST(DravixMacros, StartAndEndProgramsShowTheirEffects) {
     const auto history = folder.Path() / "history.hst";
     ASSERT_TRUE(WaitForText(engine, history, ";DONE;1;[1]\n")) << ReadWhole(output) << ReadWhole(history);
     engine.Signal(SIGTERM);
-    ASSERT_EQ(engine.Wait(std::chrono::seconds(20)), 1) << ReadWhole(output);
+    ASSERT_EQ(engine.Wait(std::chrono::seconds(20)), 128 + SIGTERM) << ReadWhole(output);
 
     const std::string h = ReadWhole(history);
     for (const char* line : {";SUM;14;[1]\n", ";PAREN;20;[1]\n", ";DIVZERO;0;[1]\n", ";TEXT;Temp 21,5;[1]\n",

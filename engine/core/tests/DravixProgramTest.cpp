@@ -103,7 +103,7 @@ TEST(DravixProgram, StopsCleanlyOnTerminationSignals) {
         }
         ASSERT_TRUE(std::filesystem::exists("UlmoInfo.txt"));
         dravix.Signal(signal);
-        EXPECT_EQ(dravix.Wait(kEndLimit), 1);
+        EXPECT_EQ(dravix.Wait(kEndLimit), 128 + signal); // ended by a signal, in order
         const std::string log = ReadWhole("syslog.txt");
         EXPECT_NE(log.find("SLP - Stopp Ausf\xFChrung"), std::string::npos) << log;
         EXPECT_NE(log.find("SLE - Ende Ausf\xFChrung\n"), std::string::npos) << log;
