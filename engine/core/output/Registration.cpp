@@ -118,6 +118,9 @@ constexpr auto kAwayRetry = std::chrono::milliseconds(LimitOf("init retry while 
 constexpr auto kRefusedRetry = std::chrono::milliseconds(LimitOf("init retry after refusal"));
 constexpr auto kLookEvery = std::chrono::milliseconds(LimitOf("look period"));
 constexpr auto kFirstLook = std::chrono::milliseconds(LimitOf("first look"));
+// The longest an "init" the central asks for waits for the keeper's own that is out
+// (a call's reply limit and a little more).
+constexpr auto kInitOutWait = std::chrono::seconds(10);
 constexpr int kDefaultRenewSeconds = LimitOf("renewal") / 1000;
 
 // DRAVIX_CENTRAL_RENEW_S (10 to 3600 seconds), else 15 minutes: a central that
@@ -203,6 +206,10 @@ struct TKeeper {
     // away (removed when it finds it so again).
     std::map<std::string, unsigned> OutsideInits;
     std::map<std::string, TClock::time_point> BackAt;
+    // Ports whose "init" is out, by PortId: the keeper's own (true) or one the
+    // central asked for (false). One "init" of a port is out at a time, so
+    // the two never cross and the central gets one.
+    std::map<std::string, bool> InitOut;
     std::shared_ptr<TWakePipe> Pipe; // the current start's
     struct TPortThread {
         std::thread Thread;
@@ -415,15 +422,31 @@ void PortBody(TKeptPort port, unsigned generation, std::shared_ptr<std::once_fla
             }
             continue;
         }
+        const bool wasRegistered = port.Registered;
+        if (!wasRegistered) {
+            // An "init" the central asked for is out: wait for it, then see
+            // whether it registered the port.
+            if (k.InitOut.count(id) != 0) {
+                k.Wake.wait(lock, [&] {
+                    return k.InitOut.count(id) == 0 || k.Stop || k.Generation != generation ||
+                           QuitRequested.load();
+                });
+                continue;
+            }
+            k.InitOut[id] = true;
+        }
         lock.unlock();
         bool readAgain = false;
-        const bool wasRegistered = port.Registered;
         KeepPort(port, readAgain);
         // A look right after a close that finds the registration standing:
         // the central closes idle connections, and its closes tell nothing.
         if (std::exchange(closedBeforeLook, false) && wasRegistered && port.Registered)
             port.ClosesIdle = true;
         lock.lock();
+        if (!wasRegistered) {
+            k.InitOut.erase(id);
+            k.Wake.notify_all();
+        }
         if (k.Generation != generation) break; // a stop or a new start came meanwhile
         if (readAgain && !QuitRequested.load()) ReadPortAgain(port);
     }
@@ -467,13 +490,19 @@ void InitOn(const TInterfaceInfo* info, size_t port) {
     TKeeper& k = Keeper();
     const std::string id = PortId(info, port);
     {
-        std::lock_guard lock(k.Mutex);
+        std::unique_lock lock(k.Mutex);
+        // The keeper's own "init" of the port is out: it may be the one the
+        // central asks for. Waits at most as long as a call does.
+        k.Wake.wait_for(lock, kInitOutWait, [&] { return k.InitOut.count(id) == 0 || k.Stop; });
         const auto back = k.BackAt.find(id);
         if (back != k.BackAt.end() && TClock::now() - back->second < kLookEvery) return;
+        if (k.InitOut.count(id) != 0) return; // still out: the keeper registers it
+        k.InitOut[id] = false;
     }
-    if (SendInit(info, port) != 1) return;
+    const bool sent = SendInit(info, port) == 1;
     std::lock_guard lock(k.Mutex);
-    ++k.OutsideInits[id];
+    k.InitOut.erase(id);
+    if (sent) ++k.OutsideInits[id];
     k.Wake.notify_all();
 }
 

@@ -355,7 +355,9 @@ TEST_F(CentralCallbacksScenario, ACentralFoundAwayIsRegisteredOnceOnItsInterface
             folder.path(), name,
             std::vector<std::string>{"--port", std::to_string(centralPort), "--engine", EngineUrl()});
         ASSERT_EQ(central->port(), centralPort);
-        if (afterTheEnginesTry) ASSERT_TRUE(WaitUntil([&] { return central->Count("init", "CCU1_71") == 1; }));
+        if (afterTheEnginesTry) {
+            ASSERT_TRUE(WaitUntil([&] { return central->Count("init", "CCU1_71") == 1; }));
+        }
         EXPECT_EQ(central->Send("xml", "interfacestart", Params({"CCU1"})), Params({1}));
         EXPECT_TRUE(WaitUntil([&] { return central->Count("setcentstate") == 1; })) << engine.output();
         EXPECT_TRUE(WaitUntil([&] { return central->Count("init", "CCU1_71") == 1; })) << engine.output();
