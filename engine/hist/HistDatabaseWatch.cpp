@@ -145,10 +145,19 @@ THistFiles THistDatabase::LookAtNames(std::string& what) {
     const std::string mark = HistFolderPrefix(folder_) + HistCheckMarkName;
     if (Exists(mark)) {
         std::string reason;
+        unsigned long long device = 0, inode = 0;
+        bool named = false;
         if (std::FILE* file = std::fopen(mark.c_str(), "r")) {
             char line[512];
             if (std::fgets(line, sizeof line, file)) reason = line;
+            if (std::fgets(line, sizeof line, file)) named = std::sscanf(line, "file %llu %llu", &device, &inode) == 2;
             std::fclose(file);
+        }
+        // A mark about a file set aside already (while an export read it) is no
+        // word about this one.
+        if (named && (static_cast<dev_t>(device) != device_ || static_cast<ino_t>(inode) != inode_)) {
+            ::unlink(mark.c_str());
+            return THistFiles::Intact;
         }
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
             reason.pop_back();

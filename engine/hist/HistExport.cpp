@@ -64,6 +64,11 @@ std::string CsvLine(sqlite3_stmt* statement, int base) {
     return line + '\n';
 }
 
+// The file this export read (device and inode): the mark names it, so the
+// service sets aside no other file (it may have set that one aside already
+// while the export read it, and made a new one).
+struct stat readFile {};
+
 // A file with a page that cannot be read: the service is asked to set it
 // aside (HistCheckMarkName, read at its next batch).
 void AskForCheck(const std::string& folder, const std::string& reason, std::ostream& err) {
@@ -76,6 +81,9 @@ void AskForCheck(const std::string& folder, const std::string& reason, std::ostr
         return;
     }
     std::fprintf(file, "the export met a page it cannot read: %s\n", reason.c_str());
+    if (readFile.st_ino != 0)
+        std::fprintf(file, "file %llu %llu\n", static_cast<unsigned long long>(readFile.st_dev),
+                     static_cast<unsigned long long>(readFile.st_ino));
     std::fclose(file);
     ::chmod(mark.c_str(), 0600);
 }
@@ -413,10 +421,12 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
     }
     THistDatabase db;
     std::string error;
+    readFile = {};
     if (!db.OpenForReading(folder, error)) {
         err << "DravixHist export: " << error << "\n";
         return 1;
     }
+    if (::stat((HistFolderPrefix(folder) + HistDatabaseName).c_str(), &readFile) != 0) readFile = {};
     // A file of the first schema (read as it is; the service migrates it).
     const bool firstSchema =
         HistIntOf(db.Handle(), "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'") > 0;
