@@ -275,8 +275,9 @@ void SimulatedCentral::sendLatePongs() {
         }
         const auto next = std::min_element(latePongs_.begin(), latePongs_.end(),
                                            [](const LatePong& a, const LatePong& b) { return a.due < b.due; });
-        if (std::chrono::steady_clock::now() < next->due) {
-            latePongAdded_.wait_until(lock, next->due);
+        if (const auto due = next->due; std::chrono::steady_clock::now() < due) {
+            // a copy: a ping may add to the list (and move it) while this waits
+            latePongAdded_.wait_until(lock, due);
             continue;
         }
         const LatePong pong = *next;
